@@ -9,7 +9,10 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Trayvane/Common/IconStore.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QRectF>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -44,6 +47,16 @@ struct DesktopWithIcons {
     std::shared_ptr<app::IconStore> icons =
         app::IconStore::create(executor, platform->workspace(), inlineRuns());
 };
+
+// Lets the window system make a just-shown panel active, as the event loop
+// does between a showing and the next keystroke; `isAnswered` tells when the
+// program has heard. A generous deadline: the panel's own gives up far sooner.
+inline void untilActivated(const std::function<bool()>& isAnswered) {
+    QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!isAnswered() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+}
 
 // Every item of the running applications as a read would give it, without frames.
 inline std::vector<core::ItemSnapshot> itemSnapshots(const platform::SimulatedDesktop& desktop) {

@@ -4,9 +4,11 @@
 #include "ProgramOnDesktop.h"
 #include "Support/LogCapture.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -21,19 +23,29 @@ using core::Section;
 
 namespace {
 
-// A window that becomes key or not as told, and writes down what it was asked.
+// A window that becomes key or not as told, at once or when told, and writes
+// down what it was asked.
 class FakeSearchWindow final : public app::SearchWindowing {
 public:
     explicit FakeSearchWindow(std::vector<std::string>& events) : events_(events) {}
 
     bool becomesKey = true;
+    // Whether the answer waits for `answer` (a window system that takes its time).
+    bool answersLater = false;
     std::shared_ptr<SearchModel> presented;
+    std::function<void(bool)> owed;
 
-    bool present(std::shared_ptr<SearchModel> model) override {
+    void present(std::shared_ptr<SearchModel> model, std::function<void(bool)> answer) override {
         events_.push_back("present");
         presented = std::move(model);
-        return becomesKey;
+        if (answersLater) {
+            owed = std::move(answer);
+        } else {
+            answer(becomesKey);
+        }
     }
+    // Answers the showing that waits, as the window system would once it decided.
+    void answer(bool key) { std::exchange(owed, nullptr)(key); }
     void dismiss() override { events_.push_back("dismiss"); }
     std::string frameDescription() const override { return "(496, 451, 520, 417)"; }
 
@@ -107,6 +119,49 @@ TEST_F(SearchControllerTest, ShowOpensWithAnEmptyQueryTheFirstRowAndTheIconsOnTh
     EXPECT_EQ(model->candidates(), three);
     EXPECT_EQ(events.size(), 2U);
     EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(SearchControllerTest, AKeyAnswerThatComesLaterOpensOnlyTheShowingItBelongsTo) {
+    window->answersLater = true;
+    controller->show(three);
+    EXPECT_TRUE(controller->isOpen()) << "open while the window system decides";
+    EXPECT_EQ(events, std::vector<std::string>{"present"});
+    EXPECT_TRUE(lines().empty());
+    window->answer(true);
+    EXPECT_EQ(events, (std::vector<std::string>{"present", "open"}));
+    EXPECT_EQ(lines(),
+              std::vector<std::string>{"info: 検索の窓を出しました（候補 3 個・キー true・位置 (496, 451, "
+                                       "520, 417)）"});
+
+    // Closed before the answer came: the answer belongs to a showing that is over.
+    controller->close("Esc");
+    events.clear();
+    lines();
+    controller->show(three);
+    auto stale = window->owed;
+    controller->close("ホットキー");
+    controller->show(three);
+    stale(true);
+    stale(false);
+    EXPECT_EQ(events, (std::vector<std::string>{"present", "dismiss", "present"}));
+    EXPECT_EQ(lines(), std::vector<std::string>{"info: 検索の窓を閉じました（ホットキー）"});
+    EXPECT_TRUE(controller->isOpen());
+
+    // The current showing's late "not key" closes it as at once.
+    window->answer(false);
+    EXPECT_FALSE(controller->isOpen());
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "info: 検索の窓を出しました（候補 3 個・キー false・位置 (496, 451, 520, 417)）",
+                           "error: 検索の窓がキーになれませんでした。閉じます",
+                           "info: 検索の窓を閉じました（キーになれない）"}));
+
+    // Gone before the answer came: nothing is called.
+    controller->show(three);
+    stale = window->owed;
+    controller.reset();
+    events.clear();
+    stale(true);
+    EXPECT_TRUE(events.empty());
 }
 
 TEST_F(SearchControllerTest, APanelThatCannotBecomeKeyIsClosedAtOnceWithoutOnOpen) {

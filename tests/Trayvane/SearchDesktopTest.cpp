@@ -56,6 +56,11 @@ struct SearchDesktopTest : ::testing::Test, pellacor::testing::DesktopWithIcons 
         controller.onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
         QCoreApplication::processEvents();
     }
+    // Opens the panel as the program does, and lets the window system answer.
+    void show() {
+        controller.show(candidates);
+        pellacor::testing::untilActivated([this] { return !window->isAwaitingKey(); });
+    }
     app::SearchRow* row(const std::string& id) const {
         return window->panel()->findChild<app::SearchRow*>(QString::fromStdString("search:" + id));
     }
@@ -70,7 +75,7 @@ struct SearchDesktopTest : ::testing::Test, pellacor::testing::DesktopWithIcons 
 } // namespace
 
 TEST_F(SearchDesktopTest, FindsAnApplicationByNameAndPressesItsSecondItem) {
-    controller.show(candidates);
+    show();
     ASSERT_TRUE(controller.isOpen());
     // Centred on the desktop's screen, its top a fifth of the way down.
     const QRect panel = window->panel()->geometry();
@@ -109,7 +114,7 @@ TEST_F(SearchDesktopTest, FindsAnApplicationByNameAndPressesItsSecondItem) {
 }
 
 TEST_F(SearchDesktopTest, AClickOnTheDesktopTakesTheActivationAndClosesThePanel) {
-    controller.show(candidates);
+    show();
     ASSERT_TRUE(window->panel()->isActiveWindow());
     // The window system hands the activation to the window clicked.
     view.activateWindow();
@@ -118,7 +123,7 @@ TEST_F(SearchDesktopTest, AClickOnTheDesktopTakesTheActivationAndClosesThePanel)
     EXPECT_FALSE(window->panel()->isVisible());
     EXPECT_EQ(log.matching("検索の窓を閉じました").at(0).message, "検索の窓を閉じました（ほかを押した）");
 
-    controller.show(candidates);
+    show();
     EXPECT_TRUE(window->panel()->isActiveWindow()) << "it opens as the key window again";
 }
 

@@ -87,6 +87,11 @@ struct SearchWindowTest : ::testing::Test, pellacor::testing::DesktopWithIcons {
         result->isBusy = [this] { return busy; };
         return result;
     }
+    // Opens the panel as the program does, and lets the window system answer.
+    void show(std::vector<SearchCandidate> candidates) {
+        controller->show(std::move(candidates));
+        pellacor::testing::untilActivated([this] { return !window->isAwaitingKey(); });
+    }
     app::SearchView* view() const { return window->view(); }
     app::SearchField* field() const { return view()->field(); }
     SearchRow* row(const SearchCandidate& c) const {
@@ -158,7 +163,7 @@ TEST_F(SearchWindowTest, OpensCentredOnThePointersScreenAsAKeyWindowOfTheProgram
     platform->desktop()->setScreens({platform::SimulatedScreen{Rect(0, 0, 1512, 982), 24, 180},
                                      platform::SimulatedScreen{Rect(1512, 0, 1920, 1080), 24}});
     platform->input()->moveMouse({2000, 500});
-    controller->show(five);
+    show(five);
     ASSERT_NE(window->panel(), nullptr);
     EXPECT_TRUE(window->panel()->isVisible());
     EXPECT_TRUE(window->panel()->isActiveWindow());
@@ -187,7 +192,7 @@ TEST_F(SearchWindowTest, OpensCentredOnThePointersScreenAsAKeyWindowOfTheProgram
 
     // The pointer on no screen: the first screen.
     platform->input()->moveMouse({-500, -500});
-    controller->show(five);
+    show(five);
     EXPECT_EQ(window->frame(),
               SearchWindow::placement({520, static_cast<double>(size.height())}, Rect(0, 0, 1512, 982)));
 }
@@ -195,7 +200,7 @@ TEST_F(SearchWindowTest, OpensCentredOnThePointersScreenAsAKeyWindowOfTheProgram
 TEST_F(SearchWindowTest, WithoutScreensThePanelKeepsItsFrameAndStillOpens) {
     window = makeWindow(std::make_shared<pellacor::testing::NoScreens>());
     controller = makeController();
-    controller->show(five);
+    show(five);
     EXPECT_TRUE(controller->isOpen());
     EXPECT_TRUE(window->panel()->isVisible());
     EXPECT_EQ(window->frameDescription(), "(0, 0, 0, 0)");
@@ -203,7 +208,7 @@ TEST_F(SearchWindowTest, WithoutScreensThePanelKeepsItsFrameAndStillOpens) {
 }
 
 TEST_F(SearchWindowTest, TypedJapaneseNarrowsTheListToKatakanaAndHalfWidthNames) {
-    controller->show(five);
+    show(five);
     EXPECT_EQ(shownLabels(), (std::vector<std::string>{"Cobaltide", "フェルンライト", "Quillow Sync 1",
                                                        "Quillow Sync 2", "Ｆｅｒｎｐａｄ", "ﾌｪｱﾘｰ"}));
     type("ふぇ");
@@ -218,7 +223,7 @@ TEST_F(SearchWindowTest, TypedJapaneseNarrowsTheListToKatakanaAndHalfWidthNames)
 }
 
 TEST_F(SearchWindowTest, TheListNarrowsWhileAnInputMethodIsStillComposing) {
-    controller->show(five);
+    show(five);
     QInputMethodEvent composing("ふぇ", {});
     QApplication::sendEvent(field(), &composing);
     EXPECT_EQ(model->query(), "ふぇ");
@@ -234,7 +239,7 @@ TEST_F(SearchWindowTest, TheListNarrowsWhileAnInputMethodIsStillComposing) {
 }
 
 TEST_F(SearchWindowTest, ArrowKeysMoveTheSelectionAndReturnPressesAfterClosing) {
-    controller->show(five);
+    show(five);
     type("quill");
     ASSERT_EQ(shownLabels().size(), 2U);
     EXPECT_TRUE(view()->rows()->row(0)->isSelected());
@@ -256,7 +261,7 @@ TEST_F(SearchWindowTest, ArrowKeysMoveTheSelectionAndReturnPressesAfterClosing) 
 }
 
 TEST_F(SearchWindowTest, ReturnWithNoResultsDoesNothing) {
-    controller->show(five);
+    show(five);
     type("zzz");
     key(field(), Qt::Key_Return);
     EXPECT_TRUE(pressed.empty());
@@ -265,7 +270,7 @@ TEST_F(SearchWindowTest, ReturnWithNoResultsDoesNothing) {
 }
 
 TEST_F(SearchWindowTest, AClickOnARowSelectsAndPressesIt) {
-    controller->show(five);
+    show(five);
     SearchRow* target = row(five[4]);
     ASSERT_NE(target, nullptr);
     demo::sendClick(*target, QRectF(target->rect()).center());
@@ -276,7 +281,7 @@ TEST_F(SearchWindowTest, AClickOnARowSelectsAndPressesIt) {
 // An application's name is shown as it is; an "&" in it is no shortcut mark.
 TEST_F(SearchWindowTest, AnAmpersandInANameIsShownAsItIsAndMakesNoShortcut) {
     const std::vector<SearchCandidate> amps{candidate("rnd"), candidate("amps")};
-    controller->show(amps);
+    show(amps);
     for (const auto& [shown, name] : {std::pair{amps[0], "R&D"}, std::pair{amps[1], "&&"}}) {
         SCOPED_TRACE(name);
         SearchRow* target = row(shown);
@@ -287,7 +292,7 @@ TEST_F(SearchWindowTest, AnAmpersandInANameIsShownAsItIsAndMakesNoShortcut) {
 }
 
 TEST_F(SearchWindowTest, APressWhileOneIsPendingBeepsAndLeavesThePanelAsItWas) {
-    controller->show(five);
+    show(five);
     type("quill");
     key(field(), Qt::Key_Down);
     busy = true;
@@ -309,7 +314,7 @@ TEST_F(SearchWindowTest, EscapeInTheFieldAtThePanelOrTheCloseCommandClosesOnce) 
     };
     for (const auto& [what, dismiss] : ways) {
         log.clear();
-        controller->show(five);
+        show(five);
         ASSERT_TRUE(window->panel()->isActiveWindow()) << what;
         dismiss();
         dismiss();
@@ -322,7 +327,7 @@ TEST_F(SearchWindowTest, EscapeInTheFieldAtThePanelOrTheCloseCommandClosesOnce) 
 TEST_F(SearchWindowTest, LosingTheActivationClosesWithClickedElsewhereButAProgramCloseOnlyOnce) {
     QWidget elsewhere;
     elsewhere.resize(200, 100);
-    controller->show(five);
+    show(five);
     ASSERT_TRUE(window->panel()->isActiveWindow());
     elsewhere.show();
     elsewhere.activateWindow();
@@ -332,7 +337,7 @@ TEST_F(SearchWindowTest, LosingTheActivationClosesWithClickedElsewhereButAProgra
     EXPECT_EQ(closeLines(), std::vector<std::string>{"検索の窓を閉じました（ほかを押した）"});
 
     log.clear();
-    controller->show(five);
+    show(five);
     ASSERT_TRUE(window->panel()->isActiveWindow());
     controller->close("司令塔");
     elsewhere.activateWindow();
@@ -342,7 +347,7 @@ TEST_F(SearchWindowTest, LosingTheActivationClosesWithClickedElsewhereButAProgra
 }
 
 TEST_F(SearchWindowTest, TheListAreaSaysWhyNothingIsListed) {
-    controller->show({});
+    show({});
     const QLabel* empty = view()->emptyText();
     EXPECT_EQ(empty->objectName(), "search:empty");
     EXPECT_TRUE(empty->isVisible());
@@ -350,7 +355,7 @@ TEST_F(SearchWindowTest, TheListAreaSaysWhyNothingIsListed) {
     EXPECT_FALSE(view()->scrollArea()->isVisible());
     controller->close("Esc");
 
-    controller->show(five); // the content is built afresh
+    show(five); // the content is built afresh
     EXPECT_FALSE(view()->emptyText()->isVisible());
     type("zzz");
     EXPECT_TRUE(view()->emptyText()->isVisible());
@@ -363,7 +368,7 @@ TEST_F(SearchWindowTest, TheListAreaSaysWhyNothingIsListed) {
 }
 
 TEST_F(SearchWindowTest, RowsShowNameOrdinalSectionAndIcon) {
-    controller->show(five);
+    show(five);
     struct Case {
         SearchCandidate listed;
         const char* accessible;
@@ -393,7 +398,7 @@ TEST_F(SearchWindowTest, HundredsOfCandidatesMakeOnlyTheRowsInViewAndTheSelectio
     for (int i = 0; i < 500; ++i) {
         many.push_back(candidate("app" + std::to_string(i)));
     }
-    controller->show(many);
+    show(many);
     const auto madeRows = [this] { return window->panel()->findChildren<SearchRow*>().size(); };
     EXPECT_LE(madeRows(), 12) << "about the nine rows that fit in 352 points";
     EXPECT_GE(madeRows(), 8);

@@ -34,8 +34,20 @@ void SearchController::show(std::vector<core::SearchCandidate> candidates) {
     model_->setSelection(0);
     prefetch(model_->candidates());
     isOpen_ = true;
-    const bool key = window_->present(model_);
-    core::Log::app().info("検索の窓を出しました（候補 {} 個・キー {}・位置 {}）", count, key,
+    const std::uint64_t showing = ++*showing_;
+    window_->present(model_, [weak = std::weak_ptr<std::uint64_t>(showing_), showing, count, this](bool key) {
+        // Closed meanwhile (the panel dismissed, the answer dropped) or
+        // shown anew: this answer is for a showing that is over.
+        const auto current = weak.lock();
+        if (current && *current == showing && isOpen_) {
+            presented(count, key);
+        }
+    });
+}
+
+// The window said whether the panel became key: open for good, or closed.
+void SearchController::presented(std::size_t candidateCount, bool key) {
+    core::Log::app().info("検索の窓を出しました（候補 {} 個・キー {}・位置 {}）", candidateCount, key,
                           window_->frameDescription());
     if (!key) {
         core::Log::app().error("検索の窓がキーになれませんでした。閉じます");

@@ -6,6 +6,7 @@
 #include "Trayvane/Panels/SearchModel.h"
 #include "Trayvane/Panels/SearchWindowing.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -48,6 +49,7 @@ public:
     SearchModel& model() const { return *model_; }
 
 private:
+    void presented(std::size_t candidateCount, bool key);
     void press(const core::BelowBarEntry& entry);
     void prefetch(const std::vector<core::SearchCandidate>& candidates);
 
@@ -56,6 +58,9 @@ private:
     std::shared_ptr<IconStore> icons_;
     std::function<void()> beep_;
     bool isOpen_ = false;
+    // Counts the showings; the window's answer for an earlier one, or one
+    // arriving after the controller has gone, is not heard.
+    std::shared_ptr<std::uint64_t> showing_ = std::make_shared<std::uint64_t>(0);
 };
 
 } // namespace pellacor::app

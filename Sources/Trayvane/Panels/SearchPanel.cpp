@@ -16,8 +16,12 @@ void SearchPanel::closeEvent(QCloseEvent* event) {
 
 void SearchPanel::changeEvent(QEvent* event) {
     FloatingPanel::changeEvent(event);
-    if (event->type() == QEvent::ActivationChange && !isActiveWindow() && onResignKey) {
-        onResignKey();
+    if (event->type() != QEvent::ActivationChange) {
+        return;
+    }
+    const auto& report = isActiveWindow() ? onBecomeKey : onResignKey;
+    if (report) {
+        report();
     }
 }
 

@@ -9,8 +9,8 @@ namespace pellacor::app {
 // The search panel's window: it can become the key window, so that it takes
 // the keyboard. Escape that reaches it cancels, and so does a request to
 // close it (the close command): the panel is only ever taken away by its
-// owner, which must hear of it. Losing the activation (a click elsewhere,
-// another application frontmost) is reported. Its accessibility identifier
+// owner, which must hear of it. Gaining the activation is reported, and so
+// is losing it (a click elsewhere, another application frontmost). Its accessibility identifier
 // is "search:panel".
 class SearchPanel final : public FloatingPanel {
     Q_OBJECT
@@ -23,6 +23,8 @@ public:
 
     // The panel was the active window and is no longer.
     std::function<void()> onResignKey;
+    // The panel has become the active window.
+    std::function<void()> onBecomeKey;
 
 protected:
     void changeEvent(QEvent* event) override;

@@ -4,10 +4,9 @@
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchView.h"
 
-#include <QCoreApplication>
-#include <QTimer>
 #include <QWindow>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -18,10 +17,14 @@ SearchWindow::SearchWindow(Services services)
     if (!services_.place) {
         services_.place = FloatingPanel::onScreen;
     }
+    keyDeadline_.setSingleShot(true);
+    keyDeadline_.setInterval(activationWait);
+    QObject::connect(&keyDeadline_, &QTimer::timeout, &keyDeadline_, [this] { answerKey(); });
 }
 
 SearchWindow::~SearchWindow() {
     presenting_ = false;
+    pendingAnswer_ = nullptr;
 }
 
 core::Rect SearchWindow::placement(core::Size size, const core::Rect& screen) {
@@ -30,7 +33,7 @@ core::Rect SearchWindow::placement(core::Size size, const core::Rect& screen) {
     return {x, y, size.width, size.height};
 }
 
-bool SearchWindow::present(std::shared_ptr<SearchModel> model) {
+void SearchWindow::present(std::shared_ptr<SearchModel> model, std::function<void(bool key)> answer) {
     if (!panel_) {
         makePanel();
     }
@@ -43,14 +46,15 @@ bool SearchWindow::present(std::shared_ptr<SearchModel> model) {
     panel_->setFixedSize(fitting);
     place({static_cast<double>(fitting.width()), static_cast<double>(fitting.height())});
     presenting_ = true;
-    const bool key = activate();
     announce();
-    return key;
+    activate(std::move(answer));
 }
 
 void SearchWindow::dismiss() {
     // Not presenting first: the loss of the activation that hiding causes reports nothing.
     presenting_ = false;
+    pendingAnswer_ = nullptr;
+    keyDeadline_.stop();
     if (panel_) {
         panel_->hide();
         // The platform window goes with it (the widget stays), so that no
@@ -79,6 +83,11 @@ void SearchWindow::makePanel() {
             onDismissedByUser("ほかを押した");
         }
     };
+    panel_->onBecomeKey = [this] {
+        if (pendingAnswer_) {
+            answerKey();
+        }
+    };
 }
 
 void SearchWindow::place(core::Size size) {
@@ -96,22 +105,29 @@ void SearchWindow::place(core::Size size) {
     panel_->move(services_.place({topDown.minX(), topDown.minY()}));
 }
 
-bool SearchWindow::activate() {
+void SearchWindow::activate(std::function<void(bool key)> answer) {
+    pendingAnswer_ = nullptr;
+    keyDeadline_.stop();
     panel_->show();
     panel_->raise();
     panel_->activateWindow();
     if (panel_->isActiveWindow()) {
-        return true;
+        answer(true);
+        return;
     }
-    // The window system answers on its own time: its events are handled here
-    // (not the user's input) until the panel is active or the wait is over.
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(activationWait);
-    while (!panel_->isActiveWindow() && deadline.isActive()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    // The window system answers on its own time: the panel's activation, or
+    // the deadline, gives the answer.
+    pendingAnswer_ = std::move(answer);
+    keyDeadline_.start();
+}
+
+void SearchWindow::answerKey() {
+    keyDeadline_.stop();
+    // Taken out first: the answer may close the panel or present it again.
+    const auto answer = std::exchange(pendingAnswer_, nullptr);
+    if (answer) {
+        answer(panel_ && panel_->isActiveWindow());
     }
-    return panel_->isActiveWindow();
 }
 
 void SearchWindow::announce() {

@@ -9,6 +9,7 @@
 #include "Trayvane/Windows/ListedPanel.h"
 
 #include <QPoint>
+#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -24,9 +25,10 @@ class SearchView;
 // The search panel's window owner: makes the panel on the first `present`
 // and keeps it; builds the content afresh over the model on every `present`;
 // centres it on the screen under the pointer with its top 20 % of the
-// screen's height below the screen's top; makes it the key window; and
-// reports "Esc" or "ほかを押した" while it is presented, never after
-// `dismiss`. While shown the panel is a window of the program's process in
+// screen's height below the screen's top; makes it the key window, answering
+// once the window system has (it answers on its own time, and the program
+// does not wait for it in a loop of its own); and reports "Esc" or
+// "ほかを押した" while it is presented, never after `dismiss`. While shown the panel is a window of the program's process in
 // the window list. Main thread only.
 class SearchWindow final : public SearchWindowing {
 public:
@@ -40,8 +42,8 @@ public:
         std::function<QPoint(core::Point)> place;
     };
 
-    // How long `present` waits for the window system to make the panel the
-    // active window.
+    // How long `present` gives the window system to make the panel the
+    // active window before it answers that it did not.
     static constexpr std::chrono::milliseconds activationWait{500};
 
     explicit SearchWindow(Services services);
@@ -49,7 +51,7 @@ public:
     SearchWindow(const SearchWindow&) = delete;
     SearchWindow& operator=(const SearchWindow&) = delete;
 
-    bool present(std::shared_ptr<SearchModel> model) override;
+    void present(std::shared_ptr<SearchModel> model, std::function<void(bool key)> answer) override;
     void dismiss() override;
     std::string frameDescription() const override;
 
@@ -63,19 +65,26 @@ public:
     SearchPanel* panel() const { return panel_.get(); }
     SearchView* view() const { return view_; }
     bool isPresenting() const { return presenting_; }
+    // Whether `present` still owes its answer (the window system has not yet made the panel key).
+    bool isAwaitingKey() const { return static_cast<bool>(pendingAnswer_); }
     // The panel's frame (screen coordinates); the zero rectangle before it was first placed.
     const core::Rect& frame() const { return frame_; }
 
 private:
     void makePanel();
     void place(core::Size size);
-    bool activate();
+    void activate(std::function<void(bool key)> answer);
+    void answerKey();
     void announce();
 
     Services services_;
     std::unique_ptr<SearchPanel> panel_;
     SearchView* view_ = nullptr;
     bool presenting_ = false;
+    // The answer `present` owes while the window system has not yet made the
+    // panel key, and the time it is given.
+    std::function<void(bool key)> pendingAnswer_;
+    QTimer keyDeadline_;
     core::Rect frame_{0, 0, 0, 0};
     ListedPanel listed_;
 };

@@ -20,9 +20,11 @@ public:
     std::function<void(const std::string& reason)> onDismissedByUser;
 
     // Shows the panel over the model (content built afresh) and makes it the
-    // key window; answers whether it became key.
-    virtual bool present(std::shared_ptr<SearchModel> model) = 0;
-    // Takes the panel away without reporting it as dismissed by the user.
+    // key window; `answer` hears whether it became key: at once when it did
+    // at once, else once the window system has made it key or given up.
+    virtual void present(std::shared_ptr<SearchModel> model, std::function<void(bool key)> answer) = 0;
+    // Takes the panel away without reporting it as dismissed by the user; an
+    // answer still owed by `present` is dropped.
     virtual void dismiss() = 0;
     // The panel's frame as text, the zero rectangle's before the first showing.
     virtual std::string frameDescription() const = 0;
