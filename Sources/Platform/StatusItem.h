@@ -30,8 +30,9 @@ public:
         bool operator==(const ClickEvent&) const = default;
     };
     using Action = std::function<void(const ClickEvent&)>;
-    // Shows a menu at the button's frame (screen coordinates) and returns once it closed.
-    using MenuPresenter = std::function<void(const core::Rect& buttonFrame)>;
+    // Shows a menu at the button's frame (screen coordinates); calls `closed`
+    // once the menu has closed, before returning or later.
+    using MenuPresenter = std::function<void(const core::Rect& buttonFrame, std::function<void()> closed)>;
 
     // The window the system draws the button in.
     struct ButtonWindow {
@@ -64,8 +65,8 @@ public:
     // Called with each click the button sends its action on (mouse-up events).
     virtual void setAction(Action action) = 0;
     // Attaches a menu for one click: the button is highlighted and `present`
-    // runs, the menu's own loop standing in for the system's; afterwards the
-    // menu is detached again, so the next click reaches the action.
+    // shows the menu; once it reports the menu closed, the menu is detached
+    // again, so the next click reaches the action.
     virtual void performClickWithMenu(const MenuPresenter& present) = 0;
 
     // The button's window; nothing when the system gave the button none.

@@ -108,24 +108,24 @@ struct OnDesktop {
     }
 };
 
-// Chooses the entry titled `title` in the control item's menu once a click
-// has opened it (the menu runs its own loop until an entry is chosen).
-void chooseInMenuOnceOpen(const QString& title) {
-    QTimer::singleShot(0, [title] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        ASSERT_NE(menu, nullptr) << "the click opened no menu";
-        for (QAction* action : menu->actions()) {
-            if (action->text() == title) {
-                ASSERT_TRUE(action->isEnabled()) << title.toStdString();
-                menu->setActiveAction(action);
-                action->trigger();
-                menu->close();
-                return;
-            }
+// Chooses the entry titled `title` in the control item's menu that a click
+// has opened (the menu stays open on its own until an entry is chosen), as a
+// person's click on it would: the entry acts and the menu closes.
+void chooseInOpenMenu(const QString& title) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << "the click opened no menu";
+    for (QAction* action : menu->actions()) {
+        if (action->text() == title) {
+            ASSERT_TRUE(action->isEnabled()) << title.toStdString();
+            menu->setActiveAction(action);
+            action->trigger();
+            menu->close();
+            QCoreApplication::processEvents();
+            return;
         }
-        ADD_FAILURE() << "no entry " << title.toStdString();
-        menu->close();
-    });
+    }
+    ADD_FAILURE() << "no entry " << title.toStdString();
+    menu->close();
 }
 
 } // namespace
@@ -140,8 +140,9 @@ TEST(ProgramOnDemoDesktopTest,
     desktop.view.refresh();
 
     // While paused a plain click opens the menu; its first entry is the notice.
-    chooseInMenuOnceOpen("⇧ か ⌥ を押して起動したので、一時停止中です");
     desktop.clickControlItem();
+    chooseInOpenMenu("⇧ か ⌥ を押して起動したので、一時停止中です");
+    desktop.run.time->settle();
     QWidget* help = delegate.support().help().window();
     ASSERT_TRUE(help != nullptr && help->isVisible()) << "the notice opened the help";
     const int row = delegate.support().help().contents()->currentRow();
@@ -151,8 +152,9 @@ TEST(ProgramOnDemoDesktopTest,
     EXPECT_EQ(delegate.support().help().text()->textCursor().position(),
               static_cast<int>(delegate.support().help().page().rows[static_cast<std::size_t>(row)].start));
 
-    chooseInMenuOnceOpen("Pellacor について");
     desktop.clickControlItem();
+    chooseInOpenMenu("Pellacor について");
+    desktop.run.time->settle();
     QWidget* about = delegate.support().about().window();
     ASSERT_TRUE(about != nullptr && about->isVisible()) << "About is no longer greyed";
     const auto* version = about->findChild<QLabel*>("about:version");
@@ -189,6 +191,10 @@ TEST(ProgramOnDemoDesktopTest, TheSearchHotKeyOpensThePanelAndTypingAndReturnPre
     OnDesktop::key(&desktop.view, Qt::Key_F, Qt::MetaModifier | Qt::ShiftModifier);
     desktop.run.time->settle();
     ASSERT_TRUE(delegate.panels().search().isOpen());
+    pellacor::testing::untilActivated([] {
+        const QWidget* active = QApplication::activeWindow();
+        return active != nullptr && active->objectName() == "search:panel";
+    });
 
     for (const QChar character : QString("fern")) {
         OnDesktop::key(QApplication::focusWidget(), 0, Qt::NoModifier, QString(character));

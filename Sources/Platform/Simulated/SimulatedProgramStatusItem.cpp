@@ -3,6 +3,8 @@
 #include "Platform/Simulated/SimulatedStatusBar.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace pellacor::platform {
 
@@ -126,17 +128,28 @@ void SimulatedProgramStatusItem::click(const ClickEvent& event) {
 
 void SimulatedProgramStatusItem::performClickWithMenu(const MenuPresenter& present) {
     const auto window = buttonWindow();
+    setHighlighted(true);
+    if (!present) {
+        setHighlighted(false);
+        return;
+    }
+    // Detached once, whenever the menu says it closed; an item already gone
+    // has nothing to detach.
+    auto detached = std::make_shared<bool>(false);
+    present(window ? window->frame : core::Rect(), [weak = weak_from_this(), detached] {
+        if (std::exchange(*detached, true)) {
+            return;
+        }
+        if (const auto self = weak.lock()) {
+            self->setHighlighted(false);
+        }
+    });
+}
+
+void SimulatedProgramStatusItem::setHighlighted(bool highlighted) {
     {
         std::lock_guard lock(mutex_);
-        highlighted_ = true;
-    }
-    changed();
-    if (present) {
-        present(window ? window->frame : core::Rect());
-    }
-    {
-        std::lock_guard lock(mutex_);
-        highlighted_ = false;
+        highlighted_ = highlighted;
     }
     changed();
 }

@@ -12,7 +12,8 @@ class SimulatedStatusBar;
 
 // One of the program's status items on the simulated status bar: it keeps what
 // the program set and has the bar put it on the desktop after each change.
-class SimulatedProgramStatusItem final : public StatusItem {
+class SimulatedProgramStatusItem final : public StatusItem,
+                                         public std::enable_shared_from_this<SimulatedProgramStatusItem> {
 public:
     SimulatedProgramStatusItem(std::weak_ptr<SimulatedStatusBar> bar, double length,
                                std::uint32_t windowNumber);
@@ -50,6 +51,7 @@ private:
     template <typename Value> Value read(const Value& member) const;
     template <typename Value> void store(Value& member, Value value);
     void changed();
+    void setHighlighted(bool highlighted);
 
     std::weak_ptr<SimulatedStatusBar> bar_;
     std::uint32_t windowNumber_;

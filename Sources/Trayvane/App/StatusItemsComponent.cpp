@@ -214,7 +214,7 @@ StatusItemMenu::Runner StatusItemsComponent::menuRunner(const ProgramEnvironment
         }
         // Below the button: its bottom-left corner, top-down.
         const auto topDown = core::convertScreenSpace(frame, all.front().frame);
-        menu.exec(place({topDown.minX(), topDown.maxY()}));
+        menu.popup(place({topDown.minX(), topDown.maxY()}));
     };
 }
 

@@ -281,7 +281,7 @@ void ControlItem::openMenu() {
     if (!statusItem_) {
         return;
     }
-    StatusItemMenu::open(*statusItem_, *menu_, runMenu_, programWindows_.get());
+    StatusItemMenu::open(*statusItem_, *menu_, runMenu_, programWindows_);
 }
 
 void ControlItem::choose(const ControlMenuEntry& entry) {

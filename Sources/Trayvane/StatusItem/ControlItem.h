@@ -27,7 +27,7 @@ namespace pellacor::app {
 // nothing. Main thread only.
 class ControlItem {
 public:
-    // Shows the menu at the button's frame (screen coordinates) and returns once it closed.
+    // Shows the menu at the button's frame (screen coordinates) and returns at once.
     using MenuRunner = StatusItemMenu::Runner;
 
     ControlItem(std::shared_ptr<platform::StatusBar> statusBar, std::shared_ptr<platform::InputState> input,

@@ -144,7 +144,7 @@ void UserSwitcherItem::buttonPressed() {
 }
 
 void UserSwitcherItem::showFallbackMenu() {
-    if (!statusItem_) {
+    if (!statusItem_ || isShowingFallback_) {
         return;
     }
     fallbackMenu_->clear();
@@ -160,12 +160,13 @@ void UserSwitcherItem::showFallbackMenu() {
     // The item stays alive for the menu even if it is taken off meanwhile.
     const auto item = statusItem_;
     isShowingFallback_ = true;
-    StatusItemMenu::open(*item, *fallbackMenu_, runMenu_, programWindows_.get());
-    isShowingFallback_ = false;
-    if (removeAfterFallback_) {
-        removeAfterFallback_ = false;
-        removeItem();
-    }
+    StatusItemMenu::open(*item, *fallbackMenu_, runMenu_, programWindows_, [this] {
+        isShowingFallback_ = false;
+        if (removeAfterFallback_) {
+            removeAfterFallback_ = false;
+            removeItem();
+        }
+    });
 }
 
 void UserSwitcherItem::switchUserPressed() {

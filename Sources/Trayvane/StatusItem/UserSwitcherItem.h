@@ -66,7 +66,7 @@ public:
     void setShown(bool shown);
     // Repaints when the wanted look differs from the one painted.
     void refreshLook();
-    // Opens the fallback menu under the stand-in and returns once it closed.
+    // Opens the fallback menu under the stand-in; nothing while it is open.
     void showFallbackMenu();
 
     // The icon look's image: the stand-in's symbol, the plainer one where the

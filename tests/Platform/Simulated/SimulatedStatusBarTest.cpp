@@ -7,6 +7,7 @@
 #include "Support/DesktopBuilders.h"
 #include "Support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -132,14 +133,27 @@ TEST_F(SimulatedStatusBarTest, APressReachesTheActionAsAClickUnlessAMenuIsAttach
     EXPECT_TRUE(platform->desktop()->windows().empty()) << "the program draws its own menus";
 
     std::optional<core::Rect> shownAt;
-    control->performClickWithMenu([&](const core::Rect& frame) {
+    std::function<void()> closeMenu;
+    control->performClickWithMenu([&](const core::Rect& frame, std::function<void()> closed) {
         shownAt = frame;
-        platform->desktop()->pressItem(520, 0);
+        closeMenu = std::move(closed);
     });
     EXPECT_EQ(shownAt, control->buttonWindow()->frame);
-    EXPECT_EQ(clicks.size(), 2U) << "a click while the menu is attached belongs to the menu";
     platform->desktop()->pressItem(520, 0);
-    EXPECT_EQ(clicks.size(), 3U) << "detached again afterwards";
+    EXPECT_EQ(clicks.size(), 2U) << "a click while the menu is attached belongs to the menu";
+    closeMenu();
+    platform->desktop()->pressItem(520, 0);
+    EXPECT_EQ(clicks.size(), 3U) << "detached again once the menu closed";
+
+    // A menu that reports its closing twice does not detach the next one.
+    const auto first = closeMenu;
+    control->performClickWithMenu([&](const core::Rect&, std::function<void()> closed) { closeMenu = closed; });
+    first();
+    platform->desktop()->pressItem(520, 0);
+    EXPECT_EQ(clicks.size(), 3U) << "the next menu stays attached";
+    closeMenu();
+    platform->desktop()->pressItem(520, 0);
+    EXPECT_EQ(clicks.size(), 4U);
 }
 
 TEST_F(SimulatedStatusBarTest, NoLengthButTheNamedOnesOrAPositiveOneMakesAnItem) {
