@@ -9,7 +9,9 @@
 #include "Trayvane/Theme/TemplateImage.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -249,6 +251,39 @@ TEST_F(ControlItemTest, MenuOpensAtTheButtonAsAWindowOfTheProgramAndDetachesAfte
     item->onToggle = [&](bool) { toggles.push_back("toggle"); };
     dynamic_cast<platform::SimulatedProgramStatusItem&>(*item->statusItem()).click({});
     EXPECT_EQ(toggles.size(), 1U);
+}
+
+TEST_F(ControlItemTest, AMenuThatStaysOpenKeepsTheButtonUntilItHidesAndItsEntryHasActed) {
+    const auto before = platform->desktop()->windows().size();
+    item = std::make_unique<ControlItem>(
+        platform->statusBar(), platform->input(),
+        [](QMenu& menu, const core::Rect&) { menu.popup(QPoint(900, 40)); }, platform->programWindows());
+    auto& button = dynamic_cast<platform::SimulatedProgramStatusItem&>(*item->statusItem());
+    bool highlightedWhenChosen = false;
+    item->onOpenSettings = [&] { highlightedWhenChosen = button.isHighlighted(); };
+    item->show(MenuBarState::collapsed, std::nullopt);
+    click(StatusItem::ClickEvent::Kind::rightMouseUp);
+    ASSERT_TRUE(item->menu().isVisible()) << "the click returned with the menu still open";
+    EXPECT_TRUE(button.isHighlighted());
+    EXPECT_EQ(platform->desktop()->windows().size(), before + 1);
+    std::vector<std::string> toggles;
+    item->onToggle = [&](bool) { toggles.push_back("toggle"); };
+    button.click({});
+    EXPECT_TRUE(toggles.empty()) << "a click while the menu is open belongs to the menu";
+
+    // Chosen as a click on an entry does it: the menu hides, then the entry acts.
+    const auto actions = item->menu().actions();
+    const auto settings = std::find_if(actions.begin(), actions.end(),
+                                       [](QAction* a) { return a->text() == QStringLiteral("設定…"); });
+    ASSERT_NE(settings, actions.end());
+    item->menu().hide();
+    (*settings)->trigger();
+    EXPECT_TRUE(highlightedWhenChosen) << "the entry acts while the menu is still attached";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button.isHighlighted());
+    EXPECT_EQ(platform->desktop()->windows().size(), before) << "no longer a window of the program";
+    button.click({});
+    EXPECT_EQ(toggles.size(), 1U) << "detached once it closed";
 }
 
 TEST_F(ControlItemTest, MenuIsRebuiltOnEveryOpening) {
