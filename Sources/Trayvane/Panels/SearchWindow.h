@@ -28,8 +28,9 @@ class SearchView;
 // screen's height below the screen's top; makes it the key window, answering
 // once the window system has (it answers on its own time, and the program
 // does not wait for it in a loop of its own); and reports "Esc" or
-// "ほかを押した" while it is presented, never after `dismiss`. While shown the panel is a window of the program's process in
-// the window list. Main thread only.
+// "ほかを押した" while it is presented, never after `dismiss`. While shown
+// the panel is a window of the program's process in the window list. Main
+// thread only.
 class SearchWindow final : public SearchWindowing {
 public:
     struct Services {

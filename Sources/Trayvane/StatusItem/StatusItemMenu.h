@@ -26,7 +26,8 @@ struct StatusItemMenu {
     // once when the runner left it closed). While it is open the menu is one
     // of the program's windows, as the window list would show it.
     static void open(platform::StatusItem& item, QMenu& menu, const Runner& run,
-                     std::shared_ptr<platform::ProgramWindows> programWindows, std::function<void()> closed = {});
+                     std::shared_ptr<platform::ProgramWindows> programWindows,
+                     std::function<void()> closed = {});
 
 private:
     static void whenClosed(QMenu& menu, std::function<void()> closed);

@@ -147,7 +147,8 @@ TEST_F(SimulatedStatusBarTest, APressReachesTheActionAsAClickUnlessAMenuIsAttach
 
     // A menu that reports its closing twice does not detach the next one.
     const auto first = closeMenu;
-    control->performClickWithMenu([&](const core::Rect&, std::function<void()> closed) { closeMenu = closed; });
+    control->performClickWithMenu(
+        [&](const core::Rect&, std::function<void()> closed) { closeMenu = closed; });
     first();
     platform->desktop()->pressItem(520, 0);
     EXPECT_EQ(clicks.size(), 3U) << "the next menu stays attached";
