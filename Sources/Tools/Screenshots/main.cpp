@@ -1084,8 +1084,13 @@ int renderSearchHotKey(const QString& folder) {
         return 2;
     }
     program.pressSearchKey();
-    if (!RunningProgram::waitFor([&] { return program.delegate().panels().search().isOpen(); },
-                                 std::chrono::seconds(5))) {
+    // Open, and key once the window system has made it so: the field has the keyboard.
+    const auto typable = [&] {
+        const QWidget* active = QApplication::activeWindow();
+        return program.delegate().panels().search().isOpen() && active != nullptr &&
+               active->objectName() == "search:panel" && QApplication::focusWidget() != nullptr;
+    };
+    if (!RunningProgram::waitFor(typable, std::chrono::seconds(5))) {
         std::fprintf(stderr, "pellacor-screenshots: the hot key did not open the search panel\n");
         return 2;
     }
