@@ -896,6 +896,19 @@ QImage renderPanel(const PanelState& shot) {
 
 // The search panel open over the desktop with every item the default desktop
 // would list and a query typed.
+// Runs the event loop until `done` holds; false when `limit` passed first.
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > limit.count()) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 struct SearchState {
     const char* name;
     const char* query;
@@ -911,6 +924,8 @@ QImage renderSearch(const SearchState& shot) {
                                      [] {});
     controller.show(core::SearchList::candidates(runningItems(*platform->desktop()), everydayProfile(true),
                                                  core::bundleIdentifier));
+    // The window system makes the panel key on its own time; it is pictured key.
+    waitFor([&] { return !window->isAwaitingKey(); }, std::chrono::seconds(5));
     controller.model().setQuery(shot.query);
     const QImage image = scene.picture(*window->panel());
     controller.close("司令塔");
@@ -965,18 +980,6 @@ public:
     platform::SimulatedPlatform& simulated() const { return *platform_; }
     demo::DesktopView& view() const { return *view_; }
 
-    // Runs the event loop until `done` holds; false when `limit` passed first.
-    static bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done()) {
-            if (clock.elapsed() > limit.count()) {
-                return false;
-            }
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
     // Waits for the program to collapse the bar after its start; says so when it does not.
     bool collapsed() const {
         if (waitFor(
@@ -1051,13 +1054,12 @@ int renderBelowBarClicks(const QString& folder) {
     }
     program.clickControlItem();
     auto* panel = program.delegate().panels().belowBar().panel();
-    if (!RunningProgram::waitFor([&] { return panel != nullptr && panel->isVisible(); },
-                                 std::chrono::seconds(5))) {
+    if (!waitFor([&] { return panel != nullptr && panel->isVisible(); }, std::chrono::seconds(5))) {
         std::fprintf(stderr, "pellacor-screenshots: a click did not open the below-bar panel\n");
         return 2;
     }
     // The icons are drawn on a queue of their own.
-    RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
     int failures =
         save(underTheControlItem(program.picture()), folder, "program-belowbar-click-light") ? 0 : 1;
 
@@ -1067,8 +1069,7 @@ int renderBelowBarClicks(const QString& folder) {
         return failures + 1;
     }
     demo::sendClick(*cell, QRectF(cell->rect()).center());
-    if (!RunningProgram::waitFor([&] { return program.menuOpenOf(programHiddenApp); },
-                                 std::chrono::seconds(15))) {
+    if (!waitFor([&] { return program.menuOpenOf(programHiddenApp); }, std::chrono::seconds(15))) {
         std::fprintf(stderr, "pellacor-screenshots: the cell did not open the item's menu\n");
         return failures + 1;
     }
@@ -1090,7 +1091,7 @@ int renderSearchHotKey(const QString& folder) {
         return program.delegate().panels().search().isOpen() && active != nullptr &&
                active->objectName() == "search:panel" && QApplication::focusWidget() != nullptr;
     };
-    if (!RunningProgram::waitFor(typable, std::chrono::seconds(5))) {
+    if (!waitFor(typable, std::chrono::seconds(5))) {
         std::fprintf(stderr, "pellacor-screenshots: the hot key did not open the search panel\n");
         return 2;
     }
@@ -1098,7 +1099,7 @@ int renderSearchHotKey(const QString& folder) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QApplication::sendEvent(QApplication::focusWidget(), &press);
     }
-    RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
     constexpr int left = 256;
     constexpr int width = 1000;
     constexpr int height = 660;
@@ -1118,7 +1119,7 @@ int renderCollapsedSections(const QString& folder) {
     const auto& settings = program.delegate().settings().settingsWindow();
     settings->show(app::SettingsPage::sections);
     // The window's showing asks for a fresh read; the icons are drawn on a queue of their own.
-    RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(1500));
+    waitFor([] { return false; }, std::chrono::milliseconds(1500));
     QWidget* window = settings->window();
     if (window == nullptr) {
         std::fprintf(stderr, "pellacor-screenshots: the settings window did not open\n");
@@ -1128,7 +1129,7 @@ int renderCollapsedSections(const QString& folder) {
     int failures = 0;
     for (const bool dark : {false, true}) {
         demo::DesktopAppearance::apply(dark);
-        RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(200));
+        waitFor([] { return false; }, std::chrono::milliseconds(200));
         failures += save(window->grab().toImage(), folder,
                          dark ? "program-sections-collapsed-dark" : "program-sections-collapsed-light")
                         ? 0
@@ -1150,7 +1151,7 @@ QImage theBar(const QImage& image) {
 // The desktop with a program's file dialog drawn over it, dimmed, once the
 // dialog's list has filled in (from a thread of the dialog's own).
 QImage withFileDialog(RunningProgram& program, QWidget& dialog) {
-    RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(500));
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
     QImage image = program.picture();
     {
         QPainter painter(&image);
@@ -1176,7 +1177,7 @@ int renderLayoutFolderGrant(const QString& folder) {
     profile.assign(right, core::Section::shown);
     delegate.settings().sectionsModel()->onChange(profile);
     // The menu bar records the items it shows a while after they show.
-    RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(3500));
+    waitFor([] { return false; }, std::chrono::milliseconds(3500));
     int failures = save(theBar(program.picture()), folder, "program-grant-bar-before-light") ? 0 : 1;
 
     bool answered = false;
@@ -1210,11 +1211,11 @@ int renderLayoutFolderGrant(const QString& folder) {
         const auto r = std::find(order->begin(), order->end(), right);
         return l != order->end() && r != order->end() && l < r;
     };
-    if (!RunningProgram::waitFor([&] { return answered && follows(); }, std::chrono::seconds(15))) {
+    if (!waitFor([&] { return answered && follows(); }, std::chrono::seconds(15))) {
         std::fprintf(stderr, "pellacor-screenshots: the bar did not follow the profile after the grant\n");
         return failures + 1;
     }
-    RunningProgram::waitFor([] { return false; }, std::chrono::milliseconds(300));
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
     failures += save(theBar(program.picture()), folder, "program-grant-bar-after-light") ? 0 : 1;
     return failures;
 }
@@ -1242,7 +1243,7 @@ int renderRuleApplicationPanel(const QString& folder) {
     std::optional<std::optional<app::RuleAppChoice>> answer;
     program.delegate().settings().rulesModel()->chooseOtherApp(
         [&](std::optional<app::RuleAppChoice> chosen) { answer = std::move(chosen); });
-    RunningProgram::waitFor([&] { return answer.has_value(); }, std::chrono::seconds(30));
+    waitFor([&] { return answer.has_value(); }, std::chrono::seconds(30));
     poll.stop();
     if (const auto chosen = answer.value_or(std::nullopt)) {
         std::fprintf(stderr, "pellacor-screenshots: the closed application panel still chose %s\n",
