@@ -894,8 +894,6 @@ QImage renderPanel(const PanelState& shot) {
     return image.copy(image.width() - width, 0, width, height);
 }
 
-// The search panel open over the desktop with every item the default desktop
-// would list and a query typed.
 // Runs the event loop until `done` holds; false when `limit` passed first.
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
     QElapsedTimer clock;
@@ -909,6 +907,8 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return true;
 }
 
+// The search panel open over the desktop with every item the default desktop
+// would list and a query typed.
 struct SearchState {
     const char* name;
     const char* query;

@@ -10,8 +10,8 @@ namespace pellacor::app {
 // the keyboard. Escape that reaches it cancels, and so does a request to
 // close it (the close command): the panel is only ever taken away by its
 // owner, which must hear of it. Gaining the activation is reported, and so
-// is losing it (a click elsewhere, another application frontmost). Its accessibility identifier
-// is "search:panel".
+// is losing it (a click elsewhere, another application frontmost). Its
+// accessibility identifier is "search:panel".
 class SearchPanel final : public FloatingPanel {
     Q_OBJECT
 
