@@ -36,6 +36,10 @@ if [ "${1:-}" = "--inside" ]; then
   # The stand-in's menu: the system's, or the program's own fallback.
   stand_in_menu_shown() { desktop_menu_shown || shown "trv-user-switcher-menu"; }
   stand_in_menu_gone() { ! stand_in_menu_shown; }
+  stand_in_decided() {
+    in_log "利用者の切り替えを押した結果（opened" || in_log "予備のメニューを開きます" ||
+      in_log "予備のメニューは出しません"
+  }
   move_menu_shown() { shown "move:shown"; }
   move_menu_gone() { ! move_menu_shown; }
   control_menu_gone() { ! shown "trv-control-menu"; }
@@ -133,9 +137,19 @@ if [ "${1:-}" = "--inside" ]; then
   stand_in=$(tr ' ' '\n' <<<"$bar" | grep "^$self_app@" | head -1 | cut -d@ -f2)
   [ -n "$stand_in" ] || fail "the stand-in is not on the bar: $bar"
   xdotool mousemove "${stand_in%,*}" "${stand_in#*,}" click 1
+  # The program decides once its press of the system's item has an outcome:
+  # that menu opened, or after its wait its own fallback. On a loaded machine
+  # the system's menu can open just after that wait, beside the fallback; an
+  # Escape then closes one, and the other would take the next click. So the
+  # decision comes first, and Escape goes on until neither menu shows.
+  appears "] info: 利用者の切り替えを押した結果（"
+  within "$patience" stand_in_decided || fail "the program never decided on a menu for the stand-in"
   waits_for "a menu from the stand-in" stand_in_menu_shown
-  xdotool key Escape
-  waits_for "the stand-in's menu closed by Escape" stand_in_menu_gone
+  for _ in 1 2 3; do
+    xdotool key Escape
+    within 5 reported stand_in_menu_gone && break
+  done
+  waits_for "the stand-in's menus closed by Escape" stand_in_menu_gone
   collapses_by_itself "the stand-in's menu"
 
   # 3. A row's move menu in the settings window (the control item's menu's
