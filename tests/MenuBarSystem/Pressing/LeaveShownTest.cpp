@@ -110,6 +110,16 @@ INSTANTIATE_TEST_SUITE_P(
                                      fake.addWindow(10, 900, start + 25s, start + 50s);
                                  },
                                  50800ms},
+                      // Polls every 200 ms from the watch's start. The menu closes at 31 s,
+                      // opens again for 0.4 s twice before 0.8 s of quiet have passed, and
+                      // stays closed from 32.6 s: each opening starts the quiet time anew.
+                      TimingCase{"menu flickering after the hold",
+                                 [](FakePressAccessibility& fake, pellacor::concurrency::Instant start) {
+                                     fake.addWindow(10, 900, start + 25s, start + 31s);
+                                     fake.addWindow(10, 901, start + 31400ms, start + 31800ms);
+                                     fake.addWindow(10, 902, start + 32200ms, start + 32600ms);
+                                 },
+                                 33400ms},
                       TimingCase{"menu left open",
                                  [](FakePressAccessibility& fake, pellacor::concurrency::Instant start) {
                                      fake.addWindow(10, 900, start + 25s);
