@@ -96,6 +96,9 @@ TEST(ProfilesModelTest, ProblemWithATypedName) {
     const std::vector<Case> cases{
         {"empty", "", std::nullopt, empty},
         {"white space only", " \t\n\r\n\u3000 ", std::nullopt, empty},
+        // Only what is left after trimming counts towards the limit.
+        {"more than 40 spaces", std::string(41, ' '), std::nullopt, empty},
+        {"more than 40 ideographic spaces and line breaks", times("\u3000\n", 30), std::nullopt, empty},
         {"control characters only", "\u0001\u0002\u200B", std::nullopt, empty},
         {"40 letters with combining marks", fortyMarked, std::nullopt, std::nullopt},
         {"41 letters with combining marks", fortyMarked + "e\u0301", std::nullopt, tooLong},
