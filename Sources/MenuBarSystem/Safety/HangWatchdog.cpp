@@ -13,13 +13,6 @@
 
 namespace pellacor::system {
 
-std::shared_ptr<HangWatchdog> HangWatchdog::create(IsRestricting isRestricting,
-                                                   concurrency::MainExecutor& executor) {
-    Environment environment;
-    environment.post = postTo(executor);
-    return create(std::move(isRestricting), std::move(environment));
-}
-
 std::shared_ptr<HangWatchdog> HangWatchdog::create(IsRestricting isRestricting, Environment environment) {
     return std::shared_ptr<HangWatchdog>(new HangWatchdog(std::move(isRestricting), std::move(environment)));
 }
@@ -55,7 +48,9 @@ void HangWatchdog::stop() {
 void HangWatchdog::loop() {
     while (!stopped_.load()) {
         environment_.sleep(environment_.interval);
-        if (!check()) {
+        // A stop that came during the sleep: whatever the pings went to may be
+        // gone by now.
+        if (stopped_.load() || !check()) {
             return;
         }
     }
@@ -145,8 +140,20 @@ HangWatchdog::ThreadSleep HangWatchdog::threadSleep() {
     return [](concurrency::Duration duration) { std::this_thread::sleep_for(duration); };
 }
 
-HangWatchdog::Post HangWatchdog::postTo(concurrency::MainExecutor& executor) {
-    return [&executor](std::function<void()> job) { executor.postFromAnyThread(std::move(job)); };
+void HangWatchdog::Relay::post(std::function<void()> job) {
+    const std::lock_guard lock(mutex_);
+    if (executor_ != nullptr) {
+        executor_->postFromAnyThread(std::move(job));
+    }
+}
+
+void HangWatchdog::Relay::cut() {
+    const std::lock_guard lock(mutex_);
+    executor_ = nullptr;
+}
+
+HangWatchdog::Post HangWatchdog::postThrough(std::shared_ptr<Relay> relay) {
+    return [relay = std::move(relay)](std::function<void()> job) { relay->post(std::move(job)); };
 }
 
 } // namespace pellacor::system

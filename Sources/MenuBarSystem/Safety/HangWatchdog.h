@@ -22,10 +22,15 @@ namespace pellacor::system {
 // before the restriction took effect never counts: a ping posted while nothing
 // was restricted counts from the first cycle that finds a restriction active.
 //
-// Created once at launch (see `create`) and started once; the thread holds the
-// watchdog and lives as long as the process. It shares only the outstanding
-// ping (under a mutex held for a copy or a store) with the main thread, and
-// reads `isRestricting` without any lock of the main thread's.
+// Created once at launch and started once; the thread holds the watchdog and
+// lives as long as the process. It shares only the outstanding ping (under a
+// mutex held for a copy or a store) with the main thread, and reads
+// `isRestricting` without any lock of the main thread's.
+//
+// Whatever the watchdog holds may be released last on its thread: its
+// `isRestricting` and `post` must hold nothing that has to die on the main
+// thread (a shared flag and a `Relay`, not the restriction's controller or the
+// executor itself).
 class HangWatchdog final : public std::enable_shared_from_this<HangWatchdog> {
 public:
     // The main executor must run one ping within this time.
@@ -69,10 +74,29 @@ public:
         ThreadSleep sleep = threadSleep();
     };
 
-    // The program's watchdog: pings through the executor, which must outlive the
-    // watchdog's thread (the process), and ends the process for real.
-    static std::shared_ptr<HangWatchdog> create(IsRestricting isRestricting,
-                                                concurrency::MainExecutor& executor);
+    // The way from the watchdog's thread to the main executor: a post reaches
+    // the executor until `cut`, and nothing after. The executor's owner cuts
+    // it before the executor goes; the thread may hold the relay for as long
+    // as it runs, and may be the one that releases it. A post holds the
+    // relay's mutex while it hands the job over, so that a cut never returns
+    // while a post is still on its way to the executor (handing over never
+    // waits for the main thread).
+    class Relay {
+    public:
+        explicit Relay(concurrency::MainExecutor& executor) : executor_(&executor) {}
+        Relay(const Relay&) = delete;
+        Relay& operator=(const Relay&) = delete;
+
+        // Any thread.
+        void post(std::function<void()> job);
+        // Main thread; later posts go nowhere.
+        void cut();
+
+    private:
+        std::mutex mutex_;
+        concurrency::MainExecutor* executor_;
+    };
+
     static std::shared_ptr<HangWatchdog> create(IsRestricting isRestricting, Environment environment);
 
     HangWatchdog(const HangWatchdog&) = delete;
@@ -81,8 +105,8 @@ public:
     // Starts the watchdog's thread, named after the bundle identifier followed
     // by ".watchdog"; later calls do nothing.
     void start();
-    // Ends the thread at the top of its next cycle. The program never calls
-    // it; it lets a test end the thread it started.
+    // Ends the thread when its sleep returns, before it checks or posts
+    // anything more. The program's composition stops it when it goes.
     void stop();
 
     // "<bundle identifier>.watchdog".
@@ -100,8 +124,8 @@ public:
     static concurrency::Now suspendingClock();
     // The calling thread's own sleep.
     static ThreadSleep threadSleep();
-    // Posts to the executor from any thread.
-    static Post postTo(concurrency::MainExecutor& executor);
+    // Posts through the relay, from any thread.
+    static Post postThrough(std::shared_ptr<Relay> relay);
 
 private:
     HangWatchdog(IsRestricting isRestricting, Environment environment);

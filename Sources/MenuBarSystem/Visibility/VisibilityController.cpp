@@ -169,8 +169,8 @@ void VisibilityController::settled(const RestrictionAttempt* attempt) {
 }
 
 void VisibilityController::updateRestricting() {
-    restricting_.store(token_ != nullptr || inFlight_ != nullptr || !lingering_.empty(),
-                       std::memory_order_relaxed);
+    restricting_->store(token_ != nullptr || inFlight_ != nullptr || !lingering_.empty(),
+                        std::memory_order_relaxed);
 }
 
 } // namespace pellacor::system

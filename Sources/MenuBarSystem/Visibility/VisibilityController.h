@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,16 @@ public:
     bool isHidingAvailable() const { return backend_ != nullptr; }
     // An assertion is held, being activated, or cancelled but possibly still
     // coming alive. Lock-free, for the hang watchdog's thread.
-    bool isRestricting() const noexcept { return restricting_.load(std::memory_order_relaxed); }
+    bool isRestricting() const noexcept { return restricting_->load(std::memory_order_relaxed); }
+    // The same answer for a thread that may outlive the controller (the hang
+    // watchdog's): it holds only the flag, never the controller, whose last
+    // release must happen on the main thread. Once the controller is gone it
+    // keeps its last answer.
+    std::function<bool()> restrictingReader() const {
+        return [flag = std::shared_ptr<const std::atomic<bool>>(restricting_)] {
+            return flag->load(std::memory_order_relaxed);
+        };
+    }
 
     const std::string& selfBundleID() const { return selfBundleID_; }
 
@@ -75,7 +85,7 @@ private:
     std::shared_ptr<RestrictionAttempt> inFlight_;
     std::vector<std::shared_ptr<RestrictionAttempt>> lingering_;
     core::VisibilityPlan currentPlan_ = core::VisibilityPlan::noRestriction();
-    std::atomic<bool> restricting_{false};
+    const std::shared_ptr<std::atomic<bool>> restricting_ = std::make_shared<std::atomic<bool>>(false);
     static_assert(std::atomic<bool>::is_always_lock_free,
                   "the watchdog reads it while the main thread may be stuck");
 };

@@ -6,31 +6,12 @@
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 
-#include <mutex>
 #include <utility>
 
 namespace pellacor::app {
 
-// What the watchdog's thread reaches to ping the main executor; cut when the
-// engine goes, so that a ping sent while the process ends goes nowhere.
-struct EngineComponent::Relay {
-    std::mutex mutex;
-    concurrency::MainExecutor* executor = nullptr;
-};
-
 EngineComponent::EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
-                                 const core::Profile& profile, const std::weak_ptr<ControlItem>& control)
-    : relay_(std::make_shared<Relay>()) {
-    relay_->executor = environment.executor;
-    auto watchdog = environment.watchdog;
-    if (!watchdog.post) {
-        watchdog.post = [relay = relay_](std::function<void()> job) {
-            const std::lock_guard lock(relay->mutex);
-            if (relay->executor != nullptr) {
-                relay->executor->postFromAnyThread(std::move(job));
-            }
-        };
-    }
+                                 const core::Profile& profile, const std::weak_ptr<ControlItem>& control) {
     CoordinatorComposition::Inputs inputs{
         .platform = environment.platform,
         .selfBundleID = services.selfBundleID,
@@ -54,7 +35,8 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
         },
         .queues = environment.queues ? *environment.queues : CoordinatorComposition::Queues::make(),
         .presserRuns = environment.presserRuns,
-        .watchdog = std::move(watchdog),
+        // An unset `post` pings through the composition's relay, cut when it goes.
+        .watchdog = environment.watchdog,
         .startWatchdog = environment.startWatchdog,
     };
     composition_ = std::make_unique<CoordinatorComposition>(*environment.executor, std::move(inputs));
@@ -69,10 +51,7 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
     }
 }
 
-EngineComponent::~EngineComponent() {
-    const std::lock_guard lock(relay_->mutex);
-    relay_->executor = nullptr;
-}
+EngineComponent::~EngineComponent() = default;
 
 void EngineComponent::start(std::optional<coordinator::PauseReason> reason) {
     if (coordinator_) {

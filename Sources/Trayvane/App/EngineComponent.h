@@ -48,9 +48,6 @@ public:
     void takeDown();
 
 private:
-    struct Relay;
-
-    std::shared_ptr<Relay> relay_;
     std::unique_ptr<CoordinatorComposition> composition_;
     std::shared_ptr<system::HangWatchdog> hangWatchdog_;
     std::shared_ptr<coordinator::Coordinator> coordinator_;

@@ -23,10 +23,10 @@ CoordinatorComposition::Queues CoordinatorComposition::Queues::make() {
 
 namespace {
 
-system::HangWatchdog::Environment pingingExecutor(system::HangWatchdog::Environment environment,
-                                                  concurrency::MainExecutor& executor) {
+system::HangWatchdog::Environment pingingThrough(system::HangWatchdog::Environment environment,
+                                                 const std::shared_ptr<system::HangWatchdog::Relay>& relay) {
     if (!environment.post) {
-        environment.post = system::HangWatchdog::postTo(executor);
+        environment.post = system::HangWatchdog::postThrough(relay);
     }
     return environment;
 }
@@ -45,8 +45,9 @@ CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& execut
           inputs.platform.accessibility, inputs.platform.workspace))),
       visibility(
           system::VisibilityController::create(executor, inputs.platform.runtimeLoader, inputs.selfBundleID)),
-      watchdog(system::HangWatchdog::create([controller = visibility] { return controller->isRestricting(); },
-                                            pingingExecutor(inputs.watchdog, executor))),
+      watchdogRelay(std::make_shared<system::HangWatchdog::Relay>(executor)),
+      watchdog(system::HangWatchdog::create(visibility->restrictingReader(),
+                                            pingingThrough(inputs.watchdog, watchdogRelay))),
       // The health check reads through the same reader (a copy shares its queues).
       health(std::make_shared<system::HealthCheck>(reader, visibility->isHidingAvailable(), inputs.bundleURL,
                                                    inputs.selfBundleID, inputs.applicationsFolder)),
@@ -86,9 +87,10 @@ CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& execut
 }
 
 CoordinatorComposition::~CoordinatorComposition() {
-    // The watchdog's thread outlives this object; it must not ping an executor
-    // that may be gone.
+    // The watchdog's thread outlives this object: it ends after its sleep, and
+    // a ping it may be posting right now goes nowhere once the relay is cut.
     watchdog->stop();
+    watchdogRelay->cut();
 }
 
 std::shared_ptr<system::ItemPresser>

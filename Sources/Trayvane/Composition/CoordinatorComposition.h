@@ -77,7 +77,8 @@ public:
         Queues queues;
         // Where the presser's blocking calls run; unset: on `queues.presser`.
         concurrency::OffMain presserRuns;
-        // The watchdog's timing and effects; an unset `post` pings the executor.
+        // The watchdog's timing and effects; an unset `post` pings the executor
+        // through `watchdogRelay`, for as long as this object lives.
         system::HangWatchdog::Environment watchdog;
         // The program starts the watchdog at once; a test that keeps its process
         // may leave it stopped.
@@ -100,6 +101,11 @@ public:
     // The concrete services, for the shell's other users of them.
     const std::shared_ptr<system::ItemReader> reader;
     const std::shared_ptr<system::VisibilityController> visibility;
+    // The watchdog's way to the executor, cut when this object goes. The
+    // watchdog's thread holds only this relay and the controller's
+    // restriction flag, so nothing that must end on the main thread can end
+    // on it.
+    const std::shared_ptr<system::HangWatchdog::Relay> watchdogRelay;
     const std::shared_ptr<system::HangWatchdog> watchdog;
     const std::shared_ptr<system::HealthCheck> health;
     const std::shared_ptr<system::AppActivityWatcher> appWatcher;

@@ -82,9 +82,8 @@ TEST(HangWatchdogProcessTest, AMainThreadThatBlocksWhileRestrictingEndsTheProces
         HangWatchdog::Environment environment;
         environment.limit = limit;
         environment.interval = interval;
-        environment.post = HangWatchdog::postTo(executor);
-        auto watchdog =
-            HangWatchdog::create([controller] { return controller->isRestricting(); }, environment);
+        environment.post = HangWatchdog::postThrough(std::make_shared<HangWatchdog::Relay>(executor));
+        auto watchdog = HangWatchdog::create(controller->restrictingReader(), environment);
         watchdog->start();
 
         // The main thread hangs: the executor never runs again.

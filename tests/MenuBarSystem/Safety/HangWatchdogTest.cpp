@@ -250,7 +250,7 @@ TEST_F(HangWatchdogTest, APingPostedBeforeTheRestrictionCountsFromTheFirstCycleT
 
 TEST_F(HangWatchdogTest, ThePingReachesTheMainExecutorAndItsAnswerClearsIt) {
     auto environment = rig->environment(rig);
-    environment.post = HangWatchdog::postTo(executor);
+    environment.post = HangWatchdog::postThrough(std::make_shared<HangWatchdog::Relay>(executor));
     rig->restricting = true;
     watchdog = HangWatchdog::create([rig = rig] { return rig->restricting.load(); }, environment);
     watchdog->start();
@@ -263,6 +263,37 @@ TEST_F(HangWatchdogTest, ThePingReachesTheMainExecutorAndItsAnswerClearsIt) {
     // Without the executor running, the last ping stays outstanding.
     rig->runUntil(rig->now().time_since_epoch() + 40s, false);
     EXPECT_TRUE(rig->exitedAt());
+}
+
+TEST_F(HangWatchdogTest, AStopDuringTheSleepEndsTheThreadBeforeItPostsAgain) {
+    rig->restricting = true;
+    start();
+    rig->cycle();
+    ASSERT_EQ(rig->posted(), 1);
+    rig->answerPings();
+    // The thread sleeps in its next cycle, which would post a fresh ping; the
+    // owner stops it meanwhile, and whatever the pings went to may be gone
+    // when the sleep returns.
+    watchdog->stop();
+    // Lets the sleep return and waits until the thread has ended.
+    TearDown();
+    EXPECT_EQ(rig->posted(), 1);
+    EXPECT_EQ(rig->exitedAt(), std::nullopt);
+}
+
+TEST_F(HangWatchdogTest, ACutRelayPostsNothingMore) {
+    auto relay = std::make_shared<HangWatchdog::Relay>(executor);
+    const HangWatchdog::Post post = HangWatchdog::postThrough(relay);
+    int ran = 0;
+    // From another thread, as the watchdog's posts come.
+    std::thread([&] { post([&] { ++ran; }); }).join();
+    EXPECT_EQ(executor.runUntilIdle(), 1U);
+    EXPECT_EQ(ran, 1);
+
+    relay->cut();
+    std::thread([&] { post([&] { ++ran; }); }).join();
+    EXPECT_EQ(executor.runUntilIdle(), 0U);
+    EXPECT_EQ(ran, 1);
 }
 
 TEST_F(HangWatchdogTest, StartingTwiceStartsOneNamedThread) {
