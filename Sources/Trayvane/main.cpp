@@ -42,6 +42,7 @@
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/Onboarding/PermissionGuideWindowController.h"
 #include "Trayvane/SimulatedEnvironment.h"
+#include "Trayvane/Support/UpdateChecker.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -369,8 +370,13 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
 
 } // namespace
 
-// The steps: the arguments, the instance, the desktop, the program.
+// The steps: libcurl's set-up, the arguments, the instance, the desktop, the program.
 int main(int argc, char** argv) {
+    // libcurl's process-wide set-up must come before any thread, the update
+    // check's queue among them; without it the check asks nothing.
+    if (!app::UpdateChecker::setUpNetworking()) {
+        std::fprintf(stderr, "pellacor: cannot set up libcurl; the update check will not reach its host\n");
+    }
     auto read = readArguments(argc, argv);
     if (const auto* status = std::get_if<int>(&read)) {
         return *status;

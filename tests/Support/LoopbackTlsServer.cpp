@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <openssl/bio.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -215,6 +216,11 @@ void LoopbackTlsServer::handle(int fd) {
         waitForClose(fd, stopping);
         return;
     }
+    if (reply.mode == Reply::Mode::trickle) {
+        // Each piece leaves at once, without waiting for the one before to be acknowledged.
+        const int on = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
     std::unique_ptr<SSL, decltype(&SSL_free)> ssl(SSL_new(context_.get()), SSL_free);
     SSL_set_fd(ssl.get(), fd);
     SSL* const tls = ssl.get();
@@ -248,6 +254,22 @@ void LoopbackTlsServer::handle(int fd) {
     case Reply::Mode::stallAfterHead:
     case Reply::Mode::silent:
         waitForClose(fd, stopping);
+        return;
+    case Reply::Mode::trickle:
+        for (const auto& piece : reply.pieces) {
+            // Waits in small steps, so that the server still stops at once.
+            const auto due = std::chrono::steady_clock::now() + reply.pause;
+            while (std::chrono::steady_clock::now() < due) {
+                if (stopping()) {
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            if (!write(piece)) {
+                return;
+            }
+        }
+        SSL_shutdown(tls);
         return;
     case Reply::Mode::endlessChunked: {
         const std::string chunk = "1000\r\n" + std::string(4096, ' ') + "\r\n";

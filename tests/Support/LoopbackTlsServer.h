@@ -9,6 +9,7 @@
 #include <openssl/x509.h>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pellacor::testing {
@@ -38,9 +39,16 @@ public:
             silent,         // accept the connection, never say anything
             stallAfterHead, // write `bytes` (a head), then say nothing more
             endlessChunked, // write `bytes` (a chunked head), then chunks until the client leaves
+            trickle,        // write `bytes`, then each of `pieces` after `pause`, then close
         };
+        Reply() = default;
+        Reply(Mode mode, std::string bytes) : mode(mode), bytes(std::move(bytes)) {}
+
         Mode mode = Mode::respond;
         std::string bytes;
+        // For `trickle`: each piece goes out on its own, `pause` after the one before.
+        std::vector<std::string> pieces;
+        std::chrono::milliseconds pause{0};
     };
 
     LoopbackTlsServer(const TestCertificates& certificates, std::function<Reply(int request)> reply,

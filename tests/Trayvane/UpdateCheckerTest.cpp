@@ -41,9 +41,43 @@ constexpr auto quick = 800ms;
 // time-out it sets, so that only a fetch that never ends fails it.
 constexpr auto deadline = 30s;
 
+// libcurl's set-up is the process's, done by `main` before any thread starts.
+// A fetch in a process that skipped it must not do it on the request's thread,
+// where it would race with the program's other threads: it asks nothing. So
+// that this process starts without the set-up, the case comes before every
+// other case of the checker (which set it up), and is skipped should another
+// test of the process have set it up first.
+TEST(UpdateCheckerSetUpTest, WithoutTheProcessWideSetUpAFetchMakesNoRequest) {
+    if (UpdateChecker::isNetworkingSetUp()) {
+        GTEST_SKIP() << "skipped: an earlier test of this process set libcurl up";
+    }
+    const auto certificates = TestCertificates::make(testHost);
+    LoopbackTlsServer server(certificates, [](int) {
+        return Reply{Reply::Mode::respond,
+                     LoopbackTlsServer::response("200 OK", {"Content-Type: application/json"},
+                                                 R"({"version":"1.4.2"})")};
+    });
+    UpdateTransport transport;
+    transport.connectTo = {std::string(testHost) + ":443:127.0.0.1:" + std::to_string(server.port())};
+    transport.trustedCertificates = certificates.caPem;
+    transport.bypassProxies = true;
+    const std::string url = "https://" + std::string(testHost) + "/latest.json";
+
+    EXPECT_EQ(UpdateChecker::fetchBlocking(url, patient, transport), Outcome::noAnswer());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_FALSE(UpdateChecker::isNetworkingSetUp());
+
+    ASSERT_TRUE(UpdateChecker::setUpNetworking());
+    EXPECT_TRUE(UpdateChecker::setUpNetworking()) << "a second call only answers";
+    EXPECT_EQ(UpdateChecker::fetchBlocking(url, patient, transport), Outcome::version("1.4.2"));
+    EXPECT_EQ(server.requests().size(), 1U);
+}
+
 class UpdateCheckerTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
+        // As `main` does before it starts any thread.
+        ASSERT_TRUE(UpdateChecker::setUpNetworking());
         certificates_ = std::make_unique<TestCertificates>(TestCertificates::make(testHost));
         strangers_ = std::make_unique<TestCertificates>(TestCertificates::make(testHost));
     }
@@ -156,6 +190,35 @@ TEST_F(UpdateCheckerTest, ConnectionFailuresAreUnreachableAndLaterOnesNoAnswer) 
     LoopbackTlsServer stranger(*strangers_, [](int) { return json(R"({"version":"1.4.2"})"); });
     EXPECT_EQ(fetch(checkerFor(stranger.port())), Outcome::noAnswer());
     EXPECT_TRUE(stranger.requests().empty());
+}
+
+// A server that is answering, however slowly, is never out of reach: every
+// byte it sends ends a silence, one of a head whose line is not complete yet
+// too, and a time-out once it has begun its answer means no answer. The
+// checker's silence limit is shortened here; the server sends a byte far more
+// often than that, and the exchange stays within twice the limit.
+TEST_F(UpdateCheckerTest, AServerThatTricklesItsHeadIsAnsweringAllTheWhile) {
+    const std::string rest =
+        "Content-Type: application/json\r\nContent-Length: 19\r\nConnection: close\r\n\r\n"
+        R"({"version":"1.4.2"})";
+    // One header line that takes 3 s to arrive, a byte every 250 ms, under a
+    // silence limit of 2 s (and so 4 s for the whole exchange).
+    Reply slowLine{Reply::Mode::trickle, "HTTP/1.1 200 OK\r\n"};
+    slowLine.pause = 250ms;
+    for (const char c : std::string("X-Slow: 1\r\n")) {
+        slowLine.pieces.emplace_back(1, c);
+    }
+    slowLine.pieces.push_back(rest);
+    EXPECT_EQ(fetchFrom(slowLine, nullptr, 2s), Outcome::version("1.4.2"));
+
+    // A head that is still coming when the whole exchange's time is up (1 s
+    // under a silence limit of 0.5 s): the server was reached, and did not answer.
+    Reply endlessLine{Reply::Mode::trickle, "HTTP/1.1 200 OK\r\n"};
+    endlessLine.pause = 100ms;
+    for (int i = 0; i < 40; ++i) {
+        endlessLine.pieces.emplace_back("x");
+    }
+    EXPECT_EQ(fetchFrom(endlessLine, nullptr, 500ms), Outcome::noAnswer());
 }
 
 // Quitting while the server says nothing must not wait out the time-out: the

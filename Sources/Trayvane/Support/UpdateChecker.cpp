@@ -1,11 +1,18 @@
 #include "Trayvane/Support/UpdateChecker.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <curl/curl.h>
+#include <linux/tcp.h>
 #include <memory>
-#include <mutex>
+#include <netinet/in.h>
 #include <optional>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace pellacor::app {
 
@@ -16,24 +23,66 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// Set once by `UpdateChecker::setUpNetworking`, before any thread of the program.
+std::atomic<bool> networkingSetUp{false};
+
 // What one exchange has seen so far; the callbacks run on the request's thread.
 struct Exchange {
     std::string body;
-    bool headSeen = false; // a final (non-1xx) response head has ended
-    bool refused = false;  // we stopped the transfer: a status or a body we do not take
-    bool idledOut = false; // nothing moved for longer than the idle time-out
+    bool answering = false; // the server has sent a status line
+    bool headSeen = false;  // a final (non-1xx) response head has ended
+    bool refused = false;   // we stopped the transfer: a status or a body we do not take
+    bool idledOut = false;  // nothing moved for longer than the idle time-out
     Clock::duration idle{};
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastDown = 0;
     curl_off_t lastUp = 0;
+    // The connection's sockets, and how many bytes they had received when last looked at.
+    std::vector<curl_socket_t> sockets;
+    std::uint64_t lastReceived = 0;
     CURL* handle = nullptr;
     const std::atomic<bool>* abandoned = nullptr;
 };
+
+// libcurl tells of a header line only once it is complete and of body bytes
+// only once they are decrypted, so a server that trickles its head would look
+// silent. The kernel counts every byte that arrives.
+std::uint64_t bytesReceived(const std::vector<curl_socket_t>& sockets) {
+    std::uint64_t total = 0;
+    for (const curl_socket_t fd : sockets) {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 &&
+            length >= offsetof(tcp_info, tcpi_bytes_received) + sizeof info.tcpi_bytes_received) {
+            total += info.tcpi_bytes_received;
+        }
+    }
+    return total;
+}
+
+// The exchange's own sockets, so that their received bytes can be counted;
+// never inherited by a process the program starts.
+curl_socket_t onOpenSocket(void* user, curlsocktype, curl_sockaddr* address) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    const int fd = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    if (fd < 0) {
+        return CURL_SOCKET_BAD;
+    }
+    exchange.sockets.push_back(fd);
+    return fd;
+}
+
+int onCloseSocket(void* user, curl_socket_t fd) {
+    auto& exchange = *static_cast<Exchange*>(user);
+    std::erase(exchange.sockets, fd);
+    return ::close(fd);
+}
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
     auto& exchange = *static_cast<Exchange*>(user);
     const std::size_t length = size * count;
     exchange.lastActivity = Clock::now();
+    exchange.answering = true;
     const std::string_view line(data, length);
     if (line == "\r\n" || line == "\n") {
         long status = 0;
@@ -69,9 +118,12 @@ int onProgress(void* user, curl_off_t, curl_off_t down, curl_off_t, curl_off_t u
         return 1;
     }
     const auto now = Clock::now();
-    if (down != exchange.lastDown || up != exchange.lastUp) {
+    // Any byte that arrives counts, a byte of a head still incomplete too.
+    const std::uint64_t received = bytesReceived(exchange.sockets);
+    if (down != exchange.lastDown || up != exchange.lastUp || received != exchange.lastReceived) {
         exchange.lastDown = down;
         exchange.lastUp = up;
+        exchange.lastReceived = received;
         exchange.lastActivity = now;
     }
     if (now - exchange.lastActivity > exchange.idle) {
@@ -116,11 +168,6 @@ NetworkError::Code codeOf(CURLcode code) {
     default:
         return Code::unknown;
     }
-}
-
-void initialiseOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct HandleDeleter {
@@ -182,6 +229,10 @@ void setLimits(CURL* h, std::chrono::duration<double> timeout) {
 }
 
 void setCallbacks(CURL* h, Exchange& exchange) {
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &exchange);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
@@ -211,10 +262,11 @@ void setTransport(CURL* h, const UpdateTransport& transport, curl_slist* connect
     }
 }
 
-// After the head every failure is no answer; before it, only the connection
-// failures say the server was out of reach.
+// Once the server has begun its answer every failure is no answer, a time-out
+// too: it was reached. Before that, only the connection failures say the
+// server was out of reach.
 Outcome failureOutcome(CURLcode result, const Exchange& exchange) {
-    if (exchange.headSeen || exchange.refused) {
+    if (exchange.answering || exchange.headSeen || exchange.refused) {
         return Outcome::noAnswer();
     }
     NetworkError error;
@@ -243,6 +295,19 @@ Outcome answerOutcome(CURL* h, const Exchange& exchange) {
 
 } // namespace
 
+bool UpdateChecker::setUpNetworking() {
+    static const bool done = [] {
+        const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        networkingSetUp.store(ok);
+        return ok;
+    }();
+    return done;
+}
+
+bool UpdateChecker::isNetworkingSetUp() {
+    return networkingSetUp.load();
+}
+
 UpdateChecker::UpdateChecker(std::string host, std::chrono::duration<double> timeout,
                              UpdateTransport transport, std::shared_ptr<concurrency::SerialQueue> queue)
     : host_(std::move(host)), timeout_(timeout), transport_(std::move(transport)), queue_(std::move(queue)) {}
@@ -265,7 +330,11 @@ concurrency::Task<Outcome> UpdateChecker::fetch(std::string host, std::chrono::d
 
 Outcome UpdateChecker::fetchBlocking(const std::string& url, std::chrono::duration<double> timeout,
                                      const UpdateTransport& transport) {
-    initialiseOnce();
+    // Setting the library up here, on the request's thread, would race with
+    // the program's other threads; a process that skipped it asks nothing.
+    if (!isNetworkingSetUp()) {
+        return Outcome::noAnswer();
+    }
     std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
     if (!handle) {
         return Outcome::noAnswer();

@@ -20,12 +20,20 @@ namespace pellacor::app {
 class UpdateChecker {
 public:
     // `timeout` is the longest silence allowed while connecting or waiting for
-    // data; the whole exchange may take twice as long. The request runs on
+    // data (any byte that arrives ends a silence, one of a head still
+    // incomplete too); the whole exchange may take twice as long. The request runs on
     // `queue` and its outcome comes back on the awaiting task's executor.
     UpdateChecker(std::string host, std::chrono::duration<double> timeout, UpdateTransport transport,
                   std::shared_ptr<concurrency::SerialQueue> queue);
 
     static constexpr std::string_view userAgent = core::ProductInfo::name;
+
+    // libcurl's process-wide set-up, which is not safe while other threads
+    // run: `main` calls it once, before it starts any. Later calls only
+    // answer whether it succeeded. In a process that has not set it up, a
+    // fetch makes no request and answers `noAnswer`.
+    static bool setUpNetworking();
+    static bool isNetworkingSetUp();
 
     // Never fails: every failure is one of the two outcomes without a version.
     // An empty host gives `noAnswer` without a request.
