@@ -1,6 +1,8 @@
 #include "MenuBarCore/Planning/OrderPlanner.h"
+#include "Platform/Simulated/SimulatedPreferencesDomain.h"
 #include "ProgramRun.h"
 #include "Support/CoordinatorProbe.h"
+#include "Support/HookedPreferencesDomain.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Help/AboutWindow.h"
@@ -130,6 +132,51 @@ TEST(AppDelegateWiringTest, EverySwitchIsWrittenShownAndLoggedAndReachesTheCoord
                 << "logged, changed or not";
         }
     }
+}
+
+// A switch whose value cannot be stored works for this run, but would be back
+// to its old value at the next launch: the page says so, naming the switches
+// concerned, until a store succeeds (which writes the values still pending).
+TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysItWillNotLast) {
+    const Computer computer;
+    std::shared_ptr<pellacor::testing::HookedPreferencesDomain> preferences;
+    ProgramRun run(computer, computer.scenario(), [&](app::AppDelegate::Environment& environment) {
+        preferences = std::make_shared<pellacor::testing::HookedPreferencesDomain>(
+            environment.platform.preferencesDomain);
+        environment.platform.preferencesDomain = preferences;
+    });
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    auto& general = *delegate.settings().general();
+    ASSERT_EQ(general.saveWarning(), std::nullopt);
+
+    preferences->failSynchronize = true;
+    general.onSetHoverReveal(true);
+    general.onSetDragSort(false);
+    preferences->failSynchronize = false;
+    EXPECT_TRUE(general.hoverReveal());
+    EXPECT_TRUE(run.coordinator().hoverRevealEnabled) << "it works for this run";
+    EXPECT_FALSE(general.dragSort());
+    EXPECT_FALSE(run.coordinator().dragSortEnabled);
+    EXPECT_EQ(general.saveWarning(),
+              "「マウスを乗せて出す」、「⌘ドラッグで置き場所を変える」を保存できませんでした。"
+              "今は効いていますが、アプリを終了すると元に戻ります。");
+
+    // The file as the next launch reads it.
+    const auto stored = [&](const char* key) {
+        auto desktop = std::make_shared<platform::SimulatedDesktop>();
+        desktop->setHomeFolder(computer.folder / "home");
+        const app::UserDefaults file(std::make_shared<platform::SimulatedPreferencesDomain>(desktop),
+                                     computer.defaults(*run.simulated).file());
+        return file.boolValue(key);
+    };
+    EXPECT_EQ(stored(app::DefaultsKey::hoverRevealEnabled), std::nullopt) << "not in the file";
+
+    // The next store that succeeds writes both.
+    general.onSetNotchOverflow(true);
+    EXPECT_EQ(general.saveWarning(), std::nullopt);
+    EXPECT_EQ(stored(app::DefaultsKey::hoverRevealEnabled), std::optional(true));
+    EXPECT_EQ(stored(app::DefaultsKey::dragSortEnabled), std::optional(false));
 }
 
 TEST(AppDelegateWiringTest, ASwitchSetToTheValueItHoldsCallsNoReaction) {

@@ -105,6 +105,30 @@ TEST(GeneralPageLookTest, OnlyAPauseOffersResumeAndTheStateLineIsTheControlItems
     }
 }
 
+TEST(GeneralPageLookTest, TheSwitchesThatCouldNotBeStoredAreNamedInThePagesOrder) {
+    using Property = GeneralModel::Property;
+    GeneralModel model;
+    EXPECT_EQ(GeneralPageLook::of(model).saveWarning, std::nullopt);
+    int told = 0;
+    const auto subscription = model.observers.observe([&](Property property) {
+        EXPECT_EQ(property, Property::unsavedSwitches);
+        ++told;
+    });
+
+    model.markUnsaved(Property::notchOverflow);
+    model.markUnsaved(Property::belowBar);
+    model.markUnsaved(Property::belowBar);
+    EXPECT_EQ(model.unsavedSwitches(), (std::vector<Property>{Property::belowBar, Property::notchOverflow}));
+    EXPECT_EQ(told, 2) << "the same failure again changes nothing";
+    EXPECT_EQ(GeneralPageLook::of(model).saveWarning,
+              "「下の段に出す」、「入りきらないアプリを下の段へ」を保存できませんでした。"
+              "今は効いていますが、アプリを終了すると元に戻ります。");
+
+    model.setUnsavedSwitches({});
+    EXPECT_EQ(told, 3);
+    EXPECT_EQ(GeneralPageLook::of(model).saveWarning, std::nullopt);
+}
+
 namespace {
 
 // The page shown on its own, over a model whose callbacks record what they were asked.
@@ -189,6 +213,20 @@ TEST_F(GeneralPage, AClickAsksForTheOppositeAndTheBoxWaitsForTheModel) {
         EXPECT_EQ(shown->isOn(), !b.stored);
         EXPECT_EQ(shown->symbol(), !b.stored ? "checkmark.square.fill" : "square");
     }
+}
+
+TEST_F(GeneralPage, AWarningAboveTheSwitchesShowsWhileOneCouldNotBeStored) {
+    auto* warning = find<QLabel>("general:saveWarning");
+    EXPECT_FALSE(shows(warning));
+    model.markUnsaved(GeneralModel::Property::dragSort);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shows(warning));
+    EXPECT_EQ(warning->text().toStdString(), "「⌘ドラッグで置き場所を変える」を保存できませんでした。"
+                                             "今は効いていますが、アプリを終了すると元に戻ります。");
+    EXPECT_LT(warning->geometry().bottom(), box("general:hoverReveal")->geometry().top())
+        << "above the switches";
+    model.setUnsavedSwitches({});
+    EXPECT_FALSE(shows(warning));
 }
 
 TEST_F(GeneralPage, TheWholeRowOfABoxTakesTheClick) {

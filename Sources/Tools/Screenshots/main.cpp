@@ -351,6 +351,8 @@ struct GeneralPageState {
     bool inApplicationsFolder;
     core::MenuBarState state;
     bool dark;
+    // Switches whose last change could not be stored.
+    std::vector<app::GeneralModel::Property> unsaved = {};
 };
 
 QImage renderGeneralPage(const GeneralPageState& shot) {
@@ -364,6 +366,9 @@ QImage renderGeneralPage(const GeneralPageState& shot) {
         model.setPauseReason(coordinator::PauseReason::manual());
     }
     model.setBelowBar(true);
+    for (const auto which : shot.unsaved) {
+        model.markUnsaved(which);
+    }
     app::GeneralSettingsView page(model);
     constexpr int width = 640;
     page.resize(width, 400);
@@ -1443,6 +1448,8 @@ int saveProfileBars(const QString& folder) {
 int saveGeneralPages(const QString& folder) {
     using Login = system::LoginItemStatus;
     using core::MenuBarState;
+    const std::vector<app::GeneralModel::Property> unsaved{app::GeneralModel::Property::userSwitcherStandIn,
+                                                           app::GeneralModel::Property::notchOverflow};
     const std::vector<GeneralPageState> generalPages{
         {"general-login-enabled-light", Login::enabled, true, MenuBarState::collapsed, false},
         {"general-login-enabled-dark", Login::enabled, true, MenuBarState::collapsed, true},
@@ -1454,6 +1461,8 @@ int saveGeneralPages(const QString& folder) {
         {"general-login-not-found-dark", Login::notFound, true, MenuBarState::collapsed, true},
         {"general-paused-light", Login::notRegistered, true, MenuBarState::paused, false},
         {"general-paused-dark", Login::notRegistered, true, MenuBarState::paused, true},
+        {"general-switches-not-saved-light", Login::enabled, true, MenuBarState::collapsed, false, unsaved},
+        {"general-switches-not-saved-dark", Login::enabled, true, MenuBarState::collapsed, true, unsaved},
     };
     return saveEach(generalPages, folder, renderGeneralPage);
 }

@@ -18,6 +18,7 @@ namespace {
 // its General-page property and closure, the coordinator's field, the
 // reaction to a change of it and the log line.
 struct Switch {
+    GeneralModel::Property property;
     const char* key;
     bool (*read)(const RevealPreferences&);
     void (GeneralModel::*setGeneral)(bool);
@@ -39,13 +40,13 @@ void setSwitch(Coordinator& coordinator, bool Coordinator::*field, void (*reacti
 // The two switches that are off when absent are read as plain booleans; the
 // others have defaults of their own.
 const Switch featureSwitches[] = {
-    {DefaultsKey::hoverRevealEnabled,
+    {GeneralModel::Property::hoverReveal, DefaultsKey::hoverRevealEnabled,
      [](const RevealPreferences& preferences) {
          return preferences.defaults.boolean(DefaultsKey::hoverRevealEnabled);
      },
      &GeneralModel::setHoverReveal, &GeneralModel::onSetHoverReveal, &Coordinator::hoverRevealEnabled,
      [](Coordinator& c) { c.updateHoverWatch(); }, "マウスを乗せて出すを{}にしました"},
-    {DefaultsKey::belowBarEnabled,
+    {GeneralModel::Property::belowBar, DefaultsKey::belowBarEnabled,
      [](const RevealPreferences& preferences) {
          return preferences.defaults.boolean(DefaultsKey::belowBarEnabled);
      },
@@ -58,16 +59,16 @@ const Switch featureSwitches[] = {
          c.notchSettingChanged();
      },
      "下の段を{}にしました"},
-    {DefaultsKey::userSwitcherStandInEnabled,
+    {GeneralModel::Property::userSwitcherStandIn, DefaultsKey::userSwitcherStandInEnabled,
      [](const RevealPreferences& preferences) { return preferences.userSwitcherStandIn(); },
      &GeneralModel::setUserSwitcherStandIn, &GeneralModel::onSetUserSwitcherStandIn,
      &Coordinator::userSwitcherStandInEnabled, [](Coordinator& c) { c.updateStandIn(); },
      "利用者の切り替えの代わりのアイコンを{}にしました"},
-    {DefaultsKey::dragSortEnabled,
+    {GeneralModel::Property::dragSort, DefaultsKey::dragSortEnabled,
      [](const RevealPreferences& preferences) { return preferences.dragSort(); }, &GeneralModel::setDragSort,
      &GeneralModel::onSetDragSort, &Coordinator::dragSortEnabled, [](Coordinator& c) { c.updateDragWatch(); },
      "⌘ドラッグで区画を変えるを{}にしました"},
-    {DefaultsKey::notchOverflowEnabled,
+    {GeneralModel::Property::notchOverflow, DefaultsKey::notchOverflowEnabled,
      [](const RevealPreferences& preferences) { return preferences.notchOverflow(); },
      &GeneralModel::setNotchOverflow, &GeneralModel::onSetNotchOverflow, &Coordinator::notchOverflowEnabled,
      [](Coordinator& c) { c.notchSettingChanged(); }, "入りきらないアプリを下の段へを{}にしました"},
@@ -91,9 +92,17 @@ void FeatureSwitches::connect(const std::shared_ptr<Coordinator>& coordinator,
                 return;
             }
             // Written and logged even when it holds that value already; the
-            // coordinator reacts only to a change.
-            defaults.setBool(which.key, on);
+            // coordinator reacts only to a change. A value that could not be
+            // stored still works for this run, and the page says it will not
+            // last. A store that succeeds writes what earlier failures left
+            // pending in the defaults too.
+            const bool saved = defaults.setBool(which.key, on);
             ((*page).*which.setGeneral)(on);
+            if (saved) {
+                page->setUnsavedSwitches({});
+            } else {
+                page->markUnsaved(which.property);
+            }
             if (const auto engine = weakCoordinator.lock()) {
                 setSwitch(*engine, which.field, which.reaction, on);
             }

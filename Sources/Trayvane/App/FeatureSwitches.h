@@ -15,9 +15,11 @@ class GeneralModel;
 // The five feature switches: read once at launch from the user defaults into
 // the coordinator and the General page, and live from then on through the
 // page. Each switch gets a closure on the page's model, `onSet…`, which in
-// this order writes the value into the defaults, sets the model, stores it
-// in the coordinator and runs its reaction only when the value changed, and
-// logs "…を入/切にしました". The closures hold the page and the coordinator
+// this order writes the value into the defaults, sets the model and tells
+// it whether the value was stored (a switch that could not be stored works
+// for this run, and the page warns that it will not last), stores it in the
+// coordinator and runs its reaction only when the value changed, and logs
+// "…を入/切にしました". The closures hold the page and the coordinator
 // weakly.
 class FeatureSwitches {
 public:

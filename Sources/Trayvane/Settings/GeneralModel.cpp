@@ -2,9 +2,52 @@
 
 #include "MenuBarCore/Support/Localized.h"
 
+#include <algorithm>
+
 namespace pellacor::app {
 
 using core::localized;
+
+std::string_view GeneralModel::switchLabel(Property which) {
+    switch (which) {
+    case Property::hoverReveal:
+        return "マウスを乗せて出す";
+    case Property::belowBar:
+        return "下の段に出す";
+    case Property::userSwitcherStandIn:
+        return "ユーザの切り替えの代わりのアイコン（ユーザ名など）を出す";
+    case Property::dragSort:
+        return "⌘ドラッグで置き場所を変える";
+    case Property::notchOverflow:
+        return "入りきらないアプリを下の段へ";
+    default:
+        return {};
+    }
+}
+
+void GeneralModel::markUnsaved(Property which) {
+    std::vector<Property> unsaved = unsavedSwitches_;
+    if (std::find(unsaved.begin(), unsaved.end(), which) == unsaved.end()) {
+        unsaved.push_back(which);
+        std::sort(unsaved.begin(), unsaved.end());
+    }
+    setUnsavedSwitches(std::move(unsaved));
+}
+
+std::optional<std::string> GeneralModel::saveWarning() const {
+    if (unsavedSwitches_.empty()) {
+        return std::nullopt;
+    }
+    std::string names;
+    for (const Property which : unsavedSwitches_) {
+        if (!names.empty()) {
+            names += "、";
+        }
+        names += "「" + localized(switchLabel(which)) + "」";
+    }
+    return localized("%@を保存できませんでした。今は効いていますが、アプリを終了すると元に戻ります。",
+                     {names});
+}
 
 std::optional<std::string> GeneralModel::loginNote() const {
     // A failed attempt outweighs every status: the box shows the old state,

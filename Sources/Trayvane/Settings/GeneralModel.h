@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pellacor::app {
 
@@ -33,6 +35,7 @@ public:
         userSwitcherStandIn,
         dragSort,
         notchOverflow,
+        unsavedSwitches,
     };
 
     system::LoginItemStatus loginStatus() const { return loginStatus_; }
@@ -73,6 +76,21 @@ public:
     bool notchOverflow() const { return notchOverflow_; }
     void setNotchOverflow(bool on) { observers.assign(notchOverflow_, on, Property::notchOverflow); }
 
+    // The switches whose last change could not be stored (they work until the
+    // program ends, then fall back), in the page's order. Only the five switch
+    // properties belong here.
+    const std::vector<Property>& unsavedSwitches() const { return unsavedSwitches_; }
+    void setUnsavedSwitches(std::vector<Property> switches) {
+        observers.assign(unsavedSwitches_, std::move(switches), Property::unsavedSwitches);
+    }
+    // Adds a switch to those not stored, in the page's order.
+    void markUnsaved(Property which);
+    // The warning the page shows above the switches while one could not be
+    // stored, naming them; nothing when all are stored.
+    std::optional<std::string> saveWarning() const;
+    // The label of a switch on the page (its localisation key).
+    static std::string_view switchLabel(Property which);
+
     // The note under the login check box, or nothing: a failed change first,
     // then what the status asks of the user. Worked out on every read.
     std::optional<std::string> loginNote() const;
@@ -106,6 +124,7 @@ private:
     bool userSwitcherStandIn_ = true;
     bool dragSort_ = true;
     bool notchOverflow_ = true;
+    std::vector<Property> unsavedSwitches_;
 };
 
 } // namespace pellacor::app

@@ -14,6 +14,7 @@ GeneralPageLook GeneralPageLook::of(const GeneralModel& model) {
     look.loginBoxOn = login == Status::enabled || login == Status::requiresApproval;
     look.loginNote = model.loginNote();
     look.showsLoginSettings = login == Status::requiresApproval;
+    look.saveWarning = model.saveWarning();
 
     const bool needsPermission = model.state() == MenuBarState::needsPermission;
     look.permissionGranted = model.trusted() == true && !needsPermission;

@@ -17,6 +17,9 @@ struct GeneralPageLook {
     std::optional<std::string> loginNote;
     bool showsLoginSettings = false;
 
+    // Reveal: the warning above the switches while one could not be stored.
+    std::optional<std::string> saveWarning;
+
     // Permission: the icon and its colour role, the line, and the guide button.
     std::string_view permissionSymbol;
     bool permissionGranted = false;

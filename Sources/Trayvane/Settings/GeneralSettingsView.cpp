@@ -4,6 +4,7 @@
 #include "Trayvane/Onboarding/SymbolView.h"
 #include "Trayvane/Settings/GeneralPageLook.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
+#include "Trayvane/Settings/SettingsNote.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
@@ -63,7 +64,7 @@ SymbolView::Colour themed(ThemeColor colour) {
 }
 
 struct RevealRow {
-    std::string_view label;
+    GeneralModel::Property property;
     const char* identifier;
     bool (GeneralModel::*shown)() const;
     std::function<void(bool)> GeneralModel::*request;
@@ -72,15 +73,16 @@ struct RevealRow {
 
 const std::array<RevealRow, 5>& revealRows() {
     static const std::array<RevealRow, 5> rows{{
-        {"マウスを乗せて出す", "general:hoverReveal", &GeneralModel::hoverReveal,
+        {GeneralModel::Property::hoverReveal, "general:hoverReveal", &GeneralModel::hoverReveal,
          &GeneralModel::onSetHoverReveal,
          "このアプリのアイコンか、メニューバーの右側の空いている所にマウスを 0.3 "
          "秒乗せると、隠したアイコンが出ます。アイコンの上や、メニューを開いている間は出しません。"},
-        {"下の段に出す", "general:belowBar", &GeneralModel::belowBar, &GeneralModel::onSetBelowBar,
+        {GeneralModel::Property::belowBar, "general:belowBar", &GeneralModel::belowBar,
+         &GeneralModel::onSetBelowBar,
          "隠したアイコンをメニューバーに戻す代わりに、メニューバーのすぐ下に並べて出します。"
          "並んだアイコンを押すと、そのアプリのメニューが開きます。⇧クリックは、今までどおりメニューバーに全部"
          "出します。"},
-        {"ユーザの切り替えの代わりのアイコン（ユーザ名など）を出す", "general:userSwitcherStandIn",
+        {GeneralModel::Property::userSwitcherStandIn, "general:userSwitcherStandIn",
          &GeneralModel::userSwitcherStandIn, &GeneralModel::onSetUserSwitcherStandIn,
          "システム設定の「メニューバー」で「ファストユーザスイッチ」を入にしているときだけ出ます。"
          "そこを変えたときは、一時停止して再開するか、Pellacor を開き直すと合わせます。"
@@ -88,13 +90,13 @@ const std::array<RevealRow, 5>& revealRows() {
          "その間だけ、同じ形のアイコンを代わりに出します。"
          "押すと、隠したアイコンを少しの間だけ全部出して、本物のメニューを開きます。メニューを閉じると、しま"
          "い直します。"},
-        {"⌘ドラッグで置き場所を変える", "general:dragSort", &GeneralModel::dragSort,
+        {GeneralModel::Property::dragSort, "general:dragSort", &GeneralModel::dragSort,
          &GeneralModel::onSetDragSort,
          "⌘ "
          "を押しながらアイコンをドラッグして、このアプリのアイコンより右に置くと「表示」、左に置くと「隠す」"
          "になります。"
          "このアプリのアイコンを動かすと、見えているアイコン全部の置き場所が、左右で決まり直します。"},
-        {"入りきらないアプリを下の段へ", "general:notchOverflow", &GeneralModel::notchOverflow,
+        {GeneralModel::Property::notchOverflow, "general:notchOverflow", &GeneralModel::notchOverflow,
          &GeneralModel::onSetNotchOverflow,
          "ノッチのある画面でメニューバーがいっぱいになると、macOS "
          "は入りきらないアイコンを「≪」の後ろへ畳んで見えなくします。"
@@ -161,9 +163,13 @@ QVBoxLayout* GeneralSettingsView::revealSection() {
     QWidget* content = widget();
     auto* stack = section();
     stack->addWidget(heading("出し方", content));
+    // The same note as the sections page's when its changes cannot be saved.
+    saveWarning_ = settingsNote(content);
+    saveWarning_->setObjectName("general:saveWarning");
+    stack->addWidget(saveWarning_);
     for (std::size_t i = 0; i < revealRows().size(); ++i) {
         const RevealRow& row = revealRows()[i];
-        auto* box = new SettingsCheckBox(qtText(localized(row.label)), content);
+        auto* box = new SettingsCheckBox(qtText(localized(GeneralModel::switchLabel(row.property))), content);
         box->setObjectName(row.identifier);
         // Never disabled: the notch box stays clickable while the below-bar
         // switch is off; only its help text says it then does nothing.
@@ -235,6 +241,8 @@ void GeneralSettingsView::showModel() {
     for (const Reveal& reveal : reveals_) {
         reveal.box->setOn((model_.*reveal.shown)());
     }
+    saveWarning_->setText(look.saveWarning ? qtText(*look.saveWarning) : QString());
+    saveWarning_->setVisible(look.saveWarning.has_value());
 
     permissionSymbol_->setSymbol(
         look.permissionSymbol,

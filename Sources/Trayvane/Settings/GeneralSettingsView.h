@@ -16,7 +16,8 @@ class SettingsCheckBox;
 class SymbolView;
 
 // The settings' General page: the login item, the five reveal switches each
-// with its help text, the Accessibility permission and the pause, top to
+// with its help text (and a warning above them while a switch could not be
+// stored), the Accessibility permission and the pause, top to
 // bottom in a scrolling column that hugs the left edge. It draws the model
 // and reports every click through the model's callbacks; it never writes the
 // model, so a box changes only once the delegate has written the new value.
@@ -47,6 +48,7 @@ private:
     SettingsCheckBox* loginBox_ = nullptr;
     QLabel* loginNote_ = nullptr;
     AppButton* loginSettings_ = nullptr;
+    QLabel* saveWarning_ = nullptr;
     std::array<Reveal, 5> reveals_{};
     QWidget* permission_ = nullptr;
     SymbolView* permissionSymbol_ = nullptr;
