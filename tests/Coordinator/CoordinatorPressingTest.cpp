@@ -271,6 +271,57 @@ TEST_F(Pressing, ARevealOfAnOverflowedApplicationTakesTheShownOnesIntoTheOverflo
     EXPECT_EQ(visibility->currentPlan(), collapsedPlan());
 }
 
+// The presser asks to show, for a press, an application the bar already lets
+// show only when the bar did not draw its item for want of room: while it is
+// shown for the press the others leave the bar, revealed or revealed all. A
+// reveal to leave it shown, or of an application another reveal shows
+// already, moves nothing.
+TEST_F(Pressing, ARevealForAPressOfAnApplicationTheBarLetsShowMakesRoomForIt) {
+    Coordinator& c = collapsed();
+    const auto roomFor = [](const char* app) {
+        return VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music", app});
+    };
+    c.reveal(false);
+    executor.runUntilIdle();
+    ASSERT_EQ(visibility->currentPlan(), revealedPlan());
+    take();
+
+    const Ticket ticket = revealForPress(hidden);
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_EQ(visibility->currentPlan(), roomFor(hidden));
+    EXPECT_THAT(
+        logLines(),
+        ::testing::IsSupersetOf(
+            {"log(info) 押すために一時的に見せます（com.example.hidden）",
+             "log(info) メニューバーに置く場所が無いので、ほかのアプリを一時的にどかします（com.example."
+             "hidden）",
+             "log(info) 一時的に見せました（com.example.hidden・待ち 0 ms）"}));
+    const Ticket again = revealForPress(hidden);
+    const Ticket left = revealForPress(shown, RevealPurpose::leaveShown);
+    EXPECT_EQ(visibility->currentPlan(),
+              VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music", hidden, shown}))
+        << "the room stays while its reveal lasts";
+    c.endReveal(*ticket);
+    executor.runUntilIdle();
+    EXPECT_EQ(visibility->currentPlan(), revealedPlan()) << "the others are back";
+    c.endReveal(*again);
+    c.endReveal(*left);
+    executor.runUntilIdle();
+    EXPECT_EQ(visibility->currentPlan(), revealedPlan());
+
+    // Revealing everything restricts nothing, but room is made the same way.
+    c.reveal(true);
+    executor.runUntilIdle();
+    ASSERT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    const Ticket everything = revealForPress(shown);
+    ASSERT_TRUE(everything.has_value());
+    EXPECT_EQ(visibility->currentPlan(), roomFor(shown));
+    c.endReveal(*everything);
+    executor.runUntilIdle();
+    EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
+}
+
 // -- Deadlines --------------------------------------------------------------------
 
 struct DeadlineCase {

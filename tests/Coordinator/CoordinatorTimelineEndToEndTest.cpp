@@ -3,6 +3,7 @@
 // the outside world do, and what the menu bar then shows.
 
 #include "Concurrency/TaskHandle.h"
+#include "MenuBarCore/Planning/SearchList.h"
 #include "MenuBarSystem/Pressing/PressOutcome.h"
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Support/ComposedDesktop.h"
@@ -84,10 +85,22 @@ protected:
         return makeProfile(std::move(sections), newItems);
     }
 
+    // Every application of the desktop in the hidden section, as a first run
+    // leaves them: revealed, more of them than fit right of the camera housing.
+    static core::Profile everythingHidden() {
+        std::map<AppKey, Section> sections;
+        for (const auto& app : shownApps + hiddenApps + alwaysHiddenApps) {
+            sections[AppKey(app)] = Section::hidden;
+        }
+        return makeProfile(std::move(sections), Section::hidden);
+    }
+
     // The program starts on the desktop and its first restriction is in force.
     Coordinator& collapsed(Section newItems = Section::hidden, ComposedDesktop::Options options = {}) {
         options.scenario = defaultDesktop();
-        options.profile = usersProfile(newItems);
+        if (!options.profile) {
+            options.profile = usersProfile(newItems);
+        }
         desktop = std::make_unique<ComposedDesktop>(executor, std::move(options));
         Coordinator& c = adopt(desktop->makeCoordinator());
         c.start(std::nullopt);
@@ -295,6 +308,71 @@ TEST_F(Timeline, AHiddenItemPressedFromThePanelOpensItsMenuAndIsHiddenAgainWhenT
     EXPECT_EQ(ownersOnBar(), collapsedBar);
     EXPECT_TRUE(logs.contains("app", "一時的に見せたのを戻します（com.example.cobaltide）"));
 }
+
+class FoldedPressTimeline : public Timeline, public ::testing::WithParamInterface<bool> {};
+
+// Revealed on the notched screen, the bar lets every hidden application show
+// but draws only those that fit right of the housing. An item it left off is
+// pressed from search: it comes onto the bar and its menu opens there, as from
+// the collapsed bar, and the bar is as revealed as before once the menu closes.
+TEST_P(FoldedPressTimeline, AnItemTheNotchLeftOffTheRevealedBarOpensItsMenuWhenPressedFromSearch) {
+    const bool all = GetParam();
+    const State revealed = all ? State::revealedAll : State::revealed;
+    ComposedDesktop::Options options;
+    options.profile = everythingHidden();
+    Coordinator& c = collapsed(Section::hidden, std::move(options));
+    // The pointer rests in the menu bar: the bar stays revealed.
+    const auto top = desktop->desktop->mainScreen().frame.maxY();
+    desktop->simulated->input()->moveMouse({300, top - 5});
+    c.reveal(all);
+    runUntil([&] { return isSettledIn(revealed); });
+    // The reread after a reveal has the items where the bar now draws them.
+    runFor(6s);
+    ASSERT_TRUE(chevronOnBar());
+    const std::string folded = "com.example.brambleclip";
+    ASSERT_FALSE(desktop->onBar(folded)) << "the housing leaves no room for it";
+    const Owners before = ownersOnBar();
+
+    std::optional<core::BelowBarEntry> entry;
+    for (const auto& candidate :
+         core::SearchList::candidates(c.pressableItems(), c.currentProfile(), selfID)) {
+        if (candidate.entry.bundleID == folded) {
+            entry = candidate.entry;
+        }
+    }
+    ASSERT_TRUE(entry.has_value()) << "search lists it";
+    auto press = concurrency::spawn(executor, c.pressItem(*entry, coordinator::PressSource::search));
+    runUntil([&] { return press.isFinished(); });
+    ASSERT_TRUE(press.result().has_value() && press.result()->has_value());
+    EXPECT_EQ(**press.result(), system::PressOutcome::opened(core::PressMethod::revealPress));
+
+    // On the bar while its menu is open, pressed there.
+    EXPECT_TRUE(desktop->onBar(folded));
+    EXPECT_EQ(c.effectiveState(), revealed);
+    const auto presses = desktop->desktop->presses();
+    ASSERT_FALSE(presses.empty());
+    ASSERT_TRUE(presses.back().menu.has_value());
+    const auto menuOpen = [&] {
+        const auto windows = desktop->desktop->windows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const platform::SimulatedDesktop::Window& window) {
+                               return window.number == *presses.back().menu;
+                           });
+    };
+    EXPECT_TRUE(menuOpen());
+    EXPECT_FALSE(logs.contains("press", "押しても開きませんでした（com.example.brambleclip・0 番目）"));
+
+    // The menu closes: the reveal ends with it and the bar is revealed as before.
+    desktop->desktop->closeMenus();
+    runUntil([&] { return Probe::temporaryReveals(c).empty() && isSettledIn(revealed); });
+    EXPECT_EQ(ownersOnBar(), before);
+    EXPECT_FALSE(desktop->onBar(folded));
+}
+
+INSTANTIATE_TEST_SUITE_P(Reveals, FoldedPressTimeline, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "revealedAll" : "revealed");
+                         });
 
 TEST_F(Timeline, WithdrawingAccessibilityHidesNothingUntilItIsGrantedAgain) {
     Coordinator& c = collapsed();

@@ -4,6 +4,7 @@
 #include "ProgramRun.h"
 #include "SectionRowDrop.h"
 #include "Support/LogCapture.h"
+#include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Settings/AppLookup.h"
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsSettingsView.h"
@@ -137,6 +138,108 @@ TEST(SectionsDesktopTest, ApplicationsTheProgramKeepsOffTheBarAreNotSaidToBeHidd
     readingFor(6s);
     ASSERT_FALSE(run.onBar(hiddenApp));
     EXPECT_EQ(said, std::set<std::string>{}) << "while collapsing and collapsed again";
+}
+
+// The rows of a running program's sections page that say macOS keeps their
+// application off the bar, gathered at every change while the settings
+// window's refresh reads the bar as often as it likes.
+struct BlamedOnMacOS {
+    ProgramRun& run;
+    app::SectionsModel& sections;
+    std::set<std::string> said;
+    core::Subscription watch = sections.observers.observe([this](auto) {
+        for (const auto& row : sections.rows()) {
+            if (row.hiddenByMacOS) {
+                said.insert(row.id());
+            }
+        }
+    });
+
+    explicit BlamedOnMacOS(ProgramRun& program)
+        : run(program), sections(*program.delegate->settings().sectionsModel()) {}
+
+    void readFor(concurrency::Duration span) {
+        for (concurrency::Duration gone{}; gone < span; gone += 500ms) {
+            run.delegate->settings().refresh();
+            run.time->settle();
+            run.time->runFor(500ms);
+        }
+    }
+    // The running applications with items none of which the bar draws now.
+    std::set<std::string> offTheBar() const {
+        std::set<std::string> off;
+        for (const auto& row : sections.rows()) {
+            if (row.isMovable() && row.isRunning && row.iconCount > 0 && !run.onBar(row.id())) {
+                off.insert(row.id());
+            }
+        }
+        return off;
+    }
+};
+
+// On the laptop's notched screen the revealed bar lets every application of a
+// first run show, but draws only those that fit right of the camera housing and
+// folds the rest behind the system's chevron. Those are off the bar for want of
+// room: no row sends the person to a system setting that is already on. A
+// screen without the housing has room for them all.
+TEST(SectionsDesktopTest, ApplicationsTheNotchFoldsAwayAreNotSaidToBeHiddenByMacOS) {
+    const Computer computer;
+    ProgramRun run(computer, computer.scenario());
+    run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    BlamedOnMacOS rows(run);
+    // The pointer rests in the menu bar: the bar stays revealed.
+    const auto top = run.simulated->desktop()->mainScreen().frame.maxY();
+    run.simulated->input()->moveMouse({300, top - 5});
+
+    for (const bool all : {false, true}) {
+        SCOPED_TRACE(all ? "revealed all" : "revealed");
+        run.coordinator().reveal(all);
+        rows.readFor(8s);
+        ASSERT_EQ(run.state(), all ? MenuBarState::revealedAll : MenuBarState::revealed);
+        ASSERT_FALSE(rows.offTheBar().empty()) << "the housing leaves no room for some";
+        EXPECT_EQ(rows.said, std::set<std::string>{});
+        run.coordinator().collapse();
+        rows.readFor(4s);
+    }
+
+    // The lid closes on a screen without a housing: everything revealed fits.
+    run.simulated->desktop()->setScreens({platform::SimulatedScreen{core::Rect(0, 0, 1920, 1080), 24}});
+    run.simulated->input()->moveMouse({300, 1075});
+    run.coordinator().reveal(false);
+    rows.readFor(8s);
+    EXPECT_EQ(rows.offTheBar(), std::set<std::string>{});
+    EXPECT_EQ(rows.said, std::set<std::string>{});
+}
+
+// With the below-bar panel switched on, the program takes shown applications
+// off a crowded collapsed bar, one at a time while the chevron stands there,
+// and lists them in the panel; until it has, the system folds them behind the
+// chevron. Neither is macOS keeping them off.
+TEST(SectionsDesktopTest, ApplicationsTheNotchOverflowHoldsOffTheBarAreNotSaidToBeHiddenByMacOS) {
+    const Computer computer;
+    ProgramRun run(computer, computer.scenario());
+    computer.defaults(*run.simulated).setBool(app::DefaultsKey::belowBarEnabled, true);
+    run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    BlamedOnMacOS rows(run);
+    rows.readFor(2s);
+
+    // Every application shown, from the page: more than fit right of the housing.
+    std::vector<std::string> everyone;
+    for (const auto& row : rows.sections.rows()) {
+        if (row.isMovable()) {
+            everyone.push_back(row.id());
+        }
+    }
+    ASSERT_TRUE(rows.sections.move(everyone, Section::shown));
+    rows.readFor(20s);
+    const auto overflow = run.coordinator().currentNotchState().overflow;
+    ASSERT_FALSE(overflow.empty()) << "the program holds some off the bar";
+    for (const auto& app : overflow) {
+        EXPECT_TRUE(rows.offTheBar().contains(app.bundleID())) << app.bundleID();
+    }
+    EXPECT_EQ(rows.said, std::set<std::string>{});
 }
 
 // The page itself over the program's own models, shown as a window, with a

@@ -421,6 +421,53 @@ TEST(SectionsModelTest, OnlyAnApplicationTheProgramAllowsOnTheBarIsHiddenByMacOS
     EXPECT_TRUE(board.events.empty()) << "an unchanged refresh tells nobody";
 }
 
+// Beside a notch, what does not fit is folded behind the system's chevron:
+// while the chevron stands on the bar, an allowed application off the bar is
+// off for want of room, not kept off by macOS. Without the chevron it is.
+TEST(SectionsModelTest, AnApplicationFoldedBehindTheNotchsChevronIsNotHiddenByMacOS) {
+    using Allowed = std::optional<std::set<std::string>>;
+    constexpr const char* agent = "com.apple.MenuBarAgent";
+    const auto agentItem = [agent](int index, double x, double width) {
+        return core::ItemSnapshot(agent, 312, std::nullopt, std::nullopt, std::nullopt, index,
+                                  core::Rect(x, 0, width, 24));
+    };
+    const struct Case {
+        const char* what;
+        std::vector<core::ItemSnapshot> agentItems;
+        Allowed allowed;
+        std::vector<std::string> hiddenByMacOS;
+    } cases[] = {
+        {"no chevron: kept off by macOS", {}, std::nullopt, {b, d}},
+        {"no chevron, revealed", {}, Allowed{{selfID, appleID, agent, a, b, c, d}}, {b, d}},
+        {"the chevron on the bar", {agentItem(5, 80, 16)}, std::nullopt, {}},
+        {"the chevron, revealed", {agentItem(5, 80, 16)}, Allowed{{selfID, appleID, agent, a, b, c, d}}, {}},
+        // Only the agent's leftmost item of a chevron's width is the chevron.
+        {"the agent's wide item", {agentItem(4, 80, 28)}, std::nullopt, {b, d}},
+        {"not the agent's leftmost", {agentItem(4, 60, 28), agentItem(5, 80, 16)}, std::nullopt, {b, d}},
+    };
+    const std::vector<core::Rect> screens{core::Rect(0, 0, 1440, 900)};
+    for (const auto& testCase : cases) {
+        // B and D stand below every screen's menu bar; A and C on it.
+        std::vector<core::ItemSnapshot> items{
+            item(a, 100), item(c, 300),
+            core::ItemSnapshot(b, 302, "b.status", std::nullopt, std::nullopt, 0,
+                               core::Rect(200, 400, 24, 24)),
+            core::ItemSnapshot(d, 304, "d.status", std::nullopt, std::nullopt, 0,
+                               core::Rect(400, 400, 24, 24))};
+        items.insert(items.end(), testCase.agentItems.begin(), testCase.agentItems.end());
+        Board board;
+        board.model.refresh({}, screens, std::nullopt);
+        board.model.update(items, {}, testCase.allowed);
+        std::vector<std::string> said;
+        for (const auto& row : board.model.rows()) {
+            if (row.hiddenByMacOS) {
+                said.push_back(row.id());
+            }
+        }
+        EXPECT_EQ(said, testCase.hiddenByMacOS) << testCase.what;
+    }
+}
+
 TEST(SectionsModelTest, RowsFollowTheProfileOnRebuildAndNothingEqualIsTold) {
     const Profile first(
         Uuid::random(), "ふだん",

@@ -24,6 +24,11 @@ struct VisibilityInput {
     // True while the whole restriction is lifted for a moment.
     bool temporarilyUnrestricted = false;
     std::string selfBundleID;
+    // True while a temporarily shown application is one the bar already let
+    // show but had no room to draw (beside a notch, say): every other
+    // application but Apple's and the program itself leaves the bar meanwhile,
+    // also while revealing everything, so that it comes onto the bar.
+    bool makeRoom = false;
 };
 
 } // namespace pellacor::core

@@ -38,9 +38,14 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
     case MenuBarState::starting:
     case MenuBarState::needsPermission:
     case MenuBarState::paused:
-    case MenuBarState::revealedAll:
     case MenuBarState::privacyOverride:
         return VisibilityPlan::noRestriction();
+    case MenuBarState::revealedAll:
+        // Everything may show, but not everything fits: the room is made by restricting.
+        if (!input.makeRoom) {
+            return VisibilityPlan::noRestriction();
+        }
+        break;
     case MenuBarState::collapsed:
         allowedSections = {.shown = true, .hidden = false};
         break;
@@ -50,6 +55,9 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
     }
     if (input.temporarilyUnrestricted) {
         return VisibilityPlan::noRestriction();
+    }
+    if (input.makeRoom) {
+        allowedSections = {};
     }
 
     const bool consultNotch = input.state == MenuBarState::collapsed;

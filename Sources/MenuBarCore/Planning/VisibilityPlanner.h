@@ -16,7 +16,9 @@ public:
     // identifier. Otherwise an allow list, sorted by code point and without
     // repeats, of: Apple applications; the applications whose section the state
     // shows (in `collapsed` less the notch overflow); the temporarily shown
-    // applications; and the program itself.
+    // applications; and the program itself. While room is made for a
+    // temporarily shown application, in `collapsed`, `revealed` and
+    // `revealedAll` alike, no section is shown.
     static VisibilityPlan plan(const VisibilityInput& input);
 };
 

@@ -245,6 +245,18 @@ Task<PressOutcome> ItemPresser::pressFlow(std::shared_ptr<ItemPresser> self, Pre
     if (auto revealer = self->revealer_.lock()) {
         hidden = revealer->isHidden(bundleID);
     }
+    // Let show is not drawn: an item that found no room on the bar (beside the
+    // notch, what does not fit is folded away) is not on screen to be pressed,
+    // and needs the ways that bring it there, as a hidden one does.
+    bool offBar = false;
+    if (!hidden) {
+        const int index = target.index;
+        auto placedJob = [accessibility, pid, index] { return accessibility->isPlaced(pid, index); };
+        offBar = co_await offMain(self->offMain_, std::move(placedJob)) == false;
+        if (offBar) {
+            log.info("メニューバーに置かれていないので、見せてから押します（{}・{} 番目）", bundleID, index);
+        }
+    }
 
     auto baselineJob = [accessibility, pid] { return windows(*accessibility, {pid}); };
     const std::optional<WindowNumbers> baseline = co_await offMain(self->offMain_, std::move(baselineJob));
@@ -253,7 +265,7 @@ Task<PressOutcome> ItemPresser::pressFlow(std::shared_ptr<ItemPresser> self, Pre
         co_return PressOutcome::unavailable(UnavailableReason::systemError(0));
     }
 
-    const std::vector<PressMethod> methods = self->memory_.order(bundleID, hidden);
+    const std::vector<PressMethod> methods = self->memory_.order(bundleID, hidden || offBar);
     std::optional<PressMethod> lastPressed;
     bool remember = true;
     for (const PressMethod method : methods) {

@@ -1009,6 +1009,11 @@ public:
         QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::MetaModifier | Qt::ShiftModifier);
         QApplication::sendEvent(view_.get(), &press);
     }
+    bool onBar(const std::string& bundleID) const {
+        const auto placed = platform_->desktop()->menuBarItems();
+        return std::any_of(placed.begin(), placed.end(),
+                           [&](const auto& item) { return item.ownerBundleIdentifier == bundleID; });
+    }
     bool menuOpenOf(const std::string& bundleID) const {
         const auto app = platform_->desktop()->runningApplication(bundleID);
         const auto windows = platform_->desktop()->windows();
@@ -1042,6 +1047,8 @@ private:
 };
 
 constexpr const char* programHiddenApp = "com.example.fernlight";
+// A first run's application that the revealed bar has no room for beside the notch.
+constexpr const char* notchFoldedApp = "com.example.brambleclip";
 
 // The right-hand part of the desktop where the bar and the panel under the control item are.
 QImage underTheControlItem(const QImage& image) {
@@ -1143,6 +1150,92 @@ int renderCollapsedSections(const QString& folder) {
     demo::DesktopAppearance::apply(false);
     settings->close();
     return failures;
+}
+
+// The bar revealed by a click on the control item, once the program has read
+// where it draws what: beside the notch it lets every hidden application show
+// but has room for only some of them.
+bool revealedBesideTheNotch(RunningProgram& program) {
+    program.clickControlItem();
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    if (!waitFor([&] { return coordinator.effectiveState() == core::MenuBarState::revealed; },
+                 std::chrono::seconds(5))) {
+        std::fprintf(stderr, "pellacor-screenshots: a click did not reveal the bar\n");
+        return false;
+    }
+    // The reread after a reveal comes 1.5 s later.
+    waitFor([] { return false; }, std::chrono::milliseconds(2500));
+    if (program.onBar(notchFoldedApp)) {
+        std::fprintf(stderr, "pellacor-screenshots: the revealed bar has room for %s\n", notchFoldedApp);
+        return false;
+    }
+    return true;
+}
+
+// The settings window on the sections page of the running program with the
+// bar revealed beside the notch: the applications folded behind the chevron
+// for want of room read as the others do, without a word of macOS.
+int renderNotchOverflowSections(const QString& folder) {
+    RunningProgram program(false);
+    if (!program.collapsed() || !revealedBesideTheNotch(program)) {
+        return 2;
+    }
+    const auto& settings = program.delegate().settings().settingsWindow();
+    settings->show(app::SettingsPage::sections);
+    // The window's showing asks for a fresh read; the icons are drawn on a queue of their own.
+    waitFor([] { return false; }, std::chrono::milliseconds(1500));
+    QWidget* window = settings->window();
+    if (window == nullptr) {
+        std::fprintf(stderr, "pellacor-screenshots: the settings window did not open\n");
+        return 2;
+    }
+    window->resize(app::SettingsWindowController::contentWidth, 1500);
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        demo::DesktopAppearance::apply(dark);
+        waitFor([] { return false; }, std::chrono::milliseconds(200));
+        failures +=
+            save(window->grab().toImage(), folder,
+                 dark ? "program-sections-notch-overflow-dark" : "program-sections-notch-overflow-light")
+                ? 0
+                : 1;
+    }
+    demo::DesktopAppearance::apply(false);
+    settings->close();
+    return failures;
+}
+
+// The bar revealed beside the notch, an application it had no room for found
+// by search and pressed with Return: its item on the bar, its menu open.
+int renderNotchFoldedSearchPress(const QString& folder) {
+    RunningProgram program(false);
+    if (!program.collapsed() || !revealedBesideTheNotch(program)) {
+        return 2;
+    }
+    program.pressSearchKey();
+    const auto typable = [&] {
+        const QWidget* active = QApplication::activeWindow();
+        return program.delegate().panels().search().isOpen() && active != nullptr &&
+               active->objectName() == "search:panel" && QApplication::focusWidget() != nullptr;
+    };
+    if (!waitFor(typable, std::chrono::seconds(5))) {
+        std::fprintf(stderr, "pellacor-screenshots: the hot key did not open the search panel\n");
+        return 2;
+    }
+    for (const QChar character : QString("bramb")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+        QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    QKeyEvent submit(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &submit);
+    if (!waitFor([&] { return program.menuOpenOf(notchFoldedApp); }, std::chrono::seconds(15))) {
+        std::fprintf(stderr, "pellacor-screenshots: the search press did not open %s's menu\n",
+                     notchFoldedApp);
+        return 1;
+    }
+    return save(underTheControlItem(program.picture()), folder, "program-search-press-notch-folded-light")
+               ? 0
+               : 1;
 }
 
 // The right-hand part of the bar, twice as large so the order reads.
@@ -1536,7 +1629,8 @@ int main(int argc, char** argv) {
           saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages, saveSettingsWindows,
           // The program itself, run on the desktop.
           renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
-          renderCollapsedSections, renderFileDialogsInEnglish}) {
+          renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,
+          renderFileDialogsInEnglish}) {
         failures += step(folder);
     }
     QApplication::setPalette(original);

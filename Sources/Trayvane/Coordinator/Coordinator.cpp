@@ -288,6 +288,7 @@ void Coordinator::shutdown() {
     revealDeadlines.clear();
 
     temporaryReveals.clear();
+    roomReveals.clear();
     temporaryLifts.clear();
 
     updateStandIn();

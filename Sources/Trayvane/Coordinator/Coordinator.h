@@ -677,6 +677,9 @@ private:
     std::optional<AllowanceChange> allowanceChange;
     std::optional<bool> accessibilityTrusted;
     std::map<int, core::AppKey> temporaryReveals;
+    // The reveals among them that make room for their application: one the
+    // bar let show already but did not draw.
+    std::set<int> roomReveals;
     int revealSerial = 0;
     std::set<int> temporaryLifts;
     std::optional<bool> realUserSwitcherInBar;

@@ -147,9 +147,22 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
         co_return std::nullopt;
     }
     const auto& log = core::Log::app();
+    // The presser shows for a press an application the bar already lets show
+    // only when the bar did not draw its item, for want of room (beside the
+    // notch, what does not fit is folded away): the others leave the bar while
+    // it is pressed. One shown by another reveal already is the other's affair.
+    const core::AppKey app(bundleID);
+    const bool revealedAlready = std::any_of(self->temporaryReveals.begin(), self->temporaryReveals.end(),
+                                             [&app](const auto& reveal) { return reveal.second == app; });
+    const bool makeRoom = purpose == system::RevealPurpose::press && !revealedAlready &&
+                          !self->isHidden(bundleID) && isShowingState(self->effectiveState());
     const system::RevealTicket ticket{++self->revealSerial, bundleID};
-    self->temporaryReveals.insert_or_assign(ticket.id, core::AppKey(bundleID));
+    self->temporaryReveals.insert_or_assign(ticket.id, app);
     log.info("押すために一時的に見せます（{}）", bundleID);
+    if (makeRoom) {
+        self->roomReveals.insert(ticket.id);
+        log.info("メニューバーに置く場所が無いので、ほかのアプリを一時的にどかします（{}）", bundleID);
+    }
     const Instant start = self->now();
     self->enforce();
 
@@ -204,6 +217,7 @@ void Coordinator::endReveal(const system::RevealTicket& ticket) {
     if (temporaryLifts.erase(ticket.id) > 0) {
         core::Log::app().info("一時的に外した制限を戻します");
     } else if (temporaryReveals.erase(ticket.id) > 0) {
+        roomReveals.erase(ticket.id);
         core::Log::app().info("一時的に見せたのを戻します（{}）", ticket.bundleID);
     } else {
         // Never issued, or ended already (by its deadline, say): nothing to undo.

@@ -99,6 +99,7 @@ void Coordinator::enforce() {
         .temporarilyShown = {},
         .temporarilyUnrestricted = !temporaryLifts.empty(),
         .selfBundleID = selfBundleID,
+        .makeRoom = !roomReveals.empty(),
     };
     for (const auto& [serial, app] : temporaryReveals) {
         input.temporarilyShown.insert(app);

@@ -1,5 +1,6 @@
 #include "Trayvane/Settings/SectionsModel.h"
 
+#include "MenuBarCore/Planning/NotchPlanner.h"
 #include "MenuBarCore/Planning/SectionBoard.h"
 #include "MenuBarCore/Support/Log.h"
 
@@ -24,10 +25,13 @@ std::vector<core::SectionRow> SectionsModel::rows(core::Section section) const {
 void SectionsModel::rebuild() {
     const std::vector<core::AppKey>& order = layoutOrder_ ? *layoutOrder_ : profile_.order;
     auto rows = core::SectionBoard::rows(items_, profile_, running_, selfBundleID_, order, screens_);
-    if (allowedOnBar_) {
-        for (auto& row : rows) {
-            row.hiddenByMacOS = row.hiddenByMacOS && allowedOnBar_->contains(row.id());
-        }
+    // The system's chevron stands on the bar only while items that found no
+    // room beside the notch are folded behind it: an application off the bar
+    // then is off for want of room, which no setting of macOS changes.
+    const bool folding = core::NotchPlanner::chevron(items_).has_value();
+    for (auto& row : rows) {
+        row.hiddenByMacOS =
+            row.hiddenByMacOS && !folding && (!allowedOnBar_ || allowedOnBar_->contains(row.id()));
     }
     observers.assign(rows_, std::move(rows), Property::rows);
 }

@@ -88,8 +88,10 @@ public:
     // applications, the bar's order (the profile's while the bar's is not
     // known) and the screens; assigns them only when they differ. A row says
     // macOS keeps its application off the bar only when the program itself
-    // lets the bar show it: off the bar while the program does not allow it
-    // there is the program's own hiding.
+    // lets the bar show it (off the bar while the program does not allow it
+    // there is the program's own hiding), and only while the system's overflow
+    // chevron is not on the bar (then it is folded behind the notch for want
+    // of room).
     void rebuild();
 
     // -- The page's edits; each answers whether it changed anything. --------

@@ -115,6 +115,36 @@ TEST(VisibilityPlannerTest, PlansEveryStateAndItsExceptions) {
          [](VisibilityInput& in) { in.temporarilyUnrestricted = true; }, VisibilityPlan::noRestriction()},
         {"a lift does not matter when nothing is restricted anyway", MenuBarState::paused,
          [](VisibilityInput& in) { in.temporarilyUnrestricted = true; }, VisibilityPlan::noRestriction()},
+        // Room made for an application the bar let show but had no room to
+        // draw: only it, Apple's applications and the program stay.
+        {"revealed, making room", MenuBarState::revealed,
+         [](VisibilityInput& in) {
+             in.temporarilyShown = keySet({"com.example.hidden"});
+             in.makeRoom = true;
+         },
+         allow({"app.trayvane.pellacor", "com.apple.clock", "com.apple.finder", "com.example.hidden"})},
+        {"revealedAll, making room", MenuBarState::revealedAll,
+         [](VisibilityInput& in) {
+             in.temporarilyShown = keySet({"com.example.always"});
+             in.makeRoom = true;
+         },
+         allow({"app.trayvane.pellacor", "com.apple.clock", "com.apple.finder", "com.example.always"})},
+        {"collapsed, making room", MenuBarState::collapsed,
+         [](VisibilityInput& in) {
+             in.temporarilyShown = keySet({"com.example.shown"});
+             in.makeRoom = true;
+         },
+         allow({"app.trayvane.pellacor", "com.apple.clock", "com.apple.finder", "com.example.shown"})},
+        {"making room hides nothing while paused", MenuBarState::paused,
+         [](VisibilityInput& in) { in.makeRoom = true; }, VisibilityPlan::noRestriction()},
+        {"making room hides nothing under the privacy override", MenuBarState::privacyOverride,
+         [](VisibilityInput& in) { in.makeRoom = true; }, VisibilityPlan::noRestriction()},
+        {"a lift outweighs making room", MenuBarState::revealedAll,
+         [](VisibilityInput& in) {
+             in.makeRoom = true;
+             in.temporarilyUnrestricted = true;
+         },
+         VisibilityPlan::noRestriction()},
         {"blank own identifier in collapsed", MenuBarState::collapsed,
          [](VisibilityInput& in) { in.selfBundleID = " \t\n\u2028\u3000"; }, VisibilityPlan::noRestriction()},
         {"blank own identifier in revealed", MenuBarState::revealed,

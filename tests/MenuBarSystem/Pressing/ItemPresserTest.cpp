@@ -169,6 +169,35 @@ TEST_F(ItemPresserTest, AHiddenItemIsRevealedPlacedPressedAndHeldWhileItsMenuIsO
     EXPECT_EQ(levelOf("アイコンが置かれるのを待ちました（com.example.a・60 ms）"), LogLevel::info);
 }
 
+// Let show is not on screen: an item the bar did not draw for want of room
+// (beside the notch) is brought onto the bar as a hidden one is, and pressed
+// there; a placement that cannot be read is no reason to reveal.
+TEST_F(ItemPresserTest, AnItemTheBarLetsShowButDidNotDrawIsRevealedAndPressedThere) {
+    // On the bar only while revealed.
+    accessibility->setPlacement(
+        [this](std::int32_t, int) { return std::optional<bool>(!revealer->heldTickets().empty()); });
+    pressesOpenMenus(100ms, 1s);
+    EXPECT_EQ(press(), PressOutcome::opened(PressMethod::revealPress));
+    const auto reveals = revealerCalls(Kind::beginReveal);
+    ASSERT_EQ(reveals.size(), 1u);
+    EXPECT_EQ(reveals[0].purpose, RevealPurpose::press);
+    ASSERT_EQ(accessibility->presses().size(), 1u);
+    EXPECT_EQ(presser->memory().remembered(app), PressMethod::revealPress);
+    EXPECT_EQ(pressLog(), (std::vector<std::string>{
+                              "メニューバーに置かれていないので、見せてから押します（com.example.a・0 番目）",
+                              "開きました（com.example.a・revealPress）"}));
+    runOut();
+    EXPECT_TRUE(revealer->heldTickets().empty()) << "given back once the menu closed";
+
+    revealer->clearCalls();
+    accessibility->clearCalls();
+    logs.clear();
+    accessibility->setPlacement([](std::int32_t, int) { return std::optional<bool>(); });
+    EXPECT_EQ(press(), PressOutcome::opened(PressMethod::direct));
+    EXPECT_TRUE(revealerCalls(Kind::beginReveal).empty());
+    EXPECT_EQ(pressLog(), (std::vector<std::string>{"開きました（com.example.a・direct）"}));
+}
+
 TEST_F(ItemPresserTest, AHoldEndsAtTheLatestAfterRevealHold) {
     revealer->setHidden({app});
     pressesOpenMenus(100ms, std::nullopt);
