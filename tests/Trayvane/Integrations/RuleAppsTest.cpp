@@ -132,8 +132,7 @@ TEST_F(ChooseTest, TheChosenBundleGivesItsIdentifierAndItsNameWithoutTheExtensio
     EXPECT_EQ(asked[0].prompt, "選ぶ");
     EXPECT_EQ(asked[0].directory, applications);
     EXPECT_EQ(asked[0].message,
-              "プロファイルを切り替えるきっかけにするアプリを選んで、「選ぶ」を押してください。"
-              "アプリをダブルクリックしても選べます。")
+              "切り替えのきっかけにするアプリを選んで「選ぶ」を押すか、ダブルクリックしてください。")
         << "the panel says what to choose";
     // The program itself may be chosen; nothing filters the choice.
     const auto self = bundle("Pellacor.app", {{"CFBundleIdentifier", std::string("app.trayvane.pellacor")}});
