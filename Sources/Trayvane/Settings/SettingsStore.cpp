@@ -8,34 +8,36 @@ namespace pellacor::app {
 
 SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
     const core::Log log = core::Log::app();
-    const auto result = store.load();
+    auto [result, seen] = store.read();
     switch (result.kind()) {
     case core::Store::LoadResult::Kind::missing:
         log.info("保存がまだありません。初めの中身で動きます");
-        return {core::StoredState::initial(), std::nullopt};
+        return {core::StoredState::initial(), std::nullopt, std::move(seen)};
     case core::Store::LoadResult::Kind::loaded: {
         core::StoredState state = *result.state();
         if (state.profiles.empty()) {
             log.error("保存にプロファイルがありません。初めの中身を足します");
             state.replaceActive(fallbackProfile(core::Section::hidden));
         }
-        return {std::move(state), std::nullopt};
+        return {std::move(state), std::nullopt, std::move(seen)};
     }
     case core::Store::LoadResult::Kind::newerVersion:
         log.error("保存は新しいバージョン（{}）の形です。全部見せる中身で動きます（上書きしません）",
                   result.version());
-        return {showEverything(), SaveBlock::newerVersion(result.version())};
+        return {showEverything(), SaveBlock::newerVersion(result.version()), std::move(seen)};
     case core::Store::LoadResult::Kind::unreadable:
         log.error("保存が読めません。全部見せる中身で動きます（保存は上書きしません）");
-        return {showEverything(), SaveBlock::unreadable()};
+        return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
     }
-    return {showEverything(), SaveBlock::unreadable()};
+    return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
 }
 
-SettingsStore::SettingsStore(const core::Store& store) : SettingsStore(store, load(store)) {}
+SettingsStore::SettingsStore(const core::Store& store, Clock now)
+    : SettingsStore(store, std::move(now), load(store)) {}
 
-SettingsStore::SettingsStore(const core::Store& store, Loaded loaded)
-    : store_(store), state_(std::move(loaded.state)), saveBlock_(loaded.block) {}
+SettingsStore::SettingsStore(const core::Store& store, Clock now, Loaded loaded)
+    : store_(store), now_(std::move(now)), state_(std::move(loaded.state)), saveBlock_(loaded.block),
+      seen_(std::move(loaded.seen)) {}
 
 core::Profile SettingsStore::fallbackProfile(core::Section newItemSection) {
     return core::Profile(core::Uuid::random(), core::localized("ふだん"), {}, {}, newItemSection);
@@ -87,9 +89,16 @@ bool SettingsStore::persist() {
     if (saveBlock_) {
         return false;
     }
-    const auto result = store_.save(state_);
-    if (result.kind() == core::Store::SaveResult::Kind::failed) {
-        core::Log::app().error("保存できませんでした（{}）", result.reason());
+    const auto clock = now_ ? now_ : Clock(std::chrono::system_clock::now);
+    auto saving = store_.save(state_, seen_, clock());
+    seen_ = std::move(saving.seen);
+    if (saving.kept) {
+        core::Log::app().notice(
+            "保存のファイルがほかで書き換えられていたので、上書きする前のものを {} に残しました",
+            saving.kept->string());
+    }
+    if (saving.result.kind() == core::Store::SaveResult::Kind::failed) {
+        core::Log::app().error("保存できませんでした（{}）", saving.result.reason());
         lastSaveFailed_ = true;
         return false;
     }

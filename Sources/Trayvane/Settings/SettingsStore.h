@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Concurrency/Time.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Storage/StoredState.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +16,11 @@ namespace pellacor::app {
 // on a safe content when the file is missing, unreadable or written by a newer
 // version, and guards every save: a file it could not read, or that a newer
 // version wrote, is never overwritten in this run, while edits still take
-// effect in memory. Changes of the active profile's own sections and order
-// (the sections page's, the coordinator's) are saved through `updateActive`;
-// every other edit goes through the profile editor. Main thread.
+// effect in memory; a version another program put there since the program
+// last read or wrote the file is kept beside it before it is replaced.
+// Changes of the active profile's own sections and order (the sections page's, the
+// coordinator's) are saved through `updateActive`; every other edit goes
+// through the profile editor. Main thread.
 class SettingsStore {
 public:
     // Why saving is forbidden for the whole run.
@@ -39,9 +43,12 @@ public:
         std::int64_t version_;
     };
 
+    // The wall clock, which names a version kept beside the document.
+    using Clock = concurrency::WallClock;
+
     // Loads the document; never saves (what loading adds reaches the file with
     // the first saved edit).
-    explicit SettingsStore(const core::Store& store);
+    explicit SettingsStore(const core::Store& store, Clock now = std::chrono::system_clock::now);
 
     const core::Store& store() const { return store_; }
     // The document in memory, the only copy the program edits.
@@ -72,17 +79,21 @@ private:
     struct Loaded {
         core::StoredState state;
         std::optional<SaveBlock> block;
+        core::Store::Seen seen;
     };
     static Loaded load(const core::Store& store);
-    SettingsStore(const core::Store& store, Loaded loaded);
+    SettingsStore(const core::Store& store, Clock now, Loaded loaded);
 
     // The guarded save: false without writing while a block stands, or when
     // the save failed (logged; `warning` then says so until a save succeeds).
     bool persist();
 
     core::Store store_;
+    Clock now_;
     core::StoredState state_;
     std::optional<SaveBlock> saveBlock_;
+    // The version of the file the program last read or wrote.
+    core::Store::Seen seen_;
     bool lastSaveFailed_ = false;
 };
 
