@@ -241,6 +241,55 @@ TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsAFreshFallbackEachTime)
     executor.runUntilIdle();
 }
 
+TEST_F(SettingsStoreTest, ANewerOrDamagedFileIsNamedWithItsPlaceForThePagesThatShowItsContent) {
+    const std::string place = "保存のファイルの場所：" + file.string();
+    const std::string notSaved =
+        "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> rules;
+    };
+    const Case cases[] = {
+        {"newer", R"({"version": 99, "profiles": [], "rules": []})",
+         "新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、ここには出ていません。" +
+             notSaved + "\n" + place},
+        {"damaged", "garbage",
+         "保存のファイルが読めないので、そこにあるルールはここには出ていません。" + notSaved + "\n" + place},
+        {"readable", R"({"version": 1, "profiles": [], "rules": []})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        const auto store = open();
+        EXPECT_EQ(store->rulesWarning(), c.rules);
+        EXPECT_EQ(store->documentPlace(), c.rules ? std::optional(place) : std::nullopt);
+    }
+}
+
+// A file of no bytes holds nothing to lose: the program starts afresh as with
+// no file, says so, and its first save fills the file.
+TEST_F(SettingsStoreTest, AnEmptyFileIsTakenAsNoFileAndTheFirstSaveFillsIt) {
+    writeFile("");
+    const auto store = open();
+    ASSERT_EQ(store->state().profiles.size(), 1u);
+    EXPECT_EQ(store->state().profiles[0].name, "ふだん");
+    EXPECT_EQ(store->state().profiles[0].newItemSection, Section::hidden);
+    EXPECT_EQ(store->saveBlock(), std::nullopt);
+    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(store->rulesWarning(), std::nullopt);
+    EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイル（" + file.string() +
+                                                "）は空でした。初めの中身で動き、次の保存で書き込みます"});
+    EXPECT_EQ(fileBytes(), "") << "loading never writes";
+
+    Profile changed = store->activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    EXPECT_TRUE(store->updateActive(changed));
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
+        << "nothing of the empty file was kept";
+}
+
 namespace {
 
 // How another program (a sync tool, an editor) puts its own version in place.

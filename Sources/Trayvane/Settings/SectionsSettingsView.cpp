@@ -1,49 +1,24 @@
 #include "Trayvane/Settings/SectionsSettingsView.h"
 
 #include "MenuBarCore/Support/Localized.h"
-#include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Settings/NewItemPlacement.h"
 #include "Trayvane/Settings/ProfileBar.h"
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsDivider.h"
+#include "Trayvane/Settings/SettingsNote.h"
 #include "Trayvane/Settings/SettingsPageArea.h"
-#include "Trayvane/Theme/AppColor.h"
-#include "Trayvane/Theme/AppFont.h"
-#include "Trayvane/Theme/AppearanceFollower.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace pellacor::app {
 
 using core::localized;
-
-namespace {
-
-// A note of another part of the program: warning text on a rounded box.
-QLabel* noteBox(QWidget* parent) {
-    auto* box = new QLabel(parent);
-    box->setTextFormat(Qt::PlainText);
-    box->setWordWrap(true);
-    box->setFont(AppFont::secondary());
-    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    AppearanceFollower::follow(*box, QStringLiteral("note"), [](QWidget& shown) {
-        const Appearance appearance = appearanceOf(QApplication::palette());
-        const QColor fill = PanelColor::controlBackground.colour.resolved(appearance);
-        shown.setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 10px; }")
-                .arg(AppColor::warningText.resolved(appearance).name(), fill.name()));
-    });
-    box->hide();
-    return box;
-}
-
-} // namespace
 
 SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& profiles,
                                            std::shared_ptr<IconStore> icons, SectionRowView::NameLookup name,
@@ -67,9 +42,9 @@ SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& 
         page);
     explanation->setWordWrap(true);
     appSecondary(*explanation);
-    folderNote_ = noteBox(page);
+    folderNote_ = settingsNote(page);
     folderNote_->setObjectName("sections:layoutFolderNote");
-    saveWarning_ = noteBox(page);
+    saveWarning_ = settingsNote(page);
     intro->addWidget(heading);
     intro->addWidget(explanation);
     intro->addWidget(folderNote_);
@@ -116,9 +91,17 @@ void SectionsSettingsView::showNotes() {
     const auto& note = model_.layoutFolderNote();
     folderNote_->setText(note ? qtText(*note) : QString());
     folderNote_->setVisible(note.has_value());
+    // The warning says what is not saved; the document's place follows on a line of its own.
     const auto& warning = model_.saveWarning();
-    saveWarning_->setText(warning ? qtText(*warning) : QString());
-    saveWarning_->setVisible(warning.has_value());
+    const auto& place = model_.documentPlace();
+    QStringList lines;
+    for (const auto* line : {&warning, &place}) {
+        if (*line) {
+            lines.push_back(qtText(**line));
+        }
+    }
+    saveWarning_->setText(lines.join(QLatin1Char('\n')));
+    saveWarning_->setVisible(!lines.isEmpty());
 }
 
 void SectionsSettingsView::showRows() {

@@ -9,6 +9,13 @@ namespace pellacor::app {
 SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
     const core::Log log = core::Log::app();
     auto [result, seen] = store.read();
+    // A file of no bytes at all (a save cut short, a placeholder) holds
+    // nothing to lose: it is taken as no file, and the first save fills it.
+    if (result.kind() == core::Store::LoadResult::Kind::unreadable && seen.bytes && seen.bytes->empty()) {
+        log.notice("保存のファイル（{}）は空でした。初めの中身で動き、次の保存で書き込みます",
+                   store.fileURL().string());
+        return {core::StoredState::initial(), std::nullopt, std::move(seen)};
+    }
     switch (result.kind()) {
     case core::Store::LoadResult::Kind::missing:
         log.info("保存がまだありません。初めの中身で動きます");
@@ -83,6 +90,28 @@ std::optional<std::string> SettingsStore::warning() const {
             "振り分けを保存できませんでした。アプリを終了すると、変えた分は元に戻ります。");
     }
     return std::nullopt;
+}
+
+std::optional<std::string> SettingsStore::documentPlace() const {
+    if (!saveBlock_) {
+        return std::nullopt;
+    }
+    return core::localized("保存のファイルの場所：%@", {store_.fileURL().string()});
+}
+
+std::optional<std::string> SettingsStore::rulesWarning() const {
+    if (!saveBlock_) {
+        return std::nullopt;
+    }
+    const std::string why =
+        saveBlock_->kind() == SaveBlock::Kind::newerVersion
+            ? core::localized("新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、"
+                              "ここには出ていません。")
+            : core::localized("保存のファイルが読めないので、そこにあるルールはここには出ていません。");
+    return why +
+           core::localized(
+               "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。") +
+           "\n" + *documentPlace();
 }
 
 bool SettingsStore::persist() {

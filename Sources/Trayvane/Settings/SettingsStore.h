@@ -17,8 +17,9 @@ namespace pellacor::app {
 // version, and guards every save: a file it could not read, or that a newer
 // version wrote, is never overwritten in this run, while edits still take
 // effect in memory; a version another program put there since the program
-// last read or wrote the file is kept beside it before it is replaced.
-// Changes of the active profile's own sections and order (the sections page's, the
+// last read or wrote the file is kept beside it before it is replaced. An
+// empty file holds nothing to lose and counts as no file. Changes of the
+// active profile's own sections and order (the sections page's, the
 // coordinator's) are saved through `updateActive`; every other edit goes
 // through the profile editor. Main thread.
 class SettingsStore {
@@ -65,6 +66,12 @@ public:
     bool updateActive(const core::Profile& profile);
     // What the sections page says about saving; nothing when all is well.
     std::optional<std::string> warning() const;
+    // While saving is blocked, the line that says where the document the
+    // program could not take lies; nothing otherwise.
+    std::optional<std::string> documentPlace() const;
+    // While saving is blocked, what the rules page says in place of the
+    // rules it could not read, with the document's place; nothing otherwise.
+    std::optional<std::string> rulesWarning() const;
 
     // The content used after an unreadable or newer file: one fallback
     // profile whose new items are shown, active, no rules, so nothing is hidden.
