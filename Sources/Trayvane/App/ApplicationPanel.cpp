@@ -155,7 +155,7 @@ private:
     // selection say by then.
     void choose(const QString& bundle) {
         chosen_ = std::filesystem::path(bundle.toStdString());
-        QDialog::accept();
+        done(QDialog::Accepted);
     }
 
     std::optional<std::filesystem::path> chosen_;
