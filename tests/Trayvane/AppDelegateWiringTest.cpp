@@ -10,9 +10,13 @@
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/Onboarding/PermissionGuideView.h"
 #include "Trayvane/Panels/BelowBarPanel.h"
+#include "Trayvane/Settings/RulesModel.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -359,6 +363,45 @@ TEST(AppDelegateWiringTest, WhatTheCoordinatorAdoptsIsSavedAndShownOnTheSections
     again.launch();
     EXPECT_TRUE(again.coordinator().currentProfile().sections.contains(AppKey(hiddenApp)))
         << "the next launch starts from the saved profile";
+}
+
+// A document the program could not take is said to be so, with its place, on
+// both pages that show what it holds; the rules page never calls its rules
+// none. The General page shows nothing of the document and says nothing.
+TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsSaidOnThePagesThatShowItsContent) {
+    const std::vector<std::pair<const char*, std::string>> documents{
+        {"garbage", "{\"profiles\": [{\"id\": \"nope\"}], \"version\": 1, \"rules\": [{}]}"},
+        {"newer", R"({"version": 99, "profiles": [], "rules": [{"what": "a rule of the future"}]})"},
+    };
+    for (const auto& [name, bytes] : documents) {
+        SCOPED_TRACE(name);
+        const Computer computer;
+        const auto file = computer.folder / "data/Trayvane/state.json";
+        computer.folder.write("data/Trayvane/state.json", bytes);
+        ProgramRun run(computer, computer.scenario());
+        auto& delegate = run.launch();
+        ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+
+        const std::string place = "保存のファイルの場所：" + file.string();
+        const auto& sections = *delegate.settings().sectionsModel();
+        EXPECT_NE(sections.saveWarning(), std::nullopt);
+        EXPECT_EQ(sections.documentPlace(), place);
+        const auto& warning = delegate.settings().rulesModel()->documentWarning();
+        ASSERT_NE(warning, std::nullopt);
+        EXPECT_TRUE(warning->ends_with("\n" + place)) << *warning;
+
+        delegate.settings().settingsWindow()->show(app::SettingsPage::rules);
+        QWidget* window = delegate.settings().settingsWindow()->window();
+        auto* shown = window->findChild<QLabel*>("rules:documentWarning");
+        ASSERT_NE(shown, nullptr);
+        EXPECT_TRUE(shown->isVisible());
+        EXPECT_EQ(shown->text().toStdString(), *warning);
+        auto* empty = window->findChild<QLabel*>("rules:empty");
+        ASSERT_NE(empty, nullptr);
+        EXPECT_FALSE(empty->isVisible()) << "the rules were not read, not absent";
+        delegate.settings().settingsWindow()->close();
+        EXPECT_EQ(pellacor::testing::TempDir::read(file), bytes);
+    }
 }
 
 // -- The layout-folder grant -------------------------------------------------------------

@@ -5,9 +5,12 @@
 #include "Support/TempDir.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QLabel>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <filesystem>
@@ -22,6 +25,8 @@ using app::ApplicationPanel;
 using app::RuleApps;
 
 namespace {
+
+const std::string panelMessage = "きっかけにするアプリを選んでください。";
 
 // Runs the real panel; once it is up, `act` gets it. The answer is the panel's completion.
 std::optional<std::filesystem::path> runPanel(const std::filesystem::path& folder,
@@ -39,7 +44,7 @@ std::optional<std::filesystem::path> runPanel(const std::filesystem::path& folde
     });
     std::optional<std::optional<std::filesystem::path>> answer;
     ApplicationPanel::fileDialog(folders)(
-        {.title = "アプリを選ぶ", .prompt = "選ぶ", .directory = folder},
+        {.title = "アプリを選ぶ", .prompt = "選ぶ", .directory = folder, .message = panelMessage},
         [&](std::optional<std::filesystem::path> chosen) { answer = std::move(chosen); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!answer && std::chrono::steady_clock::now() < deadline) {
@@ -47,6 +52,41 @@ std::optional<std::filesystem::path> runPanel(const std::filesystem::path& folde
     }
     EXPECT_TRUE(answer) << "the panel never answered";
     return answer.value_or(std::nullopt);
+}
+
+// The row of `name` in the view's folder, once the dialog has read the folder.
+QModelIndex itemNamed(QAbstractItemView& view, const QString& name) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const QModelIndex root = view.rootIndex();
+        for (int row = 0; row < view.model()->rowCount(root); ++row) {
+            const QModelIndex index = view.model()->index(row, 0, root);
+            if (index.data().toString() == name) {
+                return index;
+            }
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    ADD_FAILURE() << "the dialog never listed " << name.toStdString();
+    return {};
+}
+
+// As a person does it: a click, then the second click of the double-click.
+void doubleClick(QAbstractItemView& view, const QModelIndex& index) {
+    const QPoint at = view.visualRect(index).center();
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, Qt::NoModifier, at);
+}
+
+QAbstractItemView& shownList(QFileDialog& dialog) {
+    for (const char* name : {"listView", "treeView"}) {
+        auto* view = dialog.findChild<QAbstractItemView*>(name);
+        if (view != nullptr && view->isVisible()) {
+            return *view;
+        }
+    }
+    ADD_FAILURE() << "no list on the dialog";
+    return *dialog.findChild<QAbstractItemView*>();
 }
 
 struct ApplicationPanelTest : ::testing::Test {
@@ -84,6 +124,83 @@ TEST_F(ApplicationPanelTest, AFolderThatIsNoBundleOpensInsteadOfBeingChosen) {
     EXPECT_EQ(chosen, applications / "Utilities" / "Bar.app");
 }
 
+// As on the system, an application is one item: however the list opens it,
+// it is chosen, never gone into.
+TEST_F(ApplicationPanelTest, ABundleIsOneItemThatADoubleClickOrReturnChooses) {
+    std::filesystem::create_directories(applications / "Pebblemail.app" / "Contents");
+    struct Case {
+        const char* how;
+        QFileDialog::ViewMode mode;
+        std::function<void(QAbstractItemView&, const QModelIndex&)> open;
+    };
+    const auto pressReturn = [](QAbstractItemView& view, const QModelIndex& index) {
+        view.setFocus();
+        view.setCurrentIndex(index);
+        QTest::keyClick(&view, Qt::Key_Return);
+    };
+    const std::vector<Case> cases{
+        {"a double-click in the list", QFileDialog::List, doubleClick},
+        {"a double-click in the details", QFileDialog::Detail, doubleClick},
+        {"Return in the list", QFileDialog::List, pressReturn},
+        {"Enter in the details", QFileDialog::Detail,
+         [](QAbstractItemView& view, const QModelIndex& index) {
+             view.setFocus();
+             view.setCurrentIndex(index);
+             QTest::keyClick(&view, Qt::Key_Enter);
+         }},
+        // What a style that opens an item on one click does.
+        {"the list's own opening", QFileDialog::List,
+         [](QAbstractItemView& view, const QModelIndex& index) { view.activated(index); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        const auto chosen = runPanel(applications, [&](QFileDialog& dialog) {
+            dialog.setViewMode(c.mode);
+            QAbstractItemView& view = shownList(dialog);
+            const QModelIndex bundle = itemNamed(view, "Pebblemail.app");
+            ASSERT_TRUE(bundle.isValid());
+            c.open(view, bundle);
+            EXPECT_FALSE(dialog.isVisible()) << "the bundle was not chosen; the dialog shows "
+                                             << dialog.directory().absolutePath().toStdString();
+        });
+        EXPECT_EQ(chosen, applications / "Pebblemail.app");
+    }
+}
+
+TEST_F(ApplicationPanelTest, ADoubleClickOnAPlainFolderStillGoesIntoIt) {
+    const auto chosen = runPanel(applications, [&](QFileDialog& dialog) {
+        QAbstractItemView& view = shownList(dialog);
+        const QModelIndex folder = itemNamed(view, "Utilities");
+        ASSERT_TRUE(folder.isValid());
+        doubleClick(view, folder);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(std::filesystem::path(dialog.directory().absolutePath().toStdString()),
+                  applications / "Utilities");
+        const QModelIndex bundle = itemNamed(view, "Bar.app");
+        ASSERT_TRUE(bundle.isValid());
+        doubleClick(view, bundle);
+    });
+    EXPECT_EQ(chosen, applications / "Utilities" / "Bar.app");
+}
+
+TEST_F(ApplicationPanelTest, ALineAboveTheListSaysWhatToChoose) {
+    runPanel(applications, [&](QFileDialog& dialog) {
+        auto* line = dialog.findChild<QLabel*>(ApplicationPanel::messageIdentifier);
+        ASSERT_NE(line, nullptr);
+        EXPECT_TRUE(line->isVisible());
+        EXPECT_EQ(line->text().toStdString(), panelMessage);
+        EXPECT_TRUE(line->wordWrap());
+        QAbstractItemView& view = shownList(dialog);
+        const QPoint listTop = view.mapTo(&dialog, QPoint(0, 0));
+        EXPECT_LE(line->geometry().bottom(), listTop.y()) << "above the list";
+        auto* lookIn = dialog.findChild<QWidget*>("lookInCombo");
+        ASSERT_NE(lookIn, nullptr);
+        EXPECT_LE(line->geometry().bottom(), lookIn->mapTo(&dialog, QPoint(0, 0)).y())
+            << "above everything else";
+        dialog.reject();
+    });
+}
+
 TEST_F(ApplicationPanelTest, CancellingGivesNothing) {
     EXPECT_EQ(runPanel(applications, [](QFileDialog& dialog) { dialog.reject(); }), std::nullopt);
 }
@@ -92,7 +209,7 @@ TEST_F(ApplicationPanelTest, CancellingGivesNothing) {
 // modal to the program, and the answer comes later; taken away, it answers nobody.
 TEST_F(ApplicationPanelTest, ItReturnsAtOnceAndAnswersWhenItEnds) {
     const RuleApps::PanelRequest request{
-        .title = "アプリを選ぶ", .prompt = "選ぶ", .directory = applications};
+        .title = "アプリを選ぶ", .prompt = "選ぶ", .directory = applications, .message = panelMessage};
     std::vector<std::optional<std::filesystem::path>> answers;
     const auto record = [&](std::optional<std::filesystem::path> chosen) {
         answers.push_back(std::move(chosen));

@@ -33,6 +33,8 @@ struct QtLanguage {
 // folders: its labels, its buttons' texts and tips, the types it offers and
 // the heads of its columns (also while the list shows no columns). Qt's
 // shortcut marks are taken out ("(&L)" reads "(L)", which is still no word).
+// A line the program puts on the dialog to say what to choose (named
+// "…-message") is in the program's words, not Qt's, and is left out.
 inline QStringList dialogWords(QFileDialog& dialog) {
     QStringList words;
     const auto add = [&words](QString text) {
@@ -43,7 +45,7 @@ inline QStringList dialogWords(QFileDialog& dialog) {
         }
     };
     for (auto* label : dialog.findChildren<QLabel*>()) {
-        if (label->isVisibleTo(&dialog)) {
+        if (label->isVisibleTo(&dialog) && !label->objectName().endsWith(QStringLiteral("-message"))) {
             add(label->text());
         }
     }

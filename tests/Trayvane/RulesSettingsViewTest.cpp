@@ -125,6 +125,32 @@ TEST_F(RulesPage, WithoutRulesItSaysSoAndShowsNoList) {
     EXPECT_TRUE(page->findChild<QLabel*>("rule:applying:com.example.mail:frontmost"));
 }
 
+// Rules that could not be read are not "no rules": the page says why they
+// are not listed, and where the document lies, in place of the empty line.
+TEST_F(RulesPage, RulesThatCouldNotBeReadAreNeverCalledNone) {
+    const std::string warning = "保存のファイルが読めないので、そこにあるルールはここには出ていません。\n保存"
+                                "のファイルの場所：/x/state.json";
+    EXPECT_FALSE(find<QLabel>("rules:documentWarning").isVisible());
+    model.setDocumentWarning(warning);
+    auto& shown = find<QLabel>("rules:documentWarning");
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_EQ(shown.text().toStdString(), warning);
+    EXPECT_FALSE(find<QLabel>("rules:empty").isVisible());
+    EXPECT_FALSE(find<QFrame>("rules:list").isVisible());
+    EXPECT_LT(shown.y(), find<QPushButton>("rules:add").y());
+
+    // Rules added in this run are listed under it.
+    model.setRows({rule("com.example.mail", "Mail", Condition::running)});
+    EXPECT_TRUE(shown.isVisible());
+    EXPECT_TRUE(find<QFrame>("rules:list").isVisible());
+    EXPECT_LT(shown.y(), find<QFrame>("rules:list").y());
+
+    model.setRows({});
+    model.setDocumentWarning(std::nullopt);
+    EXPECT_FALSE(shown.isVisible());
+    EXPECT_TRUE(find<QLabel>("rules:empty").isVisible());
+}
+
 TEST_F(RulesPage, AddingWantsTwoProfiles) {
     for (const auto& profiles :
          {std::vector<ProfileChoice>{{home, "家", true}}, std::vector<ProfileChoice>{}}) {

@@ -299,6 +299,19 @@ TEST_F(Page, TheNotesShowOnlyWhenSetTheFolderNoteFirst) {
     EXPECT_FALSE(page->saveWarning().isVisible());
 }
 
+TEST_F(Page, TheDocumentsPlaceFollowsTheWarningOnALineOfItsOwn) {
+    model.setSaveWarning("保存のファイルが読めないので、変えた振り分けは保存しません。");
+    model.setDocumentPlace("保存のファイルの場所：/home/kaito/.local/share/Trayvane/state.json");
+    QApplication::processEvents();
+    ASSERT_TRUE(page->saveWarning().isVisible());
+    EXPECT_EQ(page->saveWarning().text().toStdString(),
+              "保存のファイルが読めないので、変えた振り分けは保存しません。\n"
+              "保存のファイルの場所：/home/kaito/.local/share/Trayvane/state.json");
+    model.setDocumentPlace(std::nullopt);
+    EXPECT_EQ(page->saveWarning().text().toStdString(),
+              "保存のファイルが読めないので、変えた振り分けは保存しません。");
+}
+
 TEST(SectionRowNoteTest, ThePartsThatApplyJoinedInOrder) {
     const std::string hiddenText = "macOS が出していません。システム設定の「メニューバー」の"
                                    "「メニューバーに追加することを許可」で入にすると出ます";

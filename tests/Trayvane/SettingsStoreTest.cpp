@@ -6,7 +6,11 @@
 #include "Support/TempDir.h"
 #include "Trayvane/Settings/ProfileEditor.h"
 
+#include <chrono>
+#include <ctime>
 #include <fmt/format.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -235,6 +239,167 @@ TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsAFreshFallbackEachTime)
     EXPECT_NE(a.id(), b.id());
     EXPECT_TRUE(editor.choices().empty());
     executor.runUntilIdle();
+}
+
+TEST_F(SettingsStoreTest, ANewerOrDamagedFileIsNamedWithItsPlaceForThePagesThatShowItsContent) {
+    const std::string place = "保存のファイルの場所：" + file.string();
+    const std::string notSaved =
+        "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。";
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> rules;
+    };
+    const Case cases[] = {
+        {"newer", R"({"version": 99, "profiles": [], "rules": []})",
+         "新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、ここには出ていません。" +
+             notSaved + "\n" + place},
+        {"damaged", "garbage",
+         "保存のファイルが読めないので、そこにあるルールはここには出ていません。" + notSaved + "\n" + place},
+        {"readable", R"({"version": 1, "profiles": [], "rules": []})", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(c.bytes);
+        const auto store = open();
+        EXPECT_EQ(store->rulesWarning(), c.rules);
+        EXPECT_EQ(store->documentPlace(), c.rules ? std::optional(place) : std::nullopt);
+    }
+}
+
+// A file of no bytes holds nothing to lose: the program starts afresh as with
+// no file, says so, and its first save fills the file.
+TEST_F(SettingsStoreTest, AnEmptyFileIsTakenAsNoFileAndTheFirstSaveFillsIt) {
+    writeFile("");
+    const auto store = open();
+    ASSERT_EQ(store->state().profiles.size(), 1u);
+    EXPECT_EQ(store->state().profiles[0].name, "ふだん");
+    EXPECT_EQ(store->state().profiles[0].newItemSection, Section::hidden);
+    EXPECT_EQ(store->saveBlock(), std::nullopt);
+    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(store->rulesWarning(), std::nullopt);
+    EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイル（" + file.string() +
+                                                "）は空でした。初めの中身で動き、次の保存で書き込みます"});
+    EXPECT_EQ(fileBytes(), "") << "loading never writes";
+
+    Profile changed = store->activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    EXPECT_TRUE(store->updateActive(changed));
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
+        << "nothing of the empty file was kept";
+}
+
+namespace {
+
+// How another program (a sync tool, an editor) puts its own version in place.
+struct OtherProgram {
+    const char* name;
+    bool fileBefore;
+    std::function<void(const std::filesystem::path&, const std::string&)> write;
+};
+
+void replaceWhole(const std::filesystem::path& file, const std::string& bytes) {
+    const auto beside = file.parent_path() / ".sync-tool-part";
+    std::ofstream(beside, std::ios::binary) << bytes;
+    std::filesystem::rename(beside, file);
+}
+
+void rewriteInPlace(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A fixed moment, and the name of what is kept at it.
+const std::chrono::system_clock::time_point keptAt = std::chrono::system_clock::from_time_t(1748770205);
+
+std::string keptName() {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(keptAt);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return "state.json." + core::Store::keptSuffix(local);
+}
+
+} // namespace
+
+TEST_F(SettingsStoreTest, AVersionWrittenElsewhereIsKeptBesideTheDocumentBeforeItIsReplaced) {
+    const std::string theirs = R"({"profiles": [], "rules": [], "version": 1, "writtenBy": "elsewhere"})";
+    const std::vector<OtherProgram> others{
+        {"replaced whole, as a sync tool does", true, replaceWhole},
+        {"rewritten in place, as an editor does", true, rewriteInPlace},
+        {"made where there was none", false, replaceWhole},
+    };
+    for (const auto& other : others) {
+        SCOPED_TRACE(other.name);
+        std::filesystem::remove_all(file.parent_path());
+        if (other.fileBefore) {
+            ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+        }
+        SettingsStore store(core::Store(file), [] { return keptAt; });
+        std::filesystem::create_directories(file.parent_path());
+        other.write(file, theirs);
+        log.clear();
+
+        Profile changed = store.activeProfile();
+        changed.assign(core::AppKey("com.example.chat"), Section::shown);
+        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store.state()));
+        const auto kept = file.parent_path() / keptName();
+        EXPECT_EQ(pellacor::testing::TempDir::read(kept), theirs) << "their version, byte for byte";
+        EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイルがほかで書き換えられていたので、"
+                                                    "上書きする前のものを " +
+                                                    kept.string() + " に残しました"});
+
+        // What the program wrote itself is no one else's version.
+        changed.assign(core::AppKey("com.example.notes"), Section::hidden);
+        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+                  (std::vector<std::string>{"state.json", keptName()}));
+        EXPECT_EQ(lines().size(), 1U);
+    }
+}
+
+TEST_F(SettingsStoreTest, WhatHoldsNothingOfItsOwnIsNotKept) {
+    const std::vector<std::pair<const char*, std::function<void(const std::string&)>>> others{
+        {"the same bytes again, replaced whole",
+         [this](const std::string& bytes) { replaceWhole(file, bytes); }},
+        {"the same bytes again, in place", [this](const std::string& bytes) { rewriteInPlace(file, bytes); }},
+        {"emptied", [this](const std::string&) { rewriteInPlace(file, ""); }},
+    };
+    for (const auto& [name, write] : others) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(file.parent_path());
+        ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+        SettingsStore store(core::Store(file), [] { return keptAt; });
+        write(fileBytes());
+        log.clear();
+        Profile changed = store.activeProfile();
+        changed.assign(core::AppKey("com.example.chat"), Section::shown);
+        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store.state()));
+        EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+                  std::vector<std::string>{"state.json"});
+        EXPECT_TRUE(lines().empty());
+    }
+}
+
+TEST_F(SettingsStoreTest, VersionsKeptInTheSameSecondEachGetANameOfTheirOwn) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    SettingsStore store(core::Store(file), [] { return keptAt; });
+    Profile changed = store.activeProfile();
+    for (const char* version : {"first", "second", "third"}) {
+        replaceWhole(file,
+                     fmt::format(R"({{"version": 1, "profiles": [], "rules": [], "v": "{}"}})", version));
+        changed.assign(core::AppKey(fmt::format("com.example.{}", version)), Section::shown);
+        EXPECT_TRUE(store.updateActive(changed));
+    }
+    const auto folder = file.parent_path();
+    EXPECT_EQ(pellacor::testing::TempDir::entries(folder),
+              (std::vector<std::string>{"state.json", keptName(), keptName() + "-2", keptName() + "-3"}));
+    EXPECT_NE(pellacor::testing::TempDir::read(folder / keptName()).find("first"), std::string::npos);
+    EXPECT_NE(pellacor::testing::TempDir::read(folder / (keptName() + "-2")).find("second"),
+              std::string::npos);
+    EXPECT_NE(pellacor::testing::TempDir::read(folder / (keptName() + "-3")).find("third"),
+              std::string::npos);
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -160,6 +160,34 @@ TEST(FeedbackActionTest, MailHandsTheDraftOnAndSaysWhatHappened) {
     feedback.action->window().close();
 }
 
+// The desktop's handler answers on a later turn: the note and the log line
+// wait for its answer, and an answer for an action that is gone does nothing.
+TEST(FeedbackActionTest, TheNoteWaitsForTheHandlersAnswer) {
+    pellacor::testing::offscreenApplication();
+    pellacor::testing::LogCapture log;
+    std::vector<app::UrlOpener::Done> pending;
+    auto action = FeedbackAction::create(
+        {}, [&](const std::string&, app::UrlOpener::Done done) { pending.push_back(std::move(done)); }, {});
+    auto& model = action->window().model();
+    action->show(environment());
+    press(model, "feedback:mail");
+    ASSERT_EQ(pending.size(), 1U);
+    EXPECT_EQ(model.note(), std::nullopt);
+    EXPECT_TRUE(log.matching("ご意見のメールの下書きを開きました").empty());
+    pending[0](false);
+    EXPECT_EQ(model.note(),
+              "メールのアプリを開けませんでした。「送る内容をコピー」を押して、ブラウザのメール（Gmail "
+              "など）から feedback@pellacor.app 宛にお送りください。");
+    EXPECT_EQ(log.lines("app").back(), "info: ご意見のメールの下書きを開きました（開けなかった）");
+
+    press(model, "feedback:mail");
+    ASSERT_EQ(pending.size(), 2U);
+    action->window().close();
+    action.reset();
+    pending[1](true);
+    EXPECT_TRUE(log.matching("（開けた）").empty());
+}
+
 TEST(FeedbackActionTest, ButtonsOutlivingTheActionDoNothing) {
     pellacor::testing::offscreenApplication();
     Feedback feedback;
@@ -324,6 +352,31 @@ TEST(UpdateCheckActionTest, TheDownloadPageFollowsTheLanguage) {
     EXPECT_TRUE(updates.action->window().isVisible());
     EXPECT_EQ(log.lines("app").back(), "error: ダウンロードのページを開けませんでした");
     updates.action->window().close();
+}
+
+TEST(UpdateCheckActionTest, TheDownloadPageWaitsForTheHandlersAnswer) {
+    pellacor::testing::offscreenApplication();
+    std::vector<app::UrlOpener::Done> pending;
+    auto action = UpdateCheckAction::create({
+        .executor = nullptr,
+        .fetch = {},
+        .openURL = [&](const std::string&, app::UrlOpener::Done done) { pending.push_back(std::move(done)); },
+        .language = "ja",
+        .currentVersion = {},
+        .window = {},
+    });
+    action->prepare(UpdateCheck::Status::updateAvailable("1.5", "1.4.2"));
+    action->window().show();
+    press(action->window().model(), "update:open");
+    ASSERT_EQ(pending.size(), 1U);
+    EXPECT_TRUE(action->window().isVisible()) << "open until the answer";
+    pending[0](false);
+    EXPECT_TRUE(action->window().isVisible());
+    EXPECT_NE(action->window().model().note(), std::nullopt);
+    press(action->window().model(), "update:open");
+    ASSERT_EQ(pending.size(), 2U);
+    pending[1](true);
+    EXPECT_FALSE(action->window().isVisible());
 }
 
 TEST(UpdateCheckActionTest, WithoutPresentingItFillsTheModelOnly) {

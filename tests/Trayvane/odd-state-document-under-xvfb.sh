@@ -1,11 +1,16 @@
 #!/usr/bin/env bash
-# Starts the real pellacor binary under Xvfb with its state document replaced
-# first by a link to /dev/zero, then by a FIFO nobody writes. Each time the
-# program must open its window (an endless read or an open that waits never
-# would; the wait is a minute, far past any start on a busy machine), name
-# the file it could not read, run as for any unreadable document (every
-# application shown), end on SIGTERM with status 0, and leave the link and
-# the FIFO as they were.
+# Starts the real pellacor binary under Xvfb over odd state documents, each
+# time opening its window (an endless read or an open that waits never would;
+# the wait is a minute, far past any start on a busy machine) and ending on
+# SIGTERM with status 0:
+#   - a link to /dev/zero, then a FIFO nobody writes: it names the file it
+#     could not read and runs as for any unreadable document (every
+#     application shown), leaving the link and the FIFO as they were;
+#   - garbage, then a document of version 99: it says it cannot take it,
+#     runs showing every application, and leaves the file byte for byte;
+#   - an empty file: it says so, starts afresh as with no file (new
+#     applications hidden) and its first save fills the file.
+# Nothing is ever left beside the document.
 #   odd-state-document-under-xvfb.sh PELLACOR
 # Exits 77 (skipped) when xvfb-run, xwininfo or mkfifo is missing.
 set -euo pipefail
@@ -37,10 +42,14 @@ if [ "${1:-}" = "--inside" ]; then
     fail "$1: the log never showed: $2"
   }
 
-  # run NAME: starts the program, checks what it says and does, and ends it.
+  # run NAME SECTION LINE...: starts the program, waits for each line in its
+  # log, checks that every application it finds goes to SECTION and none to
+  # another, and ends it.
   run() {
-    out="$work/$1.out"
-    err="$work/$1.err"
+    local name=$1 section=$2 line other
+    shift 2
+    out="$work/$name.out"
+    err="$work/$name.err"
     "$binary" >"$out" 2>"$err" &
     pid=$!
     local shown=""
@@ -49,35 +58,54 @@ if [ "${1:-}" = "--inside" ]; then
         shown=yes
         break
       fi
-      kill -0 "$pid" 2>/dev/null || fail "$1: pellacor ended before its window appeared"
+      kill -0 "$pid" 2>/dev/null || fail "$name: pellacor ended before its window appeared"
       sleep 0.1
     done
-    [ -n "$shown" ] || fail "$1: no window of pellacor within a minute"
-    appears "$1" "$document を読めません（"
-    appears "$1" "保存が読めません。全部見せる中身で動きます（保存は上書きしません）"
-    # It keeps running, every application it finds going to the shown section.
+    [ -n "$shown" ] || fail "$name: no window of pellacor within a minute"
+    for line in "$@"; do
+      appears "$name" "$line"
+    done
     for _ in $(seq 1 600); do
       grep -qF "] default: 状態 starting → " "$err" && break
-      kill -0 "$pid" 2>/dev/null || fail "$1: pellacor ended on its own"
+      kill -0 "$pid" 2>/dev/null || fail "$name: pellacor ended on its own"
       sleep 0.1
     done
-    grep -qF "] info: 初めて見るアプリを「shown」に入れました（" "$err" ||
-      fail "$1: the applications were not all shown"
-    ! grep -qF "「hidden」に入れました" "$err" || fail "$1: something went to the hidden section"
-    kill -0 "$pid" 2>/dev/null || fail "$1: pellacor ended on its own"
-    stops_on_sigterm "$1"
+    grep -qF "] info: 初めて見るアプリを「$section」に入れました（" "$err" ||
+      fail "$name: the applications did not all go to $section"
+    for other in shown hidden alwaysHidden; do
+      [ "$other" = "$section" ] && continue
+      ! grep -qF "「$other」に入れました" "$err" || fail "$name: something went to $other"
+    done
+    kill -0 "$pid" 2>/dev/null || fail "$name: pellacor ended on its own"
+    stops_on_sigterm "$name"
+    [ "$(ls -A "$(dirname "$document")")" = state.json ] || fail "$name: something was left beside the document"
   }
 
+  unreadable="保存が読めません。全部見せる中身で動きます（保存は上書きしません）"
   mkdir -p "$(dirname "$document")"
   ln -s /dev/zero "$document"
-  run link
+  run link shown "$document を読めません（" "$unreadable"
   [ -L "$document" ] && [ "$(readlink "$document")" = /dev/zero ] || fail "the link was not left as it was"
   rm "$document"
   mkfifo -m 0600 "$document"
-  run fifo
+  run fifo shown "$document を読めません（" "$unreadable"
   [ -p "$document" ] && [ ! -L "$document" ] || fail "the FIFO was not left as it was"
   [ "$(stat -c %a "$document")" = 600 ] || fail "the FIFO's mode changed"
-  [ "$(ls -A "$(dirname "$document")")" = state.json ] || fail "something was left beside the document"
+  rm "$document"
+
+  printf '{"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [' >"$document"
+  cp "$document" "$work/garbage"
+  run garbage shown "$unreadable"
+  cmp -s "$document" "$work/garbage" || fail "the garbage was not left byte for byte"
+  printf '{"version": 99, "profiles": [], "rules": [{"from": "the future"}]}\n' >"$document"
+  cp "$document" "$work/newer"
+  run newer shown "保存は新しいバージョン（99）の形です。全部見せる中身で動きます（上書きしません）"
+  cmp -s "$document" "$work/newer" || fail "the newer document was not left byte for byte"
+
+  : >"$document"
+  run empty hidden "保存のファイル（$document）は空でした。初めの中身で動き、次の保存で書き込みます"
+  [ -s "$document" ] || fail "the empty document was never filled"
+  grep -q '"version": 1' "$document" || fail "the document written is no version-1 document: $(cat "$document")"
   exit 0
 fi
 
@@ -93,4 +121,4 @@ export XDG_DATA_HOME="$work/data"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
-echo "pellacor started with its state document a link to /dev/zero and then a FIFO, named the file it could not read, ran showing everything, and left the link and the FIFO as they were"
+echo "pellacor started over a link to /dev/zero, a FIFO, garbage and a newer document, ran showing everything and left each as it was, and took an empty document as none and filled it"

@@ -5,7 +5,9 @@
 #      pressed with Space) puts the report on the display's clipboard, read
 #      back by a Qt program; Return presses the mail button, which hands a
 #      mailto URL to the desktop's URL handler: a recording stand-in for
-#      xdg-open first on PATH; Escape closes the notice;
+#      xdg-open first on PATH; once that stand-in fails as xdg-open does
+#      without a mail program, Return again leaves the draft not opened;
+#      Escape closes the notice;
 #   2. "check for updates", with the update host's connection sent to a closed
 #      port of 127.0.0.1 (--update-connect-to), shows the notice of an
 #      unknown answer, logged as the server not reached.
@@ -50,6 +52,19 @@ if [ "${1:-}" = "--inside" ]; then
   [[ "$handed" == "mailto:feedback@pellacor.app?subject=Pellacor%20"* ]] || fail "xdg-open was handed: $handed"
   [[ "$handed" == *"&body="* ]] || fail "the mailto URL has no body: $handed"
   [ "$(tr -cd '?&' <<<"$handed")" = "?&" ] || fail "more separators than the two: $handed"
+  # A desktop with no program for mailto: xdg-open says so and ends with
+  # status 3; the draft counts as not opened.
+  cat >"$work/bin/xdg-open" <<SCRIPT
+#!/bin/sh
+printf '%s\n' "\$1" >>"$work/xdg-open.log"
+echo "xdg-open: no method available for opening '\$1'" >&2
+exit 3
+SCRIPT
+  xdotool key Return
+  appears "] info: ご意見のメールの下書きを開きました（開けなかった）"
+  [ "$(wc -l <"$work/xdg-open.log")" -eq 2 ] || fail "the second draft did not reach xdg-open"
+  grep -qF "] error: URL を渡したプログラムが開けませんでした（終了コード 3）" "$err" ||
+    fail "the handler's failure was not logged"
   xdotool key Escape
   windows_gone Pellacor
 
@@ -100,4 +115,4 @@ cat >"$work/scenario.json" <<JSON
 }
 JSON
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$clipboard" "$host" "$work"
-echo "the feedback notice copied its report to the clipboard and handed a mailto URL to xdg-open, and the update check against a closed port showed the unknown notice"
+echo "the feedback notice copied its report to the clipboard and handed a mailto URL to xdg-open, said so when xdg-open failed, and the update check against a closed port showed the unknown notice"

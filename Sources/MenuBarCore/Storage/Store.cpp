@@ -3,6 +3,7 @@
 #include "MenuBarCore/Support/JsonCoding.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <fmt/format.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -80,6 +81,8 @@ std::string Store::errorName(Error error) {
         return "SyncError";
     case Error::rename:
         return "RenameError";
+    case Error::keep:
+        return "KeepError";
     }
     return "UnknownError";
 }
@@ -114,14 +117,21 @@ std::filesystem::path Store::defaultFileURL(const std::optional<std::string>& xd
 }
 
 Store::LoadResult Store::load() const {
+    return read().result;
+}
+
+Store::Reading Store::read() const {
     if (!fileSystem_->fileExists(fileURL_)) {
-        return LoadResult::missing();
+        return {LoadResult::missing(), {}};
     }
-    auto bytes = fileSystem_->readFile(fileURL_);
-    if (!bytes) {
-        return LoadResult::unreadable("読めない（" + errorName(Error::read) + "）");
+    // The stamp before the bytes: a version that replaces this one while it
+    // is read then passes for changed, and is compared by its content.
+    Seen seen{fileSystem_->stamp(fileURL_), fileSystem_->readFile(fileURL_)};
+    if (!seen.bytes) {
+        return {LoadResult::unreadable("読めない（" + errorName(Error::read) + "）"), std::move(seen)};
     }
-    return decode(*bytes);
+    LoadResult result = decode(*seen.bytes);
+    return {std::move(result), std::move(seen)};
 }
 
 Store::LoadResult Store::decode(std::string_view bytes) {
@@ -169,6 +179,86 @@ Store::SaveResult Store::save(const StoredState& state) const {
         return SaveResult::failed(errorName(replaceError(*failure)));
     }
     return SaveResult::saved();
+}
+
+Store::Saving Store::save(const StoredState& state, const Seen& seen,
+                          std::chrono::system_clock::time_point now) const {
+    Saving saving{SaveResult::saved(), std::nullopt, seen};
+    auto encoded = encode(state);
+    if (auto* error = std::get_if<Error>(&encoded)) {
+        saving.result = SaveResult::failed(errorName(*error));
+        return saving;
+    }
+    auto& bytes = std::get<std::string>(encoded);
+
+    auto folder = fileURL_.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    if (!fileSystem_->createDirectories(folder)) {
+        saving.result = SaveResult::failed(errorName(Error::folderCreation));
+        return saving;
+    }
+    // The replace refuses the same targets.
+    const auto target = fileSystem_->saveTarget(fileURL_);
+    if (!target) {
+        saving.result = SaveResult::failed(errorName(Error::temporaryFile));
+        return saving;
+    }
+    if (!keepChanged(*target, saving, now)) {
+        saving.result = SaveResult::failed(errorName(Error::keep));
+        return saving;
+    }
+    StoreFileSystem::Stamp written;
+    const auto failure =
+        fileSystem_->replace(fileURL_, bytes, fmt::format(".{}.", fileURL_.filename().string()), &written);
+    if (failure) {
+        saving.result = SaveResult::failed(errorName(replaceError(*failure)));
+        return saving;
+    }
+    saving.seen = Seen{written, std::move(bytes)};
+    return saving;
+}
+
+bool Store::keepChanged(const std::filesystem::path& target, Saving& saving,
+                        std::chrono::system_clock::time_point now) const {
+    const auto stamp = fileSystem_->stamp(target);
+    if (!stamp || stamp == saving.seen.stamp) {
+        return true;
+    }
+    // Another stamp: a version of its own, unless it holds what the program
+    // knows (rewritten unchanged, touched) or nothing at all.
+    auto bytes = fileSystem_->readFile(target);
+    if (bytes && (bytes->empty() || bytes == saving.seen.bytes)) {
+        saving.seen = Seen{stamp, std::move(bytes)};
+        return true;
+    }
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    const std::string base = fmt::format("{}.{}", target.filename().string(), keptSuffix(local));
+    constexpr int mostTries = 100;
+    for (int attempt = 1; attempt <= mostTries; ++attempt) {
+        const auto name = target.parent_path() / (attempt == 1 ? base : fmt::format("{}-{}", base, attempt));
+        if (fileSystem_->fileExists(name)) {
+            continue;
+        }
+        // The file itself under a second name, or else a copy of what was read.
+        if (fileSystem_->link(target, name) || (bytes && fileSystem_->writeNew(name, *bytes))) {
+            saving.kept = name;
+            saving.seen = Seen{stamp, std::move(bytes)};
+            return true;
+        }
+        if (!fileSystem_->fileExists(name)) {
+            return false; // not for want of a free name
+        }
+    }
+    return false;
+}
+
+std::string Store::keptSuffix(const std::tm& local) {
+    return fmt::format("changed-elsewhere-{:04}{:02}{:02}-{:02}{:02}{:02}", local.tm_year + 1900,
+                       local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 std::ostream& operator<<(std::ostream& out, const Store::LoadResult& result) {

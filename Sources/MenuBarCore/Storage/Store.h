@@ -3,7 +3,9 @@
 #include "MenuBarCore/Storage/StoreFileSystem.h"
 #include "MenuBarCore/Storage/StoredState.h"
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -80,6 +82,7 @@ public:
         write,          // "WriteError": writing the temporary file failed
         sync,           // "SyncError": the temporary file could not be flushed to the disk
         rename,         // "RenameError": the temporary file could not replace the document
+        keep,           // "KeepError": a version written elsewhere could not be kept before the replace
     };
     static std::string errorName(Error error);
 
@@ -95,15 +98,54 @@ public:
 
     const std::filesystem::path& fileURL() const { return fileURL_; }
 
+    // The version of the file on disk that the program last read or wrote.
+    struct Seen {
+        // Nothing when there was no file.
+        std::optional<StoreFileSystem::Stamp> stamp;
+        // Its content; nothing when there was no file or it could not be read.
+        std::optional<std::string> bytes;
+        bool operator==(const Seen&) const = default;
+    };
+    // What `load` answers, and the version of the file it answered from.
+    struct Reading {
+        LoadResult result;
+        Seen seen;
+    };
+    // What a save that guards another program's version did.
+    struct Saving {
+        SaveResult result;
+        // Where the version found on disk was kept before it was replaced.
+        std::optional<std::filesystem::path> kept;
+        // The version on disk the program knows of now: the one it wrote, the
+        // one it kept, or still the one it was given.
+        Seen seen;
+    };
+
     // Reads only; never writes, renames or deletes anything.
     LoadResult load() const;
+    Reading read() const;
     // What `load` makes of a document's bytes once they are read.
     static LoadResult decode(std::string_view bytes);
     // Replaces the document as a whole: a reader, or a crash at any moment,
     // sees either the old document or the new one, never a mix.
     SaveResult save(const StoredState& state) const;
+    // `save`, except that a document on disk that is not the version `seen`
+    // (another program replaced or rewrote it, or made it where there was
+    // none) is first kept beside it, under its own name followed by "." and
+    // `keptSuffix(now)` (and "-2", "-3"… when that name is taken), never
+    // over another file. A file holding nothing, or what `seen` holds, needs
+    // no keeping. When it cannot be kept, nothing is replaced (`keep`). What
+    // lies between the look at the file and the replace is not guarded.
+    Saving save(const StoredState& state, const Seen& seen, std::chrono::system_clock::time_point now) const;
+    // "changed-elsewhere-" and the local time, as in "changed-elsewhere-20250601-093005".
+    static std::string keptSuffix(const std::tm& local);
 
 private:
+    // Keeps the version at `target` beside it unless `saving.seen` knows it
+    // or it holds nothing, noting in `saving` what it kept; false when it
+    // could not be kept.
+    bool keepChanged(const std::filesystem::path& target, Saving& saving,
+                     std::chrono::system_clock::time_point now) const;
     std::filesystem::path fileURL_;
     std::shared_ptr<StoreFileSystem> fileSystem_;
 };

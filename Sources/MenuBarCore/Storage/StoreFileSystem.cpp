@@ -27,6 +27,16 @@ bool isTemporaryName(std::string_view name, std::string_view prefix) {
     });
 }
 
+StoreFileSystem::Stamp stampOf(const struct stat& info) {
+    return StoreFileSystem::Stamp{
+        .device = static_cast<std::uint64_t>(info.st_dev),
+        .inode = static_cast<std::uint64_t>(info.st_ino),
+        .size = static_cast<std::int64_t>(info.st_size),
+        .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+        .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+    };
+}
+
 // A temporary is held by an exclusive lock on it for as long as its save has
 // it open; the lock goes with the process, so a killed save's file is free.
 class PosixFileSystem final : public StoreFileSystem {
@@ -178,6 +188,41 @@ public:
 
     void remove(const std::filesystem::path& file) override { ::unlink(file.c_str()); }
 
+    std::optional<Stamp> stamp(const std::filesystem::path& file) override {
+        struct stat info {};
+        if (::stat(file.c_str(), &info) != 0) {
+            return std::nullopt;
+        }
+        return stampOf(info);
+    }
+
+    std::optional<Stamp> stamp(int descriptor) override {
+        struct stat info {};
+        if (::fstat(descriptor, &info) != 0) {
+            return std::nullopt;
+        }
+        return stampOf(info);
+    }
+
+    bool link(const std::filesystem::path& existing, const std::filesystem::path& name) override {
+        // linkat without AT_SYMLINK_FOLLOW names `existing` itself, never what a link points to.
+        return ::linkat(AT_FDCWD, existing.c_str(), AT_FDCWD, name.c_str(), 0) == 0;
+    }
+
+    bool writeNew(const std::filesystem::path& name, std::string_view bytes) override {
+        const int descriptor =
+            ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (descriptor < 0) {
+            return false;
+        }
+        const bool written = write(descriptor, bytes) && ::fsync(descriptor) == 0;
+        if (!(::close(descriptor) == 0 && written)) {
+            ::unlink(name.c_str());
+            return false;
+        }
+        return true;
+    }
+
     void syncFolder(const std::filesystem::path& folder) override {
         int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (descriptor >= 0) {
@@ -191,7 +236,8 @@ public:
 
 std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const std::filesystem::path& file,
                                                                         std::string_view bytes,
-                                                                        std::string_view temporaryPrefix) {
+                                                                        std::string_view temporaryPrefix,
+                                                                        Stamp* written) {
     const auto target = saveTarget(file);
     if (!target) {
         return ReplaceFailure::temporaryFile;
@@ -218,6 +264,8 @@ std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const st
     if (!sync(temporary->descriptor)) {
         return abandon(ReplaceFailure::sync, true);
     }
+    // The file as written: closing and renaming change none of what a stamp holds.
+    const std::optional<Stamp> made = written != nullptr ? stamp(temporary->descriptor) : std::nullopt;
     // Closing can report a write that failed late, so it counts as part of writing.
     if (!close(temporary->descriptor)) {
         return abandon(ReplaceFailure::write, false);
@@ -226,6 +274,9 @@ std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const st
         return abandon(ReplaceFailure::rename, false);
     }
     syncFolder(folder);
+    if (written != nullptr) {
+        *written = made.value_or(Stamp{});
+    }
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +24,18 @@ public:
     // The step at which a replace stopped.
     enum class ReplaceFailure { temporaryFile, write, sync, rename };
 
+    // What tells one version of a file from another without reading it: the
+    // file itself (a replace gives the name another one), its size and its
+    // last modification (which a write in place moves on).
+    struct Stamp {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+
     virtual ~StoreFileSystem() = default;
 
     // Replaces `file` with `bytes` so that a reader, or a crash at any moment,
@@ -36,9 +49,11 @@ public:
     // FIFO, a folder) is never replaced (`temporaryFile`). On any failure the
     // temporary is removed and the file is untouched. Temporaries of the same prefix that earlier saves
     // left behind (a process killed mid-save) are removed first. Creates no
-    // folders.
+    // folders. When it succeeds and `written` is given, that is the stamp of
+    // the file as this replace made it (taken before the rename, so that a
+    // later replace by someone else never passes for this one).
     std::optional<ReplaceFailure> replace(const std::filesystem::path& file, std::string_view bytes,
-                                          std::string_view temporaryPrefix);
+                                          std::string_view temporaryPrefix, Stamp* written = nullptr);
 
     // False only when nothing is at the path (a dangling link counts as nothing).
     virtual bool fileExists(const std::filesystem::path& file) = 0;
@@ -74,6 +89,19 @@ public:
     virtual bool rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
     // Removes a file; a missing file is not reported.
     virtual void remove(const std::filesystem::path& file) = 0;
+    // The stamp of what is at `file`, a link followed; nothing when nothing
+    // is there or it cannot be looked at.
+    virtual std::optional<Stamp> stamp(const std::filesystem::path& file) = 0;
+    // The stamp of an open file.
+    virtual std::optional<Stamp> stamp(int descriptor) = 0;
+    // Gives the regular file `existing` the second name `name` (a hard link:
+    // the same file, whatever later happens to the first name). False when
+    // `name` exists or the file system has no such links.
+    virtual bool link(const std::filesystem::path& existing, const std::filesystem::path& name) = 0;
+    // A new file at `name`, which must not exist yet, holding `bytes`, on the
+    // disk, readable and writable by the user only. False, with nothing left
+    // at `name` by this call, when any step fails.
+    virtual bool writeNew(const std::filesystem::path& name, std::string_view bytes) = 0;
     // Makes a rename inside the folder durable. Best effort: the rename has
     // already happened, so there is nothing left to undo when this fails.
     virtual void syncFolder(const std::filesystem::path& folder) = 0;

@@ -45,6 +45,7 @@
 #include "Trayvane/Settings/SectionRowView.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SectionsSettingsView.h"
+#include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/SimulatedEnvironment.h"
 #include "Trayvane/StatusItem/ControlItem.h"
@@ -70,6 +71,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -712,54 +715,18 @@ QImage renderRulesPage(const RulesPageState& shot) {
     return withSheet(page, sheet, shot.dark);
 }
 
-// The settings window as a person first sees each of its pages: the tab bar
-// and help button above a divider, over a few applications in every section,
-// two profiles and two rules, light or dark.
-QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
-    demo::DesktopAppearance::apply(dark);
-    const std::string self = "app.trayvane.pellacor";
-    const std::vector<std::pair<std::string, std::string>> apps{
-        {"com.example.brambleclip", "Bramble Clip"}, {"com.example.cobaltide", "Cobaltide"},
-        {"com.example.driftkey", "DriftKey"},        {"com.example.fernlight", "Fernlight"},
-        {"com.example.orbitab", "Orbitab"},
-    };
-    const core::Section placed[] = {core::Section::shown, core::Section::shown, core::Section::hidden,
-                                    core::Section::hidden, core::Section::alwaysHidden};
-    std::map<core::AppKey, core::Section> sections;
-    std::vector<core::AppKey> order;
-    std::vector<core::ItemSnapshot> items;
-    std::set<std::string> running{self};
-    for (std::size_t i = 0; i < apps.size(); ++i) {
-        sections.emplace(core::AppKey(apps[i].first), placed[i]);
-        order.emplace_back(apps[i].first);
-        items.emplace_back(apps[i].first, 500 + static_cast<int>(i), apps[i].first + ".status", std::nullopt,
-                           std::nullopt, 0, core::Rect(100.0 + 30.0 * static_cast<double>(i), 0, 24, 24));
-        running.insert(apps[i].first);
-    }
-    items.emplace_back(self, 950, self + ".status", std::nullopt, std::nullopt, 0,
-                       core::Rect(700, 0, 24, 24));
-    const core::Uuid usual = core::Uuid::random();
-    const core::Uuid work = core::Uuid::random();
-    auto model = std::make_shared<app::SectionsModel>(
-        core::Profile(usual, "ふだん", sections, order, core::Section::hidden), self);
-    model->update(items, running, std::nullopt);
-    auto profiles = std::make_shared<app::ProfilesModel>();
-    profiles->setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
-    auto rules = std::make_shared<app::RulesModel>();
-    using Condition = core::AppRule::Condition;
-    rules->setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
-    rules->setRows({
-        {core::Uuid::random(), "com.example.driftkey", "DriftKey", Condition::running, work, "仕事", false},
-        {core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::frontmost, usual, "ふだん",
-         false},
-    });
+// The settings window over the given page models, on one page, light or
+// dark (the appearance already applied), with the applications named.
+QImage grabSettingsWindow(const std::shared_ptr<app::SectionsModel>& model,
+                          const std::shared_ptr<app::ProfilesModel>& profiles,
+                          const std::shared_ptr<app::RulesModel>& rules, app::SettingsPage page,
+                          const std::map<std::string, std::string>& names) {
     const auto general = std::make_shared<app::GeneralModel>();
     general->setLoginStatus(system::LoginItemStatus::enabled);
     general->setTrusted(true);
     general->setInApplicationsFolder(true);
     general->setState(core::MenuBarState::collapsed);
     concurrency::ManualExecutor executor;
-    std::map<std::string, std::string> names(apps.begin(), apps.end());
     auto controller = app::SettingsWindowController::create(
         model, profiles, rules, general,
         app::SettingsWindowController::Services{
@@ -780,6 +747,86 @@ QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
     QImage image = controller->window()->grab().toImage();
     controller->close();
     return image;
+}
+
+const std::string settingsSelf = "app.trayvane.pellacor";
+const std::vector<std::pair<std::string, std::string>> settingsApps{
+    {"com.example.brambleclip", "Bramble Clip"}, {"com.example.cobaltide", "Cobaltide"},
+    {"com.example.driftkey", "DriftKey"},        {"com.example.fernlight", "Fernlight"},
+    {"com.example.orbitab", "Orbitab"},
+};
+
+// The sections page's model over a profile, with an item of each of the
+// applications above on the bar and the program's own.
+std::shared_ptr<app::SectionsModel> sectionsOver(const core::Profile& profile) {
+    std::vector<core::ItemSnapshot> items;
+    std::set<std::string> running{settingsSelf};
+    for (std::size_t i = 0; i < settingsApps.size(); ++i) {
+        const std::string& id = settingsApps[i].first;
+        items.emplace_back(id, 500 + static_cast<int>(i), id + ".status", std::nullopt, std::nullopt, 0,
+                           core::Rect(100.0 + 30.0 * static_cast<double>(i), 0, 24, 24));
+        running.insert(id);
+    }
+    items.emplace_back(settingsSelf, 950, settingsSelf + ".status", std::nullopt, std::nullopt, 0,
+                       core::Rect(700, 0, 24, 24));
+    auto model = std::make_shared<app::SectionsModel>(profile, settingsSelf);
+    model->update(items, running, std::nullopt);
+    return model;
+}
+
+// The settings window as a person first sees each of its pages: the tab bar
+// and help button above a divider, over a few applications in every section,
+// two profiles and two rules, light or dark.
+QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
+    demo::DesktopAppearance::apply(dark);
+    const core::Section placed[] = {core::Section::shown, core::Section::shown, core::Section::hidden,
+                                    core::Section::hidden, core::Section::alwaysHidden};
+    std::map<core::AppKey, core::Section> sections;
+    std::vector<core::AppKey> order;
+    for (std::size_t i = 0; i < settingsApps.size(); ++i) {
+        sections.emplace(core::AppKey(settingsApps[i].first), placed[i]);
+        order.emplace_back(settingsApps[i].first);
+    }
+    const core::Uuid usual = core::Uuid::random();
+    const core::Uuid work = core::Uuid::random();
+    auto model = sectionsOver(core::Profile(usual, "ふだん", sections, order, core::Section::hidden));
+    auto profiles = std::make_shared<app::ProfilesModel>();
+    profiles->setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
+    auto rules = std::make_shared<app::RulesModel>();
+    using Condition = core::AppRule::Condition;
+    rules->setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
+    rules->setRows({
+        {core::Uuid::random(), "com.example.driftkey", "DriftKey", Condition::running, work, "仕事", false},
+        {core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::frontmost, usual, "ふだん",
+         false},
+    });
+    return grabSettingsWindow(model, profiles, rules, page,
+                              std::map<std::string, std::string>(settingsApps.begin(), settingsApps.end()));
+}
+
+// The settings window's sections and rules pages as the program shows them
+// over a state document it could not read, which holds rules: the store's own
+// texts, with the document's place, over what the program runs on then (one
+// profile whose new applications are shown, no rules), light or dark.
+QImage renderUnreadDocument(app::SettingsPage page, bool dark) {
+    demo::DesktopAppearance::apply(dark);
+    const QTemporaryDir scratch;
+    const std::filesystem::path file =
+        std::filesystem::path(scratch.path().toStdString()) / "home/kaito/.local/share/Trayvane/state.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [{}]})";
+    const app::SettingsStore store{core::Store(file)};
+    auto model = sectionsOver(store.activeProfile());
+    model->setSaveWarning(store.warning());
+    model->setDocumentPlace(store.documentPlace());
+    const core::Uuid active = store.activeProfile().id();
+    auto profiles = std::make_shared<app::ProfilesModel>();
+    profiles->setChoices({{active, store.activeProfile().name, true}});
+    auto rules = std::make_shared<app::RulesModel>();
+    rules->setProfiles(profiles->choices());
+    rules->setDocumentWarning(store.rulesWarning());
+    return grabSettingsWindow(model, profiles, rules, page,
+                              std::map<std::string, std::string>(settingsApps.begin(), settingsApps.end()));
 }
 
 // Writes one state's picture and names the file, or says why it could not.
@@ -1597,10 +1644,16 @@ int saveRulesPages(const QString& folder) {
 int saveSettingsWindows(const QString& folder) {
     int failures = 0;
     for (const bool dark : {false, true}) {
+        const char* appearance = dark ? "-dark" : "-light";
         for (const auto page : app::allSettingsPages) {
-            const std::string name =
-                "settings-window-" + std::string(app::rawValue(page)) + (dark ? "-dark" : "-light");
+            const std::string name = "settings-window-" + std::string(app::rawValue(page)) + appearance;
             failures += save(renderSettingsWindow(page, dark), folder, name.c_str()) ? 0 : 1;
+        }
+        // The General page shows nothing of the state document, so it has no picture over an unread one.
+        for (const auto page : {app::SettingsPage::sections, app::SettingsPage::rules}) {
+            const std::string name =
+                "settings-" + std::string(app::rawValue(page)) + "-unreadable-document" + appearance;
+            failures += save(renderUnreadDocument(page, dark), folder, name.c_str()) ? 0 : 1;
         }
     }
     return failures;

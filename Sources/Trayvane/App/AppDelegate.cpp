@@ -1,5 +1,6 @@
 #include "Trayvane/App/AppDelegate.h"
 
+#include "Concurrency/MainExecutor.h"
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
@@ -27,6 +28,7 @@
 #include "Trayvane/StatusItem/ControlItem.h"
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -70,7 +72,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     // document, whose active profile the engine starts from.
     statusItems_ = std::make_unique<StatusItemsComponent>(environment_, services_);
     settingsStore_ = std::make_shared<SettingsStore>(
-        core::Store(environment_.stateFile.empty() ? core::Store::defaultFileURL() : environment_.stateFile));
+        core::Store(environment_.stateFile.empty() ? core::Store::defaultFileURL() : environment_.stateFile),
+        environment_.executor != nullptr ? concurrency::wallClockOf(*environment_.executor)
+                                         : SettingsStore::Clock(std::chrono::system_clock::now));
     engine_ = std::make_unique<EngineComponent>(environment_, services_, settingsStore_->activeProfile(),
                                                 statusItems_->controlItem());
     const auto& coordinator = engine_->coordinator();

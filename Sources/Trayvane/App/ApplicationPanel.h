@@ -7,12 +7,16 @@ namespace pellacor::app {
 
 // The open panel through which the user picks an application for a rule: a
 // file dialog of the program's own drawing (so it runs on any display) in the
-// Applications folder, that chooses one application bundle and no other
-// folder or file. Choosing a folder that is not a bundle opens it instead.
+// Applications folder, under a line that says what to choose, that chooses
+// one application bundle and no other folder or file. A bundle is one item,
+// as on the system: a double-click or Return on it chooses it, as the button
+// does; a folder that is not a bundle opens instead.
 class ApplicationPanel {
 public:
     // The panel's accessibility identifier.
     static constexpr const char* identifier = "rule-app-panel";
+    // The line above the file list that says what to choose.
+    static constexpr const char* messageIdentifier = "rule-app-panel-message";
 
     ApplicationPanel() = delete;
 

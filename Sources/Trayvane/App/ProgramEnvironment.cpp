@@ -1,12 +1,11 @@
 #include "Trayvane/App/ProgramEnvironment.h"
 
 #include "Trayvane/App/ApplicationPanel.h"
+#include "Trayvane/App/DesktopUrlOpener.h"
 #include "Trayvane/App/FileDialogFolders.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
-#include <QUrl>
 #include <cmath>
 #include <utility>
 
@@ -42,11 +41,7 @@ ProgramEnvironment ProgramEnvironment::completed(ProgramEnvironment given) {
         given.sleep = concurrency::defaultSleep();
     }
     if (!given.openURL) {
-        // The desktop's URL handler (xdg-open on Linux); its answer only says
-        // the URL was handed on, not that a program showed it.
-        given.openURL = [](const std::string& url) {
-            return QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode));
-        };
+        given.openURL = DesktopUrlOpener::desktop(given.executor, given.sleep);
     }
     if (!given.copyText) {
         given.copyText = [](const std::string& text) {

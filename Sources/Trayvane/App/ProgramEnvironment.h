@@ -10,6 +10,7 @@
 #include "MenuBarSystem/Safety/HealthCheck.h"
 #include "Platform/PlatformServices.h"
 #include "Trayvane/App/LayoutFolderPanel.h"
+#include "Trayvane/Common/UrlOpener.h"
 #include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Integrations/RuleApps.h"
 #include "Trayvane/Support/UpdateTransport.h"
@@ -65,8 +66,8 @@ struct ProgramEnvironment {
     // The open panel that picks an application for a new rule; unset: the real file dialog.
     RuleApps::Panel applicationPanel;
     // Hands a URL (a mail draft, the download page) to the desktop's
-    // handler; true only says it was handed on. Unset: the desktop's own.
-    std::function<bool(const std::string& url)> openURL;
+    // handler and says whether it opened it. Unset: the desktop's own.
+    UrlOpener openURL;
     // Puts plain text on the clipboard in place of what was there; unset: Qt's clipboard.
     std::function<void(const std::string& text)> copyText;
     // How the update check reaches its host; the system's way unless given.

@@ -58,7 +58,8 @@ SettingsComponent::create(const ProgramEnvironment& environment, const SharedSer
 
 // The models, the editor over them and the window's controller (the window
 // itself is made on its first showing). The sections page starts from the
-// active profile, with the store's warning.
+// active profile, with the store's warning; it and the rules page say where
+// a document lies that could not be taken.
 SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, const SharedServices& services,
                                      std::shared_ptr<SettingsStore> store,
                                      const std::shared_ptr<Coordinator>& coordinator)
@@ -68,6 +69,10 @@ SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, cons
       profilesModel_(std::make_shared<ProfilesModel>()), rulesModel_(std::make_shared<RulesModel>()) {
     sectionsModel_ = std::make_shared<SectionsModel>(store_->activeProfile(), services.selfBundleID);
     sectionsModel_->setSaveWarning(store_->warning());
+    // A document the program could not take stays so for the whole run: the
+    // pages that show what it holds say so, and where it lies, from the start.
+    sectionsModel_->setDocumentPlace(store_->documentPlace());
+    rulesModel_->setDocumentWarning(store_->rulesWarning());
     profileEditor_ =
         std::make_shared<ProfileEditor>(store_, profilesModel_, sectionsModel_, coordinator_, *executor_);
     settingsWindow_ =

@@ -103,6 +103,8 @@ RuleApps::PanelDismiss RuleApps::chooseFromApplications(const Panel& panel,
         .title = core::localized("アプリを選ぶ"),
         .prompt = core::localized("選ぶ"),
         .directory = applicationsFolder,
+        .message = core::localized(
+            "切り替えのきっかけにするアプリを選んで「選ぶ」を押すか、ダブルクリックしてください。"),
     };
     return panel(request, [files = std::move(files),
                            done = std::move(done)](std::optional<std::filesystem::path> chosen) {

@@ -19,12 +19,13 @@ namespace pellacor::app {
 // thread only.
 class RuleApps {
 public:
-    // What the open panel shows: its title, the button that chooses, and the
-    // folder it opens in.
+    // What the open panel shows: its title, the button that chooses, the
+    // folder it opens in, and the line above it that says what to choose.
     struct PanelRequest {
         std::string title;
         std::string prompt;
         std::filesystem::path directory;
+        std::string message;
     };
     // The application bundle chosen, or nothing when the panel was cancelled.
     using PanelCompletion = std::function<void(std::optional<std::filesystem::path>)>;

@@ -24,7 +24,7 @@ namespace pellacor::app {
 // callback tells nobody); main thread.
 class RulesModel {
 public:
-    enum class Property { rows, profiles };
+    enum class Property { rows, profiles, documentWarning };
 
     const std::vector<RuleRow>& rows() const { return rows_; }
     // An equal list is stored without telling anyone.
@@ -34,6 +34,13 @@ public:
     const std::vector<ProfileChoice>& profiles() const { return profiles_; }
     void setProfiles(std::vector<ProfileChoice> profiles) {
         observers.assign(profiles_, std::move(profiles), Property::profiles);
+    }
+
+    // While the state document could not be taken: why the rules it holds
+    // are not listed, and where it lies. Nothing while it was read.
+    const std::optional<std::string>& documentWarning() const { return documentWarning_; }
+    void setDocumentWarning(std::optional<std::string> warning) {
+        observers.assign(documentWarning_, std::move(warning), Property::documentWarning);
     }
 
     // The shell's refresh: rows first, then profiles, each told only when it
@@ -72,6 +79,7 @@ public:
 private:
     std::vector<RuleRow> rows_;
     std::vector<ProfileChoice> profiles_;
+    std::optional<std::string> documentWarning_;
 };
 
 } // namespace pellacor::app

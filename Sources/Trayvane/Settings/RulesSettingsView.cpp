@@ -5,6 +5,7 @@
 #include "Trayvane/Settings/RuleAddSheet.h"
 #include "Trayvane/Settings/RuleRowView.h"
 #include "Trayvane/Settings/SettingsDivider.h"
+#include "Trayvane/Settings/SettingsNote.h"
 #include "Trayvane/Settings/SettingsPageArea.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppFont.h"
@@ -66,6 +67,10 @@ RulesSettingsView::RulesSettingsView(RulesModel& model, std::shared_ptr<IconStor
                  "自分でプロファイルを選ぶと、そのアプリが終わっても戻しません。",
                  page));
     stack->addLayout(headingBlock);
+
+    documentWarning_ = settingsNote(page);
+    documentWarning_->setObjectName("rules:documentWarning");
+    stack->addWidget(documentWarning_);
 
     applying_ = new QLabel(page);
     applying_->setWordWrap(true);
@@ -133,8 +138,13 @@ void RulesSettingsView::showModel() {
     applying_->setText(note ? qtText(*note) : QString());
     applying_->setVisible(note.has_value());
 
+    const auto& warning = model_.documentWarning();
+    documentWarning_->setText(warning ? qtText(*warning) : QString());
+    documentWarning_->setVisible(warning.has_value());
+
     const auto& rows = model_.rows();
-    empty_->setVisible(rows.empty());
+    // Rules that could not be read are not "no rules": the warning says so instead.
+    empty_->setVisible(rows.empty() && !warning);
     list_->setVisible(!rows.empty());
     // The old rows go later: this may run while one of their buttons is
     // being pressed.

@@ -17,8 +17,9 @@ class AppButton;
 class IconStore;
 class RuleAddSheet;
 
-// The settings' rules page: what automatic switching does, which rule is in
-// force, the rules in priority order (or a line saying there are none), and
+// The settings' rules page: what automatic switching does, why the stored
+// rules are not listed when the state document could not be read, which rule
+// is in force, the rules in priority order (or a line saying there are none), and
 // "ルールを追加…", which wants at least two profiles and says so while there
 // are fewer. It draws the model and acts only through the model's callbacks;
 // its rows are made afresh from each new list the shell writes. The add sheet
@@ -42,6 +43,7 @@ private:
     RulesModel& model_;
     std::shared_ptr<IconStore> icons_;
     core::Subscription changes_;
+    QLabel* documentWarning_ = nullptr;
     QLabel* applying_ = nullptr;
     QLabel* empty_ = nullptr;
     QFrame* list_ = nullptr;

@@ -28,7 +28,7 @@ namespace pellacor::app {
 // which property changed, only on a real change); plain C++; main thread.
 class SectionsModel {
 public:
-    enum class Property { rows, profile, saveWarning, layoutFolderNote };
+    enum class Property { rows, profile, saveWarning, layoutFolderNote, documentPlace };
 
     // Built over the active profile; the rows reflect it at once, with no items yet.
     SectionsModel(core::Profile profile, std::string selfBundleID);
@@ -48,6 +48,13 @@ public:
     const std::optional<std::string>& saveWarning() const { return saveWarning_; }
     void setSaveWarning(std::optional<std::string> warning) {
         observers.assign(saveWarning_, std::move(warning), Property::saveWarning);
+    }
+
+    // Where the state document lies that the program could not take, said
+    // under the warning; nothing while it was read.
+    const std::optional<std::string>& documentPlace() const { return documentPlace_; }
+    void setDocumentPlace(std::optional<std::string> place) {
+        observers.assign(documentPlace_, std::move(place), Property::documentPlace);
     }
 
     // A note about the layout folder's grant: why the order is not on the bar.
@@ -131,6 +138,7 @@ private:
     std::vector<core::SectionRow> rows_;
     core::Profile profile_;
     std::optional<std::string> saveWarning_;
+    std::optional<std::string> documentPlace_;
     std::optional<std::string> layoutFolderNote_;
     std::string selfBundleID_;
     // What the rows are computed from besides the profile.

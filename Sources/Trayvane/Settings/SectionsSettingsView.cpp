@@ -13,6 +13,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QStringList>
 #include <QVBoxLayout>
 
 namespace pellacor::app {
@@ -90,9 +91,17 @@ void SectionsSettingsView::showNotes() {
     const auto& note = model_.layoutFolderNote();
     folderNote_->setText(note ? qtText(*note) : QString());
     folderNote_->setVisible(note.has_value());
+    // The warning says what is not saved; the document's place follows on a line of its own.
     const auto& warning = model_.saveWarning();
-    saveWarning_->setText(warning ? qtText(*warning) : QString());
-    saveWarning_->setVisible(warning.has_value());
+    const auto& place = model_.documentPlace();
+    QStringList lines;
+    for (const auto* line : {&warning, &place}) {
+        if (*line) {
+            lines.push_back(qtText(**line));
+        }
+    }
+    saveWarning_->setText(lines.join(QLatin1Char('\n')));
+    saveWarning_->setVisible(!lines.isEmpty());
 }
 
 void SectionsSettingsView::showRows() {

@@ -3,6 +3,7 @@
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/Appearance.h"
 #include "Trayvane/Theme/AppearanceFollower.h"
 
 #include <QApplication>

@@ -5,9 +5,10 @@ class QWidget;
 
 namespace pellacor::app {
 
-// A settings page's note about another part of the program (the layout
-// folder, a save that failed): wrapped warning text on a rounded box that
-// follows the appearance. Hidden until the page gives it a text.
+// A note from another part of the program on a settings page (the layout
+// folder's grant, why edits are not saved): warning text on a rounded box in
+// the control background, both following the appearance. Hidden until the
+// page gives it a text.
 QLabel* settingsNote(QWidget* parent);
 
 } // namespace pellacor::app

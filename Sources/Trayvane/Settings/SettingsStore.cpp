@@ -8,34 +8,43 @@ namespace pellacor::app {
 
 SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
     const core::Log log = core::Log::app();
-    const auto result = store.load();
+    auto [result, seen] = store.read();
+    // A file of no bytes at all (a save cut short, a placeholder) holds
+    // nothing to lose: it is taken as no file, and the first save fills it.
+    if (result.kind() == core::Store::LoadResult::Kind::unreadable && seen.bytes && seen.bytes->empty()) {
+        log.notice("保存のファイル（{}）は空でした。初めの中身で動き、次の保存で書き込みます",
+                   store.fileURL().string());
+        return {core::StoredState::initial(), std::nullopt, std::move(seen)};
+    }
     switch (result.kind()) {
     case core::Store::LoadResult::Kind::missing:
         log.info("保存がまだありません。初めの中身で動きます");
-        return {core::StoredState::initial(), std::nullopt};
+        return {core::StoredState::initial(), std::nullopt, std::move(seen)};
     case core::Store::LoadResult::Kind::loaded: {
         core::StoredState state = *result.state();
         if (state.profiles.empty()) {
             log.error("保存にプロファイルがありません。初めの中身を足します");
             state.replaceActive(fallbackProfile(core::Section::hidden));
         }
-        return {std::move(state), std::nullopt};
+        return {std::move(state), std::nullopt, std::move(seen)};
     }
     case core::Store::LoadResult::Kind::newerVersion:
         log.error("保存は新しいバージョン（{}）の形です。全部見せる中身で動きます（上書きしません）",
                   result.version());
-        return {showEverything(), SaveBlock::newerVersion(result.version())};
+        return {showEverything(), SaveBlock::newerVersion(result.version()), std::move(seen)};
     case core::Store::LoadResult::Kind::unreadable:
         log.error("保存が読めません。全部見せる中身で動きます（保存は上書きしません）");
-        return {showEverything(), SaveBlock::unreadable()};
+        return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
     }
-    return {showEverything(), SaveBlock::unreadable()};
+    return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
 }
 
-SettingsStore::SettingsStore(const core::Store& store) : SettingsStore(store, load(store)) {}
+SettingsStore::SettingsStore(const core::Store& store, Clock now)
+    : SettingsStore(store, std::move(now), load(store)) {}
 
-SettingsStore::SettingsStore(const core::Store& store, Loaded loaded)
-    : store_(store), state_(std::move(loaded.state)), saveBlock_(loaded.block) {}
+SettingsStore::SettingsStore(const core::Store& store, Clock now, Loaded loaded)
+    : store_(store), now_(std::move(now)), state_(std::move(loaded.state)), saveBlock_(loaded.block),
+      seen_(std::move(loaded.seen)) {}
 
 core::Profile SettingsStore::fallbackProfile(core::Section newItemSection) {
     return core::Profile(core::Uuid::random(), core::localized("ふだん"), {}, {}, newItemSection);
@@ -83,13 +92,42 @@ std::optional<std::string> SettingsStore::warning() const {
     return std::nullopt;
 }
 
+std::optional<std::string> SettingsStore::documentPlace() const {
+    if (!saveBlock_) {
+        return std::nullopt;
+    }
+    return core::localized("保存のファイルの場所：%@", {store_.fileURL().string()});
+}
+
+std::optional<std::string> SettingsStore::rulesWarning() const {
+    if (!saveBlock_) {
+        return std::nullopt;
+    }
+    const std::string why =
+        saveBlock_->kind() == SaveBlock::Kind::newerVersion
+            ? core::localized("新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、"
+                              "ここには出ていません。")
+            : core::localized("保存のファイルが読めないので、そこにあるルールはここには出ていません。");
+    return why +
+           core::localized(
+               "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。") +
+           "\n" + *documentPlace();
+}
+
 bool SettingsStore::persist() {
     if (saveBlock_) {
         return false;
     }
-    const auto result = store_.save(state_);
-    if (result.kind() == core::Store::SaveResult::Kind::failed) {
-        core::Log::app().error("保存できませんでした（{}）", result.reason());
+    const auto clock = now_ ? now_ : Clock(std::chrono::system_clock::now);
+    auto saving = store_.save(state_, seen_, clock());
+    seen_ = std::move(saving.seen);
+    if (saving.kept) {
+        core::Log::app().notice(
+            "保存のファイルがほかで書き換えられていたので、上書きする前のものを {} に残しました",
+            saving.kept->string());
+    }
+    if (saving.result.kind() == core::Store::SaveResult::Kind::failed) {
+        core::Log::app().error("保存できませんでした（{}）", saving.result.reason());
         lastSaveFailed_ = true;
         return false;
     }

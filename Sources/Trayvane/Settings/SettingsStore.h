@@ -1,9 +1,11 @@
 #pragma once
 
+#include "Concurrency/Time.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Storage/StoredState.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,9 +16,12 @@ namespace pellacor::app {
 // on a safe content when the file is missing, unreadable or written by a newer
 // version, and guards every save: a file it could not read, or that a newer
 // version wrote, is never overwritten in this run, while edits still take
-// effect in memory. Changes of the active profile's own sections and order
-// (the sections page's, the coordinator's) are saved through `updateActive`;
-// every other edit goes through the profile editor. Main thread.
+// effect in memory; a version another program put there since the program
+// last read or wrote the file is kept beside it before it is replaced. An
+// empty file holds nothing to lose and counts as no file. Changes of the
+// active profile's own sections and order (the sections page's, the
+// coordinator's) are saved through `updateActive`; every other edit goes
+// through the profile editor. Main thread.
 class SettingsStore {
 public:
     // Why saving is forbidden for the whole run.
@@ -39,9 +44,12 @@ public:
         std::int64_t version_;
     };
 
+    // The wall clock, which names a version kept beside the document.
+    using Clock = concurrency::WallClock;
+
     // Loads the document; never saves (what loading adds reaches the file with
     // the first saved edit).
-    explicit SettingsStore(const core::Store& store);
+    explicit SettingsStore(const core::Store& store, Clock now = std::chrono::system_clock::now);
 
     const core::Store& store() const { return store_; }
     // The document in memory, the only copy the program edits.
@@ -58,6 +66,12 @@ public:
     bool updateActive(const core::Profile& profile);
     // What the sections page says about saving; nothing when all is well.
     std::optional<std::string> warning() const;
+    // While saving is blocked, the line that says where the document the
+    // program could not take lies; nothing otherwise.
+    std::optional<std::string> documentPlace() const;
+    // While saving is blocked, what the rules page says in place of the
+    // rules it could not read, with the document's place; nothing otherwise.
+    std::optional<std::string> rulesWarning() const;
 
     // The content used after an unreadable or newer file: one fallback
     // profile whose new items are shown, active, no rules, so nothing is hidden.
@@ -72,17 +86,21 @@ private:
     struct Loaded {
         core::StoredState state;
         std::optional<SaveBlock> block;
+        core::Store::Seen seen;
     };
     static Loaded load(const core::Store& store);
-    SettingsStore(const core::Store& store, Loaded loaded);
+    SettingsStore(const core::Store& store, Clock now, Loaded loaded);
 
     // The guarded save: false without writing while a block stands, or when
     // the save failed (logged; `warning` then says so until a save succeeds).
     bool persist();
 
     core::Store store_;
+    Clock now_;
     core::StoredState state_;
     std::optional<SaveBlock> saveBlock_;
+    // The version of the file the program last read or wrote.
+    core::Store::Seen seen_;
     bool lastSaveFailed_ = false;
 };
 

@@ -76,7 +76,11 @@ void FeedbackAction::openMail(const FeedbackReport::Environment& environment) {
             "メールの下書きを作れませんでした。「送る内容をコピー」を押して、メールに貼り付けてください。"));
         return;
     }
-    const bool opened = openURL_ && openURL_(*url);
+    openURL_(*url, whileAlive(weak_from_this(),
+                              [](FeedbackAction& self, bool opened) { self.mailAnswered(opened); }));
+}
+
+void FeedbackAction::mailAnswered(bool opened) {
     core::Log::app().info("ご意見のメールの下書きを開きました（{}）", opened ? "開けた" : "開けなかった");
     window_.model().setNote(
         opened ? core::localized("メールの下書きを開きました。開かないときは「送る内容をコピー」を押して、"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Support/FeedbackReport.h"
+#include "Trayvane/Common/UrlOpener.h"
 #include "Trayvane/Support/NoticeWindowController.h"
 
 #include <functional>
@@ -15,8 +16,8 @@ namespace pellacor::app {
 // itself. Main thread only.
 class FeedbackAction : public std::enable_shared_from_this<FeedbackAction> {
 public:
-    // Hands a URL to the desktop; true only means it was handed on.
-    using OpenURL = std::function<bool(const std::string& url)>;
+    // Hands a URL to the desktop and says whether a program opened it.
+    using OpenURL = UrlOpener;
     // Puts plain text on the clipboard, in place of what was there.
     using CopyText = std::function<void(const std::string& text)>;
 
@@ -27,12 +28,15 @@ public:
     void show(const core::FeedbackReport::Environment& environment);
     void prepare(const core::FeedbackReport::Environment& environment);
     void copy(const core::FeedbackReport::Environment& environment);
+    // Hands the draft on; the note and the log line follow the answer,
+    // which may come on a later turn.
     void openMail(const core::FeedbackReport::Environment& environment);
 
     NoticeWindowController& window() { return window_; }
 
 private:
     FeedbackAction(NoticeWindowController::Services windowServices, OpenURL openURL, CopyText copyText);
+    void mailAnswered(bool opened);
 
     NoticeWindowController window_;
     OpenURL openURL_;

@@ -95,8 +95,13 @@ void UpdateCheckAction::prepare(const UpdateCheck::Status& status) {
 }
 
 void UpdateCheckAction::openDownloadPage() {
-    const std::string page = UpdateCheck::downloadPageURL(services_.language);
-    const bool opened = services_.openURL && services_.openURL(page);
+    std::string page = UpdateCheck::downloadPageURL(services_.language);
+    services_.openURL(page, whileAlive(weak_from_this(), [page](UpdateCheckAction& self, bool opened) {
+                          self.downloadPageAnswered(page, opened);
+                      }));
+}
+
+void UpdateCheckAction::downloadPageAnswered(const std::string& page, bool opened) {
     if (opened) {
         window_.close();
         return;

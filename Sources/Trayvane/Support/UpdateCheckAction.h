@@ -4,6 +4,7 @@
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskHandle.h"
 #include "MenuBarCore/Support/UpdateCheck.h"
+#include "Trayvane/Common/UrlOpener.h"
 #include "Trayvane/Support/NoticeWindowController.h"
 
 #include <functional>
@@ -22,8 +23,8 @@ public:
         concurrency::MainExecutor* executor = nullptr;
         // One fetch of the answer document; never fails.
         std::function<concurrency::Task<core::UpdateCheck::FetchOutcome>()> fetch;
-        // Hands a URL to the desktop; true only means it was handed on.
-        std::function<bool(const std::string& url)> openURL;
+        // Hands a URL to the desktop and says whether a program opened it.
+        UrlOpener openURL;
         // The language the program shows, which picks the download page.
         std::optional<std::string> language;
         // The program's own version; nothing when it cannot be read.
@@ -37,6 +38,8 @@ public:
     // which is shown when `presentsWindow` is set.
     void run();
     void prepare(const core::UpdateCheck::Status& status);
+    // Hands the page on; the notice closes, or says what to do instead,
+    // once the answer comes.
     void openDownloadPage();
 
     bool isChecking() const { return isChecking_; }
@@ -49,6 +52,7 @@ public:
 
 private:
     explicit UpdateCheckAction(Services services);
+    void downloadPageAnswered(const std::string& page, bool opened);
     static concurrency::Task<void>
     check(std::weak_ptr<UpdateCheckAction> weak,
           std::function<concurrency::Task<core::UpdateCheck::FetchOutcome>()> fetch);

@@ -7,6 +7,8 @@
 #include "Support/TempDir.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -393,7 +395,7 @@ namespace {
 // first writes half of its bytes, as a full disk would.
 class FailingFileSystem final : public StoreFileSystem {
 public:
-    enum class Step { createTemporary, write, sync, close, rename };
+    enum class Step { createTemporary, write, sync, close, rename, keep };
 
     explicit FailingFileSystem(Step failing) : failing_(failing) {}
 
@@ -428,6 +430,14 @@ public:
     }
     void remove(const fs::path& file) override { real_->remove(file); }
     void syncFolder(const fs::path& folder) override { real_->syncFolder(folder); }
+    std::optional<Stamp> stamp(const fs::path& file) override { return real_->stamp(file); }
+    std::optional<Stamp> stamp(int descriptor) override { return real_->stamp(descriptor); }
+    bool link(const fs::path& existing, const fs::path& name) override {
+        return failing_ != Step::keep && real_->link(existing, name);
+    }
+    bool writeNew(const fs::path& name, std::string_view bytes) override {
+        return failing_ != Step::keep && real_->writeNew(name, bytes);
+    }
 
 private:
     Step failing_;
@@ -475,6 +485,56 @@ TEST(StoreTest, AnInterruptedFirstSaveLeavesNoDocument) {
         EXPECT_TRUE(TempDir::entries(file.parent_path()).empty());
         EXPECT_EQ(Store(file).load(), Store::LoadResult::missing());
     }
+}
+
+// A version written elsewhere that cannot be kept is never replaced.
+TEST(StoreTest, AVersionWrittenElsewhereThatCannotBeKeptStaysAndNothingIsWritten) {
+    TempDir temp;
+    const auto file = temp / "Trayvane/state.json";
+    ASSERT_EQ(Store(file).save(oneProfile()), Store::SaveResult::saved());
+    const Store failing(file, std::make_shared<FailingFileSystem>(FailingFileSystem::Step::keep));
+    const Store::Seen seen = failing.read().seen;
+    const std::string theirs = document("1", R"(, "writtenBy": "elsewhere")");
+    temp.write("Trayvane/state.json", theirs);
+
+    const auto saving = failing.save(goodState(), seen, std::chrono::system_clock::now());
+    EXPECT_EQ(saving.result, Store::SaveResult::failed("KeepError"));
+    EXPECT_EQ(saving.kept, std::nullopt);
+    EXPECT_EQ(saving.seen, seen) << "the version on disk is still unknown to it";
+    EXPECT_EQ(TempDir::read(file), theirs);
+    EXPECT_EQ(TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"});
+}
+
+TEST(StoreTest, ReadingKnowsTheVersionItReadAndSavingTheVersionItWrote) {
+    TempDir temp;
+    const auto file = temp / "Trayvane/state.json";
+    const Store store(file);
+    const auto missing = store.read();
+    EXPECT_EQ(missing.result, Store::LoadResult::missing());
+    EXPECT_EQ(missing.seen, Store::Seen{});
+
+    const auto saving = store.save(oneProfile(), missing.seen, std::chrono::system_clock::now());
+    EXPECT_EQ(saving.result, Store::SaveResult::saved());
+    const auto reading = store.read();
+    EXPECT_EQ(reading.result, Store::LoadResult::loaded(oneProfile()));
+    EXPECT_EQ(reading.seen, saving.seen) << "the stamp and the bytes of the file as it wrote it";
+    EXPECT_EQ(reading.seen.bytes, TempDir::read(file));
+
+    temp.write("Trayvane/state.json", "");
+    const auto empty = store.read();
+    EXPECT_EQ(empty.result, Store::LoadResult::unreadable(noVersion));
+    EXPECT_EQ(empty.seen.bytes, std::optional<std::string>(""));
+}
+
+TEST(StoreTest, AKeptVersionIsNamedForWhyAndWhen) {
+    std::tm local{};
+    local.tm_year = 2025 - 1900;
+    local.tm_mon = 5;
+    local.tm_mday = 1;
+    local.tm_hour = 9;
+    local.tm_min = 30;
+    local.tm_sec = 5;
+    EXPECT_EQ(Store::keptSuffix(local), "changed-elsewhere-20250601-093005");
 }
 
 TEST(StoreTest, DefaultFileIsUnderTheDataHome) {

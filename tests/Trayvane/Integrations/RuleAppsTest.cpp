@@ -131,6 +131,9 @@ TEST_F(ChooseTest, TheChosenBundleGivesItsIdentifierAndItsNameWithoutTheExtensio
     EXPECT_EQ(asked[0].title, "アプリを選ぶ");
     EXPECT_EQ(asked[0].prompt, "選ぶ");
     EXPECT_EQ(asked[0].directory, applications);
+    EXPECT_EQ(asked[0].message,
+              "切り替えのきっかけにするアプリを選んで「選ぶ」を押すか、ダブルクリックしてください。")
+        << "the panel says what to choose";
     // The program itself may be chosen; nothing filters the choice.
     const auto self = bundle("Pellacor.app", {{"CFBundleIdentifier", std::string("app.trayvane.pellacor")}});
     EXPECT_EQ(choose(self.string() + "/"), (RuleAppChoice{"app.trayvane.pellacor", "Pellacor"}));
