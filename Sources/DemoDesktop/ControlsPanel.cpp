@@ -180,6 +180,10 @@ void ControlsPanel::refresh() {
     notch_->setChecked(desktop.mainScreen().cameraHousingWidth.has_value());
 }
 
+void ControlsPanel::setDarkAppearance(bool dark) {
+    dark_->setChecked(dark);
+}
+
 void ControlsPanel::launchOrQuit(bool launch) {
     const QVariant pid = applications_->currentData();
     if (!pid.isValid()) {

@@ -28,6 +28,8 @@ public:
 
     // Reads the desktop again (the applications' running state, the switches).
     void refresh();
+    // Switches the desktop's appearance as the person would.
+    void setDarkAppearance(bool dark);
 
     // The housing width a notched main screen gets when none was given.
     static constexpr double usualHousingWidth = 180;

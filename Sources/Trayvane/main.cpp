@@ -241,7 +241,7 @@ void installProgramStarter(const std::shared_ptr<platform::SimulatedPlatform>& p
 }
 
 // The window that shows the simulated desktop, and what the desktop relays
-// to the program: its hot keys, its wish for the next launch.
+// to the program: its hot keys, its appearance, its wish for the next launch.
 void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, demo::HotKeyRelay& hotKeys,
                         demo::DesktopStateFolder& state) {
     // The desktop around the program is none of the program's windows.
@@ -250,12 +250,9 @@ void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, 
     QObject::connect(&window, &demo::DesktopWindow::closed, &application, [] { QApplication::quit(); });
     // The program's hot keys work whichever window has the keyboard.
     application.installEventFilter(&hotKeys);
-    QObject::connect(&window.controls(), &demo::ControlsPanel::shiftAtNextLaunchChanged, &application,
-                     [&state](bool held) {
-                         if (!state.setShiftAtNextLaunch(held)) {
-                             std::fprintf(stderr, "pellacor: cannot keep the wish for the next launch\n");
-                         }
-                     });
+    window.keepSettingsIn(state, [](const std::string& what) {
+        std::fprintf(stderr, "pellacor: cannot keep %s\n", what.c_str());
+    });
 }
 
 // SIGUSR2 prints the report, SIGUSR1 presses the permission guide's relaunch
@@ -317,6 +314,11 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
         platform->input()->modifierFlags() |
         demo::KeyCodes::modifierFlags(QGuiApplication::queryKeyboardModifiers()));
     installProgramStarter(platform, launcher, state, instance);
+    // Written as they change: a process that is killed keeps them too.
+    const auto kept = state.keep(*platform, [file = state.settingsFile()] {
+        std::fprintf(stderr, "pellacor: cannot save the desktop's grants and login item in %s\n",
+                     file.c_str());
+    });
     if (!app::SignalPipe::install({SIGINT, SIGTERM, SIGUSR1, SIGUSR2})) {
         std::fprintf(stderr, "pellacor: cannot watch for termination signals\n");
         return 1;

@@ -154,7 +154,32 @@ SimulatedAccessibility::Spend SimulatedAccessibility::realSleep() {
 }
 
 void SimulatedAccessibility::setTrusted(bool trusted) {
-    trusted_ = trusted;
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        if (trusted_.exchange(trusted) == trusted) {
+            return;
+        }
+        for (const auto& [id, observer] : trustObservers_) {
+            observers.push_back(observer);
+        }
+    }
+    for (const auto& observer : observers) {
+        observer();
+    }
+}
+
+SimulatedAccessibility::TrustObserverId
+SimulatedAccessibility::addTrustObserver(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    const TrustObserverId id = nextTrustObserver_++;
+    trustObservers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void SimulatedAccessibility::removeTrustObserver(TrustObserverId id) {
+    std::lock_guard lock(mutex_);
+    trustObservers_.erase(id);
 }
 
 void SimulatedAccessibility::setSpend(Spend spend) {

@@ -309,8 +309,14 @@ bool SimulatedDesktop::isMenuBarContainerGranted() const {
 }
 
 void SimulatedDesktop::setMenuBarContainerGranted(bool granted) {
-    std::lock_guard lock(mutex_);
-    menuBarContainerGranted_ = granted;
+    {
+        std::lock_guard lock(mutex_);
+        if (menuBarContainerGranted_ == granted) {
+            return;
+        }
+        menuBarContainerGranted_ = granted;
+    }
+    notify(Change::grants);
 }
 
 bool SimulatedDesktop::isAccessible(const std::filesystem::path& path) const {

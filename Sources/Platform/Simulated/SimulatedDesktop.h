@@ -43,7 +43,8 @@ namespace pellacor::platform {
 // its own thread.
 class SimulatedDesktop {
 public:
-    enum class Change { screens, applications, menuBar, activeSpace, windows, moments };
+    // `grants`: the access to the menu bar's group container was given or withdrawn.
+    enum class Change { screens, applications, menuBar, activeSpace, windows, moments, grants };
     using Observer = std::function<void(Change)>;
     using ObserverId = std::uint64_t;
     // Monotonic time since an origin of the clock's choosing. Read from any thread.
