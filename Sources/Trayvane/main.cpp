@@ -11,8 +11,9 @@
 // with no URL it asks the running one to show itself again. Otherwise it
 // becomes that program, and its own URLs run once start-up has ended.
 //
-// SIGINT and SIGTERM end the program through its normal termination, as
-// closing the desktop's window does. Two signals belong to the demo stand-in:
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end the program
+// through its normal termination, as closing the desktop's window does. Two
+// signals belong to the demo stand-in:
 // SIGUSR1 presses the permission guide's relaunch button from outside (the
 // program shuts down in termination's order, a new process of the same
 // executable with the same arguments starts, then this one ends normally),
@@ -256,7 +257,7 @@ void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, 
 }
 
 // SIGUSR2 prints the report, SIGUSR1 presses the permission guide's relaunch
-// button, SIGINT and SIGTERM quit.
+// button, SIGINT, SIGTERM, SIGHUP and SIGQUIT quit.
 void watchSignals(QApplication& application, QSocketNotifier& notifier, app::AppDelegate* const& program,
                   const std::function<void()>& report) {
     QObject::connect(&notifier, &QSocketNotifier::activated, &application, [&program, report] {
@@ -319,7 +320,7 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
         std::fprintf(stderr, "pellacor: cannot save the desktop's grants and login item in %s\n",
                      file.c_str());
     });
-    if (!app::SignalPipe::install({SIGINT, SIGTERM, SIGUSR1, SIGUSR2})) {
+    if (!app::SignalPipe::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})) {
         std::fprintf(stderr, "pellacor: cannot watch for termination signals\n");
         return 1;
     }
