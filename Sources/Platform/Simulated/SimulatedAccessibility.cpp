@@ -272,15 +272,10 @@ SimulatedAccessibility::copyElementAtPosition(const AccessibilityElement& elemen
             if (!core::Rect(frame.minX(), frame.minY(), frame.width(), height).contains(point)) {
                 continue;
             }
-            std::int32_t active = 0;
-            for (const auto& app : desktop_->runningApplications()) {
-                if (app.isActive) {
-                    active = app.processIdentifier;
-                    break;
-                }
-            }
-            pid = active;
-            found = WideReference::make(this, WideReference::Kind::menuBar, active);
+            const auto owner = desktop_->menuBarOwner();
+            const std::int32_t ownerPid = owner ? owner->processIdentifier : 0;
+            pid = ownerPid;
+            found = WideReference::make(this, WideReference::Kind::menuBar, ownerPid);
             return true;
         }
         return false;

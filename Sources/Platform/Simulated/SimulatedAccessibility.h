@@ -43,8 +43,8 @@ namespace pellacor::platform {
 // point (top-down), front to back: an on-screen window above the menu bar's
 // layer 24 ("AXMenu" for a pop-up menu, layer 101, else "AXWindow"); the item
 // on the bar (for a group, its inner item); the bare menu-bar strip of the
-// screen ("AXMenuBar", belonging to the active application, or to no process,
-// 0, when none is active); a window at or below the bar's
+// screen ("AXMenuBar", belonging to the application whose menus it shows,
+// `SimulatedDesktop::menuBarOwner`, or to no process, 0, when there is none); a window at or below the bar's
 // layer; else nothing
 // (`noValue`). An application's element answers only what belongs to it. These
 // elements answer "AXRole" and nothing else. A hit takes the latency of the
