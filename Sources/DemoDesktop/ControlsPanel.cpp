@@ -28,7 +28,7 @@ struct ControlsPanel::Relay {
 ControlsPanel::ControlsPanel(std::shared_ptr<platform::SimulatedPlatform> platform, QWidget* parent)
     : QWidget(parent), platform_(std::move(platform)), applications_(new QComboBox(this)),
       launch_(new QPushButton(tr("Launch"), this)), quit_(new QPushButton(tr("Quit"), this)),
-      front_(new QPushButton(tr("Bring to front"), this)),
+      front_(new QPushButton(tr("Bring to front"), this)), frontNote_(new QLabel(this)),
       camera_(checkBox("controls-camera", tr("Camera on"), this)),
       microphone_(checkBox("controls-microphone", tr("Microphone on"), this)),
       accessibility_(checkBox("controls-accessibility", tr("Accessibility granted"), this)),
@@ -46,6 +46,9 @@ ControlsPanel::ControlsPanel(std::shared_ptr<platform::SimulatedPlatform> platfo
     launch_->setObjectName("controls-launch");
     quit_->setObjectName("controls-quit");
     front_->setObjectName("controls-front");
+    frontNote_->setObjectName("controls-front-note");
+    frontNote_->setWordWrap(true);
+    frontNote_->hide();
     if (auto width = platform_->desktop()->mainScreen().cameraHousingWidth) {
         housingWidth_ = *width;
     }
@@ -59,6 +62,7 @@ ControlsPanel::ControlsPanel(std::shared_ptr<platform::SimulatedPlatform> platfo
     buttons->addWidget(quit_);
     layout->addLayout(buttons);
     layout->addWidget(front_);
+    layout->addWidget(frontNote_);
     for (QCheckBox* box :
          {camera_, microphone_, accessibility_, layoutFolder_, notch_, dark_, shiftAtNextLaunch_}) {
         layout->addWidget(box);
@@ -68,9 +72,13 @@ ControlsPanel::ControlsPanel(std::shared_ptr<platform::SimulatedPlatform> platfo
     settingsPage_->setFrameShape(QFrame::StyledPanel);
     settingsPage_->hide();
     layout->addWidget(settingsPage_);
-    auto* keys = new QLabel(tr("Ctrl stands for ⌘ Command, Alt for ⌥ Option.\n"
+    auto* keys = new QLabel(tr("Ctrl stands for ⌘ Command,\n"
+                               "Alt for ⌥ Option,\n"
+                               "Super (the logo key) for ⌃ Control:\n"
+                               "⌃⇧B is Super+Shift+B.\n"
                                "Ctrl-drag an item in the bar to move it."),
                             this);
+    keys->setObjectName("controls-keys");
     keys->setWordWrap(true);
     layout->addWidget(keys);
     layout->addStretch();
@@ -79,7 +87,8 @@ ControlsPanel::ControlsPanel(std::shared_ptr<platform::SimulatedPlatform> platfo
     connect(launch_, &QPushButton::clicked, this, [this] { launchOrQuit(true); });
     connect(quit_, &QPushButton::clicked, this, [this] { launchOrQuit(false); });
     connect(front_, &QPushButton::clicked, this, [this] {
-        // The chosen application becomes the active one, as a click on its window would make it.
+        // The chosen application becomes the active one with its windows in
+        // front, as the system's application switcher makes it.
         if (const QVariant pid = applications_->currentData(); pid.isValid()) {
             platform_->desktop()->activate(pid.toInt());
         }
@@ -158,7 +167,7 @@ void ControlsPanel::refresh() {
                          apps[static_cast<std::size_t>(current)].isRunning;
     launch_->setEnabled(current >= 0 && !running);
     quit_->setEnabled(running);
-    front_->setEnabled(running && !apps[static_cast<std::size_t>(current)].isActive);
+    showFront(running ? &apps[static_cast<std::size_t>(current)] : nullptr);
 
     const QSignalBlocker blocks[] = {QSignalBlocker(camera_), QSignalBlocker(microphone_),
                                      QSignalBlocker(accessibility_), QSignalBlocker(layoutFolder_),
@@ -178,6 +187,28 @@ void ControlsPanel::refresh() {
     accessibility_->setChecked(platform_->accessibility()->isProcessTrusted());
     layoutFolder_->setChecked(desktop.isMenuBarContainerGranted());
     notch_->setChecked(desktop.mainScreen().cameraHousingWidth.has_value());
+}
+
+void ControlsPanel::showFront(const platform::SimulatedApplication* chosen) {
+    using Policy = platform::SimulatedApplication::ActivationPolicy;
+    // A background application cannot be activated on the real system.
+    front_->setEnabled(chosen != nullptr && !chosen->isActive &&
+                       chosen->activationPolicy != Policy::prohibited);
+    if (chosen == nullptr || chosen->activationPolicy == Policy::regular) {
+        frontNote_->hide();
+        return;
+    }
+    const QString name = QString::fromStdString(chosen->localizedName);
+    frontNote_->setText(chosen->activationPolicy == Policy::prohibited
+                            ? tr("%1 runs in the background and never comes to the front.").arg(name)
+                            : tr("%1 is a menu-bar application: in front it takes the keyboard, and the "
+                                 "bar keeps the menus of the regular application in front before it.")
+                                  .arg(name));
+    frontNote_->show();
+}
+
+void ControlsPanel::setDarkAppearance(bool dark) {
+    dark_->setChecked(dark);
 }
 
 void ControlsPanel::launchOrQuit(bool launch) {

@@ -51,7 +51,7 @@ bool DesktopStateFolder::prepare(platform::Scenario& scenario, std::string* prob
             return false;
         }
     }
-    auto settings = saved();
+    const auto settings = saved();
     const auto flag = [&](const char* key) -> std::optional<bool> {
         auto found = settings.find(key);
         return found != settings.end() ? found->second.booleanValue() : std::nullopt;
@@ -73,9 +73,8 @@ bool DesktopStateFolder::prepare(platform::Scenario& scenario, std::string* prob
     }
     if (flag(shiftAtNextLaunchKey).value_or(false)) {
         scenario.launchModifierFlags |= platform::InputState::shiftFlag;
-        settings.erase(shiftAtNextLaunchKey);
         // A launch that cannot forget the wish would start paused every time.
-        if (!platform::PropertyListFile::write(settingsFile(), settings)) {
+        if (!update([](auto& kept) { kept.erase(shiftAtNextLaunchKey); })) {
             if (problem != nullptr) {
                 *problem = "cannot write " + settingsFile().string();
             }
@@ -85,33 +84,122 @@ bool DesktopStateFolder::prepare(platform::Scenario& scenario, std::string* prob
     return true;
 }
 
+namespace {
+
+// The grants and the login item as they stand on the desktop.
+void putKept(platform::PropertyListValue::Dictionary& settings, platform::SimulatedDesktop& desktop,
+             platform::SimulatedAccessibility& accessibility,
+             platform::SimulatedLoginItemService& loginItem) {
+    using Value = platform::PropertyListValue;
+    settings.insert_or_assign(DesktopStateFolder::accessibilityKey,
+                              Value::boolean(accessibility.isProcessTrusted()));
+    settings.insert_or_assign(DesktopStateFolder::layoutFolderKey,
+                              Value::boolean(desktop.isMenuBarContainerGranted()));
+    settings.insert_or_assign(DesktopStateFolder::loginItemKey,
+                              Value::integer(static_cast<std::int64_t>(loginItem.mainAppStatus())));
+}
+
+} // namespace
+
 bool DesktopStateFolder::save(const platform::SimulatedPlatform& platform) const {
-    auto settings = saved();
-    settings.insert_or_assign(
-        accessibilityKey, platform::PropertyListValue::boolean(platform.accessibility()->isProcessTrusted()));
-    settings.insert_or_assign(layoutFolderKey, platform::PropertyListValue::boolean(
-                                                   platform.desktop()->isMenuBarContainerGranted()));
-    settings.insert_or_assign(loginItemKey, platform::PropertyListValue::integer(static_cast<std::int64_t>(
-                                                platform.loginItemService()->mainAppStatus())));
-    return platform::PropertyListFile::write(settingsFile(), settings);
+    return update([&](auto& settings) {
+        putKept(settings, *platform.desktop(), *platform.accessibility(), *platform.loginItemService());
+    });
+}
+
+// What a keeping watches, and where it writes. The services' observers reach
+// it weakly: it holds the services, never the other way round.
+struct DesktopStateFolder::Keeping::Watched {
+    DesktopStateFolder folder;
+    std::shared_ptr<platform::SimulatedDesktop> desktop;
+    std::shared_ptr<platform::SimulatedAccessibility> accessibility;
+    std::shared_ptr<platform::SimulatedLoginItemService> loginItem;
+    std::function<void()> unsaved;
+    platform::SimulatedDesktop::ObserverId desktopObserver = 0;
+    platform::SimulatedAccessibility::TrustObserverId trustObserver = 0;
+    platform::SimulatedLoginItemService::ObserverId loginItemObserver = 0;
+
+    static void changed(const std::weak_ptr<Watched>& weak) {
+        const auto watched = weak.lock();
+        if (!watched) {
+            return;
+        }
+        const bool written = watched->folder.update([&](auto& settings) {
+            putKept(settings, *watched->desktop, *watched->accessibility, *watched->loginItem);
+        });
+        if (!written && watched->unsaved) {
+            watched->unsaved();
+        }
+    }
+};
+
+std::unique_ptr<DesktopStateFolder::Keeping>
+DesktopStateFolder::keep(const platform::SimulatedPlatform& platform, std::function<void()> unsaved) const {
+    auto watched = std::make_shared<Keeping::Watched>(
+        Keeping::Watched{*this, platform.desktop(), platform.accessibility(), platform.loginItemService(),
+                         std::move(unsaved)});
+    const std::weak_ptr<Keeping::Watched> weak = watched;
+    watched->desktopObserver =
+        watched->desktop->addObserver([weak](platform::SimulatedDesktop::Change change) {
+            if (change == platform::SimulatedDesktop::Change::grants) {
+                Keeping::Watched::changed(weak);
+            }
+        });
+    watched->trustObserver =
+        watched->accessibility->addTrustObserver([weak] { Keeping::Watched::changed(weak); });
+    watched->loginItemObserver = watched->loginItem->addObserver([weak] { Keeping::Watched::changed(weak); });
+    return std::unique_ptr<Keeping>(new Keeping(std::move(watched)));
+}
+
+DesktopStateFolder::Keeping::Keeping(std::shared_ptr<Watched> watched) : watched_(std::move(watched)) {}
+
+DesktopStateFolder::Keeping::~Keeping() {
+    watched_->desktop->removeObserver(watched_->desktopObserver);
+    watched_->accessibility->removeTrustObserver(watched_->trustObserver);
+    watched_->loginItem->removeObserver(watched_->loginItemObserver);
+}
+
+bool DesktopStateFolder::darkAppearance() const {
+    const auto settings = saved();
+    const auto found = settings.find(darkAppearanceKey);
+    return found != settings.end() && found->second.booleanValue().value_or(false);
+}
+
+bool DesktopStateFolder::setDarkAppearance(bool dark) const {
+    return update([dark](auto& settings) {
+        settings.insert_or_assign(darkAppearanceKey, platform::PropertyListValue::boolean(dark));
+    });
 }
 
 bool DesktopStateFolder::setShiftAtNextLaunch(bool held) const {
-    auto settings = saved();
-    if (held) {
-        settings.insert_or_assign(shiftAtNextLaunchKey, platform::PropertyListValue::boolean(true));
-    } else {
-        settings.erase(shiftAtNextLaunchKey);
-    }
-    return platform::PropertyListFile::write(settingsFile(), settings);
+    return update([held](auto& settings) {
+        if (held) {
+            settings.insert_or_assign(shiftAtNextLaunchKey, platform::PropertyListValue::boolean(true));
+        } else {
+            settings.erase(shiftAtNextLaunchKey);
+        }
+    });
 }
 
 platform::PropertyListValue::Dictionary DesktopStateFolder::saved() const {
+    std::lock_guard lock(*fileLock_);
     auto read = platform::PropertyListFile::read(settingsFile());
     if (read.status != platform::PropertyListFile::ReadResult::Status::ok) {
         return {};
     }
     return std::move(read.dictionary);
+}
+
+bool DesktopStateFolder::update(
+    const std::function<void(platform::PropertyListValue::Dictionary&)>& change) const {
+    std::lock_guard lock(*fileLock_);
+    platform::PropertyListValue::Dictionary settings;
+    if (auto read = platform::PropertyListFile::read(settingsFile());
+        read.status == platform::PropertyListFile::ReadResult::Status::ok) {
+        settings = std::move(read.dictionary);
+    }
+    change(settings);
+    return platform::PropertyListFile::write(settingsFile(), settings);
 }
 
 } // namespace pellacor::demo

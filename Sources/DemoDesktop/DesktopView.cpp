@@ -321,7 +321,27 @@ void DesktopView::mousePressEvent(QMouseEvent* event) {
     });
     if (!onMenu) {
         platform_->desktop()->closeMenus();
+        // A click on an application's window brings it to the front, and its application with it.
+        if (const auto window = windowAt(at)) {
+            platform_->desktop()->bringToFront(*window);
+        }
     }
+}
+
+std::optional<std::uint32_t> DesktopView::windowAt(const QPointF& view) const {
+    if (isInStrip(view)) {
+        return std::nullopt;
+    }
+    const auto topDown = topDownPoint(view);
+    const auto own = platform_->processInfo()->processIdentifier();
+    // Front to back, as drawn: the first one under the point is the one seen there.
+    for (const auto& window : windows_) {
+        if (window.isOnScreen && window.ownerProcessIdentifier != own &&
+            window.layer != platform::SimulatedDesktop::menuLayer && window.bounds.contains(topDown)) {
+            return window.number;
+        }
+    }
+    return std::nullopt;
 }
 
 void DesktopView::mouseMoveEvent(QMouseEvent* event) {
@@ -396,13 +416,10 @@ void DesktopView::paintEvent(QPaintEvent* /*event*/) {
     // The strip, the application menus at its left, the housing and the items.
     const QRectF strip(0, 0, width(), stripHeight);
     painter.fillRect(strip, items.stripColour());
-    std::string active;
-    for (const auto& app : desktop.runningApplications()) {
-        if (app.isActive) {
-            active = app.localizedName;
-        }
-    }
-    items.paintApplicationMenus(painter, strip, active);
+    // The menus of the application in front, unless an accessory is: it has
+    // none there, and the bar keeps those of the regular one before it.
+    const auto owner = desktop.menuBarOwner();
+    items.paintApplicationMenus(painter, strip, owner ? owner->localizedName : std::string());
     if (screen.cameraHousingWidth && *screen.cameraHousingWidth > 0) {
         const double w = *screen.cameraHousingWidth;
         items.paintHousing(painter, QRectF(width() / 2.0 - w / 2, 0, w, stripHeight));

@@ -25,7 +25,11 @@ namespace pellacor::demo {
 // and modifier keys (Ctrl stands for Command, Alt for Option, Meta for
 // Control) feed the simulated input; a press on an item presses it; a
 // Command-drag in the strip moves the dragged item as the menu bar would; a
-// key press goes to the simulated hot-key manager. The view repaints on every
+// press on an application's window brings that window and its application to
+// the front; a key press goes to the simulated hot-key manager. The strip
+// shows the menus of the application in front as the real bar does: an
+// accessory in front has none there, and the regular application in front
+// before it keeps the bar. The view repaints on every
 // change the desktop reports and wakes itself for the moments the desktop
 // says lie ahead, so it never polls.
 //
@@ -122,6 +126,9 @@ private:
     bool isDesktopsOwn(const QWidget& window) const;
     core::Point screenPoint(const QPointF& view) const;
     bool isInStrip(const QPointF& view) const;
+    // The number of the window of another application that is seen under a
+    // view point below the strip (menus left out), as drawn at the last refresh.
+    std::optional<std::uint32_t> windowAt(const QPointF& view) const;
     // The placed item under a view point, with its index among its owner's items.
     std::optional<std::pair<platform::PlacedStatusItem, std::size_t>> itemAt(const QPointF& view) const;
 

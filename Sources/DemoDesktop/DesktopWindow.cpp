@@ -29,6 +29,21 @@ DesktopWindow::DesktopWindow(const std::shared_ptr<platform::SimulatedPlatform>&
     });
 }
 
+void DesktopWindow::keepSettingsIn(const DesktopStateFolder& state,
+                                   const std::function<void(const std::string&)>& unsaved) {
+    controls_->setDarkAppearance(state.darkAppearance());
+    connect(controls_, &ControlsPanel::darkAppearanceChanged, this, [state, unsaved](bool dark) {
+        if (!state.setDarkAppearance(dark) && unsaved) {
+            unsaved("the desktop's appearance");
+        }
+    });
+    connect(controls_, &ControlsPanel::shiftAtNextLaunchChanged, this, [state, unsaved](bool held) {
+        if (!state.setShiftAtNextLaunch(held) && unsaved) {
+            unsaved("the wish for the next launch");
+        }
+    });
+}
+
 void DesktopWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
     if (event->isAccepted()) {

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "DemoDesktop/ControlsPanel.h"
+#include "DemoDesktop/DesktopStateFolder.h"
 #include "DemoDesktop/DesktopView.h"
 
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace pellacor::demo {
 
@@ -18,6 +21,13 @@ public:
 
     DesktopView& view() { return *view_; }
     ControlsPanel& controls() { return *controls_; }
+
+    // Shows the desktop in the appearance the person left it in, and keeps
+    // the appearance and the wish to hold Shift at the next launch in `state`
+    // as the person changes them on the controls panel; `unsaved` is told
+    // what could not be written.
+    void keepSettingsIn(const DesktopStateFolder& state,
+                        const std::function<void(const std::string& what)>& unsaved = {});
 
 signals:
     // The person closed the window: the desktop, and whatever runs on it, ends.

@@ -11,8 +11,9 @@
 // with no URL it asks the running one to show itself again. Otherwise it
 // becomes that program, and its own URLs run once start-up has ended.
 //
-// SIGINT and SIGTERM end the program through its normal termination, as
-// closing the desktop's window does. Two signals belong to the demo stand-in:
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end the program
+// through its normal termination, as closing the desktop's window does. Two
+// signals belong to the demo stand-in:
 // SIGUSR1 presses the permission guide's relaunch button from outside (the
 // program shuts down in termination's order, a new process of the same
 // executable with the same arguments starts, then this one ends normally),
@@ -242,7 +243,7 @@ void installProgramStarter(const std::shared_ptr<platform::SimulatedPlatform>& p
 }
 
 // The window that shows the simulated desktop, and what the desktop relays
-// to the program: its hot keys, its wish for the next launch.
+// to the program: its hot keys, its appearance, its wish for the next launch.
 void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, demo::HotKeyRelay& hotKeys,
                         demo::DesktopStateFolder& state) {
     // The desktop around the program is none of the program's windows.
@@ -251,16 +252,13 @@ void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, 
     QObject::connect(&window, &demo::DesktopWindow::closed, &application, [] { QApplication::quit(); });
     // The program's hot keys work whichever window has the keyboard.
     application.installEventFilter(&hotKeys);
-    QObject::connect(&window.controls(), &demo::ControlsPanel::shiftAtNextLaunchChanged, &application,
-                     [&state](bool held) {
-                         if (!state.setShiftAtNextLaunch(held)) {
-                             std::fprintf(stderr, "pellacor: cannot keep the wish for the next launch\n");
-                         }
-                     });
+    window.keepSettingsIn(state, [](const std::string& what) {
+        std::fprintf(stderr, "pellacor: cannot keep %s\n", what.c_str());
+    });
 }
 
 // SIGUSR2 prints the report, SIGUSR1 presses the permission guide's relaunch
-// button, SIGINT and SIGTERM quit.
+// button, SIGINT, SIGTERM, SIGHUP and SIGQUIT quit.
 void watchSignals(QApplication& application, QSocketNotifier& notifier, app::AppDelegate* const& program,
                   const std::function<void()>& report) {
     QObject::connect(&notifier, &QSocketNotifier::activated, &application, [&program, report] {
@@ -318,7 +316,12 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
         platform->input()->modifierFlags() |
         demo::KeyCodes::modifierFlags(QGuiApplication::queryKeyboardModifiers()));
     installProgramStarter(platform, launcher, state, instance);
-    if (!app::SignalPipe::install({SIGINT, SIGTERM, SIGUSR1, SIGUSR2})) {
+    // Written as they change: a process that is killed keeps them too.
+    const auto kept = state.keep(*platform, [file = state.settingsFile()] {
+        std::fprintf(stderr, "pellacor: cannot save the desktop's grants and login item in %s\n",
+                     file.c_str());
+    });
+    if (!app::SignalPipe::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})) {
         std::fprintf(stderr, "pellacor: cannot watch for termination signals\n");
         return 1;
     }

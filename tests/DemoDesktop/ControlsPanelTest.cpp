@@ -90,6 +90,48 @@ TEST_F(ControlsPanelTest, BringsTheChosenRunningApplicationToTheFront) {
     EXPECT_FALSE(front.isEnabled());
 }
 
+TEST_F(ControlsPanelTest, AMenuBarApplicationBroughtToTheFrontLeavesTheBarToTheRegularOneBefore) {
+    auto& list = find<QComboBox>("controls-applications");
+    auto& front = find<QPushButton>("controls-front");
+    auto& note = find<QLabel>("controls-front-note");
+    const auto apps = platform->desktop()->applications();
+    const auto choose = [&](const std::string& id) {
+        const auto found = std::find_if(apps.begin(), apps.end(),
+                                        [&](const auto& app) { return app.bundleIdentifier == id; });
+        ASSERT_NE(found, apps.end()) << id;
+        list.setCurrentIndex(static_cast<int>(found - apps.begin()));
+    };
+    choose("com.example.murmurtask");
+    EXPECT_TRUE(note.isHidden()) << "a regular application comes to the front whole";
+
+    choose("com.example.fernlight");
+    EXPECT_FALSE(note.isHidden());
+    EXPECT_NE(note.text().indexOf("Fernlight"), -1) << note.text().toStdString();
+    ASSERT_TRUE(front.isEnabled());
+    front.click();
+    EXPECT_TRUE(platform->desktop()->runningApplication("com.example.fernlight")->isActive)
+        << "it takes the keyboard";
+    ASSERT_TRUE(platform->desktop()->menuBarOwner());
+    EXPECT_EQ(platform->desktop()->menuBarOwner()->bundleIdentifier, "com.example.quartzpen")
+        << "the bar keeps the menus of the editor that was in front";
+
+    // A background application is never activated on the real system.
+    const auto agent = std::find_if(apps.begin(), apps.end(), [](const auto& app) {
+        return app.isRunning && app.activationPolicy == SimulatedApplication::ActivationPolicy::prohibited;
+    });
+    ASSERT_NE(agent, apps.end());
+    list.setCurrentIndex(static_cast<int>(agent - apps.begin()));
+    EXPECT_FALSE(front.isEnabled());
+    EXPECT_FALSE(note.isHidden());
+}
+
+TEST_F(ControlsPanelTest, TheKeysNameWhatStandsForEachModifierOfTheSimulatedKeyboard) {
+    const QString keys = find<QLabel>("controls-keys").text();
+    for (const char* named : {"Ctrl stands for ⌘ Command", "Alt for ⌥ Option", "Super", "⌃ Control"}) {
+        EXPECT_NE(keys.indexOf(QString::fromUtf8(named)), -1) << named << " in: " << keys.toStdString();
+    }
+}
+
 TEST_F(ControlsPanelTest, StandsForSystemSettingsWhenADeepLinkOpensThem) {
     auto& page = find<QLabel>("controls-settings-page");
     EXPECT_TRUE(page.isHidden()) << "the settings are closed";

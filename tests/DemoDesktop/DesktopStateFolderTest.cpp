@@ -1,17 +1,22 @@
 #include "DemoDesktop/DesktopStateFolder.h"
 
+#include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/DesktopReport.h"
 #include "DemoDesktop/DesktopView.h"
+#include "DemoDesktop/DesktopWindow.h"
 #include "DemoDesktop/OffscreenApplication.h"
 #include "Platform/InputState.h"
 #include "Platform/PropertyListFile.h"
+#include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Support/TempDir.h"
 
+#include <QCheckBox>
 #include <QDateTime>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -103,6 +108,91 @@ TEST_F(DesktopStateFolderTest, TheLoginItemSurvivesANewDesktopOverTheSameFolder)
         ASSERT_TRUE(state.prepare(scenario));
         EXPECT_EQ(scenario.loginItem.status, Status::notFound);
     }
+}
+
+TEST_F(DesktopStateFolderTest, TheGrantsAndTheLoginItemAreWrittenTheMomentTheyChange) {
+    using Status = platform::LoginItemService::Status;
+    const platform::SimulatedPlatform platform(prepared());
+    int unsaved = 0;
+    auto kept = state.keep(platform, [&] { ++unsaved; });
+    // Each change, as a new desktop over the folder would find it with no
+    // save at the end: the process that made it may have been killed.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool(const Scenario&)> found;
+    };
+    const std::vector<Step> steps{
+        {"the layout folder granted on the controls panel",
+         [&] { platform.desktop()->setMenuBarContainerGranted(true); },
+         [](const Scenario& next) { return next.home.menuBarContainerGranted; }},
+        {"the layout folder withdrawn", [&] { platform.desktop()->setMenuBarContainerGranted(false); },
+         [](const Scenario& next) { return !next.home.menuBarContainerGranted; }},
+        {"the layout folder chosen in the program's folder panel",
+         [&] {
+             platform.fileManager()->userChoseFolder(
+                 platform::MenuBarLayoutFile::container(platform.desktop()->homeFolder()));
+         },
+         [](const Scenario& next) { return next.home.menuBarContainerGranted; }},
+        {"the permission withdrawn", [&] { platform.accessibility()->setTrusted(false); },
+         [](const Scenario& next) { return !next.accessibilityTrusted; }},
+        {"the permission granted again", [&] { platform.accessibility()->setTrusted(true); },
+         [](const Scenario& next) { return next.accessibilityTrusted; }},
+        {"the login item switched on by the program",
+         [&] { EXPECT_EQ(platform.loginItemService()->registerMainApp(), std::nullopt); },
+         [](const Scenario& next) { return next.loginItem.status == Status::enabled; }},
+        {"the login item switched off",
+         [&] { EXPECT_EQ(platform.loginItemService()->unregisterMainApp(), std::nullopt); },
+         [](const Scenario& next) { return next.loginItem.status == Status::notRegistered; }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        EXPECT_TRUE(step.found(prepared())) << step.name;
+    }
+    EXPECT_EQ(unsaved, 0);
+
+    // A file that cannot be written is said, change by change.
+    std::filesystem::remove(state.settingsFile());
+    std::filesystem::create_directory(state.settingsFile());
+    platform.desktop()->setMenuBarContainerGranted(false);
+    EXPECT_EQ(unsaved, 1);
+    std::filesystem::remove(state.settingsFile());
+
+    kept.reset();
+    platform.desktop()->setMenuBarContainerGranted(true);
+    EXPECT_FALSE(std::filesystem::exists(state.settingsFile())) << "no longer kept once let go";
+}
+
+TEST_F(DesktopStateFolderTest, TheDarkAppearanceIsKeptForTheNextDesktop) {
+    pellacor::testing::offscreenApplication();
+    const auto platform = std::make_shared<platform::SimulatedPlatform>(prepared());
+    const auto darkBox = [](demo::DesktopWindow& window) -> QCheckBox& {
+        return *window.controls().findChild<QCheckBox*>("controls-dark");
+    };
+    const auto window = [&] {
+        auto made = std::make_unique<demo::DesktopWindow>(platform);
+        made->keepSettingsIn(state);
+        return made;
+    };
+    const QColor dark = demo::DesktopAppearance::palette(true).color(QPalette::Window);
+    const QColor light = demo::DesktopAppearance::palette(false).color(QPalette::Window);
+
+    auto first = window();
+    EXPECT_FALSE(first->view().isDarkAppearance()) << "nothing kept yet: light";
+    darkBox(*first).setChecked(true);
+    first.reset();
+
+    auto second = window();
+    EXPECT_TRUE(darkBox(*second).isChecked());
+    EXPECT_TRUE(second->view().isDarkAppearance());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), dark) << "the program's windows follow it";
+    darkBox(*second).setChecked(false);
+    second.reset();
+
+    auto third = window();
+    EXPECT_FALSE(darkBox(*third).isChecked());
+    EXPECT_FALSE(third->view().isDarkAppearance());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window), light);
 }
 
 TEST(DesktopReportTest, TellsTheBarTheRestrictionTheMenusAndTheHotKeys) {

@@ -142,6 +142,44 @@ TEST_F(DesktopViewTest, AClickAtAnItemsCentrePressesThatItemAndItsMenuOpensInTim
     EXPECT_EQ(platform->desktop()->windows().size(), 1U) << "a click elsewhere closes the menu";
 }
 
+TEST_F(DesktopViewTest, AClickOnAnotherApplicationsWindowBringsItAndItsApplicationToTheFront) {
+    const auto mail = platform->desktop()->launch(590);
+    ASSERT_TRUE(mail);
+    settle();
+    const auto active = [&] {
+        const auto apps = platform->desktop()->runningApplications();
+        const auto found =
+            std::find_if(apps.begin(), apps.end(), [](const auto& app) { return app.isActive; });
+        return found == apps.end() ? std::string() : *found->bundleIdentifier;
+    };
+    const auto front = [&] { return platform->desktop()->windows().front().ownerProcessIdentifier; };
+    ASSERT_EQ(active(), "com.example.quartzpen");
+    ASSERT_NE(front(), *mail) << "launched behind the editor";
+
+    struct Click {
+        const char* where;
+        QPointF at;
+        const char* active;
+    };
+    // The editor's window spans 220 to 1120 across and 140 to 780 down; the
+    // mail's 760 to 1440 and 300 to 860, peeking out right of and below it.
+    const std::vector<Click> clicks{
+        {"the part of the mail's window the editor leaves seen", QPointF(1300, 500),
+         "com.example.pebblemail"},
+        {"where the mail's window now covers the editor's", QPointF(900, 500), "com.example.pebblemail"},
+        {"the editor's window", QPointF(400, 300), "com.example.quartzpen"},
+        {"the wallpaper", QPointF(100, 900), "com.example.quartzpen"},
+        {"the bare bar", QPointF(400, 10), "com.example.quartzpen"},
+    };
+    for (const auto& click : clicks) {
+        mouse(QEvent::MouseButtonPress, click.at, Qt::LeftButton);
+        mouse(QEvent::MouseButtonRelease, click.at, Qt::LeftButton);
+        settle();
+        EXPECT_EQ(active(), click.active) << click.where;
+    }
+    EXPECT_NE(front(), *mail) << "the editor's window in front again";
+}
+
 TEST_F(DesktopViewTest, AClickOnTheProgramsOwnItemReachesItsAction) {
     auto item = platform->statusBar()->statusItem(StatusItem::squareLength);
     item->setAccessibilityIdentifier("trv-control");

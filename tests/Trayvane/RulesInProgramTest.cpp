@@ -2,6 +2,7 @@
 // through the rules page's model switches the profile when the desktop's
 // controls launch its application, and switches back when they quit it.
 #include "DemoDesktop/ControlsPanel.h"
+#include "DemoDesktop/DesktopView.h"
 #include "MenuBarCore/Text/Text.h"
 #include "ProgramRun.h"
 #include "Support/LogCapture.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTimer>
 #include <algorithm>
@@ -128,6 +130,43 @@ TEST_F(RulesInProgram, AFrontmostRuleFollowsTheApplicationTheControlsBringToTheF
     press("controls-front", "Quartzpen");
     run.time->runFor(610ms);
     EXPECT_EQ(active(), everyday);
+}
+
+TEST_F(RulesInProgram, AFrontmostRuleHoldsForTheWindowClickedOnTheDesktopAndOutlastsAMenuBarApplication) {
+    auto& rules = *delegate->settings().rulesModel();
+    ASSERT_TRUE(rules.onAdd(mailApp, AppRule::Condition::frontmost, writing));
+    demo::DesktopView view(run.simulated);
+    view.resize(view.sizeHint());
+    // A click where the view shows a window; the editor's spans 220 to 1120
+    // across and 140 to 780 down, the mail's 760 to 1440 and 300 to 860.
+    const auto click = [&](QPointF at) {
+        view.refresh();
+        for (const auto type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, view.mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(&view, &event);
+        }
+        run.time->settle();
+    };
+
+    press("controls-launch", "Pebblemail");
+    run.time->runFor(610ms);
+    EXPECT_EQ(active(), everyday) << "launched behind the editor, not in front";
+    click(QPointF(1300, 500));
+    run.time->runFor(610ms);
+    EXPECT_EQ(active(), writing) << "its window clicked, the mail application is in front";
+
+    press("controls-front", "Fernlight");
+    run.time->runFor(610ms);
+    EXPECT_EQ(active(), writing) << "a menu-bar application in front leaves the mail application frontmost";
+    ASSERT_TRUE(run.simulated->desktop()->menuBarOwner());
+    EXPECT_EQ(run.simulated->desktop()->menuBarOwner()->bundleIdentifier, mailApp)
+        << "and the bar shows the mail application's menus, as the rule sees it";
+
+    click(QPointF(400, 300));
+    run.time->runFor(610ms);
+    EXPECT_EQ(active(), everyday) << "the editor's window clicked";
 }
 
 TEST_F(RulesInProgram, TheRulesPageOffersTheRunningUserApplicationsAndEditsApplyAtOnce) {

@@ -119,10 +119,13 @@ Scenario Scenario::defaultScenario() {
     editor.windows = {SimulatedWindow{0, core::Rect(220, 140, 900, 640), true}};
     apps.push_back(std::move(editor));
 
-    // Installed but not running: its item is not on the bar.
+    // Installed but not running: its item is not on the bar. Launched, its
+    // window opens behind the editor's, peeking out at the lower right, for a
+    // click to bring it to the front.
     auto mail = app("com.example.pebblemail", 590, "Pebblemail", "/Applications/Pebblemail.app",
                     Policy::regular, {item("pebblemail.unread", "Unread mail", 30, "12")});
     mail.isRunning = false;
+    mail.windows = {SimulatedWindow{0, core::Rect(760, 300, 680, 560), true}};
     apps.push_back(std::move(mail));
 
     // The icons a view draws for them.

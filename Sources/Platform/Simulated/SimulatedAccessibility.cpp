@@ -154,7 +154,32 @@ SimulatedAccessibility::Spend SimulatedAccessibility::realSleep() {
 }
 
 void SimulatedAccessibility::setTrusted(bool trusted) {
-    trusted_ = trusted;
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        if (trusted_.exchange(trusted) == trusted) {
+            return;
+        }
+        for (const auto& [id, observer] : trustObservers_) {
+            observers.push_back(observer);
+        }
+    }
+    for (const auto& observer : observers) {
+        observer();
+    }
+}
+
+SimulatedAccessibility::TrustObserverId
+SimulatedAccessibility::addTrustObserver(std::function<void()> observer) {
+    std::lock_guard lock(mutex_);
+    const TrustObserverId id = nextTrustObserver_++;
+    trustObservers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void SimulatedAccessibility::removeTrustObserver(TrustObserverId id) {
+    std::lock_guard lock(mutex_);
+    trustObservers_.erase(id);
 }
 
 void SimulatedAccessibility::setSpend(Spend spend) {
@@ -247,15 +272,10 @@ SimulatedAccessibility::copyElementAtPosition(const AccessibilityElement& elemen
             if (!core::Rect(frame.minX(), frame.minY(), frame.width(), height).contains(point)) {
                 continue;
             }
-            std::int32_t active = 0;
-            for (const auto& app : desktop_->runningApplications()) {
-                if (app.isActive) {
-                    active = app.processIdentifier;
-                    break;
-                }
-            }
-            pid = active;
-            found = WideReference::make(this, WideReference::Kind::menuBar, active);
+            const auto owner = desktop_->menuBarOwner();
+            const std::int32_t ownerPid = owner ? owner->processIdentifier : 0;
+            pid = ownerPid;
+            found = WideReference::make(this, WideReference::Kind::menuBar, ownerPid);
             return true;
         }
         return false;

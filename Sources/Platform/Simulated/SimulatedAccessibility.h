@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -42,8 +43,9 @@ namespace pellacor::platform {
 // point (top-down), front to back: an on-screen window above the menu bar's
 // layer 24 ("AXMenu" for a pop-up menu, layer 101, else "AXWindow"); the item
 // on the bar (for a group, its inner item); the bare menu-bar strip of the
-// screen ("AXMenuBar", belonging to the active application, or to no process,
-// 0, when none is active); a window at or below the bar's layer; else nothing
+// screen ("AXMenuBar", belonging to the application whose menus it shows,
+// `SimulatedDesktop::menuBarOwner`, or to no process, 0, when there is none); a window at or below the bar's
+// layer; else nothing
 // (`noValue`). An application's element answers only what belongs to it. These
 // elements answer "AXRole" and nothing else. A hit takes the latency of the
 // item, or of the window's application; the bare strip answers at once.
@@ -63,7 +65,13 @@ public:
     // Sleeps for real: the program's way of spending latency.
     static Spend realSleep();
 
+    // Grants or withdraws the permission. Whoever keeps it between runs is
+    // told of a change (not of a setting to what it was) after it, on the
+    // thread that made it, outside the lock.
     void setTrusted(bool trusted);
+    using TrustObserverId = std::uint64_t;
+    TrustObserverId addTrustObserver(std::function<void()> observer);
+    void removeTrustObserver(TrustObserverId id);
     void setSpend(Spend spend);
 
     bool isProcessTrusted() override;
@@ -88,6 +96,8 @@ private:
     std::atomic<bool> trusted_;
     mutable std::mutex mutex_;
     Spend spend_;
+    std::map<TrustObserverId, std::function<void()>> trustObservers_;
+    TrustObserverId nextTrustObserver_ = 1;
 };
 
 } // namespace pellacor::platform

@@ -39,7 +39,8 @@ struct SimulatedApplication {
     // icon; without one, or when it cannot be read, an icon is made up for it
     // (see SimulatedIcons).
     std::optional<std::filesystem::path> iconFile;
-    // The windows it has open when it joins the desktop.
+    // The windows it has open when it joins the desktop, and opens again
+    // whenever it is launched.
     std::vector<SimulatedWindow> windows;
 
     bool operator==(const SimulatedApplication&) const = default;

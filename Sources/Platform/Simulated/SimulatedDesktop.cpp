@@ -161,6 +161,7 @@ bool SimulatedDesktop::setRunning(std::int32_t processIdentifier, bool running) 
 
 std::optional<std::int32_t> SimulatedDesktop::launch(std::int32_t processIdentifier) {
     std::int32_t fresh = 0;
+    bool opened = false;
     {
         std::lock_guard lock(mutex_);
         auto it = findLocked(processIdentifier);
@@ -178,24 +179,128 @@ std::optional<std::int32_t> SimulatedDesktop::launch(std::int32_t processIdentif
         it->processIdentifier = fresh;
         it->isRunning = true;
         it->isActive = false;
+        addInitialWindowsLocked(*it, true);
+        opened = !it->windows.empty();
+    }
+    if (opened) {
+        notify(Change::windows);
     }
     notify(Change::applications);
     return fresh;
 }
 
 bool SimulatedDesktop::activate(std::int32_t processIdentifier) {
+    bool moved = false;
     {
         std::lock_guard lock(mutex_);
-        auto it = findLocked(processIdentifier);
-        if (it == applications_.end() || !it->isRunning) {
+        if (!activateLocked(processIdentifier, moved)) {
             return false;
         }
-        for (auto& app : applications_) {
-            app.isActive = app.processIdentifier == processIdentifier;
-        }
+    }
+    if (moved) {
+        notify(Change::windows);
     }
     notify(Change::applications);
     return true;
+}
+
+bool SimulatedDesktop::activateLocked(std::int32_t processIdentifier, bool& windowsMoved) {
+    auto it = findLocked(processIdentifier);
+    if (it == applications_.end() || !it->isRunning) {
+        return false;
+    }
+    for (auto& app : applications_) {
+        // The regular application that leaves the front keeps the bar's menus
+        // should an accessory come next.
+        if (app.isActive && app.isRunning &&
+            app.activationPolicy == SimulatedApplication::ActivationPolicy::regular) {
+            lastRegularActive_ = app.processIdentifier;
+        }
+        app.isActive = app.processIdentifier == processIdentifier;
+    }
+    if (it->activationPolicy == SimulatedApplication::ActivationPolicy::regular) {
+        lastRegularActive_ = processIdentifier;
+    }
+    // Its windows come forward unless they stand in front of every other
+    // application's window of their layer already.
+    const auto now = nowLocked();
+    std::vector<WindowRecord*> own;
+    bool behind = false;
+    for (auto& record : windows_) {
+        if (record.window.ownerProcessIdentifier != processIdentifier || !isOpenLocked(record, now)) {
+            continue;
+        }
+        own.push_back(&record);
+        behind = behind || std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& other) {
+                     return other.window.ownerProcessIdentifier != processIdentifier &&
+                            other.window.layer == record.window.layer && other.stacked > record.stacked &&
+                            isOpenLocked(other, now);
+                 });
+    }
+    windowsMoved = behind;
+    if (behind) {
+        std::sort(own.begin(), own.end(),
+                  [](const WindowRecord* a, const WindowRecord* b) { return a->stacked < b->stacked; });
+        for (WindowRecord* record : own) {
+            record->stacked = ++frontStack_;
+        }
+    }
+    return true;
+}
+
+bool SimulatedDesktop::bringToFront(std::uint32_t window) {
+    bool moved = false;
+    bool activated = false;
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = nowLocked();
+        const auto found = std::find_if(windows_.begin(), windows_.end(), [&](const WindowRecord& record) {
+            return record.window.number == window && isOpenLocked(record, now);
+        });
+        if (found == windows_.end()) {
+            return false;
+        }
+        const auto index = static_cast<std::size_t>(found - windows_.begin());
+        const std::int32_t owner = found->window.ownerProcessIdentifier;
+        const auto app = findLocked(owner);
+        activated = app != applications_.end() && !app->isActive;
+        if (!activateLocked(owner, moved)) {
+            return false;
+        }
+        WindowRecord& clicked = windows_[index];
+        const bool covered = std::any_of(windows_.begin(), windows_.end(), [&](const WindowRecord& other) {
+            return &other != &clicked && other.window.layer == clicked.window.layer &&
+                   other.stacked > clicked.stacked && isOpenLocked(other, now);
+        });
+        if (covered) {
+            clicked.stacked = ++frontStack_;
+            moved = true;
+        }
+    }
+    if (moved) {
+        notify(Change::windows);
+    }
+    if (activated) {
+        notify(Change::applications);
+    }
+    return true;
+}
+
+std::optional<SimulatedApplication> SimulatedDesktop::menuBarOwner() const {
+    std::lock_guard lock(mutex_);
+    for (const auto& app : applications_) {
+        if (app.isRunning && app.isActive &&
+            app.activationPolicy == SimulatedApplication::ActivationPolicy::regular) {
+            return app;
+        }
+    }
+    for (const auto& app : applications_) {
+        if (app.isRunning && app.processIdentifier == lastRegularActive_ &&
+            app.activationPolicy == SimulatedApplication::ActivationPolicy::regular) {
+            return app;
+        }
+    }
+    return std::nullopt;
 }
 
 bool SimulatedDesktop::setStatusItems(std::int32_t processIdentifier,
@@ -309,8 +414,14 @@ bool SimulatedDesktop::isMenuBarContainerGranted() const {
 }
 
 void SimulatedDesktop::setMenuBarContainerGranted(bool granted) {
-    std::lock_guard lock(mutex_);
-    menuBarContainerGranted_ = granted;
+    {
+        std::lock_guard lock(mutex_);
+        if (menuBarContainerGranted_ == granted) {
+            return;
+        }
+        menuBarContainerGranted_ = granted;
+    }
+    notify(Change::grants);
 }
 
 bool SimulatedDesktop::isAccessible(const std::filesystem::path& path) const {
@@ -523,12 +634,21 @@ std::chrono::nanoseconds SimulatedDesktop::nowLocked() const {
     return clock_();
 }
 
-void SimulatedDesktop::addInitialWindowsLocked(const SimulatedApplication& application) {
+void SimulatedDesktop::addInitialWindowsLocked(const SimulatedApplication& application, bool launched) {
+    // A launched application starts in the background: its windows open now,
+    // behind the others, in their own order among themselves. A desktop's own
+    // are open since before any clock's origin, whichever clock is set later.
+    const auto count = static_cast<std::int64_t>(application.windows.size());
+    std::int64_t behind = backStack_ - count;
+    if (launched) {
+        backStack_ = behind;
+    }
+    const auto opensAt = launched ? nowLocked() : std::chrono::nanoseconds::min();
     for (const auto& window : application.windows) {
-        // Open since before any clock's origin, whichever clock is set later.
+        const std::int64_t stacked = launched ? ++behind : ++frontStack_;
         windows_.push_back({Window{nextWindowNumber_++, application.processIdentifier, window.layer,
                                    window.bounds, window.isOnScreen},
-                            std::chrono::nanoseconds::min(), std::nullopt});
+                            opensAt, std::nullopt, stacked});
     }
 }
 
@@ -544,15 +664,20 @@ bool SimulatedDesktop::isOpenLocked(const WindowRecord& record, std::chrono::nan
 std::vector<SimulatedDesktop::Window> SimulatedDesktop::windows() const {
     std::lock_guard lock(mutex_);
     const auto now = nowLocked();
-    std::vector<Window> open;
+    std::vector<std::pair<std::int64_t, Window>> stacked;
     for (const auto& record : windows_) {
         if (isOpenLocked(record, now)) {
-            open.push_back(record.window);
+            stacked.emplace_back(record.stacked, record.window);
         }
     }
-    std::sort(open.begin(), open.end(), [](const Window& a, const Window& b) {
-        return a.layer != b.layer ? a.layer > b.layer : a.number > b.number;
+    std::sort(stacked.begin(), stacked.end(), [](const auto& a, const auto& b) {
+        return a.second.layer != b.second.layer ? a.second.layer > b.second.layer : a.first > b.first;
     });
+    std::vector<Window> open;
+    open.reserve(stacked.size());
+    for (auto& [order, window] : stacked) {
+        open.push_back(window);
+    }
     return open;
 }
 
@@ -566,8 +691,8 @@ std::optional<std::uint32_t> SimulatedDesktop::openWindow(std::int32_t processId
             return std::nullopt;
         }
         number = nextWindowNumber_++;
-        windows_.push_back(
-            {Window{number, processIdentifier, layer, bounds, isOnScreen}, nowLocked(), std::nullopt});
+        windows_.push_back({Window{number, processIdentifier, layer, bounds, isOnScreen}, nowLocked(),
+                            std::nullopt, ++frontStack_});
     }
     notify(Change::windows);
     return number;
@@ -698,7 +823,7 @@ std::optional<std::uint32_t> SimulatedDesktop::pressLocked(std::int32_t processI
     if (menu.openFor) {
         closesAt = opensAt + *menu.openFor;
     }
-    windows_.push_back({Window{number, owner, menuLayer, bounds, true}, opensAt, closesAt});
+    windows_.push_back({Window{number, owner, menuLayer, bounds, true}, opensAt, closesAt, ++frontStack_});
     press.menu = number;
     presses_.push_back(press);
     made = press;

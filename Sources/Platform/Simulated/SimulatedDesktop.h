@@ -43,7 +43,8 @@ namespace pellacor::platform {
 // its own thread.
 class SimulatedDesktop {
 public:
-    enum class Change { screens, applications, menuBar, activeSpace, windows, moments };
+    // `grants`: the access to the menu bar's group container was given or withdrawn.
+    enum class Change { screens, applications, menuBar, activeSpace, windows, moments, grants };
     using Observer = std::function<void(Change)>;
     using ObserverId = std::uint64_t;
     // Monotonic time since an origin of the clock's choosing. Read from any thread.
@@ -105,11 +106,25 @@ public:
     // False when no application has that process identifier.
     bool setRunning(std::int32_t processIdentifier, bool running);
     // Starts a known application that is not running under a process identifier
-    // that no application has, as a real launch gets a fresh one. The new
-    // identifier; nothing when the application is unknown or already running.
+    // that no application has, as a real launch gets a fresh one. It starts in
+    // the background: not active, its windows (`SimulatedApplication::windows`)
+    // opening behind every other of their layer. The new identifier; nothing
+    // when the application is unknown or already running.
     std::optional<std::int32_t> launch(std::int32_t processIdentifier);
-    // Makes a running application the active one; every other becomes inactive.
+    // Makes a running application the active one; every other becomes
+    // inactive. Its windows come in front of the other applications' (each
+    // layer apart), in the order they had among themselves.
     bool activate(std::int32_t processIdentifier);
+    // A click on an open window: its application is activated, and the window
+    // comes in front of every other window of its layer. False when no open
+    // window has that number.
+    bool bringToFront(std::uint32_t window);
+    // The application whose menus the bar shows at its left: the active one
+    // when it is a regular application. An accessory or a background
+    // application has no menus there, so while one is active the bar keeps
+    // those of the regular application that was active before it, as long as
+    // that one runs; nothing when there is none.
+    std::optional<SimulatedApplication> menuBarOwner() const;
     bool setStatusItems(std::int32_t processIdentifier, std::vector<SimulatedStatusItem> items);
 
     // The restriction in force, if any. A publisher that may race with itself passes
@@ -166,7 +181,8 @@ public:
     std::chrono::nanoseconds now() const;
 
     // The windows open now, of running processes, front to back (higher layers
-    // first, then newer windows first). A process that stops loses its windows.
+    // first, then within a layer the window brought forward last, else the
+    // newer one, first). A process that stops loses its windows.
     std::vector<Window> windows() const;
     // Opens a window of a running process now; its number, or nothing when no
     // process with that identifier runs.
@@ -213,6 +229,8 @@ private:
         Window window;
         std::chrono::nanoseconds opensAt{0};
         std::optional<std::chrono::nanoseconds> closesAt;
+        // Where it stands among the windows of its layer: higher is further in front.
+        std::int64_t stacked = 0;
     };
 
     void notify(Change change);
@@ -227,7 +245,12 @@ private:
     std::chrono::nanoseconds nowLocked() const;
     // The bar as it stands now, leaving out items still waiting to be placed.
     std::vector<PlacedStatusItem> placeLocked() const;
-    void addInitialWindowsLocked(const SimulatedApplication& application);
+    // Opens the application's own windows: as the desktop's (in front of the
+    // others, open since always), or as a launch's (behind them, from now on).
+    void addInitialWindowsLocked(const SimulatedApplication& application, bool launched = false);
+    // Makes the application active and brings its windows forward; true when
+    // anything changed: `windowsMoved` tells whether any window did.
+    bool activateLocked(std::int32_t processIdentifier, bool& windowsMoved);
     bool isOpenLocked(const WindowRecord& record, std::chrono::nanoseconds now) const;
     std::optional<std::uint32_t> pressLocked(std::int32_t processIdentifier, std::size_t index,
                                              std::chrono::nanoseconds late, std::uint32_t button,
@@ -250,6 +273,12 @@ private:
     Clock clock_;
     std::vector<WindowRecord> windows_;
     std::uint32_t nextWindowNumber_ = 100;
+    // The places in front of and behind every window so far.
+    std::int64_t frontStack_ = 0;
+    std::int64_t backStack_ = 0;
+    // The regular application activated last, whose menus the bar keeps while
+    // an accessory is active; 0 for none.
+    std::int32_t lastRegularActive_ = 0;
     std::vector<Press> presses_;
     PressObserver pressObserver_;
     std::chrono::nanoseconds passedUpTo_ = std::chrono::nanoseconds::min();

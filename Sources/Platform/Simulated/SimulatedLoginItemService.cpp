@@ -1,12 +1,42 @@
 #include "Platform/Simulated/SimulatedLoginItemService.h"
 
+#include <vector>
+
 namespace pellacor::platform {
 
 SimulatedLoginItemService::SimulatedLoginItemService(Status status) : status_(status) {}
 
 void SimulatedLoginItemService::setStatus(Status status) {
+    change(status);
+}
+
+SimulatedLoginItemService::ObserverId SimulatedLoginItemService::addObserver(std::function<void()> observer) {
     std::lock_guard lock(mutex_);
-    status_ = status;
+    const ObserverId id = nextObserver_++;
+    observers_.emplace(id, std::move(observer));
+    return id;
+}
+
+void SimulatedLoginItemService::removeObserver(ObserverId id) {
+    std::lock_guard lock(mutex_);
+    observers_.erase(id);
+}
+
+void SimulatedLoginItemService::change(Status status) {
+    std::vector<std::function<void()>> observers;
+    {
+        std::lock_guard lock(mutex_);
+        if (status_ == status) {
+            return;
+        }
+        status_ = status;
+        for (const auto& [id, observer] : observers_) {
+            observers.push_back(observer);
+        }
+    }
+    for (const auto& observer : observers) {
+        observer();
+    }
 }
 
 void SimulatedLoginItemService::setRequiresApproval(bool required) {
@@ -45,22 +75,28 @@ LoginItemService::Status SimulatedLoginItemService::mainAppStatus() {
 }
 
 std::optional<LoginItemService::Error> SimulatedLoginItemService::registerMainApp() {
-    std::lock_guard lock(mutex_);
-    ++registers_;
-    if (registerError_) {
-        return registerError_;
+    bool approval = false;
+    {
+        std::lock_guard lock(mutex_);
+        ++registers_;
+        if (registerError_) {
+            return registerError_;
+        }
+        approval = requiresApproval_;
     }
-    status_ = requiresApproval_ ? Status::requiresApproval : Status::enabled;
+    change(approval ? Status::requiresApproval : Status::enabled);
     return std::nullopt;
 }
 
 std::optional<LoginItemService::Error> SimulatedLoginItemService::unregisterMainApp() {
-    std::lock_guard lock(mutex_);
-    ++unregisters_;
-    if (unregisterError_) {
-        return unregisterError_;
+    {
+        std::lock_guard lock(mutex_);
+        ++unregisters_;
+        if (unregisterError_) {
+            return unregisterError_;
+        }
     }
-    status_ = Status::notRegistered;
+    change(Status::notRegistered);
     return std::nullopt;
 }
 

@@ -4,6 +4,7 @@
 #include "Concurrency/Qt/QtExecutor.h"
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/DesktopView.h"
+#include "DemoDesktop/DesktopWindow.h"
 #include "DemoDesktop/SyntheticClick.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Planning/BelowBarList.h"
@@ -54,6 +55,7 @@
 #include "Trayvane/Support/UpdateCheckAction.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -1463,6 +1465,39 @@ int saveDesktopStates(const QString& folder) {
     });
 }
 
+// The desktop's whole window, the controls panel beside the view: the mail
+// application launched and clicked to the front, then a menu-bar application
+// brought to the front over it and chosen in the panel, whose note says why
+// the bar still shows the mail application's menus; light and dark.
+int saveDesktopWindows(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        auto platform = std::make_shared<platform::SimulatedPlatform>();
+        auto& desktop = *platform->desktop();
+        const auto mail = desktop.launch(590);
+        for (const auto& window : desktop.windows()) {
+            if (mail && window.ownerProcessIdentifier == *mail) {
+                desktop.bringToFront(window.number);
+            }
+        }
+        if (const auto menuBarApplication = desktop.runningApplication("com.example.fernlight")) {
+            desktop.activate(menuBarApplication->processIdentifier);
+        }
+        demo::DesktopAppearance::apply(dark);
+        demo::DesktopWindow window(platform);
+        window.controls().setDarkAppearance(dark);
+        auto* list = window.controls().findChild<QComboBox*>("controls-applications");
+        list->setCurrentIndex(list->findText("Fernlight", Qt::MatchStartsWith));
+        window.view().refresh();
+        window.layout()->activate();
+        window.resize(window.sizeHint());
+        const std::string name =
+            std::string("desktop-window-menu-bar-application-in-front") + (dark ? "-dark" : "-light");
+        failures += save(window.grab().toImage(), folder, name.c_str()) ? 0 : 1;
+    }
+    return failures;
+}
+
 int saveControls(const QString& folder) {
     using coordinator::PauseReason;
     using core::MenuBarState;
@@ -1678,8 +1713,9 @@ int main(int argc, char** argv) {
     int failures = saveDesktopStates(folder);
     const QPalette original = QApplication::palette();
     for (const auto step :
-         {saveControls, saveStandIns, saveGuides, savePanels, saveSearches, saveHelpAndAbout, saveNotices,
-          saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages, saveSettingsWindows,
+         {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels, saveSearches,
+          saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages,
+          saveSettingsWindows,
           // The program itself, run on the desktop.
           renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
           renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,

@@ -100,6 +100,12 @@ TEST_F(SimulatedAccessibilityHitTestTest, FindsItemsTheBareStripAndNothingBelowI
 
     ASSERT_TRUE(desktop->activate(11));
     EXPECT_EQ(at(700, 10).pid, 11) << "the bare bar belongs to the active application";
+    auto accessory = app("com.example.d", 13, {});
+    accessory.activationPolicy = SimulatedApplication::ActivationPolicy::accessory;
+    ASSERT_TRUE(desktop->addApplication(accessory));
+    ASSERT_TRUE(desktop->activate(13));
+    EXPECT_EQ(at(700, 10).pid, 11) << "an accessory in front has no menus there: the bar stays the "
+                                      "regular application's that was in front before it";
     EXPECT_EQ(virtualTime.elapsed(), 0ns);
 }
 
