@@ -37,7 +37,10 @@ public:
     static constexpr std::size_t maximumBytes = std::size_t{32} * 1024 * 1024;
     // Only a regular file of at most this size is read at all (a link to a
     // device, a FIFO or a larger file is unreadable, and is never waited on).
-    static constexpr std::size_t maximumFileBytes = std::size_t{64} * 1024 * 1024;
+    // A larger file is refused from its size alone, before a byte is read: a
+    // preference file is read on the main thread, and parsing tens of
+    // megabytes there stalls the program for seconds.
+    static constexpr std::size_t maximumFileBytes = std::size_t{16} * 1024 * 1024;
 
     struct ReadResult {
         enum class Status {

@@ -4,6 +4,7 @@
 #include "Support/TempDir.h"
 
 #include <bit>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -315,6 +316,18 @@ TEST(PropertyListHostileFileTest, EveryWriteIsBinaryAndExactWhateverItsEntriesHo
     EXPECT_EQ(PropertyListFile::read(file).dictionary, dictionary);
     // A surrogate standing alone goes back as the one UTF-16 unit it came from.
     EXPECT_NE(bytes.find(std::string("\x61\xd8\x00", 3)), std::string::npos);
+}
+
+// A preference file far larger than any real one is refused from its size,
+// before a byte of it is read or parsed.
+TEST(PropertyListHostileFileTest, AFileOverTheBoundIsRefusedFromItsSize) {
+    TempDir dir;
+    const auto file = dir / "prefs.plist";
+    { std::ofstream create(file); }
+    std::filesystem::resize_file(file, 54'000'000); // sparse: it takes no room on disk
+    const auto read = PropertyListFile::read(file);
+    EXPECT_EQ(read.status, Status::unreadable);
+    EXPECT_NE(read.reason.find("バイトを超えています"), std::string::npos) << read.reason;
 }
 
 TEST(PropertyListHostileFileTest, OnlyARegularFileOfBoundedSizeIsRead) {

@@ -173,6 +173,46 @@ TEST_F(SimulatedPreferencesDomainTest, AFileHoldingAValueOutOfRangeIsNeverRewrit
     }
 }
 
+// Every read of every key goes to the file; one refused is looked at, not read
+// again, until it changes. A 54 MB file used to be read and parsed again at
+// each of them, on the main thread, for tens of seconds at start-up.
+TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileIsReadOnceUntilItChanges) {
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    int reads = 0;
+    SimulatedPreferencesDomain preferences(desktop, [&reads](const std::filesystem::path& file) {
+        ++reads;
+        return PropertyListFile::read(file);
+    });
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    std::filesystem::resize_file(file, 54'000'000); // sparse: it takes no room on disk
+    const std::string domain = file.string();
+    pellacor::testing::LogCapture log;
+
+    for (int access = 0; access < 6; ++access) {
+        EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    }
+    preferences.setValue("belowBarEnabled", PropertyListValue::boolean(true), domain);
+    EXPECT_FALSE(preferences.synchronize(domain));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(std::filesystem::file_size(file), 54'000'000U) << "never overwritten";
+    EXPECT_EQ(log.lines("preferences").size(), 1U);
+
+    // Changed, it is read again: here cut to a size that is read, still no property list.
+    std::filesystem::resize_file(file, 1'000);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    EXPECT_EQ(reads, 2);
+
+    // Readable, it is read at each access as before.
+    ASSERT_TRUE(
+        PropertyListFile::write(file, Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)}}));
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(reads, 4);
+}
+
 TEST_F(SimulatedPreferencesDomainTest, OnlyAbsolutePathsNameDomains) {
     preferences.setValue("key", PropertyListValue::integer(1), "com.example.app");
     EXPECT_FALSE(preferences.synchronize("com.example.app"));
