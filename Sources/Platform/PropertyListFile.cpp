@@ -3,258 +3,160 @@
 #include "MenuBarCore/Storage/StoreFileSystem.h"
 #include "MenuBarCore/Support/RegularFileReader.h"
 #include "Platform/BinaryPropertyListReader.h"
+#include "Platform/BinaryPropertyListWriter.h"
+#include "Platform/XmlPropertyListReader.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <limits>
-#include <memory>
-#include <plist/plist.h>
-#include <sstream>
-#include <system_error>
+#include <charconv>
+#include <cmath>
+#include <fmt/format.h>
 
 namespace pellacor::platform {
 
 namespace {
 
-struct PlistFree {
-    void operator()(void* node) const { plist_free(node); }
-};
-using Node = std::unique_ptr<void, PlistFree>;
+constexpr BinaryPropertyListReader::Limits limits{
+    PropertyListFile::maximumDepth, PropertyListFile::maximumValues, PropertyListFile::maximumBytes};
 
-// What is left of the limits while a parsed XML tree is converted.
-struct Budget {
-    std::size_t values = PropertyListFile::maximumValues;
-    std::size_t bytes = PropertyListFile::maximumBytes;
-
-    bool spend(std::size_t valueCount, std::size_t byteCount) {
-        if (valueCount > values || byteCount > bytes) {
-            return false;
+// Text as XML character data. A CR is written as a reference, as a reader
+// turns a CR in the text into a line end; whatever else XML cannot hold (most
+// control characters, U+FFFE, bytes that are not UTF-8) is left for the read
+// back to refuse.
+std::string escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\r':
+            out += "&#13;";
+            break;
+        default:
+            out.push_back(c);
         }
-        values -= valueCount;
-        bytes -= byteCount;
-        return true;
     }
-};
-
-// The XML form has no element for a keyed-archive reference: it is written as
-// a dictionary holding only "CF$UID" with the number. Read back as that
-// dictionary, a reference would not survive a write in the XML form, so a
-// foreign entry that needs that form would again block every write beside it.
-// Only what a reference can be (an integer of 32 bits) is taken as one.
-std::optional<PropertyListValue::Uid> keyedArchiveReference(plist_t dictionary) {
-    if (plist_dict_get_size(dictionary) != 1) {
-        return std::nullopt;
-    }
-    plist_t number = plist_dict_get_item(dictionary, "CF$UID");
-    if (number == nullptr || plist_get_node_type(number) != PLIST_UINT) {
-        return std::nullopt;
-    }
-    std::uint64_t value = 0;
-    plist_get_uint_val(number, &value);
-    if (value > 0xFFFF'FFFFU) {
-        return std::nullopt;
-    }
-    return PropertyListValue::Uid{value};
+    return out;
 }
 
-std::optional<PropertyListValue> fromNode(plist_t node, std::size_t depth, Budget& budget) {
-    if (!budget.spend(1, 0)) {
-        return std::nullopt;
+std::string realText(double value) {
+    if (std::isnan(value)) {
+        return "nan";
     }
-    switch (plist_get_node_type(node)) {
-    case PLIST_BOOLEAN: {
-        std::uint8_t value = 0;
-        plist_get_bool_val(node, &value);
-        return PropertyListValue::boolean(value != 0);
+    if (std::isinf(value)) {
+        return value > 0 ? "inf" : "-inf";
     }
-    case PLIST_UINT: {
-        // The file's integers are signed; the library keeps their 64 bits unsigned.
-        std::uint64_t value = 0;
-        plist_get_uint_val(node, &value);
-        return PropertyListValue::integer(static_cast<std::int64_t>(value));
-    }
-    case PLIST_REAL: {
-        double value = 0;
-        plist_get_real_val(node, &value);
-        return PropertyListValue::real(value);
-    }
-    case PLIST_STRING: {
-        std::uint64_t length = 0;
-        const char* text = plist_get_string_ptr(node, &length);
-        if (!budget.spend(0, length)) {
-            return std::nullopt;
-        }
-        return PropertyListValue(text == nullptr ? std::string() : std::string(text, length));
-    }
-    case PLIST_DATE: {
-        std::int32_t seconds = 0;
-        std::int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        return PropertyListValue(PropertyListValue::Date{seconds, microseconds});
-    }
-    case PLIST_DATA: {
-        std::uint64_t length = 0;
-        const char* bytes = plist_get_data_ptr(node, &length);
-        if (!budget.spend(0, length)) {
-            return std::nullopt;
-        }
-        PropertyListValue::Data data;
-        if (bytes != nullptr) {
-            data.assign(reinterpret_cast<const std::uint8_t*>(bytes),
-                        reinterpret_cast<const std::uint8_t*>(bytes) + length);
-        }
-        return PropertyListValue(std::move(data));
-    }
-    case PLIST_UID: {
-        std::uint64_t value = 0;
-        plist_get_uid_val(node, &value);
-        return PropertyListValue(PropertyListValue::Uid{value});
-    }
-    case PLIST_ARRAY: {
-        if (depth >= PropertyListFile::maximumDepth) {
-            return std::nullopt;
-        }
-        PropertyListValue::Array array;
-        const std::uint32_t count = plist_array_get_size(node);
-        for (std::uint32_t i = 0; i < count; ++i) {
-            auto element = fromNode(plist_array_get_item(node, i), depth + 1, budget);
-            if (!element) {
-                return std::nullopt;
-            }
-            array.push_back(std::move(*element));
-        }
-        return PropertyListValue(std::move(array));
-    }
-    case PLIST_DICT: {
-        if (auto reference = keyedArchiveReference(node)) {
-            return PropertyListValue(*reference);
-        }
-        if (depth >= PropertyListFile::maximumDepth) {
-            return std::nullopt;
-        }
-        PropertyListValue::Dictionary dictionary;
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        bool complete = true;
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            if (value == nullptr) {
-                std::free(key);
-                break;
-            }
-            std::string name = key == nullptr ? std::string() : std::string(key);
-            std::free(key);
-            auto converted = fromNode(value, depth + 1, budget);
-            if (!converted || !budget.spend(1, name.size())) {
-                complete = false;
-                break;
-            }
-            dictionary.insert_or_assign(std::move(name), std::move(*converted));
-        }
-        std::free(iterator);
-        if (!complete) {
-            return std::nullopt;
-        }
-        return PropertyListValue(std::move(dictionary));
-    }
-    default:
-        return std::nullopt;
-    }
+    // The shortest decimal that reads back as the same double ("-0" for -0.0).
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
 }
 
-plist_t toNode(const PropertyListValue& value) {
+// "YYYY-MM-DDTHH:MM:SSZ" of whole seconds from 2001-01-01 UTC.
+std::string dateText(std::int64_t seconds) {
+    std::int64_t days = seconds / 86'400;
+    std::int64_t rest = seconds % 86'400;
+    if (rest < 0) {
+        rest += 86'400;
+        --days;
+    }
+    // Civil date from days since 1970-01-01 (proleptic Gregorian).
+    const std::int64_t z = days + 11'323 + 719'468; // 2001-01-01 is day 11,323
+    const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+    const auto dayOfEra = static_cast<unsigned>(z - era * 146'097);
+    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1'460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const unsigned monthIndex = (5 * dayOfYear + 2) / 153;
+    const unsigned day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+    const unsigned month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+    const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, rest / 3'600, rest / 60 % 60,
+                       rest % 60);
+}
+
+std::string base64(const PropertyListValue::Data& data) {
+    static constexpr char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t at = 0; at < data.size(); at += 3) {
+        const std::size_t count = std::min<std::size_t>(3, data.size() - at);
+        std::uint32_t group = 0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            group = (group << 8) | (i < count ? data[at + i] : 0U);
+        }
+        for (std::size_t i = 0; i < 4; ++i) {
+            out.push_back(i <= count ? digits[(group >> (18 - 6 * i)) & 0x3F] : '=');
+        }
+    }
+    return out;
+}
+
+void appendXml(std::string& out, const PropertyListValue& value, std::size_t indent);
+
+void appendContainer(std::string& out, const PropertyListValue& value, std::size_t indent) {
+    const std::string tabs(indent, '\t');
+    if (const auto* array = value.arrayValue()) {
+        if (array->empty()) {
+            out += tabs + "<array/>\n";
+            return;
+        }
+        out += tabs + "<array>\n";
+        for (const auto& element : *array) {
+            appendXml(out, element, indent + 1);
+        }
+        out += tabs + "</array>\n";
+        return;
+    }
+    const auto& dictionary = *value.dictionaryValue();
+    if (dictionary.empty()) {
+        out += tabs + "<dict/>\n";
+        return;
+    }
+    out += tabs + "<dict>\n";
+    for (const auto& [key, element] : dictionary) {
+        out += tabs + "\t<key>" + escaped(key) + "</key>\n";
+        appendXml(out, element, indent + 1);
+    }
+    out += tabs + "</dict>\n";
+}
+
+void appendXml(std::string& out, const PropertyListValue& value, std::size_t indent) {
     using Kind = PropertyListValue::Kind;
+    const std::string tabs(indent, '\t');
     switch (value.kind()) {
     case Kind::boolean:
-        return plist_new_bool(*value.booleanValue() ? 1 : 0);
+        out += tabs + (*value.booleanValue() ? "<true/>\n" : "<false/>\n");
+        break;
     case Kind::integer:
-        return plist_new_uint(static_cast<std::uint64_t>(*value.integerValue()));
+        out += tabs + "<integer>" + std::to_string(*value.integerValue()) + "</integer>\n";
+        break;
     case Kind::real:
-        return plist_new_real(*value.realValue());
+        out += tabs + "<real>" + realText(*value.realValue()) + "</real>\n";
+        break;
     case Kind::string:
-        return plist_new_string(value.stringValue()->c_str());
+        out += tabs + "<string>" + escaped(*value.stringValue()) + "</string>\n";
+        break;
     case Kind::date:
-        return plist_new_date(value.dateValue()->seconds, value.dateValue()->microseconds);
-    case Kind::data: {
-        const auto& data = *value.dataValue();
-        return plist_new_data(reinterpret_cast<const char*>(data.data()), data.size());
-    }
+        // Whole seconds only: a fraction is left for the read back to refuse.
+        out += tabs + "<date>" + dateText(value.dateValue()->seconds) + "</date>\n";
+        break;
+    case Kind::data:
+        out += tabs + "<data>" + base64(*value.dataValue()) + "</data>\n";
+        break;
     case Kind::uid:
-        return plist_new_uid(value.uidValue()->value);
-    case Kind::array: {
-        plist_t array = plist_new_array();
-        for (const auto& element : *value.arrayValue()) {
-            plist_array_append_item(array, toNode(element));
-        }
-        return array;
+        out += tabs + "<dict>\n" + tabs + "\t<key>CF$UID</key>\n" + tabs + "\t<integer>" +
+               std::to_string(value.uidValue()->value) + "</integer>\n" + tabs + "</dict>\n";
+        break;
+    case Kind::array:
+    case Kind::dictionary:
+        appendContainer(out, value, indent);
+        break;
     }
-    case Kind::dictionary: {
-        plist_t dictionary = plist_new_dict();
-        for (const auto& [key, element] : *value.dictionaryValue()) {
-            plist_dict_set_item(dictionary, key.c_str(), toNode(element));
-        }
-        return dictionary;
-    }
-    }
-    return plist_new_dict();
-}
-
-// Whether an XML document nests its elements deeper than `limit`, found before
-// the library parses it: its parser and its tree walks recurse without a bound.
-// Comments, character data, processing instructions and declarations are
-// skipped; anything else in angle brackets counts, which can only overstate
-// the depth.
-bool nestsDeeperThan(std::string_view xml, std::size_t limit) {
-    std::size_t depth = 0;
-    std::size_t at = 0;
-    auto skipPast = [&](std::string_view end) {
-        const auto found = xml.find(end, at);
-        at = found == std::string_view::npos ? xml.size() : found + end.size();
-    };
-    while ((at = xml.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = xml.substr(at);
-        if (rest.starts_with("<!--")) {
-            skipPast("-->");
-        } else if (rest.starts_with("<![CDATA[")) {
-            skipPast("]]>");
-        } else if (rest.starts_with("<?")) {
-            skipPast("?>");
-        } else if (rest.starts_with("<!")) {
-            skipPast(">");
-        } else if (rest.starts_with("</")) {
-            depth = depth == 0 ? 0 : depth - 1;
-            skipPast(">");
-        } else {
-            // "<true/>" and "<dict/>" open nothing.
-            const auto end = xml.find('>', at);
-            const bool selfClosing = end != std::string_view::npos && xml[end - 1] == '/';
-            skipPast(">");
-            if (!selfClosing && ++depth > limit) {
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-std::optional<PropertyListValue> decodeXml(std::string_view bytes) {
-    // XML cannot hold a NUL in any form; the library would take one inside a
-    // key as the key's end and then stop on its own assertion.
-    if (bytes.find('\0') != std::string_view::npos ||
-        bytes.size() > std::numeric_limits<std::uint32_t>::max() ||
-        nestsDeeperThan(bytes, PropertyListFile::maximumDepth + 1)) {
-        return std::nullopt;
-    }
-    plist_t raw = nullptr;
-    plist_from_xml(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &raw);
-    Node root(raw);
-    if (!root) {
-        return std::nullopt;
-    }
-    Budget budget;
-    return fromNode(root.get(), 0, budget);
 }
 
 } // namespace
@@ -262,9 +164,9 @@ std::optional<PropertyListValue> decodeXml(std::string_view bytes) {
 std::optional<PropertyListValue::Dictionary> PropertyListFile::decode(std::string_view bytes) {
     std::optional<PropertyListValue> value;
     if (BinaryPropertyListReader::looksBinary(bytes)) {
-        value = BinaryPropertyListReader::read(bytes, {maximumDepth, maximumValues, maximumBytes});
+        value = BinaryPropertyListReader::read(bytes, limits);
     } else {
-        value = decodeXml(bytes);
+        value = XmlPropertyListReader::read(bytes, limits);
     }
     if (!value || value->dictionaryValue() == nullptr) {
         return std::nullopt;
@@ -273,18 +175,22 @@ std::optional<PropertyListValue::Dictionary> PropertyListFile::decode(std::strin
 }
 
 std::string PropertyListFile::encodeBinary(const PropertyListValue::Dictionary& dictionary) {
-    const PropertyListValue value(dictionary);
-    if (!value.isStorable()) {
+    std::string result = BinaryPropertyListWriter::write(PropertyListValue(dictionary));
+    // Only bytes that read back as the very same dictionary are a faithful
+    // encoding; anything else refuses the whole write.
+    if (decode(result) != dictionary) {
         return {};
     }
-    Node root(toNode(value));
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_bin(root.get(), &bytes, &length);
-    std::string result = bytes == nullptr ? std::string() : std::string(bytes, length);
-    plist_to_bin_free(bytes);
-    // Only bytes that read back as the very same dictionary are a faithful
-    // encoding; anything the library would change refuses the whole write.
+    return result;
+}
+
+std::string PropertyListFile::encodeXml(const PropertyListValue::Dictionary& dictionary) {
+    std::string result = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                         "<plist version=\"1.0\">\n";
+    appendXml(result, PropertyListValue(dictionary), 0);
+    result += "</plist>\n";
     if (decode(result) != dictionary) {
         return {};
     }
@@ -315,28 +221,9 @@ PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path&
     return result;
 }
 
-std::string PropertyListFile::encodeXml(const PropertyListValue::Dictionary& dictionary) {
-    Node root(toNode(PropertyListValue(dictionary)));
-    char* bytes = nullptr;
-    std::uint32_t length = 0;
-    plist_to_xml(root.get(), &bytes, &length);
-    std::string result = bytes == nullptr ? std::string() : std::string(bytes, length);
-    plist_to_xml_free(bytes);
-    if (decode(result) != dictionary) {
-        return {};
-    }
-    return result;
-}
-
 bool PropertyListFile::write(const std::filesystem::path& file,
                              const PropertyListValue::Dictionary& dictionary) {
-    std::string bytes = encodeBinary(dictionary);
-    // Text that is not UTF-8 (an entry something else wrote) has no binary
-    // form, but the XML form carries its bytes as they are; so such an entry
-    // never keeps the rest of the file from being written.
-    if (bytes.empty()) {
-        bytes = encodeXml(dictionary);
-    }
+    const std::string bytes = encodeBinary(dictionary);
     if (bytes.empty()) {
         return false;
     }

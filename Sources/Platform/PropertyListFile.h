@@ -16,14 +16,20 @@ namespace pellacor::platform {
 // so a reader sees the old file or the new one, never a part; the file keeps its
 // mode, and temporaries a killed write left behind are removed by the next one.
 //
-// The files can come from anyone, so reading is bounded: a file nested deeper,
-// or asking for more values or bytes of text and data (a value referred to from
-// several places counting once per reference), is unreadable. The bounds lie
-// far above any real preference file (which holds a few hundred values at a
-// depth of three or four). A write stores every entry exactly as given or not
-// at all: a dictionary with text that is not valid UTF-8 (an entry something
-// else wrote) is written in the XML form, which keeps that text's bytes; text
-// holding a NUL refuses the write.
+// The two forms take the same values: a value the binary form cannot hold
+// (an integer beyond 64 bits, a date beyond 32 bits of seconds), or one
+// written wrong, makes the file unreadable instead of becoming another value
+// (see `XmlPropertyListReader`). The files can come from anyone, so reading is
+// bounded: a file nested deeper, or asking for more values or bytes of text
+// and data (a value referred to from several places counting once per
+// reference), is unreadable. The bounds lie far above any real preference
+// file (which holds a few hundred values at a depth of three or four).
+//
+// A write stores every entry exactly as given or not at all, and what a read
+// gave is always written back exactly, whoever wrote it: text that is not
+// UTF-8 keeps its bytes (see `BinaryPropertyListWriter`), a NUL in a string
+// too. Only a dictionary key with a NUL, which no file can be read with, or a
+// value past the bounds refuses the write.
 class PropertyListFile {
 public:
     static constexpr std::size_t maximumDepth = 256;
@@ -31,7 +37,10 @@ public:
     static constexpr std::size_t maximumBytes = std::size_t{32} * 1024 * 1024;
     // Only a regular file of at most this size is read at all (a link to a
     // device, a FIFO or a larger file is unreadable, and is never waited on).
-    static constexpr std::size_t maximumFileBytes = std::size_t{64} * 1024 * 1024;
+    // A larger file is refused from its size alone, before a byte is read: a
+    // preference file is read on the main thread, and parsing tens of
+    // megabytes there stalls the program for seconds.
+    static constexpr std::size_t maximumFileBytes = std::size_t{16} * 1024 * 1024;
 
     struct ReadResult {
         enum class Status {
@@ -47,8 +56,7 @@ public:
 
     static ReadResult read(const std::filesystem::path& file);
     // False when the file could not be written, or `dictionary` could not be
-    // stored exactly (see `PropertyListValue::isStorable`); the old file is
-    // then untouched. Creates no folders.
+    // stored exactly; the old file is then untouched. Creates no folders.
     static bool write(const std::filesystem::path& file, const PropertyListValue::Dictionary& dictionary);
 
     // The contents of a property list in either form; nothing when it is not one,
@@ -57,11 +65,12 @@ public:
     // The binary form, which `decode` reads back as the same dictionary; empty
     // when the dictionary cannot be stored exactly.
     static std::string encodeBinary(const PropertyListValue::Dictionary& dictionary);
-    // The XML form, which `decode` reads back as the same dictionary, also for
-    // text that is not UTF-8 (its bytes are kept); empty when there is none.
-    // A keyed-archive reference is written as a dictionary holding only
-    // "CF$UID" and read back as the reference, so a dictionary of just that
-    // shape has no XML form of its own.
+    // The XML form, which `decode` reads back as the same dictionary; empty
+    // when there is none: XML cannot hold text that is not UTF-8, most control
+    // characters, a date with a fraction of a second or a NaN other than the
+    // usual one. A keyed-archive reference is written as a dictionary holding
+    // only "CF$UID" and read back as the reference, so a dictionary of just
+    // that shape has no XML form of its own.
     static std::string encodeXml(const PropertyListValue::Dictionary& dictionary);
 };
 

@@ -64,11 +64,13 @@ public:
     const Array* arrayValue() const;
     const Dictionary* dictionaryValue() const;
 
-    // Whether a property-list file can store it and read it back unchanged:
-    // every text in it (strings and dictionary keys, at any depth) is valid
-    // UTF-8 without a NUL, and every keyed-archive reference fits the 32 bits
-    // the writer keeps. A value read from a hostile file may hold other bytes,
-    // which no write could keep.
+    // Whether it holds only what every reader of a property-list file takes
+    // as it is: every text in it (strings and dictionary keys, at any depth)
+    // is valid UTF-8 without a NUL, and every keyed-archive reference fits 32
+    // bits. The program writes no other value of its own. A value read from a
+    // foreign file may hold more (text in another encoding, a UTF-16
+    // surrogate standing alone, a NUL in a string), which a write beside it
+    // keeps as it was read.
     bool isStorable() const;
 
     bool operator==(const PropertyListValue& other) const;

@@ -3,6 +3,8 @@
 #include "Support/OddFiles.h"
 #include "Support/TempDir.h"
 
+#include <bit>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -137,11 +139,12 @@ TEST(PropertyListHostileFileTest, TextThatIsNotUtf8ReadsByteForByteAndSurvivesAW
     ASSERT_EQ(read.status, Status::ok);
     EXPECT_EQ(read.dictionary.count(latin1Key), 1U) << "the key is kept whole";
 
-    // The foreign key has no binary form; the write still happens, and the
-    // key reads back byte for byte beside the changed entry.
+    // The write still happens, in the binary form, and the key reads back
+    // byte for byte beside the changed entry.
     auto changed = read.dictionary;
     changed.insert_or_assign("status:com.example.a::Item-0", PropertyListValue::real(6));
     ASSERT_TRUE(PropertyListFile::write(file, changed));
+    EXPECT_TRUE(TempDir::read(file).starts_with("bplist00"));
     const auto after = PropertyListFile::read(file);
     ASSERT_EQ(after.status, Status::ok);
     EXPECT_EQ(after.dictionary, changed);
@@ -150,15 +153,15 @@ TEST(PropertyListHostileFileTest, TextThatIsNotUtf8ReadsByteForByteAndSurvivesAW
     struct Case {
         const char* name;
         Dictionary dictionary;
-        bool writable; // in the XML form, its bytes kept
+        bool writable; // exactly, in the binary form
     };
     const std::vector<Case> unstorable{
         {"a key with a NUL", Dictionary{{std::string("a\0b", 3), PropertyListValue::integer(1)}}, false},
-        {"a string with a NUL", Dictionary{{"a", PropertyListValue(std::string("x\0y", 3))}}, false},
+        {"a string with a NUL", Dictionary{{"a", PropertyListValue(std::string("x\0y", 3))}}, true},
         {"a lone surrogate", Dictionary{{"a", PropertyListValue("\xed\xa0\x80")}}, true},
         {"an overlong form", Dictionary{{"a", PropertyListValue("\xc0\xaf")}}, true},
         {"a reference beyond 32 bits",
-         Dictionary{{"a", PropertyListValue(PropertyListValue::Uid{1ULL << 32})}}, false},
+         Dictionary{{"a", PropertyListValue(PropertyListValue::Uid{1ULL << 32})}}, true},
         {"a cut sequence deep inside",
          Dictionary{{"a", PropertyListValue(PropertyListValue::Array{
                               PropertyListValue(Dictionary{{"\xe6\x99", PropertyListValue::integer(1)}})})}},
@@ -168,10 +171,11 @@ TEST(PropertyListHostileFileTest, TextThatIsNotUtf8ReadsByteForByteAndSurvivesAW
         SCOPED_TRACE(c.name);
         std::filesystem::remove(dir / "new.plist");
         EXPECT_FALSE(PropertyListValue(c.dictionary).isStorable());
-        EXPECT_EQ(PropertyListFile::encodeBinary(c.dictionary), "");
+        EXPECT_EQ(PropertyListFile::encodeBinary(c.dictionary).empty(), !c.writable);
         EXPECT_EQ(PropertyListFile::write(dir / "new.plist", c.dictionary), c.writable);
         EXPECT_EQ(std::filesystem::exists(dir / "new.plist"), c.writable);
         if (c.writable) {
+            EXPECT_TRUE(TempDir::read(dir / "new.plist").starts_with("bplist00"));
             EXPECT_EQ(PropertyListFile::read(dir / "new.plist").dictionary, c.dictionary);
         }
     }
@@ -182,8 +186,9 @@ TEST(PropertyListHostileFileTest, TextThatIsNotUtf8ReadsByteForByteAndSurvivesAW
 namespace {
 
 // Found by fuzzing: a binary file whose entries hold text that is not UTF-8
-// and a keyed-archive reference; the write beside them was refused, as the
-// reference came back from the XML form as a dictionary.
+// and a keyed-archive reference; the write beside them was refused when such
+// text went out in the XML form, as the reference came back from it as a
+// dictionary.
 const std::string foreignTextBesideAReference(
     "\x62\x70\x6c\x69\x73\x74\x30\x30\xda\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b\x10\x11\x12\x13"
     "\x14\x17\x18\x19\x1a\x55\x61\x72\x72\x61\x79\x53\x62\x69\x67\x54\x64\x61\x74\x61\x54\x64\x61\x74"
@@ -201,7 +206,7 @@ const std::string foreignTextBesideAReference(
 
 } // namespace
 
-TEST(PropertyListHostileFileTest, AReferenceBesideForeignTextSurvivesTheXmlForm) {
+TEST(PropertyListHostileFileTest, AReferenceBesideForeignTextSurvivesAWrite) {
     BinaryPlistBuilder plist;
     const auto built = plist.bytes(plist.dictionary({
         {plist.ascii("caf\xe9"), plist.ascii("\xe9t\xe9")},
@@ -214,10 +219,10 @@ TEST(PropertyListHostileFileTest, AReferenceBesideForeignTextSurvivesTheXmlForm)
         auto dictionary = PropertyListFile::decode(bytes);
         ASSERT_TRUE(dictionary.has_value());
         dictionary->insert_or_assign("app.trayvane.pellacor.own", PropertyListValue::boolean(true));
-        ASSERT_EQ(PropertyListFile::encodeBinary(*dictionary), "") << "the foreign text has no binary form";
-        const auto xml = PropertyListFile::encodeXml(*dictionary);
-        ASSERT_NE(xml, "");
-        EXPECT_EQ(PropertyListFile::decode(xml), dictionary);
+        EXPECT_EQ(PropertyListFile::encodeXml(*dictionary), "") << "XML cannot hold the foreign text";
+        const auto binary = PropertyListFile::encodeBinary(*dictionary);
+        ASSERT_NE(binary, "");
+        EXPECT_EQ(PropertyListFile::decode(binary), dictionary);
     }
     EXPECT_EQ(PropertyListFile::decode(built)->at("object"), PropertyListValue(PropertyListValue::Uid{7}));
 
@@ -281,6 +286,48 @@ TEST(PropertyListHostileFileTest, EmptyElementsOpenNoLevel) {
     ASSERT_TRUE(flat.has_value());
     EXPECT_EQ(flat->size(), 2 * PropertyListFile::maximumDepth);
     EXPECT_EQ(flat->at("k0"), PropertyListValue::boolean(true));
+}
+
+// Text that is not UTF-8 used to send the whole file to the XML form, which
+// cannot hold a CR (a reader takes it as a line end), most control characters,
+// U+FFFE, a fraction of a second or a NaN's bits: the file was then unreadable
+// elsewhere, or its write refused for good.
+TEST(PropertyListHostileFileTest, EveryWriteIsBinaryAndExactWhateverItsEntriesHold) {
+    using V = PropertyListValue;
+    const Dictionary dictionary{
+        {"caf\xe9", V("na\xefve")},
+        {"lone surrogate", V("\xed\xa0\x80")},
+        {"surrogates apart", V("\xed\xa0\x80\xed\xb0\x80")},
+        {"line ends", V("a\r\nb\rc")},
+        {"control", V("\x01\x1f")},
+        {"noncharacters", V("\xef\xbf\xbe\xef\xbf\xbf")},
+        {"nul", V(std::string("a\0b", 3))},
+        {"minus zero", V::real(-0.0)},
+        {"nan payload", V::real(std::bit_cast<double>(std::uint64_t{0x7FF0'0000'0000'0123}))},
+        {"one and a half seconds", V(PropertyListValue::Date{1, 500'000})},
+        {"before the reference date", V(PropertyListValue::Date{-1, -750'000})},
+        {"large reference", V(PropertyListValue::Uid{1ULL << 40})},
+    };
+    TempDir dir;
+    const auto file = dir / "prefs.plist";
+    ASSERT_TRUE(PropertyListFile::write(file, dictionary));
+    const auto bytes = TempDir::read(file);
+    EXPECT_TRUE(bytes.starts_with("bplist00"));
+    EXPECT_EQ(PropertyListFile::read(file).dictionary, dictionary);
+    // A surrogate standing alone goes back as the one UTF-16 unit it came from.
+    EXPECT_NE(bytes.find(std::string("\x61\xd8\x00", 3)), std::string::npos);
+}
+
+// A preference file far larger than any real one is refused from its size,
+// before a byte of it is read or parsed.
+TEST(PropertyListHostileFileTest, AFileOverTheBoundIsRefusedFromItsSize) {
+    TempDir dir;
+    const auto file = dir / "prefs.plist";
+    { std::ofstream create(file); }
+    std::filesystem::resize_file(file, 54'000'000); // sparse: it takes no room on disk
+    const auto read = PropertyListFile::read(file);
+    EXPECT_EQ(read.status, Status::unreadable);
+    EXPECT_NE(read.reason.find("バイトを超えています"), std::string::npos) << read.reason;
 }
 
 TEST(PropertyListHostileFileTest, OnlyARegularFileOfBoundedSizeIsRead) {

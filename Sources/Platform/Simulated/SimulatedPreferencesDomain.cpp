@@ -4,6 +4,7 @@
 #include "Platform/PropertyListFile.h"
 
 #include <atomic>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pellacor::platform {
@@ -36,8 +37,9 @@ private:
     std::shared_ptr<Observer> observer_;
 };
 
-SimulatedPreferencesDomain::SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop)
-    : desktop_(std::move(desktop)) {}
+SimulatedPreferencesDomain::SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
+                                                       ReadFile readFile)
+    : desktop_(std::move(desktop)), readFile_(std::move(readFile)) {}
 
 SimulatedPreferencesDomain::~SimulatedPreferencesDomain() = default;
 
@@ -150,17 +152,38 @@ void SimulatedPreferencesDomain::tellObservers(const std::string& domain) {
 }
 
 PropertyListFile::ReadResult SimulatedPreferencesDomain::read(const std::filesystem::path& file) {
-    auto contents = PropertyListFile::read(file);
     const std::string path = file.string();
+    // Followed through links, as the read follows them.
+    std::optional<FileVersion> version;
+    if (struct stat info{}; ::stat(file.c_str(), &info) == 0) {
+        version = FileVersion{
+            static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+    }
+    const auto refused = refused_.find(path);
+    if (refused != refused_.end() && version && refused->second.version == version) {
+        PropertyListFile::ReadResult unchanged;
+        unchanged.status = PropertyListFile::ReadResult::Status::unreadable;
+        unchanged.reason = refused->second.reason;
+        return unchanged;
+    }
+    auto contents = readFile_(file);
     if (contents.status != PropertyListFile::ReadResult::Status::unreadable) {
-        reportedUnreadable_.erase(path);
-    } else if (reportedUnreadable_.insert(path).second) {
+        if (refused != refused_.end()) {
+            refused_.erase(refused);
+        }
+        return contents;
+    }
+    // Taken before the read: a file that changed meanwhile is read once more.
+    if (refused == refused_.end()) {
         // Once while it stays so: every read of every key comes here.
         core::Log("preferences")
             .error(
                 "cannot read the preference file {}: {}; its values are ignored, and it is not overwritten",
                 path, contents.reason);
     }
+    refused_.insert_or_assign(path, Refusal{version, contents.reason});
     return contents;
 }
 

@@ -7,11 +7,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace pellacor::platform {
@@ -23,7 +23,10 @@ namespace pellacor::platform {
 // file's current contents and replaces the file atomically in the binary form,
 // creating its folders; a file that exists but cannot be read is never
 // overwritten (the synchronise fails), and is logged as an error with its path
-// and the reason, once until it reads again. Files the program has no access to
+// and the reason, once until it reads again. A file refused is remembered by
+// its identity (device, inode, size and modification time) and not read again
+// until that changes: every read of every key comes here, on the main thread
+// too, so a refused file costs one look at its identity. Files the program has no access to
 // (see SimulatedDesktop::isAccessible) read nothing and do not synchronise. A
 // synchronise that fails drops the domain's pending values, so reads go back
 // to what the file holds.
@@ -36,7 +39,11 @@ namespace pellacor::platform {
 // hears of it, on the thread that made the change.
 class SimulatedPreferencesDomain final : public PreferencesDomain, public PreferencesObserving {
 public:
-    explicit SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop);
+    // How a file is read: `PropertyListFile::read`, unless a test counts the reads.
+    using ReadFile = std::function<PropertyListFile::ReadResult(const std::filesystem::path&)>;
+
+    explicit SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
+                                        ReadFile readFile = &PropertyListFile::read);
     ~SimulatedPreferencesDomain() override;
 
     std::optional<PropertyListValue> copyValue(const std::string& key, const std::string& domain) override;
@@ -52,16 +59,31 @@ private:
     class ValueObservation;
     struct Observer;
 
+    // What a file is, as far as telling a changed file from the same one goes.
+    struct FileVersion {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        std::int64_t size = 0;
+        std::int64_t modifiedSeconds = 0;
+        std::int64_t modifiedNanoseconds = 0;
+        bool operator==(const FileVersion&) const = default;
+    };
+    struct Refusal {
+        std::optional<FileVersion> version; // none when the file could not be looked at
+        std::string reason;
+    };
+
     // The file's contents; logs a file that cannot be read. Called with mutex_ held.
     PropertyListFile::ReadResult read(const std::filesystem::path& file);
     bool store(const std::filesystem::path& file, const Changes& changes);
     void tellObservers(const std::string& domain);
 
     std::shared_ptr<SimulatedDesktop> desktop_;
+    ReadFile readFile_;
     std::mutex mutex_; // held across file access, so one domain call runs at a time
     std::map<std::string, Changes> pending_;
-    std::set<std::string> reportedUnreadable_; // files logged as unreadable since they last read
-    std::mutex observersMutex_;                // never held while a handler runs or mutex_ is taken
+    std::map<std::string, Refusal> refused_; // files logged as unreadable since they last read
+    std::mutex observersMutex_;              // never held while a handler runs or mutex_ is taken
     std::map<std::uint64_t, std::shared_ptr<Observer>> observers_;
     std::uint64_t nextObserver_ = 1;
 };

@@ -156,10 +156,11 @@ bool UserDefaults::remove(const std::string& key) {
 }
 
 bool UserDefaults::store(const std::string& key, std::optional<PropertyListValue> value) {
-    // A value the file cannot hold would stay pending for ever and take every
-    // later write down with it, so it is refused before it reaches the domain.
+    // The file would keep text that is not UTF-8, but other readers of it
+    // would not take it as text; the program adds none of its own.
     if (value && !value->isStorable()) {
-        core::Log::app().error("{} に {} を書けません（ファイルに入らない値）", file_.string(), key);
+        core::Log::app().error("{} に {} を書けません（UTF-8 でない文字列か NUL を含む値）", file_.string(),
+                               key);
         return false;
     }
     preferences_->setValue(key, std::move(value), file_.string());

@@ -32,8 +32,9 @@ namespace pellacor::app {
 //
 // Every write is stored in the file at once. When storing fails the write is
 // dropped: reads go on seeing what the file holds, and the file is untouched.
-// A value no property-list file can hold (text that is not UTF-8) is refused
-// and changes nothing.
+// A value holding text that is not UTF-8, or a NUL, is refused and changes
+// nothing: the file would keep it, but other readers of the file would not
+// take it as text.
 // May be used from any thread (the domain serialises its calls).
 class UserDefaults {
 public:

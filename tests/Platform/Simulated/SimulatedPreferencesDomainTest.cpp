@@ -83,13 +83,16 @@ TEST_F(SimulatedPreferencesDomainTest, AFailedSynchroniseDropsWhatItCouldNotWrit
     std::filesystem::create_directories(std::filesystem::path(domain).parent_path());
     ASSERT_TRUE(PropertyListFile::write(domain, Dictionary{{"key", PropertyListValue::integer(1)}}));
     const auto before = TempDir::read(domain);
-    // Text with a NUL has no form in any property-list file: the write fails.
-    preferences.setValue("key", PropertyListValue(std::string("a\0b", 3)), domain);
-    EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue(std::string("a\0b", 3)))
-        << "pending until then";
+    // A key with a NUL has no form in any property-list file: the write fails,
+    // and takes the value set beside it down too.
+    const std::string unwritable("a\0b", 3);
+    preferences.setValue(unwritable, PropertyListValue::integer(2), domain);
+    preferences.setValue("key", PropertyListValue::integer(2), domain);
+    EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue::integer(2)) << "pending until then";
     const bool written = preferences.synchronize(domain);
     EXPECT_FALSE(written);
     EXPECT_EQ(TempDir::read(domain), before);
+    EXPECT_EQ(preferences.copyValue(unwritable, domain), std::nullopt);
     EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue::integer(1));
     // Nothing is left over to be written later behind the caller's back.
     EXPECT_TRUE(preferences.synchronize(domain));
@@ -140,6 +143,74 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsLoggedOnceWithItsPathAn
         EXPECT_EQ(preferences.copyValue("other", domain), std::nullopt);
         EXPECT_EQ(log.lines("preferences").size(), 2U) << "broken anew, it is logged anew";
     }
+}
+
+// A value written by hand that neither form of the file can hold (here from
+// another writer's files) makes the file unreadable: the program's own write
+// beside it fails and leaves the file as it was, instead of storing the value
+// changed (18446744073709551615 as -1, a date of 2100 as one of 1932).
+TEST_F(SimulatedPreferencesDomainTest, AFileHoldingAValueOutOfRangeIsNeverRewritten) {
+    for (const char* name : {"integer-2pow64-minus-1.xml.plist", "date-2100.xml.plist",
+                             "integer-10pow30.binary.plist", "date-0001.binary.plist"}) {
+        SCOPED_TRACE(name);
+        const auto file = home / "Library/Preferences/app.trayvane.pellacor.plist";
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(PELLACOR_PROPERTY_LIST_FIXTURES) / name, file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto before = TempDir::read(file);
+        pellacor::testing::LogCapture log;
+
+        EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", file.string()), std::nullopt);
+        preferences.setValue("belowBarEnabled", PropertyListValue::boolean(true), file.string());
+        EXPECT_FALSE(preferences.synchronize(file.string()));
+        EXPECT_EQ(TempDir::read(file), before);
+        const auto lines = log.lines("preferences");
+        ASSERT_EQ(lines.size(), 1U);
+        EXPECT_NE(lines[0].find(file.string()), std::string::npos);
+        // Gone, it reads as empty, and the next file's refusal is logged anew.
+        std::filesystem::remove(file);
+        EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", file.string()), std::nullopt);
+    }
+}
+
+// Every read of every key goes to the file; one refused is looked at, not read
+// again, until it changes. A 54 MB file used to be read and parsed again at
+// each of them, on the main thread, for tens of seconds at start-up.
+TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileIsReadOnceUntilItChanges) {
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    int reads = 0;
+    SimulatedPreferencesDomain preferences(desktop, [&reads](const std::filesystem::path& file) {
+        ++reads;
+        return PropertyListFile::read(file);
+    });
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    std::filesystem::resize_file(file, 54'000'000); // sparse: it takes no room on disk
+    const std::string domain = file.string();
+    pellacor::testing::LogCapture log;
+
+    for (int access = 0; access < 6; ++access) {
+        EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    }
+    preferences.setValue("belowBarEnabled", PropertyListValue::boolean(true), domain);
+    EXPECT_FALSE(preferences.synchronize(domain));
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(std::filesystem::file_size(file), 54'000'000U) << "never overwritten";
+    EXPECT_EQ(log.lines("preferences").size(), 1U);
+
+    // Changed, it is read again: here cut to a size that is read, still no property list.
+    std::filesystem::resize_file(file, 1'000);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    EXPECT_EQ(reads, 2);
+
+    // Readable, it is read at each access as before.
+    ASSERT_TRUE(
+        PropertyListFile::write(file, Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)}}));
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(reads, 4);
 }
 
 TEST_F(SimulatedPreferencesDomainTest, OnlyAbsolutePathsNameDomains) {
