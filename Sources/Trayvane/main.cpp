@@ -7,9 +7,11 @@
 //
 // One program runs per user. A process started while one runs hands its URLs
 // (the desktop's delivery of the program's scheme, "pellacor://reveal") to
-// it over the local socket of InstanceServer and ends with status 0; started
-// with no URL it asks the running one to show itself again. Otherwise it
-// becomes that program, and its own URLs run once start-up has ended.
+// it over the local socket of InstanceServer and ends with what became of
+// them (HandOver: 0 when all ran, 1 with the reasons when one did not);
+// started with no URL it asks the running one to show itself again.
+// Otherwise it becomes that program, and its own URLs run once start-up has
+// ended.
 //
 // SIGINT and SIGTERM end the program through its normal termination, as
 // closing the desktop's window does. Two signals belong to the demo stand-in:
@@ -35,8 +37,8 @@
 #include "Trayvane/App/PanelsComponent.h"
 #include "Trayvane/App/QtTranslations.h"
 #include "Trayvane/App/SignalPipe.h"
+#include "Trayvane/Integrations/HandOver.h"
 #include "Trayvane/Integrations/InstanceAddress.h"
-#include "Trayvane/Integrations/InstanceClient.h"
 #include "Trayvane/Integrations/InstanceRequests.h"
 #include "Trayvane/Integrations/InstanceServer.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
@@ -49,6 +51,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,46 +76,11 @@ void printUsage(std::FILE* to) {
         "                   to the program that runs already, else run once this one has started\n");
 }
 
-// How long a process handing its URLs over waits for the running program's
-// answer, and for a program that is busy or just starting to take it.
-constexpr auto handOverLimit = std::chrono::seconds(5);
-constexpr auto handOverPatience = std::chrono::seconds(10);
-
-// Hands the URLs to the program that runs already, trying again while it is
-// busy (and, with `waitForListener`, while no program of this user listens
-// yet). Nothing when none runs; else the status this process ends with.
+// Hands the URLs to the program that runs already (see HandOver). Nothing
+// when none runs; else the status this process ends with.
 std::optional<int> handOver(const std::filesystem::path& socket, const std::vector<std::string>& urls,
                             bool waitForListener) {
-    app::InstanceClient::Patience patience;
-    patience.limit = handOverPatience;
-    patience.waitForListener = waitForListener;
-    const auto result =
-        app::InstanceClient::askWaiting(socket, core::InstanceRequest::open(urls), handOverLimit, patience);
-    if (std::holds_alternative<core::InstanceReply>(result)) {
-        return 0;
-    }
-    switch (std::get<app::InstanceClient::Failure>(result)) {
-    case app::InstanceClient::Failure::noInstance:
-        return std::nullopt;
-    case app::InstanceClient::Failure::stranger:
-        // Told nothing; the socket is replaced once this process holds the lock.
-        std::fprintf(stderr, "pellacor: %s is served by another user; nothing was handed to it\n",
-                     socket.c_str());
-        return std::nullopt;
-    case app::InstanceClient::Failure::busy:
-        std::fprintf(stderr,
-                     "pellacor: the running program was busy with other connections for %lld s; the URLs "
-                     "were not handed over\n",
-                     static_cast<long long>(handOverPatience.count()));
-        return 1;
-    case app::InstanceClient::Failure::timedOut:
-        std::fprintf(stderr, "pellacor: the running program did not answer in time\n");
-        return 1;
-    case app::InstanceClient::Failure::broken:
-        std::fprintf(stderr, "pellacor: the running program broke off the connection\n");
-        return 1;
-    }
-    return 1;
+    return app::HandOver::run(socket, urls, waitForListener, std::cerr);
 }
 
 // What the command line asks for. `kept` are the arguments a relaunch
@@ -338,16 +306,19 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
     // URL intake queues them until start-up has ended.
     app::InstanceRequests requests(
         executor,
-        [&program](std::vector<std::string> handed, std::size_t received) {
+        [&program](std::vector<std::string> handed,
+                   std::size_t received) -> std::optional<std::vector<core::UrlVerdict>> {
             if (program == nullptr) {
-                return;
+                return std::vector<core::UrlVerdict>(
+                    handed.size(), core::UrlVerdict{core::UrlVerdict::Outcome::unavailable, std::nullopt});
             }
             if (received == 0) {
                 program->applicationShouldHandleReopen(false);
-            } else {
-                program->open(std::move(handed), received);
+                return std::nullopt;
             }
+            return program->open(std::move(handed), received);
         },
+
         app::IntentGate::clockOf(executor));
     instance->start(executor, requests.handler());
 

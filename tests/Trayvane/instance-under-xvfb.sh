@@ -2,8 +2,12 @@
 # The real binaries under Xvfb, over one running program:
 #   1. a second `pellacor 'pellacor://collapse'` (and a reveal before it) hands
 #      its URL to the running program and ends with status 0, and the running
-#      one follows;
-#   2. seven URLs in one delivery: five run, and the log says so;
+#      one follows; one whose URL the program refuses or cannot run (a word it
+#      does not know, a value, another scheme, bytes that are not UTF-8, a
+#      profile nobody has) ends with status 1 and the reason on standard
+#      error, and what it refused never ran;
+#   2. seven URLs in one delivery: five run, and the log says so, as does the
+#      second process;
 #   3. with the desktop entry installed in a scratch XDG data folder (valid
 #      to desktop-file-validate, its icons there), its collapse action
 #      collapses and `xdg-open 'pellacor://reveal?all=1'` reveals everything;
@@ -41,6 +45,15 @@ if [ "${1:-}" = "--inside" ]; then
     timeout 60 "$binary" "$@" >"$work/second.out" 2>&1 || status=$?
     [ "$status" -eq 0 ] || { cat "$work/second.out"; fail "the second pellacor ended with status $status"; }
   }
+  # not_run REASON URL...: a second pellacor that must end with 1, saying REASON.
+  not_run() {
+    local reason=$1 status=0
+    shift
+    timeout 60 "$binary" "$@" >"$work/second.out" 2>"$work/second.err" || status=$?
+    [ "$status" -eq 1 ] || fail "the second pellacor $* ended with status $status, not 1: $(cat "$work/second.err")"
+    grep -qF -- "pellacor: $reason" "$work/second.err" ||
+      fail "the second pellacor $* did not say: $reason; it said: $(cat "$work/second.err")"
+  }
 
   start_on first "$work/scenario.json"
   waits_for "collapsed after start-up" collapsed
@@ -52,6 +65,23 @@ if [ "${1:-}" = "--inside" ]; then
   waits_for "collapsed by a handed-over URL" collapsed
   appears "] default: 外から（URL）：しまう"
   [ "$(own_processes "$binary")" = "$pid" ] || fail "more than the first pellacor runs: $(own_processes "$binary" | tr '\n' ' ')"
+  # Refused, or not run: status 1 and why, as the running program judged it.
+  not_run "pellacor://bogus を受け付けませんでした（知らない命令）" 'pellacor://bogus'
+  not_run "pellacor://reveal?all=maybe を受け付けませんでした（知らない値）" 'pellacor://reveal?all=maybe'
+  not_run "http://example.com を受け付けませんでした（先頭が違う）" 'http://example.com'
+  not_run "pellacor://profile?name=Nowhere：その名前のプロファイルはありません" 'pellacor://profile?name=Nowhere'
+  # Bytes that are not UTF-8 are refused as a program given them itself
+  # refuses them: never read as another character and run as a switch.
+  switches=$(count "外から（URL）：プロファイルの切り替え")
+  refusals=$(count "外から（URL）の命令を受けませんでした（知らない命令）")
+  not_run 'pellacor://profile?name=\xFF を受け付けませんでした（知らない命令）' $'pellacor://profile?name=\xff'
+  appears_again "] default: 外から（URL）の命令を受けませんでした（知らない命令）" "$refusals"
+  [ "$(count "外から（URL）：プロファイルの切り替え")" -eq "$switches" ] || fail "a refused URL ran as a profile switch"
+  # One refused beside one that runs: the other still runs, and the status tells.
+  not_run "pellacor://bogus を受け付けませんでした（知らない命令）" 'pellacor://reveal' 'pellacor://bogus'
+  waits_for "revealed beside a refused URL" revealed
+  hand_over 'pellacor://collapse'
+  waits_for "collapsed again by a handed-over URL" collapsed
 
   # 2. Seven in one delivery.
   before=$(count "外から（URL）：しまう")
@@ -61,6 +91,8 @@ if [ "${1:-}" = "--inside" ]; then
   within "$patience" more_in_log "外から（URL）：しまう" $((before + 4)) || fail "fewer than five collapses from the seven"
   [ "$(count "外から（URL）：しまう")" -eq $((before + 5)) ] || fail "not five collapses from the seven"
   [ "$(count "外から（URL）：全部出す")" -eq 0 ] || fail "a URL beyond the fifth ran"
+  grep -qF "6 本目から後の 2 本の URL は動かしませんでした" "$work/second.out" ||
+    fail "the second pellacor did not say that two URLs did not run: $(cat "$work/second.out")"
 
   # 3. The scheme through the desktop entry.
   export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
@@ -169,4 +201,4 @@ JSON
 scenario 15.1 >"$work/scenario.json"
 scenario 15.2 >"$work/newer.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$subreaper" bash "$0" --inside "$binary" "$shortcuts" "$install" "$work"
-echo "a second pellacor handed its URLs to the running one and ended with 0; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; and a shortcut's resume after a new system version was refused with its text and status 1"
+echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; and a shortcut's resume after a new system version was refused with its text and status 1"

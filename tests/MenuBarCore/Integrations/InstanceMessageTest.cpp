@@ -188,6 +188,36 @@ TEST(InstanceRequestTest, AHandedOverURLIsJudgedAsTheProcessThatWasGivenItWouldJ
     EXPECT_EQ(carried[9], urls[9]);
 }
 
+TEST(InstanceReplyTest, TheVerdictsOnHandedOverURLsComeBackAndAnOldReplyHasNone) {
+    InstanceReply judged;
+    judged.urls = std::vector<UrlVerdict>{
+        {UrlVerdict::Outcome::done, std::nullopt},
+        UrlVerdict::refused(ExternalCommand::Rejection::badValue),
+        {UrlVerdict::Outcome::waiting, std::nullopt},
+        {UrlVerdict::Outcome::noProfile, std::nullopt},
+        {UrlVerdict::Outcome::unavailable, std::nullopt},
+        {UrlVerdict::Outcome::resumeNeedsUser, std::nullopt},
+    };
+    const auto line = judged.encoded();
+    EXPECT_EQ(InstanceReply::decode(line), judged) << line;
+    // Taken in, whatever became of the URLs: a process that knows no verdicts
+    // reads it as done.
+    EXPECT_NE(line.find(R"("ok":true)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("rejection":"知らない値")"), std::string::npos) << line;
+    // From a program that does not tell.
+    EXPECT_EQ(InstanceReply::decode(R"({"ok": true})")->urls, std::nullopt);
+    for (const std::string bad : {
+             R"({"ok": true, "urls": "done"})",
+             R"({"ok": true, "urls": [{"outcome": "exploded"}]})",
+             R"({"ok": true, "urls": [{"outcome": "rejected"}]})",
+             R"({"ok": true, "urls": [{"outcome": "rejected", "rejection": "bored"}]})",
+             R"({"ok": true, "urls": [{"outcome": "done", "rejection": "長すぎる"}]})",
+             R"({"ok": true, "urls": ["done"]})",
+         }) {
+        EXPECT_FALSE(InstanceReply::decode(bad).has_value()) << bad;
+    }
+}
+
 TEST(InstanceReplyTest, RepliesComeBackAndNonsenseIsRefused) {
     InstanceReply listed;
     listed.profiles = std::vector<ProfileEntity>{{work, "Work"}, {home, "自宅"}};
