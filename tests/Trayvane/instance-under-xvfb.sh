@@ -13,7 +13,10 @@
 #      collapses and `xdg-open 'pellacor://reveal?all=1'` reveals everything;
 #   4. a client that sends 10 MB, and one that never finishes its message, do
 #      not keep the program from answering `pellacor-shortcuts run collapse`;
-#   5. started again under a newer system version (paused for it),
+#   5. started again under a newer system version (paused for it), with a
+#      URL, while another user's folder (with a file in it) stands at the
+#      socket's path, left there while the folder was open: the folder is
+#      moved aside and named, the program starts and runs its URL; then
 #      `pellacor-shortcuts run resume` prints the problem's text and exits 1.
 # What the desktop shows is read from the demo desktop's report (SIGUSR2).
 # Run through the subreaper tool, the script finds any pellacor that a second
@@ -155,8 +158,23 @@ EOF
   stop
 
   # 5. Paused for a new system version: the shortcut's resume is refused.
-  start_on newer "$work/newer.json"
+  # Before it, another user left a folder where the socket goes, while the
+  # folder was open to others (root gives it to uid 65534).
+  folder="$XDG_RUNTIME_DIR/pellacor"
+  if [ "$(id -u)" -eq 0 ]; then
+    mkdir "$folder/instance.sock"
+    echo kept >"$folder/instance.sock/theirs"
+    chown -R 65534:65534 "$folder/instance.sock"
+    chmod 0777 "$folder"
+  fi
+  start newer --scenario "$work/newer.json" 'pellacor://collapse'
   waits_for "everything shown while paused" everything
+  appears "] default: 外から（URL）：しまう"
+  if [ "$(id -u)" -eq 0 ]; then
+    appears "instance.sock にほかの利用者（uid 65534）のフォルダがあったので、instance.sock.moved-1 にどけました"
+    [ "$(cat "$folder/instance.sock.moved-1/theirs")" = kept ] || fail "the other user's folder was not kept as it was"
+    [ "$(stat -c %a "$folder")" = 700 ] || fail "the socket's folder was left open to others"
+  fi
   status=0
   timeout 60 "$shortcuts" run resume >"$work/resume.out" 2>"$work/resume.err" || status=$?
   [ "$status" -eq 1 ] || fail "pellacor-shortcuts run resume ended with $status, not 1"
@@ -201,4 +219,4 @@ JSON
 scenario 15.1 >"$work/scenario.json"
 scenario 15.2 >"$work/newer.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$subreaper" bash "$0" --inside "$binary" "$shortcuts" "$install" "$work"
-echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; and a shortcut's resume after a new system version was refused with its text and status 1"
+echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; another user's folder at the socket's path was moved aside; and a shortcut's resume after a new system version was refused with its text and status 1"

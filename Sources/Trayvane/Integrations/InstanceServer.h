@@ -56,8 +56,11 @@ public:
     using Claim = std::variant<std::shared_ptr<InstanceServer>, Taken, std::string>;
 
     // Becomes the instance at the folder (already prepared): takes its lock,
-    // replaces whatever is at the socket's path (left by a previous instance,
-    // or by another user while the folder was open), and listens. `Taken`
+    // clears the socket's path, and listens. A socket of this user's there was
+    // left by a program that ended without removing it, and is removed;
+    // anything else (another user's socket or folder, left while the folder
+    // was open, a file, a link) is moved aside within the folder, to
+    // "instance.sock.moved-N", with a log line that names what it was. `Taken`
     // when another process holds the lock; the reason, with the path, when
     // the lock file is not the user's alone (InstanceAddress::distrust) or
     // listening fails. Needs no event loop: connections wait in the socket's
