@@ -119,6 +119,21 @@ std::optional<std::string> clearSocketPath(const std::filesystem::path& path) {
     return failure(path.string() + " にある" + described(facts) + "をどけられません");
 }
 
+std::variant<uid_t, std::error_code> peerCredentials(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    return peer.uid;
+}
+
+// Too few descriptors, or too little memory, to take a waiting connection:
+// it stays waiting, and asking again at once would only fail again.
+bool isShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
+
 } // namespace
 
 InstanceServer::InstanceServer(Options options)
@@ -196,6 +211,9 @@ InstanceServer::~InstanceServer() {
     for (auto& [id, connection] : connections_) {
         executor_->cancelTimer(connection->deadline);
     }
+    if (executor_ != nullptr) {
+        executor_->cancelTimer(resumeAccepting_);
+    }
     connections_.clear();
     listening_.reset();
     if (listenFd_ >= 0) {
@@ -212,16 +230,21 @@ void InstanceServer::accept() {
     while (true) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR) {
+            const int error = errno;
+            // A caller that went before it was taken leaves the next one waiting.
+            if (error == EINTR || error == ECONNABORTED) {
                 continue;
+            }
+            if (isShortage(error)) {
+                pauseAccepting(error);
             }
             return;
         }
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        const uid_t user = options_.user.value_or(::geteuid());
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != user) {
-            core::Log::app().error("外からのつなぎを切りました（ほかの利用者 uid {} から）", peer.uid);
+        if (shortOfDescriptors_) {
+            shortOfDescriptors_ = false;
+            core::Log::app().notice("外からのつなぎを、また受けられるようになりました");
+        }
+        if (!isServed(fd)) {
             ::close(fd);
             continue;
         }
@@ -257,6 +280,43 @@ void InstanceServer::accept() {
         });
         connections_.emplace(id, std::move(connection));
     }
+}
+
+bool InstanceServer::isServed(int fd) const {
+    const auto peer = options_.peerUser ? options_.peerUser(fd) : peerCredentials(fd);
+    if (const auto* error = std::get_if<std::error_code>(&peer)) {
+        core::Log::app().error("外からのつなぎを切りました（相手の利用者を確かめられませんでした: {}）",
+                               error->message());
+        return false;
+    }
+    const uid_t uid = std::get<uid_t>(peer);
+    if (uid != options_.user.value_or(::geteuid())) {
+        core::Log::app().error("外からのつなぎを切りました（ほかの利用者 uid {} から）", uid);
+        return false;
+    }
+    return true;
+}
+
+void InstanceServer::pauseAccepting(int error) {
+    // The connection stays queued, so the listening socket stays readable:
+    // watched as it is, it would wake the event loop again at once, for ever,
+    // and the loop would spin while looking alive to the hang watchdog.
+    if (!shortOfDescriptors_) {
+        shortOfDescriptors_ = true;
+        core::Log::app().error("外からのつなぎを受けられません（{}）。{} 秒おきに受け直します",
+                               std::strerror(error),
+                               std::chrono::duration<double>(options_.acceptPause).count());
+    }
+    listening_->setEnabled(false);
+    executor_->cancelTimer(resumeAccepting_);
+    const std::weak_ptr<InstanceServer> weak = weak_from_this();
+    resumeAccepting_ = executor_->postAt(executor_->now() + options_.acceptPause, [weak] {
+        if (const auto self = weak.lock()) {
+            self->resumeAccepting_ = concurrency::TimerId::none;
+            self->listening_->setEnabled(true);
+            self->accept();
+        }
+    });
 }
 
 void InstanceServer::turnAway(int fd) {

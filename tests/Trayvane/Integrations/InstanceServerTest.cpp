@@ -9,6 +9,9 @@
 #include "Trayvane/Integrations/InstanceClient.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -26,10 +29,12 @@
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -799,6 +804,91 @@ TEST_F(InstanceServerTest, ACallerFindingAnotherUsersFolderAtThePathFindsNoProgr
     EXPECT_EQ(reached(folderAtPath), 1) << "a folder was taken for another user's listener";
     EXPECT_EQ(reached(socketAtPath), 2);
     ::close(fd);
+}
+
+TEST_F(InstanceServerTest, APeerWhoseUserCannotBeToldIsDroppedAsSuch) {
+    InstanceServer::Options options;
+    options.peerUser = [](int) -> std::variant<uid_t, std::error_code> {
+        return std::error_code(ENOTCONN, std::generic_category());
+    };
+    serve(options);
+    RawClient client(server->socketPath());
+    client.send(InstanceRequest::run(ExternalCommand::Case::collapse).encoded() + "\n");
+    ASSERT_TRUE(pump([&] { return !client.receive(); }));
+    EXPECT_FALSE(client.reply());
+    EXPECT_TRUE(handled.empty());
+    EXPECT_TRUE(logged("外からのつなぎを切りました（相手の利用者を確かめられませんでした: " +
+                       std::error_code(ENOTCONN, std::generic_category()).message() + "）"));
+    EXPECT_FALSE(logged("uid"));
+}
+
+// Counts the notifications of sockets the event loop delivers.
+class SocketWakeups : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::SockAct && qobject_cast<QSocketNotifier*>(watched) != nullptr) {
+            ++count;
+        }
+        return false;
+    }
+};
+
+// Turns the event loop in real time for `span`.
+void turnFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST_F(InstanceServerTest, WithNoDescriptorLeftItStopsListeningForAMomentInsteadOfSpinning) {
+    serve();
+    const auto collapse = InstanceRequest::run(ExternalCommand::Case::collapse);
+    // In a child, whose descriptors may run out without harm to the test.
+    const int status = pellacor::testing::ForkedChild::run([&] {
+        SocketWakeups wakeups;
+        QCoreApplication::instance()->installEventFilter(&wakeups);
+        turnFor(1ms);
+        rlimit original{};
+        ::getrlimit(RLIMIT_NOFILE, &original);
+        // A caller waits in the queue; then not one more descriptor can be opened.
+        RawClient waiting(server->socketPath());
+        waiting.send(collapse.encoded() + "\n");
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        const rlimit lowered{static_cast<rlim_t>(lowestFree), original.rlim_max};
+        if (!waiting.connected() || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+            return 10;
+        }
+        // Woken for the waiting caller once, not again and again.
+        turnFor(300ms);
+        if (wakeups.count > 20) {
+            std::cerr << "woken " << wakeups.count << " times in 300 ms\n";
+            return 11;
+        }
+        if (log.matching("外からのつなぎを受けられません").size() != 1 || !handled.empty()) {
+            return 12;
+        }
+        // Still none once the moment has passed: tried again, not logged again.
+        executor.advanceBy(1s);
+        turnFor(100ms);
+        if (wakeups.count > 40 || log.matching("外からのつなぎを受けられません").size() != 1) {
+            return 13;
+        }
+        // Descriptors again: the caller is served after the next moment.
+        ::setrlimit(RLIMIT_NOFILE, &original);
+        executor.advanceBy(1s);
+        if (!pump([&] { return !waiting.receive(); }, 10s) || waiting.reply() != InstanceReply::done()) {
+            return 14;
+        }
+        return handled == std::vector<InstanceRequest>{collapse} && logged("また受けられるようになりました")
+                   ? 0
+                   : 15;
+    });
+    EXPECT_EQ(status, 0) << "10: no set-up, 11: it spun, 12: not logged once, 13: logged again, 14: the "
+                            "caller was not served, 15: served wrongly or not logged";
 }
 
 TEST_F(InstanceServerTest, TheBlockingClientGetsItsReplyOrSaysWhyNot) {
