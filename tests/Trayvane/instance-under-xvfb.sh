@@ -108,6 +108,8 @@ if [ "${1:-}" = "--inside" ]; then
   grep -qx "Exec=pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
   grep -qx "Actions=reveal;collapse;switchProfile;pause;resume;" "$entry" || fail "the entry lacks the five actions"
   grep -qx "Name=Pellacorを再開する" "$entry" || fail "the actions are not named by their phrases"
+  grep -qx "Comment\[ja\]=メニューバーの右側に並ぶアイコンを整理します" "$entry" ||
+    fail "the desktop entry's comment has no Japanese: $(grep '^Comment' "$entry")"
   # An action runs what its entry says: the collapse one, after a reveal.
   hand_over 'pellacor://reveal'
   waits_for "revealed before the desktop action" revealed
