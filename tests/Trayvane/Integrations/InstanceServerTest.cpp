@@ -8,9 +8,9 @@
 #include "Trayvane/Integrations/InstanceAddress.h"
 #include "Trayvane/Integrations/InstanceClient.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -822,18 +822,13 @@ TEST_F(InstanceServerTest, APeerWhoseUserCannotBeToldIsDroppedAsSuch) {
     EXPECT_FALSE(logged("uid"));
 }
 
-// Counts the notifications of sockets the event loop delivers.
-class SocketWakeups : public QObject {
-public:
+// Counts the times the event loop wakes up: a loop woken by a socket that
+// stays ready wakes again at once, over and over.
+struct Wakeups {
     int count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::SockAct && qobject_cast<QSocketNotifier*>(watched) != nullptr) {
-            ++count;
-        }
-        return false;
-    }
+    QMetaObject::Connection connection = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [this] { ++count; });
+    ~Wakeups() { QObject::disconnect(connection); }
 };
 
 // Turns the event loop in real time for `span`.
@@ -848,9 +843,8 @@ TEST_F(InstanceServerTest, WithNoDescriptorLeftItStopsListeningForAMomentInstead
     const auto collapse = InstanceRequest::run(ExternalCommand::Case::collapse);
     // In a child, whose descriptors may run out without harm to the test.
     const int status = pellacor::testing::ForkedChild::run([&] {
-        SocketWakeups wakeups;
-        QCoreApplication::instance()->installEventFilter(&wakeups);
         turnFor(1ms);
+        Wakeups wakeups;
         rlimit original{};
         ::getrlimit(RLIMIT_NOFILE, &original);
         // A caller waits in the queue; then not one more descriptor can be opened.
