@@ -7,9 +7,12 @@
 //
 // One program runs per user. A process started while one runs hands its URLs
 // (the desktop's delivery of the program's scheme, "pellacor://reveal") to
-// it over the local socket of InstanceServer and ends with status 0; started
-// with no URL it asks the running one to show itself again. Otherwise it
-// becomes that program, and its own URLs run once start-up has ended.
+// it over the local socket of InstanceServer and ends with what became of
+// them (HandOver: 0 when all ran, 1 with the reasons when one did not);
+// started with no URL it asks the running one to show itself again.
+// Otherwise it becomes that program, and its own URLs run once start-up has
+// ended. An unknown option, or a value that is not of its option's form, is
+// refused with status 2 before anything else; Qt's own options are Qt's.
 //
 // SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end the program
 // through its normal termination, as closing the desktop's window does. Two
@@ -36,24 +39,27 @@
 #include "Trayvane/App/PanelsComponent.h"
 #include "Trayvane/App/QtTranslations.h"
 #include "Trayvane/App/SignalPipe.h"
+#include "Trayvane/Integrations/HandOver.h"
 #include "Trayvane/Integrations/InstanceAddress.h"
-#include "Trayvane/Integrations/InstanceClient.h"
 #include "Trayvane/Integrations/InstanceRequests.h"
 #include "Trayvane/Integrations/InstanceServer.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/Onboarding/PermissionGuideWindowController.h"
 #include "Trayvane/SimulatedEnvironment.h"
 #include "Trayvane/Support/UpdateChecker.h"
+#include "Trayvane/Support/UpdateTransport.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <functional>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -63,58 +69,36 @@ namespace {
 
 constexpr int usageStatus = 2;
 
+constexpr const char* usageLine =
+    "使い方: pellacor [--scenario ファイル] [--update-connect-to ホスト:ポート:アドレス:ポート] [URL…]\n";
+
 void printUsage(std::FILE* to) {
-    std::fprintf(
-        to,
-        "usage: pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [URL...]\n"
-        "  --scenario FILE  start the demo desktop from this scenario (JSON) instead of the built-in one\n"
-        "  --update-connect-to HOST:PORT:ADDRESS:PORT\n"
-        "                   the update check connects to ADDRESS:PORT when it asks HOST:PORT (the\n"
-        "                   name it asks for and checks stays HOST)\n"
-        "  URL              a command of the program's scheme, such as pellacor://reveal?all=1; handed\n"
-        "                   to the program that runs already, else run once this one has started\n");
+    std::fputs(usageLine, to);
+    std::fputs("  --scenario ファイル\n"
+               "      デモのデスクトップを、組み込みのものの代わりに、このシナリオ（JSON）で始めます\n"
+               "  --update-connect-to ホスト:ポート:アドレス:ポート\n"
+               "      アップデートの確認が ホスト:ポート に問い合わせるとき、アドレス:ポート につなぎます\n"
+               "      （問い合わせる名前と、確かめる証明書の名前は ホスト のままです）\n"
+               "  URL\n"
+               "      pellacor://reveal?all=1 のような、このプログラムの URL の命令。動いている Pellacor\n"
+               "      に渡します。動いていなければ、このプログラムが起動してから動かします\n"
+               "動いている Pellacor に渡したときの終了の状態: 0 すべて動いた（起動の途中なら、動くのを\n"
+               "待っている）、1 動かなかった URL がある（理由は標準エラーに）か、渡せなかった。\n"
+               "2 は使い方の誤りです\n",
+               to);
 }
 
-// How long a process handing its URLs over waits for the running program's
-// answer, and for a program that is busy or just starting to take it.
-constexpr auto handOverLimit = std::chrono::seconds(5);
-constexpr auto handOverPatience = std::chrono::seconds(10);
+int usageError(const std::string& why) {
+    std::fprintf(stderr, "pellacor: %s\n", why.c_str());
+    std::fputs(usageLine, stderr);
+    return usageStatus;
+}
 
-// Hands the URLs to the program that runs already, trying again while it is
-// busy (and, with `waitForListener`, while no program of this user listens
-// yet). Nothing when none runs; else the status this process ends with.
+// Hands the URLs to the program that runs already (see HandOver). Nothing
+// when none runs; else the status this process ends with.
 std::optional<int> handOver(const std::filesystem::path& socket, const std::vector<std::string>& urls,
                             bool waitForListener) {
-    app::InstanceClient::Patience patience;
-    patience.limit = handOverPatience;
-    patience.waitForListener = waitForListener;
-    const auto result =
-        app::InstanceClient::askWaiting(socket, core::InstanceRequest::open(urls), handOverLimit, patience);
-    if (std::holds_alternative<core::InstanceReply>(result)) {
-        return 0;
-    }
-    switch (std::get<app::InstanceClient::Failure>(result)) {
-    case app::InstanceClient::Failure::noInstance:
-        return std::nullopt;
-    case app::InstanceClient::Failure::stranger:
-        // Told nothing; the socket is replaced once this process holds the lock.
-        std::fprintf(stderr, "pellacor: %s is served by another user; nothing was handed to it\n",
-                     socket.c_str());
-        return std::nullopt;
-    case app::InstanceClient::Failure::busy:
-        std::fprintf(stderr,
-                     "pellacor: the running program was busy with other connections for %lld s; the URLs "
-                     "were not handed over\n",
-                     static_cast<long long>(handOverPatience.count()));
-        return 1;
-    case app::InstanceClient::Failure::timedOut:
-        std::fprintf(stderr, "pellacor: the running program did not answer in time\n");
-        return 1;
-    case app::InstanceClient::Failure::broken:
-        std::fprintf(stderr, "pellacor: the running program broke off the connection\n");
-        return 1;
-    }
-    return 1;
+    return app::HandOver::run(socket, urls, waitForListener, std::cerr);
 }
 
 // What the command line asks for. `kept` are the arguments a relaunch
@@ -129,6 +113,48 @@ struct Arguments {
 // Either what a step made, or the status the process ends with at once.
 template <typename T> using OrStatus = std::variant<T, int>;
 
+// How many arguments one of Qt's own options spans (Qt reads them from the
+// same command line, one dash or two): 1 or 2; 0 when it is none of them.
+int qtOptionSpan(std::string_view argument) {
+    static constexpr std::string_view withValue[] = {
+        "platform",    "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+        "qwindowicon", "qwindowtitle",       "session",       "style",  "stylesheet",
+        "display",     "geometry",           "name",          "title"};
+    static constexpr std::string_view alone[] = {"reverse", "widgetcount", "nograb", "dograb"};
+    static constexpr std::string_view attached[] = {"style=", "stylesheet=", "qmljsdebugger="};
+    if (!argument.starts_with("-")) {
+        return 0;
+    }
+    argument.remove_prefix(argument.starts_with("--") ? 2 : 1);
+    const auto is = [argument](std::string_view name) { return argument == name; };
+    const auto begins = [argument](std::string_view prefix) { return argument.starts_with(prefix); };
+    if (std::ranges::any_of(withValue, is)) {
+        return 2;
+    }
+    return std::ranges::any_of(alone, is) || std::ranges::any_of(attached, begins) ? 1 : 0;
+}
+
+// The value of one of the program's options, given as "--name VALUE" or
+// "--name=VALUE"; nothing when `argv[i]` is not that option. Moves `i` past it.
+std::optional<std::string> optionValue(std::string_view name, int argc, char** argv, int& i,
+                                       std::vector<const char*>& kept, bool& missing) {
+    const std::string_view argument = argv[i];
+    if (argument.starts_with(name) && argument.size() > name.size() && argument[name.size()] == '=') {
+        kept.push_back(argv[i]);
+        return std::string(argument.substr(name.size() + 1));
+    }
+    if (argument != name) {
+        return std::nullopt;
+    }
+    if (i + 1 >= argc) {
+        missing = true;
+        return std::nullopt;
+    }
+    kept.push_back(argv[i]);
+    kept.push_back(argv[i + 1]);
+    return std::string(argv[++i]);
+}
+
 OrStatus<Arguments> readArguments(int argc, char** argv) {
     Arguments arguments;
     arguments.kept.push_back(argv[0]);
@@ -138,24 +164,34 @@ OrStatus<Arguments> readArguments(int argc, char** argv) {
             arguments.urls.push_back(argument);
             continue;
         }
-        arguments.kept.push_back(argv[i]);
-        if (argument == "--scenario" && i + 1 < argc) {
-            arguments.kept.push_back(argv[i + 1]);
-            arguments.scenarioFile = argv[++i];
-        } else if (argument == "--update-connect-to" && i + 1 < argc) {
-            arguments.kept.push_back(argv[i + 1]);
-            arguments.updateConnectTo.emplace_back(argv[++i]);
+        bool missing = false;
+        if (auto file = optionValue("--scenario", argc, argv, i, arguments.kept, missing)) {
+            arguments.scenarioFile = std::move(*file);
+        } else if (auto target = optionValue("--update-connect-to", argc, argv, i, arguments.kept, missing)) {
+            if (!app::UpdateTransport::isConnectTarget(*target)) {
+                return usageError(
+                    "--update-connect-to は ホスト:ポート:アドレス:ポート の形で与えてください: " + *target);
+            }
+            arguments.updateConnectTo.push_back(std::move(*target));
+        } else if (missing) {
+            return usageError(argument + " の後に値がありません");
         } else if (argument == "--help" || argument == "-h") {
             printUsage(stdout);
             return 0;
-        } else if (argument.starts_with("--scenario=")) {
-            arguments.scenarioFile = argument.substr(std::strlen("--scenario="));
-        } else if (!argument.starts_with("-") || argument == "--scenario" ||
-                   argument == "--update-connect-to") {
-            printUsage(stderr);
-            return usageStatus;
+        } else if (const int span = qtOptionSpan(argument); span > 0) {
+            if (i + span > argc) {
+                return usageError(argument + " の後に値がありません");
+            }
+            // Qt's own, read by Qt; kept for a relaunch.
+            for (int j = 0; j < span; ++j) {
+                arguments.kept.push_back(argv[i + j]);
+            }
+            i += span - 1;
+        } else if (argument.starts_with("-")) {
+            return usageError("知らないオプションです: " + argument);
+        } else {
+            return usageError("URL でも、オプションでもありません: " + argument);
         }
-        // Other options (Qt's own, such as -platform) are Qt's to read.
     }
     return arguments;
 }
@@ -185,7 +221,9 @@ OrStatus<platform::Scenario> loadScenario(const std::optional<std::string>& file
 OrStatus<std::shared_ptr<app::InstanceServer>> claimInstance(const std::vector<std::string>& urls) {
     const auto folder = app::InstanceAddress::folder();
     if (!folder) {
-        std::fprintf(stderr, "pellacor: no folder for the program's socket\n");
+        std::fprintf(stderr,
+                     "pellacor: ソケットを置くフォルダがありません（XDG_RUNTIME_DIR、XDG_STATE_HOME、HOME の"
+                     "どれも絶対パスではありません）\n");
         return 1;
     }
     if (const auto problem = app::InstanceAddress::prepare(*folder)) {
@@ -204,7 +242,9 @@ OrStatus<std::shared_ptr<app::InstanceServer>> claimInstance(const std::vector<s
         if (const auto status = handOver(socket, urls, true)) {
             return *status;
         }
-        std::fprintf(stderr, "pellacor: another pellacor is starting but does not listen\n");
+        std::fprintf(
+            stderr, "pellacor: ほかの Pellacor が起動の途中ですが、%lld 秒待ってもつなぎを受けませんでした\n",
+            static_cast<long long>(app::HandOver::patience.count()));
         return 1;
     }
     if (const auto* error = std::get_if<std::string>(&claim)) {
@@ -342,15 +382,17 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
     // URL intake queues them until start-up has ended.
     app::InstanceRequests requests(
         executor,
-        [&program](std::vector<std::string> handed, std::size_t received) {
+        [&program](std::vector<std::string> handed,
+                   std::size_t received) -> std::optional<std::vector<core::UrlVerdict>> {
             if (program == nullptr) {
-                return;
+                return std::vector<core::UrlVerdict>(
+                    handed.size(), core::UrlVerdict{core::UrlVerdict::Outcome::unavailable, std::nullopt});
             }
             if (received == 0) {
                 program->applicationShouldHandleReopen(false);
-            } else {
-                program->open(std::move(handed), received);
+                return std::nullopt;
             }
+            return program->open(std::move(handed), received);
         },
         app::IntentGate::clockOf(executor));
     instance->start(executor, requests.handler());

@@ -95,6 +95,40 @@ TEST(AppDelegateUrlIntakeTest, AfterTerminationURLsAreQueuedAndNeverRun) {
     run.delegate.reset();
 }
 
+TEST(AppDelegateUrlIntakeTest, EachURLTakenInIsJudgedAsItRanOrAsItWaits) {
+    using core::UrlVerdict;
+    using Outcome = UrlVerdict::Outcome;
+    using Rejection = core::ExternalCommand::Rejection;
+    const Computer computer;
+    ProgramRun run(computer, computer.scenario());
+    run.delegate = AppDelegate::create(run.environment, false);
+    auto& delegate = *run.delegate;
+
+    // Before the end of start-up: a URL the grammar refuses is told so at once.
+    EXPECT_EQ(delegate.open({"pellacor://pause", "pellacor://bogus"}),
+              (std::vector<UrlVerdict>{{Outcome::waiting, std::nullopt},
+                                       UrlVerdict::refused(Rejection::unknownCommand)}));
+    // The queue keeps five: of these, the first three find room.
+    EXPECT_EQ(delegate.open(std::vector<std::string>(4, "pellacor://collapse")).size(), 3U);
+
+    delegate.applicationDidFinishLaunching();
+    EXPECT_EQ(delegate.open({"pellacor://reveal", "pellacor://reveal?all=maybe", "http://example.com",
+                             "pellacor://profile?name=Nowhere", "pellacor://resume"}),
+              (std::vector<UrlVerdict>{{Outcome::done, std::nullopt},
+                                       UrlVerdict::refused(Rejection::badValue),
+                                       UrlVerdict::refused(Rejection::wrongScheme),
+                                       {Outcome::noProfile, std::nullopt},
+                                       {Outcome::done, std::nullopt}}));
+    EXPECT_EQ(delegate.open(std::vector<std::string>(7, "pellacor://collapse")),
+              std::vector<UrlVerdict>(5, {Outcome::done, std::nullopt}));
+
+    // Once termination has begun, a URL is kept but never runs.
+    delegate.applicationWillTerminate();
+    EXPECT_EQ(delegate.open({"pellacor://reveal"}),
+              (std::vector<UrlVerdict>{{Outcome::unavailable, std::nullopt}}));
+    run.delegate.reset();
+}
+
 } // namespace
 
 } // namespace PELLACOR_TEST_FILE

@@ -2,14 +2,21 @@
 # The real binaries under Xvfb, over one running program:
 #   1. a second `pellacor 'pellacor://collapse'` (and a reveal before it) hands
 #      its URL to the running program and ends with status 0, and the running
-#      one follows;
-#   2. seven URLs in one delivery: five run, and the log says so;
+#      one follows; one whose URL the program refuses or cannot run (a word it
+#      does not know, a value, another scheme, bytes that are not UTF-8, a
+#      profile nobody has) ends with status 1 and the reason on standard
+#      error, and what it refused never ran;
+#   2. seven URLs in one delivery: five run, and the log says so, as does the
+#      second process;
 #   3. with the desktop entry installed in a scratch XDG data folder (valid
 #      to desktop-file-validate, its icons there), its collapse action
 #      collapses and `xdg-open 'pellacor://reveal?all=1'` reveals everything;
 #   4. a client that sends 10 MB, and one that never finishes its message, do
 #      not keep the program from answering `pellacor-shortcuts run collapse`;
-#   5. started again under a newer system version (paused for it),
+#   5. started again under a newer system version (paused for it), with a
+#      URL, while another user's folder (with a file in it) stands at the
+#      socket's path, left there while the folder was open: the folder is
+#      moved aside and named, the program starts and runs its URL; then
 #      `pellacor-shortcuts run resume` prints the problem's text and exits 1.
 # What the desktop shows is read from the demo desktop's report (SIGUSR2).
 # Run through the subreaper tool, the script finds any pellacor that a second
@@ -41,6 +48,15 @@ if [ "${1:-}" = "--inside" ]; then
     timeout 60 "$binary" "$@" >"$work/second.out" 2>&1 || status=$?
     [ "$status" -eq 0 ] || { cat "$work/second.out"; fail "the second pellacor ended with status $status"; }
   }
+  # not_run REASON URL...: a second pellacor that must end with 1, saying REASON.
+  not_run() {
+    local reason=$1 status=0
+    shift
+    timeout 60 "$binary" "$@" >"$work/second.out" 2>"$work/second.err" || status=$?
+    [ "$status" -eq 1 ] || fail "the second pellacor $* ended with status $status, not 1: $(cat "$work/second.err")"
+    grep -qF -- "pellacor: $reason" "$work/second.err" ||
+      fail "the second pellacor $* did not say: $reason; it said: $(cat "$work/second.err")"
+  }
 
   start_on first "$work/scenario.json"
   waits_for "collapsed after start-up" collapsed
@@ -52,6 +68,23 @@ if [ "${1:-}" = "--inside" ]; then
   waits_for "collapsed by a handed-over URL" collapsed
   appears "] default: 外から（URL）：しまう"
   [ "$(own_processes "$binary")" = "$pid" ] || fail "more than the first pellacor runs: $(own_processes "$binary" | tr '\n' ' ')"
+  # Refused, or not run: status 1 and why, as the running program judged it.
+  not_run "pellacor://bogus を受け付けませんでした（知らない命令）" 'pellacor://bogus'
+  not_run "pellacor://reveal?all=maybe を受け付けませんでした（知らない値）" 'pellacor://reveal?all=maybe'
+  not_run "http://example.com を受け付けませんでした（先頭が違う）" 'http://example.com'
+  not_run "pellacor://profile?name=Nowhere：その名前のプロファイルはありません" 'pellacor://profile?name=Nowhere'
+  # Bytes that are not UTF-8 are refused as a program given them itself
+  # refuses them: never read as another character and run as a switch.
+  switches=$(count "外から（URL）：プロファイルの切り替え")
+  refusals=$(count "外から（URL）の命令を受けませんでした（知らない命令）")
+  not_run 'pellacor://profile?name=\xFF を受け付けませんでした（知らない命令）' $'pellacor://profile?name=\xff'
+  appears_again "] default: 外から（URL）の命令を受けませんでした（知らない命令）" "$refusals"
+  [ "$(count "外から（URL）：プロファイルの切り替え")" -eq "$switches" ] || fail "a refused URL ran as a profile switch"
+  # One refused beside one that runs: the other still runs, and the status tells.
+  not_run "pellacor://bogus を受け付けませんでした（知らない命令）" 'pellacor://reveal' 'pellacor://bogus'
+  waits_for "revealed beside a refused URL" revealed
+  hand_over 'pellacor://collapse'
+  waits_for "collapsed again by a handed-over URL" collapsed
 
   # 2. Seven in one delivery.
   before=$(count "外から（URL）：しまう")
@@ -61,6 +94,8 @@ if [ "${1:-}" = "--inside" ]; then
   within "$patience" more_in_log "外から（URL）：しまう" $((before + 4)) || fail "fewer than five collapses from the seven"
   [ "$(count "外から（URL）：しまう")" -eq $((before + 5)) ] || fail "not five collapses from the seven"
   [ "$(count "外から（URL）：全部出す")" -eq 0 ] || fail "a URL beyond the fifth ran"
+  grep -qF "6 本目から後の 2 本の URL は動かしませんでした" "$work/second.out" ||
+    fail "the second pellacor did not say that two URLs did not run: $(cat "$work/second.out")"
 
   # 3. The scheme through the desktop entry.
   export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
@@ -73,6 +108,8 @@ if [ "${1:-}" = "--inside" ]; then
   grep -qx "Exec=pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
   grep -qx "Actions=reveal;collapse;switchProfile;pause;resume;" "$entry" || fail "the entry lacks the five actions"
   grep -qx "Name=Pellacorを再開する" "$entry" || fail "the actions are not named by their phrases"
+  grep -qx "Comment\[ja\]=メニューバーの右側に並ぶアイコンを整理します" "$entry" ||
+    fail "the desktop entry's comment has no Japanese: $(grep '^Comment' "$entry")"
   # An action runs what its entry says: the collapse one, after a reveal.
   hand_over 'pellacor://reveal'
   waits_for "revealed before the desktop action" revealed
@@ -123,8 +160,23 @@ EOF
   stop
 
   # 5. Paused for a new system version: the shortcut's resume is refused.
-  start_on newer "$work/newer.json"
+  # Before it, another user left a folder where the socket goes, while the
+  # folder was open to others (root gives it to uid 65534).
+  folder="$XDG_RUNTIME_DIR/pellacor"
+  if [ "$(id -u)" -eq 0 ]; then
+    mkdir "$folder/instance.sock"
+    echo kept >"$folder/instance.sock/theirs"
+    chown -R 65534:65534 "$folder/instance.sock"
+    chmod 0777 "$folder"
+  fi
+  start newer --scenario "$work/newer.json" 'pellacor://collapse'
   waits_for "everything shown while paused" everything
+  appears "] default: 外から（URL）：しまう"
+  if [ "$(id -u)" -eq 0 ]; then
+    appears "instance.sock にほかの利用者（uid 65534）のフォルダがあったので、instance.sock.moved-1 にどけました"
+    [ "$(cat "$folder/instance.sock.moved-1/theirs")" = kept ] || fail "the other user's folder was not kept as it was"
+    [ "$(stat -c %a "$folder")" = 700 ] || fail "the socket's folder was left open to others"
+  fi
   status=0
   timeout 60 "$shortcuts" run resume >"$work/resume.out" 2>"$work/resume.err" || status=$?
   [ "$status" -eq 1 ] || fail "pellacor-shortcuts run resume ended with $status, not 1"
@@ -169,4 +221,4 @@ JSON
 scenario 15.1 >"$work/scenario.json"
 scenario 15.2 >"$work/newer.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$subreaper" bash "$0" --inside "$binary" "$shortcuts" "$install" "$work"
-echo "a second pellacor handed its URLs to the running one and ended with 0; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; and a shortcut's resume after a new system version was refused with its text and status 1"
+echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; another user's folder at the socket's path was moved aside; and a shortcut's resume after a new system version was refused with its text and status 1"

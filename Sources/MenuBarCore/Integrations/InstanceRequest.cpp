@@ -1,5 +1,8 @@
 #include "MenuBarCore/Integrations/InstanceRequest.h"
 
+#include "MenuBarCore/Integrations/UrlComponents.h"
+#include "MenuBarCore/Text/Text.h"
+
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -17,6 +20,21 @@ constexpr ExternalCommand::Case allActions[] = {
 // Text from the outside may be any bytes; what is not UTF-8 becomes U+FFFD.
 std::string dump(const json& value) {
     return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+bool isUtf8(std::string_view text) {
+    // Malformed bytes come back from the round trip as U+FFFD, so changed.
+    return Text::utf8(Text::codePoints(text)) == text;
+}
+
+// A URL as a message carries it. JSON holds only UTF-8, and would turn any
+// other byte into U+FFFD, which the grammar reads as a character that was
+// never given. Such a URL goes as its percent-escaped form instead, which the
+// grammar takes exactly as it takes the bytes themselves (it escapes every
+// byte outside ASCII before it reads a URL), so the running program judges
+// the URL as this process would have: refused where it is refused.
+std::string carried(const std::string& url) {
+    return isUtf8(url) ? url : UrlComponents::withNonAsciiEscaped(url);
 }
 
 std::optional<std::vector<Uuid>> uuids(const json& list) {
@@ -82,7 +100,7 @@ InstanceRequest InstanceRequest::open(const std::vector<std::string>& urls) {
     constexpr std::size_t frame = 64;
     std::size_t used = frame;
     for (const auto& url : urls) {
-        std::string kept = url.substr(0, ExternalCommand::urlLengthLimit + 1);
+        std::string kept = carried(url).substr(0, ExternalCommand::urlLengthLimit + 1);
         const std::size_t size = dump(json(kept)).size() + 1;
         if (used + size > sizeLimit) {
             break;

@@ -46,7 +46,8 @@ public:
 
     // The URLs a process was given. As many as fit in one message are kept, in
     // order; a URL longer than any command may be is cut just past the
-    // grammar's limit, so it is still refused as too long.
+    // grammar's limit, so it is still refused as too long. One that is not
+    // UTF-8 goes percent-escaped, which the grammar reads as the same bytes.
     static InstanceRequest open(const std::vector<std::string>& urls);
     static InstanceRequest run(ExternalCommand::Case action, bool all = false,
                                std::optional<Uuid> profile = std::nullopt);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuBarCore/Integrations/InstanceReply.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Support/FeedbackReport.h"
 #include "Trayvane/App/ProgramEnvironment.h"
@@ -55,8 +56,11 @@ public:
     // at once while the external control is published, else queued (up to the
     // same number, the oldest kept) until start-up publishes it.
     // `received` is how many the delivery held when fewer reached the program.
-    void open(std::vector<std::string> urls);
-    void open(std::vector<std::string> urls, std::size_t received);
+    // Answers what became of each URL taken in, in order (the ones dropped
+    // over the limit have none): the outcome of one that ran, and of one
+    // queued whether the grammar refuses it.
+    std::vector<core::UrlVerdict> open(std::vector<std::string> urls);
+    std::vector<core::UrlVerdict> open(std::vector<std::string> urls, std::size_t received);
     static constexpr std::size_t urlsPerDelivery = 5;
     // The program was opened again while running: shows the settings window
     // when there is one; false in every case.

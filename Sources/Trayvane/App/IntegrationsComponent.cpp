@@ -31,8 +31,8 @@ bool IntegrationsComponent::isEntryPointOpen() const {
     return ExternalControl::shared() == externalControl_;
 }
 
-void IntegrationsComponent::open(const std::string& url) {
-    externalControl_->open(url);
+core::UrlVerdict IntegrationsComponent::open(const std::string& url) {
+    return ExternalControl::verdict(url, externalControl_->open(url));
 }
 
 void IntegrationsComponent::takeDown() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MenuBarCore/Integrations/InstanceReply.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +33,8 @@ public:
     // Publishes the external control, then runs the URLs that waited for it, in arrival order.
     void openEntryPoint(const std::vector<std::string>& waiting);
     bool isEntryPointOpen() const;
-    // Runs one URL of the program's scheme.
-    void open(const std::string& url);
+    // Runs one URL of the program's scheme; what the URL's sender is told of it.
+    core::UrlVerdict open(const std::string& url);
     // URLs arriving from now on wait and never run; shortcuts end in "not ready".
     void takeDown();
 

@@ -45,6 +45,32 @@ std::string_view ExternalControl::logWord(Source source) {
     return {};
 }
 
+core::UrlVerdict ExternalControl::verdict(std::string_view url, Outcome outcome) {
+    using Verdict = core::UrlVerdict;
+    switch (outcome) {
+    case Outcome::done:
+        return {Verdict::Outcome::done, std::nullopt};
+    case Outcome::noProfile:
+        return {Verdict::Outcome::noProfile, std::nullopt};
+    case Outcome::unavailable:
+        return {Verdict::Outcome::unavailable, std::nullopt};
+    case Outcome::resumeNeedsUser:
+        return {Verdict::Outcome::resumeNeedsUser, std::nullopt};
+    case Outcome::rejected:
+        // Parsed again for its reason: pure, and as the grammar said a moment ago.
+        return Verdict::refused(
+            ExternalCommand::parse(url).rejection().value_or(ExternalCommand::Rejection::unknownCommand));
+    }
+    return {Verdict::Outcome::unavailable, std::nullopt};
+}
+
+core::UrlVerdict ExternalControl::verdictWhileWaiting(std::string_view url) {
+    if (const auto rejection = ExternalCommand::parse(url).rejection()) {
+        return core::UrlVerdict::refused(*rejection);
+    }
+    return {core::UrlVerdict::Outcome::waiting, std::nullopt};
+}
+
 ExternalControl::ExternalControl(std::shared_ptr<CommandTarget> coordinator,
                                  std::shared_ptr<ProfileEditing> editor, std::shared_ptr<SettingsStore> store)
     : coordinator_(std::move(coordinator)), editor_(std::move(editor)), store_(std::move(store)) {}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Integrations/ExternalCommand.h"
+#include "MenuBarCore/Integrations/InstanceReply.h"
 #include "MenuBarCore/Support/Uuid.h"
 #include "Trayvane/Integrations/CommandTarget.h"
 #include "Trayvane/Integrations/ProfileEditing.h"
@@ -29,6 +30,11 @@ public:
 
     // The word the log shows for a source.
     static std::string_view logWord(Source source);
+    // What the process that handed `url` over is told of the outcome of its `open`.
+    static core::UrlVerdict verdict(std::string_view url, Outcome outcome);
+    // ... of a URL kept until the program has started: refused at once where
+    // the grammar refuses it, else waiting to run.
+    static core::UrlVerdict verdictWhileWaiting(std::string_view url);
 
     // The coordinator and the editor are reached through targets that hold
     // them weakly; the store is kept.

@@ -45,28 +45,29 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        return "cannot make " + folder.string() + ": " + std::strerror(errno);
+        return fmt::format("{} を作れません（{}）", folder.string(), std::strerror(errno));
     }
     // Judged and closed through one descriptor, so what is judged is what is closed.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ELOOP) {
-            return folder.string() + " is a link, not a folder";
+            return folder.string() + " はリンクで、フォルダではありません";
         }
         if (errno == ENOTDIR) {
-            return folder.string() + " is not a folder";
+            return folder.string() + " はフォルダではありません";
         }
-        return "cannot open " + folder.string() + ": " + std::strerror(errno);
+        return fmt::format("{} を開けません（{}）", folder.string(), std::strerror(errno));
     }
     struct stat facts {};
     std::optional<std::string> problem;
     if (::fstat(fd, &facts) != 0) {
-        problem = "cannot read " + folder.string() + ": " + std::strerror(errno);
+        problem = fmt::format("{} を調べられません（{}）", folder.string(), std::strerror(errno));
     } else if (facts.st_uid != ::geteuid()) {
-        problem = fmt::format("{} belongs to another user (uid {})", folder.string(), facts.st_uid);
+        problem = fmt::format("{} はほかの利用者（uid {}）のものです", folder.string(), facts.st_uid);
     } else if ((facts.st_mode & 0777) != 0700 && ::fchmod(fd, 0700) != 0) {
         // A folder left open to others (made by hand, say) is closed again.
-        problem = "cannot close " + folder.string() + " to other users: " + std::strerror(errno);
+        problem =
+            fmt::format("{} をほかの利用者に閉じられません（{}）", folder.string(), std::strerror(errno));
     }
     ::close(fd);
     return problem;
@@ -75,16 +76,17 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
 std::optional<std::string> InstanceAddress::distrust(const std::filesystem::path& path, int fd) {
     struct stat facts {};
     if (::fstat(fd, &facts) != 0) {
-        return "cannot read " + path.string() + ": " + std::strerror(errno);
+        return fmt::format("{} を調べられません（{}）", path.string(), std::strerror(errno));
     }
     if (!S_ISREG(facts.st_mode)) {
-        return path.string() + " is not a file";
+        return path.string() + " はファイルではありません";
     }
     if (facts.st_uid != ::geteuid()) {
-        return fmt::format("{} belongs to another user (uid {})", path.string(), facts.st_uid);
+        return fmt::format("{} はほかの利用者（uid {}）のものです", path.string(), facts.st_uid);
     }
     if ((facts.st_mode & 077) != 0) {
-        return fmt::format("{} is open to other users (mode {:04o})", path.string(), facts.st_mode & 07777);
+        return fmt::format("{} はほかの利用者にも開いています（モード {:04o}）", path.string(),
+                           facts.st_mode & 07777);
     }
     return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -16,6 +17,14 @@ using core::InstanceReply;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+// Whether a socket stands at `path`. A socket of another user refuses whoever
+// may not write to it; so does anything else of theirs (a folder, say), which
+// no program listens at.
+bool isSocket(const std::filesystem::path& path) {
+    struct stat facts {};
+    return ::lstat(path.c_str(), &facts) == 0 && S_ISSOCK(facts.st_mode);
+}
 
 // A socket connected to a program of this user, closed when it goes; or why
 // there is none.
@@ -38,9 +47,10 @@ public:
             return;
         }
         if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-            reached_ = errno == EAGAIN                     ? Reached::busy
-                       : errno == EACCES || errno == EPERM ? Reached::stranger
-                                                           : Reached::nobody;
+            const int error = errno;
+            reached_ = error == EAGAIN                                           ? Reached::busy
+                       : (error == EACCES || error == EPERM) && isSocket(socket) ? Reached::stranger
+                                                                                 : Reached::nobody;
             close();
             return;
         }

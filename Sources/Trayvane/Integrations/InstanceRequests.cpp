@@ -39,12 +39,13 @@ void InstanceRequests::handle(const InstanceRequest& request, InstanceServer::Re
 
 void InstanceRequests::handle(State& state, const InstanceRequest& request, InstanceServer::Respond respond) {
     if (const auto* open = std::get_if<InstanceRequest::Open>(&request.value())) {
+        InstanceReply reply;
         if (state.open) {
-            state.open(open->urls, open->received);
+            reply.urls = state.open(open->urls, open->received);
         }
-        // Taken in, which is all the other process waits for: what each URL
-        // did is the log's to tell, as for the desktop's own delivery.
-        respond(InstanceReply::done());
+        // Judged as each URL was taken in: one that runs (a reveal, a
+        // profile switch) is never waited for.
+        respond(reply);
     } else if (const auto* run = std::get_if<InstanceRequest::Run>(&request.value())) {
         concurrency::spawn(state.executor, runAction(*run, state.clock, std::move(respond)),
                            "shortcut action");

@@ -6,8 +6,10 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -50,8 +52,86 @@ std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
     return address;
 }
 
+// "… を開けません（No such file or directory）": what failed, and the system's reason.
 std::string failure(const std::string& what) {
-    return what + ": " + std::strerror(errno);
+    return what + "（" + std::strerror(errno) + "）";
+}
+
+// What stands at a path, as a line names it.
+std::string described(const struct stat& facts) {
+    const char* kind = S_ISDIR(facts.st_mode)    ? "フォルダ"
+                       : S_ISLNK(facts.st_mode)  ? "リンク"
+                       : S_ISSOCK(facts.st_mode) ? "ソケット"
+                       : S_ISREG(facts.st_mode)  ? "ファイル"
+                       : S_ISFIFO(facts.st_mode) ? "名前付きパイプ"
+                                                 : "特殊ファイル";
+    if (facts.st_uid != ::geteuid()) {
+        return fmt::format("ほかの利用者（uid {}）の{}", facts.st_uid, kind);
+    }
+    return kind;
+}
+
+// Renames `from` to `to` unless something is at `to` already.
+bool renamedAside(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL) {
+        return false;
+    }
+    // A file system that cannot promise it: the folder is this user's alone
+    // and the lock is held, so nobody makes `to` in between.
+    struct stat facts {};
+    if (::lstat(to.c_str(), &facts) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Clears the socket's path for a new socket (see `claim`); the reason when it
+// cannot.
+std::optional<std::string> clearSocketPath(const std::filesystem::path& path) {
+    struct stat facts {};
+    if (::lstat(path.c_str(), &facts) != 0) {
+        return errno == ENOENT ? std::nullopt : std::optional(failure(path.string() + " を調べられません"));
+    }
+    if (S_ISSOCK(facts.st_mode) && facts.st_uid == ::geteuid()) {
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return failure(path.string() + " を消せません");
+        }
+        return std::nullopt;
+    }
+    // Not the program's to remove, and a folder of another user cannot be
+    // emptied: it goes aside, where it stays as it was.
+    for (int n = 1; n <= 100; ++n) {
+        auto aside = path;
+        aside += ".moved-" + std::to_string(n);
+        if (renamedAside(path, aside)) {
+            core::Log::app().notice("ソケットを置く {} に{}があったので、{} にどけました", path.string(),
+                                    described(facts), aside.filename().string());
+            return std::nullopt;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return failure(path.string() + " にある" + described(facts) + "をどけられません");
+}
+
+std::variant<uid_t, std::error_code> peerCredentials(int fd) {
+    ucred peer{};
+    socklen_t size = sizeof(peer);
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0) {
+        return std::error_code(errno, std::generic_category());
+    }
+    return peer.uid;
+}
+
+// Too few descriptors, or too little memory, to take a waiting connection:
+// it stays waiting, and asking again at once would only fail again.
+bool isShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
 }
 
 } // namespace
@@ -60,6 +140,7 @@ InstanceServer::InstanceServer(Options options)
     : options_(std::move(options)), socketPath_(InstanceAddress::socketPath(options_.folder)) {}
 
 InstanceServer::Claim InstanceServer::claim(Options options) {
+    static constexpr const char* removeToStart = "消してから起動してください";
     std::shared_ptr<InstanceServer> server(new InstanceServer(std::move(options)));
     const auto lockPath = InstanceAddress::lockPath(server->options_.folder);
     // The lock decides between two processes that start together: only its
@@ -70,39 +151,41 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
         ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (server->lockFd_ < 0) {
         if (errno == ELOOP) {
-            return lockPath.string() + " is a link; remove it to start";
+            return lockPath.string() + " はリンクです。" + removeToStart;
         }
-        return failure("cannot open " + lockPath.string());
+        return failure(lockPath.string() + " を開けません");
     }
     if (const auto problem = InstanceAddress::distrust(lockPath, server->lockFd_)) {
-        return *problem + "; remove it to start";
+        return *problem + "。" + removeToStart;
     }
     if (::flock(server->lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return Taken{};
         }
-        return failure("cannot lock " + lockPath.string());
+        return failure(lockPath.string() + " をロックできません");
     }
     const auto address = addressOf(server->socketPath_);
     if (!address) {
-        return "the socket's path is too long: " + server->socketPath_.string();
+        return "ソケットのパスが長すぎます: " + server->socketPath_.string();
     }
     // Left by an instance that ended without removing it, or by another user
-    // while the folder was open: replaced either way.
-    ::unlink(server->socketPath_.c_str());
+    // while the folder was open: out of the way either way.
+    if (auto problem = clearSocketPath(server->socketPath_)) {
+        return std::move(*problem);
+    }
     server->listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server->listenFd_ < 0) {
-        return failure("cannot make a socket");
+        return failure("ソケットを作れません");
     }
     // The socket's file takes the mode of the socket (less the umask) when it
     // is bound, so it is never open to others; the umask is the whole
     // process's and stays as it is. The folder keeps everyone else out as well.
     if (::fchmod(server->listenFd_, 0600) != 0 ||
         ::bind(server->listenFd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
-        return failure("cannot bind " + server->socketPath_.string());
+        return failure(server->socketPath_.string() + " にソケットを置けません");
     }
     if (::chmod(server->socketPath_.c_str(), 0600) != 0 || ::listen(server->listenFd_, 16) != 0) {
-        return failure("cannot listen at " + server->socketPath_.string());
+        return failure(server->socketPath_.string() + " で待ち受けられません");
     }
     return server;
 }
@@ -128,6 +211,9 @@ InstanceServer::~InstanceServer() {
     for (auto& [id, connection] : connections_) {
         executor_->cancelTimer(connection->deadline);
     }
+    if (executor_ != nullptr) {
+        executor_->cancelTimer(resumeAccepting_);
+    }
     connections_.clear();
     listening_.reset();
     if (listenFd_ >= 0) {
@@ -144,16 +230,21 @@ void InstanceServer::accept() {
     while (true) {
         const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
-            if (errno == EINTR) {
+            const int error = errno;
+            // A caller that went before it was taken leaves the next one waiting.
+            if (error == EINTR || error == ECONNABORTED) {
                 continue;
+            }
+            if (isShortage(error)) {
+                pauseAccepting(error);
             }
             return;
         }
-        ucred peer{};
-        socklen_t size = sizeof(peer);
-        const uid_t user = options_.user.value_or(::geteuid());
-        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || peer.uid != user) {
-            core::Log::app().error("外からのつなぎを切りました（ほかの利用者 uid {} から）", peer.uid);
+        if (shortOfDescriptors_) {
+            shortOfDescriptors_ = false;
+            core::Log::app().notice("外からのつなぎを、また受けられるようになりました");
+        }
+        if (!isServed(fd)) {
             ::close(fd);
             continue;
         }
@@ -189,6 +280,43 @@ void InstanceServer::accept() {
         });
         connections_.emplace(id, std::move(connection));
     }
+}
+
+bool InstanceServer::isServed(int fd) const {
+    const auto peer = options_.peerUser ? options_.peerUser(fd) : peerCredentials(fd);
+    if (const auto* error = std::get_if<std::error_code>(&peer)) {
+        core::Log::app().error("外からのつなぎを切りました（相手の利用者を確かめられませんでした: {}）",
+                               error->message());
+        return false;
+    }
+    const uid_t uid = std::get<uid_t>(peer);
+    if (uid != options_.user.value_or(::geteuid())) {
+        core::Log::app().error("外からのつなぎを切りました（ほかの利用者 uid {} から）", uid);
+        return false;
+    }
+    return true;
+}
+
+void InstanceServer::pauseAccepting(int error) {
+    // The connection stays queued, so the listening socket stays readable:
+    // watched as it is, it would wake the event loop again at once, for ever,
+    // and the loop would spin while looking alive to the hang watchdog.
+    if (!shortOfDescriptors_) {
+        shortOfDescriptors_ = true;
+        core::Log::app().error("外からのつなぎを受けられません（{}）。{} 秒おきに受け直します",
+                               std::strerror(error),
+                               std::chrono::duration<double>(options_.acceptPause).count());
+    }
+    listening_->setEnabled(false);
+    executor_->cancelTimer(resumeAccepting_);
+    const std::weak_ptr<InstanceServer> weak = weak_from_this();
+    resumeAccepting_ = executor_->postAt(executor_->now() + options_.acceptPause, [weak] {
+        if (const auto self = weak.lock()) {
+            self->resumeAccepting_ = concurrency::TimerId::none;
+            self->listening_->setEnabled(true);
+            self->accept();
+        }
+    });
 }
 
 void InstanceServer::turnAway(int fd) {

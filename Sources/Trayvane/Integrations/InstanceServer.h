@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <system_error>
 #include <variant>
 
 class QSocketNotifier;
@@ -28,7 +29,9 @@ namespace pellacor::app {
 // and only so many connections are open at once. Anything else is closed with
 // a log line, and the program goes on serving the next one. A connection over
 // the limit is answered "busy" at once, so its caller knows to try again; the
-// slots of peers that hung up are freed first. No thread of its own: the
+// slots of peers that hung up are freed first. When no descriptor is left for
+// a new connection, it stops listening for a moment rather than be woken for
+// the same waiting connection again and again. No thread of its own: the
 // sockets are watched by the event loop and the limits are timers of the main
 // executor.
 class InstanceServer : public std::enable_shared_from_this<InstanceServer> {
@@ -43,6 +46,12 @@ public:
         std::size_t connectionLimit = 16;
         // The one user served; this process's user unless given.
         std::optional<uid_t> user;
+        // How long it stops listening when the process or the system has no
+        // descriptor left for a new connection, which then waits in the queue.
+        std::chrono::nanoseconds acceptPause = std::chrono::seconds(1);
+        // Reads the uid of the process at the other end of a connection (the
+        // system's SO_PEERCRED unless given); why not, when it cannot.
+        std::function<std::variant<uid_t, std::error_code>(int fd)> peerUser;
     };
     // Sends the reply and closes the connection; later calls do nothing, and
     // so does a call after the connection or the server went. A handler that
@@ -56,8 +65,11 @@ public:
     using Claim = std::variant<std::shared_ptr<InstanceServer>, Taken, std::string>;
 
     // Becomes the instance at the folder (already prepared): takes its lock,
-    // replaces whatever is at the socket's path (left by a previous instance,
-    // or by another user while the folder was open), and listens. `Taken`
+    // clears the socket's path, and listens. A socket of this user's there was
+    // left by a program that ended without removing it, and is removed;
+    // anything else (another user's socket or folder, left while the folder
+    // was open, a file, a link) is moved aside within the folder, to
+    // "instance.sock.moved-N", with a log line that names what it was. `Taken`
     // when another process holds the lock; the reason, with the path, when
     // the lock file is not the user's alone (InstanceAddress::distrust) or
     // listening fails. Needs no event loop: connections wait in the socket's
@@ -80,6 +92,10 @@ private:
     explicit InstanceServer(Options options);
 
     void accept();
+    // Whether the peer at `fd` is the user served; a refusal is logged.
+    bool isServed(int fd) const;
+    // No descriptor for the connection waiting: stop listening for a moment.
+    void pauseAccepting(int error);
     void turnAway(int fd);
     void freeHungUp();
     void read(std::uint64_t id);
@@ -98,6 +114,10 @@ private:
     std::uint64_t nextID_ = 1;
     // When the last connection was turned away: one log line per burst.
     std::optional<concurrency::Instant> lastTurnedAway_;
+    // Listening again after a shortage of descriptors, and whether one is on
+    // (it is logged once, when it begins).
+    concurrency::TimerId resumeAccepting_ = concurrency::TimerId::none;
+    bool shortOfDescriptors_ = false;
 };
 
 } // namespace pellacor::app

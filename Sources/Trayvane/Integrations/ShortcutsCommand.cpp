@@ -25,8 +25,8 @@ constexpr const IntentDescription* allIntents[] = {
 };
 
 // A request to the program is one message of at most 64 KiB.
-constexpr const char* tooLongText = "the text is too long to send (a request holds at most 64 KiB)";
-constexpr const char* tooManyIDs = "too many ids to send (a request holds at most 64 KiB)";
+constexpr const char* tooLongText = "文字が長すぎて送れません（一度に送れるのは 64 KiB まで）";
+constexpr const char* tooManyIDs = "ID が多すぎて送れません（一度に送れるのは 64 KiB まで）";
 
 void printProfiles(std::ostream& out, const std::vector<core::ProfileEntity>& profiles) {
     for (const auto& profile : profiles) {
@@ -37,18 +37,19 @@ void printProfiles(std::ostream& out, const std::vector<core::ProfileEntity>& pr
 } // namespace
 
 void ShortcutsCommand::printUsage(std::ostream& to) {
-    to << "usage: pellacor-shortcuts phrases\n"
-          "       pellacor-shortcuts intents\n"
-          "       pellacor-shortcuts profiles [TEXT]\n"
-          "       pellacor-shortcuts profiles --id ID [--id ID...]\n"
-          "       pellacor-shortcuts run reveal [--all] | collapse | pause | resume\n"
-          "       pellacor-shortcuts run switch-profile ID | NAME | --next\n"
-          "  phrases   the ready-made shortcuts: phrase, short title, symbol, action\n"
-          "  intents   the actions: name, title, parameter, summary\n"
-          "  profiles  the profiles (id and name) whose name contains TEXT, all without it;\n"
-          "            with --id, those with the ids\n"
-          "  run       runs an action in the running program, waiting up to 30 s for it\n"
-          "exit status: 0 done, 1 not done (the reason on standard error), 2 usage error\n";
+    to << "使い方: pellacor-shortcuts phrases\n"
+          "        pellacor-shortcuts intents\n"
+          "        pellacor-shortcuts profiles [文字]\n"
+          "        pellacor-shortcuts profiles --id ID [--id ID...]\n"
+          "        pellacor-shortcuts run reveal [--all] | collapse | pause | resume\n"
+          "        pellacor-shortcuts run switch-profile ID | 名前 | --next\n"
+          "  phrases   用意してあるショートカット: 言い方、短い名前、記号、アクション\n"
+          "  intents   アクション: 名前、題、項目、まとめ\n"
+          "  profiles  名前に 文字 を含むプロファイル（ID と名前）。文字 が無ければすべて。\n"
+          "            --id を付けると、その ID のプロファイル\n"
+          "  run       動いている Pellacor でアクションを実行します（起動を 30 秒まで待ちます）。\n"
+          "            switch-profile --next は、いまのプロファイルの次のものに切り替えます\n"
+          "終了の状態: 0 できた、1 できなかった（理由は標準エラーに）、2 使い方の誤り\n";
 }
 
 int ShortcutsCommand::usage(const std::string& why) {
@@ -59,7 +60,7 @@ int ShortcutsCommand::usage(const std::string& why) {
 
 int ShortcutsCommand::run(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
-        return usage("no command given");
+        return usage("コマンドがありません");
     }
     const std::string& command = arguments.front();
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
@@ -69,7 +70,7 @@ int ShortcutsCommand::run(const std::vector<std::string>& arguments) {
     }
     if (command == "phrases" || command == "intents") {
         if (!rest.empty()) {
-            return usage(command + " takes no arguments");
+            return usage(command + " には何も付けられません");
         }
         return command == "phrases" ? phrases() : intents();
     }
@@ -79,7 +80,7 @@ int ShortcutsCommand::run(const std::vector<std::string>& arguments) {
     if (command == "run") {
         return action(rest);
     }
-    return usage("unknown command: " + command);
+    return usage("知らないコマンドです: " + command);
 }
 
 int ShortcutsCommand::phrases() {
@@ -117,15 +118,16 @@ std::optional<InstanceReply> ShortcutsCommand::askOrSay(const InstanceRequest& r
     if (const auto* failure = std::get_if<InstanceClient::Failure>(&result)) {
         switch (*failure) {
         case InstanceClient::Failure::broken:
-            err_ << "pellacor-shortcuts: the program broke off the connection\n";
+            err_ << "pellacor-shortcuts: Pellacor がつなぎを途中で切りました\n";
             break;
         case InstanceClient::Failure::stranger:
             err_ << "pellacor-shortcuts: " << socketName_
-                 << " is served by another user, so nothing was sent; the program itself did not answer\n";
+                 << " はほかの利用者のものなので、何も送りませんでした。Pellacor は答えていません\n";
             break;
         case InstanceClient::Failure::busy:
-            err_ << "pellacor-shortcuts: the program was busy with other connections and turned the request "
-                    "away until the wait ran out\n";
+            err_ << "pellacor-shortcuts: Pellacor "
+                    "がほかのつなぎでふさがっていて、待つ間ずっと受けてもらえません"
+                    "でした\n";
             break;
         case InstanceClient::Failure::noInstance:
         case InstanceClient::Failure::timedOut:
@@ -141,7 +143,7 @@ std::optional<InstanceReply> ShortcutsCommand::askOrSay(const InstanceRequest& r
         return std::nullopt;
     }
     if (reply.refused) {
-        err_ << "pellacor-shortcuts: the program did not understand the request\n";
+        err_ << "pellacor-shortcuts: Pellacor が知らせを読めませんでした\n";
         return std::nullopt;
     }
     return reply;
@@ -153,18 +155,18 @@ int ShortcutsCommand::profiles(const std::vector<std::string>& arguments) {
         query.mode = InstanceRequest::Profiles::Mode::identifiers;
         for (std::size_t i = 0; i < arguments.size(); i += 2) {
             if (arguments[i] != "--id" || i + 1 >= arguments.size()) {
-                return usage("profiles --id takes an id after each --id");
+                return usage("profiles --id では、--id のたびに ID を付けてください");
             }
             const auto id = core::Uuid::parse(arguments[i + 1]);
             if (!id) {
-                return usage("not a profile id: " + arguments[i + 1]);
+                return usage("プロファイルの ID ではありません: " + arguments[i + 1]);
             }
             query.ids.push_back(*id);
         }
     } else if (arguments.size() > 1) {
-        return usage("profiles takes one text (quote it when it has spaces)");
+        return usage("profiles に付けられる文字は一つです（空白があるときは引用符で囲んでください）");
     } else if (arguments.size() == 1 && arguments.front().starts_with("-")) {
-        return usage("unknown option: " + arguments.front());
+        return usage("知らないオプションです: " + arguments.front());
     } else {
         query.mode = InstanceRequest::Profiles::Mode::matching;
         query.text = arguments.empty() ? std::string() : arguments.front();
@@ -184,7 +186,7 @@ int ShortcutsCommand::profiles(const std::vector<std::string>& arguments) {
 
 int ShortcutsCommand::action(const std::vector<std::string>& arguments) {
     if (arguments.empty()) {
-        return usage("run needs an action: reveal, collapse, switch-profile, pause or resume");
+        return usage("run にはアクションを付けてください: reveal、collapse、switch-profile、pause、resume");
     }
     const std::string& name = arguments.front();
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
@@ -198,22 +200,22 @@ int ShortcutsCommand::action(const std::vector<std::string>& arguments) {
         if (rest.size() == 1 && rest.front() == "--all") {
             all = true;
         } else if (!rest.empty()) {
-            return usage("run reveal takes only --all");
+            return usage("run reveal に付けられるのは --all だけです");
         }
     } else if (name == "collapse" || name == "pause" || name == "resume") {
         which = InstanceRequest::action(name);
         if (!rest.empty()) {
-            return usage("run " + name + " takes no arguments");
+            return usage("run " + name + " には何も付けられません");
         }
     } else {
-        return usage("unknown action: " + name);
+        return usage("知らないアクションです: " + name);
     }
     return askOrSay(InstanceRequest::run(*which, all)) ? succeeded : failed;
 }
 
 int ShortcutsCommand::switchProfile(const std::vector<std::string>& arguments) {
     if (arguments.size() != 1) {
-        return usage("run switch-profile takes one profile: its id, its name or --next");
+        return usage("run switch-profile には、プロファイルを一つ付けてください: ID、名前、--next のどれか");
     }
     const std::string& wanted = arguments.front();
     std::optional<core::Uuid> id = core::Uuid::parse(wanted);
@@ -223,7 +225,7 @@ int ShortcutsCommand::switchProfile(const std::vector<std::string>& arguments) {
         if (wanted == "--next") {
             query.text.clear();
         } else if (wanted.starts_with("-")) {
-            return usage("unknown option: " + wanted);
+            return usage("知らないオプションです: " + wanted);
         } else {
             query.text = wanted;
         }
@@ -249,7 +251,9 @@ int ShortcutsCommand::switchProfile(const std::vector<std::string>& arguments) {
                 active == profiles.end() || active + 1 == profiles.end() ? profiles.begin() : active + 1;
             id = next->id;
         } else if (profiles.size() > 1) {
-            err_ << "pellacor-shortcuts: several profiles match \"" << wanted << "\"; give one's id:\n";
+            err_ << "pellacor-shortcuts: 「" << wanted
+                 << "」に合うプロファイルがいくつもあります。どれか一つの ID "
+                    "を付けてください:\n";
             printProfiles(err_, profiles);
             return usageError;
         } else {

@@ -39,7 +39,7 @@ public:
 
     // `socketName` names the program's socket in what the command tells.
     ShortcutsCommand(Ask ask, std::ostream& out, std::ostream& err,
-                     std::string socketName = "the program's socket", AddressProblem addressProblem = {})
+                     std::string socketName = "Pellacor のソケット", AddressProblem addressProblem = {})
         : ask_(std::move(ask)), out_(out), err_(err), socketName_(std::move(socketName)),
           addressProblem_(std::move(addressProblem)) {}
 

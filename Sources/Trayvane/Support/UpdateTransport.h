@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellacor::app {
@@ -14,6 +15,11 @@ namespace pellacor::app {
 // `connectTo` entries ("HOST:PORT:CONNECT-HOST:CONNECT-PORT") redirect the
 // connection only, so the host name and the name sent in the handshake stay.
 struct UpdateTransport {
+    // Whether `entry` has the form of a `connectTo` entry: four fields split
+    // by ":" (a host may be an IPv6 address in brackets), each port empty or a
+    // number from 1 to 65535, no host with a space or control character.
+    static bool isConnectTarget(std::string_view entry);
+
     std::vector<std::string> connectTo;
     // PEM certificates to trust instead of the system's.
     std::optional<std::string> trustedCertificates;

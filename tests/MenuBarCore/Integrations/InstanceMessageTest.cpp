@@ -157,12 +157,65 @@ TEST(InstanceRequestTest, TheURLsOfAHugeDeliveryAreCutToOneMessageAndStillCounte
     EXPECT_EQ(ExternalCommand::parse(open.urls[1]).rejection(), ExternalCommand::Rejection::tooLong);
 }
 
-TEST(InstanceRequestTest, BytesThatAreNotUtf8StillMakeAMessage) {
-    const auto request = InstanceRequest::open({std::string("pellacor://profile?name=\xff\xfe")});
-    const auto decoded = InstanceRequest::decode(request.encoded());
+TEST(InstanceRequestTest, AHandedOverURLIsJudgedAsTheProcessThatWasGivenItWouldJudgeIt) {
+    // What the running program makes of a URL it was handed is what a
+    // program given the URL itself makes of it: bytes that are not UTF-8 are
+    // refused by both, never read as U+FFFD and run.
+    const std::vector<std::string> urls = {
+        "pellacor://profile?name=\xff\xfe",
+        "pellacor://profile?name=Work\xc3",
+        "pellacor://profile?name=\xed\xa0\x80",
+        "pellacor://profile?name=\xc0\xaf",
+        "pellacor://reve\x80\x61l",
+        "pellacor://\xe3\x81/reveal",
+        "pellacor://reveal?all=1\xff",
+        "pellacor://profile?name=\xe3\x81\xb5\xe3\x81\xa0\xe3\x82\x93",
+        "pellacor://profile?name=%FF",
+        "pellacor://reveal?all=1",
+        "http://\xff",
+    };
+    const auto decoded = InstanceRequest::decode(InstanceRequest::open(urls).encoded());
     ASSERT_TRUE(decoded);
-    EXPECT_EQ(std::get<InstanceRequest::Open>(decoded->value()).urls[0],
-              "pellacor://profile?name=\uFFFD\uFFFD");
+    const auto& carried = std::get<InstanceRequest::Open>(decoded->value()).urls;
+    ASSERT_EQ(carried.size(), urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        EXPECT_EQ(ExternalCommand::parse(carried[i]), ExternalCommand::parse(urls[i]))
+            << i << ": " << carried[i];
+    }
+    EXPECT_EQ(ExternalCommand::parse(carried[0]).rejection(), ExternalCommand::Rejection::unknownCommand);
+    // Text that is UTF-8 goes as it reads.
+    EXPECT_EQ(carried[7], urls[7]);
+    EXPECT_EQ(carried[9], urls[9]);
+}
+
+TEST(InstanceReplyTest, TheVerdictsOnHandedOverURLsComeBackAndAnOldReplyHasNone) {
+    InstanceReply judged;
+    judged.urls = std::vector<UrlVerdict>{
+        {UrlVerdict::Outcome::done, std::nullopt},
+        UrlVerdict::refused(ExternalCommand::Rejection::badValue),
+        {UrlVerdict::Outcome::waiting, std::nullopt},
+        {UrlVerdict::Outcome::noProfile, std::nullopt},
+        {UrlVerdict::Outcome::unavailable, std::nullopt},
+        {UrlVerdict::Outcome::resumeNeedsUser, std::nullopt},
+    };
+    const auto line = judged.encoded();
+    EXPECT_EQ(InstanceReply::decode(line), judged) << line;
+    // Taken in, whatever became of the URLs: a process that knows no verdicts
+    // reads it as done.
+    EXPECT_NE(line.find(R"("ok":true)"), std::string::npos) << line;
+    EXPECT_NE(line.find(R"("rejection":"知らない値")"), std::string::npos) << line;
+    // From a program that does not tell.
+    EXPECT_EQ(InstanceReply::decode(R"({"ok": true})")->urls, std::nullopt);
+    for (const std::string bad : {
+             R"({"ok": true, "urls": "done"})",
+             R"({"ok": true, "urls": [{"outcome": "exploded"}]})",
+             R"({"ok": true, "urls": [{"outcome": "rejected"}]})",
+             R"({"ok": true, "urls": [{"outcome": "rejected", "rejection": "bored"}]})",
+             R"({"ok": true, "urls": [{"outcome": "done", "rejection": "長すぎる"}]})",
+             R"({"ok": true, "urls": ["done"]})",
+         }) {
+        EXPECT_FALSE(InstanceReply::decode(bad).has_value()) << bad;
+    }
 }
 
 TEST(InstanceReplyTest, RepliesComeBackAndNonsenseIsRefused) {

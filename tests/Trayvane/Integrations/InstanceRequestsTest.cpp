@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,12 @@ struct InstanceRequestsTest : ::testing::Test {
         std::make_shared<pellacor::testing::FakeEditor>(store);
     std::shared_ptr<ExternalControl> control = std::make_shared<ExternalControl>(target, editor, store);
     std::vector<std::pair<std::vector<std::string>, std::size_t>> opened;
+    // What the intake tells of the URLs it took in; nothing by default.
+    std::optional<std::vector<core::UrlVerdict>> verdicts;
     InstanceRequests requests{executor,
                               [this](std::vector<std::string> urls, std::size_t received) {
                                   opened.emplace_back(std::move(urls), received);
+                                  return verdicts;
                               },
                               app::IntentGate::clockOf(executor)};
     std::vector<InstanceReply> replies;
@@ -62,6 +66,18 @@ TEST_F(InstanceRequestsTest, URLsGoToTheIntakeAndAreAnsweredAtOnce) {
     EXPECT_EQ(replies, std::vector<InstanceReply>{InstanceReply::done()});
     // Before start-up publishes anything: the intake queues, so nothing waits here.
     EXPECT_TRUE(target->calls.empty());
+}
+
+TEST_F(InstanceRequestsTest, TheReplyTellsWhatBecameOfEachURLAsTheIntakeJudgedIt) {
+    using core::UrlVerdict;
+    verdicts = std::vector<UrlVerdict>{{UrlVerdict::Outcome::done, std::nullopt},
+                                       UrlVerdict::refused(ExternalCommand::Rejection::unknownCommand)};
+    handle(InstanceRequest::open({"pellacor://collapse", "pellacor://bogus"}));
+    InstanceReply expected;
+    expected.urls = verdicts;
+    EXPECT_EQ(replies, std::vector<InstanceReply>{expected});
+    // Still done for a process that reads no verdicts.
+    EXPECT_TRUE(replies.front().isDone());
 }
 
 TEST_F(InstanceRequestsTest, AnActionIsAnsweredWhenTheGateHasRunIt) {
@@ -104,7 +120,11 @@ TEST_F(InstanceRequestsTest, ProfilesComeWithTheActiveOneOrNotReady) {
 TEST_F(InstanceRequestsTest, AHandlerThatOutlivesItsRequestsReachesNothing) {
     int reached = 0;
     auto gone = std::make_unique<InstanceRequests>(
-        executor, [&reached](std::vector<std::string>, std::size_t) { ++reached; },
+        executor,
+        [&reached](std::vector<std::string>, std::size_t) -> std::optional<std::vector<core::UrlVerdict>> {
+            ++reached;
+            return std::nullopt;
+        },
         app::IntentGate::clockOf(executor));
     const auto handler = gone->handler();
     handler(InstanceRequest::open({"pellacor://pause"}),

@@ -2,12 +2,16 @@
 
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/OffscreenApplication.h"
+#include "Support/ForkedChild.h"
 #include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Integrations/InstanceAddress.h"
 #include "Trayvane/Integrations/InstanceClient.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -25,10 +29,12 @@
 #include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -578,16 +584,17 @@ TEST_F(InstanceServerTest, ALockFileThatIsNotTheUsersAloneIsRefusedWithItsPathAn
              ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0644));
              ::chmod(lock.c_str(), 0644);
          },
-         lock + " is open to other users (mode 0644); remove it to start"},
+         lock + " はほかの利用者にも開いています（モード 0644）。消してから起動してください"},
         {"a link", [&] { std::filesystem::create_symlink(dir / "elsewhere", lock); },
-         lock + " is a link; remove it to start"},
-        {"a pipe", [&] { ::mkfifo(lock.c_str(), 0600); }, lock + " is not a file; remove it to start"},
+         lock + " はリンクです。消してから起動してください"},
+        {"a pipe", [&] { ::mkfifo(lock.c_str(), 0600); },
+         lock + " はファイルではありません。消してから起動してください"},
         {"another user's",
          [&] {
              ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600));
              [[maybe_unused]] const int changed = ::chown(lock.c_str(), 65534, 65534);
          },
-         lock + " belongs to another user (uid 65534); remove it to start", true},
+         lock + " はほかの利用者（uid 65534）のものです。消してから起動してください", true},
     };
     for (const auto& c : cases) {
         if (c.needsRoot && ::geteuid() != 0) {
@@ -638,8 +645,9 @@ TEST_F(InstanceServerTest, AnotherUsersListenerHearsNothingAndTheProgramTakesThe
     options.folder = folder;
     const auto claim = InstanceServer::claim(options);
     ASSERT_TRUE(std::holds_alternative<std::string>(claim));
-    EXPECT_EQ(std::get<std::string>(claim), InstanceAddress::lockPath(folder).string() +
-                                                " belongs to another user (uid 65534); remove it to start");
+    EXPECT_EQ(std::get<std::string>(claim),
+              InstanceAddress::lockPath(folder).string() +
+                  " はほかの利用者（uid 65534）のものです。消してから起動してください");
 
     // Once it is gone, the program replaces the other user's socket with its own.
     std::filesystem::remove(InstanceAddress::lockPath(folder));
@@ -661,6 +669,220 @@ TEST_F(InstanceServerTest, OneInstanceHoldsTheAddressAndALeftSocketIsReplaced) {
     EXPECT_FALSE(std::filesystem::exists(InstanceAddress::socketPath(folder)));
     EXPECT_FALSE(InstanceClient::isListening(InstanceAddress::socketPath(folder)));
     EXPECT_TRUE(std::holds_alternative<std::shared_ptr<InstanceServer>>(InstanceServer::claim(options)));
+}
+
+TEST_F(InstanceServerTest, WhateverElseStandsAtTheSocketsPathIsMovedAsideAndNamed) {
+    const auto socket = InstanceAddress::socketPath(folder);
+    const auto aside = folder / "instance.sock.moved-1";
+    const auto giveAway = [](const std::filesystem::path& path) {
+        [[maybe_unused]] const int changed = ::lchown(path.c_str(), 65534, 65534);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        std::string found;
+        bool needsRoot = false;
+    };
+    const std::vector<Case> cases = {
+        // Left in the folder while it was open to others: the program cannot
+        // empty it, and could not start at all.
+        {"another user's folder with something in it",
+         [&] {
+             dir.write("run/pellacor/instance.sock/theirs", "kept");
+             giveAway(socket / "theirs");
+             giveAway(socket);
+         },
+         "ほかの利用者（uid 65534）のフォルダ", true},
+        {"another user's socket",
+         [&] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+             [[maybe_unused]] const int bound =
+                 ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
+             ::close(fd);
+             giveAway(socket);
+         },
+         "ほかの利用者（uid 65534）のソケット", true},
+        {"a folder", [&] { dir.write("run/pellacor/instance.sock/mine", "kept"); }, "フォルダ"},
+        {"a file", [&] { dir.write("run/pellacor/instance.sock", "stale"); }, "ファイル"},
+        {"a link", [&] { std::filesystem::create_symlink(dir / "elsewhere", socket); }, "リンク"},
+        {"a pipe", [&] { ::mkfifo(socket.c_str(), 0600); }, "名前付きパイプ"},
+    };
+    for (const auto& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0) {
+            std::cout << "skipped the case \"" << c.name << "\": it needs root to give a file to uid 65534\n";
+            continue;
+        }
+        log.clear();
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(socket.c_str(), &before), 0) << c.name;
+        serve();
+        ASSERT_TRUE(server) << c.name << ": the program could not start";
+        EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done())
+            << c.name;
+        EXPECT_EQ(log.matching("どけました").size(), 1U) << c.name;
+        EXPECT_TRUE(logged("ソケットを置く " + socket.string() + " に" + c.found +
+                           "があったので、instance.sock.moved-1 にどけました"))
+            << c.name;
+        // Moved as it was, not changed or emptied.
+        struct stat after {};
+        ASSERT_EQ(::lstat(aside.c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        server.reset();
+        std::filesystem::remove_all(aside);
+        handled.clear();
+    }
+
+    // A second one finds the first still aside, and goes beside it.
+    dir.write("run/pellacor/instance.sock", "first");
+    serve();
+    server.reset();
+    dir.write("run/pellacor/instance.sock", "second");
+    serve();
+    EXPECT_TRUE(logged("instance.sock.moved-2 にどけました"));
+    server.reset();
+
+    // The program's own socket, left by a program that ended without removing
+    // it, is only removed.
+    log.clear();
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ::close(fd);
+    serve();
+    EXPECT_FALSE(logged("どけました"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "instance.sock.moved-3"));
+}
+
+TEST_F(InstanceServerTest, ACallerFindingAnotherUsersFolderAtThePathFindsNoProgramThere) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "skipped: a caller of another user needs root to switch uid";
+    }
+    // The caller is a user of its own (uid 65533, the folder's owner); uid
+    // 65534 left a folder at the socket's path, and a socket beside it.
+    constexpr uid_t caller = 65533;
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_exec);
+    const auto theirs = dir / "theirs";
+    std::filesystem::create_directories(theirs);
+    ASSERT_EQ(::chown(theirs.c_str(), caller, caller), 0);
+    const auto folderAtPath = theirs / "instance.sock";
+    dir.write("theirs/instance.sock/inside", "kept");
+    ASSERT_EQ(::chown(folderAtPath.c_str(), 65534, 65534), 0);
+    ::chmod(folderAtPath.c_str(), 0755);
+    const auto socketAtPath = theirs / "stranger.sock";
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketAtPath.c_str(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    ASSERT_EQ(::chown(socketAtPath.c_str(), 65534, 65534), 0);
+    ::chmod(socketAtPath.c_str(), 0600);
+
+    // What each path is to the caller: 1 nobody, 2 another user's listener.
+    const auto reached = [](const std::filesystem::path& path) {
+        return pellacor::testing::ForkedChild::run([&path] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(caller) != 0 || ::setuid(caller) != 0) {
+                return 9;
+            }
+            const auto result =
+                InstanceClient::ask(path, InstanceRequest::run(ExternalCommand::Case::collapse), 1s);
+            const auto* failure = std::get_if<InstanceClient::Failure>(&result);
+            return failure == nullptr                                ? 0
+                   : *failure == InstanceClient::Failure::noInstance ? 1
+                   : *failure == InstanceClient::Failure::stranger   ? 2
+                                                                     : 3;
+        });
+    };
+    EXPECT_EQ(reached(folderAtPath), 1) << "a folder was taken for another user's listener";
+    EXPECT_EQ(reached(socketAtPath), 2);
+    ::close(fd);
+}
+
+TEST_F(InstanceServerTest, APeerWhoseUserCannotBeToldIsDroppedAsSuch) {
+    InstanceServer::Options options;
+    options.peerUser = [](int) -> std::variant<uid_t, std::error_code> {
+        return std::error_code(ENOTCONN, std::generic_category());
+    };
+    serve(options);
+    RawClient client(server->socketPath());
+    client.send(InstanceRequest::run(ExternalCommand::Case::collapse).encoded() + "\n");
+    ASSERT_TRUE(pump([&] { return !client.receive(); }));
+    EXPECT_FALSE(client.reply());
+    EXPECT_TRUE(handled.empty());
+    EXPECT_TRUE(logged("外からのつなぎを切りました（相手の利用者を確かめられませんでした: " +
+                       std::error_code(ENOTCONN, std::generic_category()).message() + "）"));
+    EXPECT_FALSE(logged("uid"));
+}
+
+// Counts the times the event loop wakes up: a loop woken by a socket that
+// stays ready wakes again at once, over and over.
+struct Wakeups {
+    int count = 0;
+    QMetaObject::Connection connection = QObject::connect(
+        QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [this] { ++count; });
+    ~Wakeups() { QObject::disconnect(connection); }
+};
+
+// Turns the event loop in real time for `span`.
+void turnFor(std::chrono::milliseconds span) {
+    QEventLoop loop;
+    QTimer::singleShot(span, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+TEST_F(InstanceServerTest, WithNoDescriptorLeftItStopsListeningForAMomentInsteadOfSpinning) {
+    serve();
+    const auto collapse = InstanceRequest::run(ExternalCommand::Case::collapse);
+    // In a child, whose descriptors may run out without harm to the test.
+    const int status = pellacor::testing::ForkedChild::run([&] {
+        turnFor(1ms);
+        Wakeups wakeups;
+        rlimit original{};
+        ::getrlimit(RLIMIT_NOFILE, &original);
+        // A caller waits in the queue; then not one more descriptor can be opened.
+        RawClient waiting(server->socketPath());
+        waiting.send(collapse.encoded() + "\n");
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        const rlimit lowered{static_cast<rlim_t>(lowestFree), original.rlim_max};
+        if (!waiting.connected() || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0) {
+            return 10;
+        }
+        // Woken for the waiting caller once, not again and again.
+        turnFor(300ms);
+        if (wakeups.count > 20) {
+            std::cerr << "woken " << wakeups.count << " times in 300 ms\n";
+            return 11;
+        }
+        if (log.matching("外からのつなぎを受けられません").size() != 1 || !handled.empty()) {
+            return 12;
+        }
+        // Still none once the moment has passed: tried again, not logged again.
+        executor.advanceBy(1s);
+        turnFor(100ms);
+        if (wakeups.count > 40 || log.matching("外からのつなぎを受けられません").size() != 1) {
+            return 13;
+        }
+        // Descriptors again: the caller is served after the next moment.
+        ::setrlimit(RLIMIT_NOFILE, &original);
+        executor.advanceBy(1s);
+        if (!pump([&] { return !waiting.receive(); }, 10s) || waiting.reply() != InstanceReply::done()) {
+            return 14;
+        }
+        return handled == std::vector<InstanceRequest>{collapse} && logged("また受けられるようになりました")
+                   ? 0
+                   : 15;
+    });
+    EXPECT_EQ(status, 0) << "10: no set-up, 11: it spun, 12: not logged once, 13: logged again, 14: the "
+                            "caller was not served, 15: served wrongly or not logged";
 }
 
 TEST_F(InstanceServerTest, TheBlockingClientGetsItsReplyOrSaysWhyNot) {

@@ -1,6 +1,7 @@
 #include "Trayvane/Integrations/ShortcutsCommand.h"
 
 #include "MenuBarCore/Integrations/IntentProblem.h"
+#include "MenuBarCore/Text/Text.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -80,10 +81,76 @@ TEST_F(ShortcutsCommandTest, UsageErrorsAskNothingAndEndWithTwo) {
     for (const auto& arguments : wrong) {
         EXPECT_EQ(run(arguments), ShortcutsCommand::usageError) << ::testing::PrintToString(arguments);
         EXPECT_TRUE(asked.empty());
-        EXPECT_NE(err.str().find("usage: pellacor-shortcuts"), std::string::npos);
+        EXPECT_NE(err.str().find("使い方: pellacor-shortcuts"), std::string::npos);
     }
     EXPECT_EQ(run({"--help"}), ShortcutsCommand::succeeded);
-    EXPECT_NE(out.str().find("usage: pellacor-shortcuts"), std::string::npos);
+    EXPECT_NE(out.str().find("使い方: pellacor-shortcuts"), std::string::npos);
+}
+
+// Whether the line says something in Japanese: it holds kana or kanji.
+bool isJapanese(const std::string& line) {
+    for (const char32_t c : core::Text::codePoints(line)) {
+        if ((c >= 0x3040 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+TEST_F(ShortcutsCommandTest, WhatAPersonReadsIsInJapanese) {
+    // Every reason of a usage error, and every line of the usage but the
+    // commands themselves.
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{},
+                                               {"explode"},
+                                               {"phrases", "extra"},
+                                               {"run"},
+                                               {"run", "explode"},
+                                               {"run", "reveal", "--everything"},
+                                               {"run", "pause", "now"},
+                                               {"run", "switch-profile"},
+                                               {"run", "switch-profile", "--previous"},
+                                               {"profiles", "--id"},
+                                               {"profiles", "--id", "x"},
+                                               {"profiles", "a", "b"},
+                                               {"profiles", "--all"},
+                                               {"profiles", std::string(70000, 'a')}}) {
+        EXPECT_EQ(run(arguments), ShortcutsCommand::usageError);
+        const auto lines = linesOf(err.str());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_TRUE(isJapanese(lines.front())) << lines.front();
+    }
+    EXPECT_EQ(run({"--help"}), ShortcutsCommand::succeeded);
+    for (const auto& line : linesOf(out.str())) {
+        const bool command = line.find("pellacor-shortcuts ") != std::string::npos && !isJapanese(line);
+        EXPECT_TRUE(isJapanese(line) || command) << line;
+    }
+    // What it says when the action was not done.
+    const std::vector<InstanceClient::Result> failures = {
+        InstanceClient::Failure::noInstance,
+        InstanceClient::Failure::stranger,
+        InstanceClient::Failure::busy,
+        InstanceClient::Failure::timedOut,
+        InstanceClient::Failure::broken,
+        InstanceReply::refusal(),
+        InstanceReply::failed(IntentProblem::Case::unknownProfile)};
+    for (const auto& failure : failures) {
+        script = {failure};
+        EXPECT_EQ(run({"run", "collapse"}), ShortcutsCommand::failed);
+        EXPECT_TRUE(isJapanese(err.str())) << err.str();
+    }
+    script = {listed({{work, "Work"}, {workshop, "Workshop"}})};
+    EXPECT_EQ(run({"run", "switch-profile", "work"}), ShortcutsCommand::usageError);
+    EXPECT_TRUE(isJapanese(linesOf(err.str()).front())) << err.str();
 }
 
 TEST_F(ShortcutsCommandTest, TheListsNeedNoProgram) {
@@ -135,10 +202,11 @@ TEST_F(ShortcutsCommandTest, EachActionIsOneRequestAndItsProblemIsTold) {
     // Another user's listener, and a program that stayed busy, are told as such.
     script = {InstanceClient::Failure::stranger};
     EXPECT_EQ(run({"run", "pause"}), ShortcutsCommand::failed);
-    EXPECT_NE(err.str().find("served by another user, so nothing was sent"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("はほかの利用者のものなので、何も送りませんでした"), std::string::npos)
+        << err.str();
     script = {InstanceClient::Failure::busy};
     EXPECT_EQ(run({"profiles"}), ShortcutsCommand::failed);
-    EXPECT_NE(err.str().find("the program was busy"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("Pellacor がほかのつなぎでふさがっていて"), std::string::npos) << err.str();
     EXPECT_EQ(out.str(), "");
 }
 
@@ -151,11 +219,11 @@ TEST_F(ShortcutsCommandTest, AnAddressThatIsNotTheUsersIsRefusedBeforeAnythingIs
         },
         out, err, "/run/user/1/pellacor/instance.sock",
         [] {
-            return std::optional<std::string>("/run/user/1/pellacor belongs to another user (uid 65534)");
+            return std::optional<std::string>("/run/user/1/pellacor はほかの利用者（uid 65534）のものです");
         });
     EXPECT_EQ(command.run({"run", "collapse"}), ShortcutsCommand::failed);
     EXPECT_TRUE(sent.empty());
-    EXPECT_EQ(err.str(), "pellacor-shortcuts: /run/user/1/pellacor belongs to another user (uid 65534)\n");
+    EXPECT_EQ(err.str(), "pellacor-shortcuts: /run/user/1/pellacor はほかの利用者（uid 65534）のものです\n");
     // The lists need no program, so they need no address either.
     EXPECT_EQ(command.run({"phrases"}), ShortcutsCommand::succeeded);
 }

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The real binary's command line: an unknown option, a malformed value and an
+# argument that is neither a URL nor an option are refused with the reason,
+# the usage line and status 2, before anything is made; --help prints the
+# usage in Japanese with status 0. The process is given a scratch state and
+# runtime folder and no display, and a time-out: one that took the argument
+# and went on to start would be stopped, and fail the test.
+#   arguments.sh PELLACOR
+set -euo pipefail
+
+binary=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work/run" XDG_DATA_HOME="$work/data"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export QT_QPA_PLATFORM=offscreen
+unset DISPLAY WAYLAND_DISPLAY
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# refused REASON ARGUMENT...: ends with 2, saying REASON and the usage line.
+refused() {
+  local reason=$1 status=0
+  shift
+  timeout 20 "$binary" "$@" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] || fail "pellacor $* ended with $status, not 2: $(cat "$work/err")"
+  grep -qF -- "pellacor: $reason" "$work/err" || fail "pellacor $* did not say \"$reason\": $(cat "$work/err")"
+  grep -q '^使い方: pellacor ' "$work/err" || fail "pellacor $* did not print the usage line: $(cat "$work/err")"
+  [ ! -e "$XDG_RUNTIME_DIR/pellacor" ] || fail "pellacor $* went on to make its socket's folder"
+}
+
+refused "知らないオプションです: --bogus" --bogus
+refused "知らないオプションです: -x" -x 'pellacor://reveal'
+refused "知らないオプションです: --platform=offscreen" --platform=offscreen
+refused "--update-connect-to は ホスト:ポート:アドレス:ポート の形で与えてください: nonsense" \
+  --update-connect-to nonsense
+refused "--update-connect-to は ホスト:ポート:アドレス:ポート の形で与えてください: a:443:b" \
+  --update-connect-to=a:443:b
+refused "--update-connect-to は ホスト:ポート:アドレス:ポート の形で与えてください: a:https:127.0.0.1:1" \
+  'pellacor://collapse' --update-connect-to a:https:127.0.0.1:1
+refused "--update-connect-to の後に値がありません" --update-connect-to
+refused "--scenario の後に値がありません" --scenario
+refused "-platform の後に値がありません" 'pellacor://reveal' -platform
+refused "URL でも、オプションでもありません: collapse" collapse
+
+status=0
+timeout 20 "$binary" --help >"$work/out" 2>"$work/err" || status=$?
+[ "$status" -eq 0 ] || fail "pellacor --help ended with $status"
+grep -q '^使い方: pellacor ' "$work/out" || fail "pellacor --help printed no usage: $(cat "$work/out")"
+grep -q '^  --update-connect-to ' "$work/out" || fail "pellacor --help does not name --update-connect-to"
+echo "unknown options, malformed values and stray words were refused with status 2 and the usage line"
