@@ -8,6 +8,7 @@
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchWindow.h"
+#include "Trayvane/Settings/RulesSettingsView.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/Theme/Appearance.h"
 
@@ -175,6 +176,66 @@ TEST_F(AppearanceFollowingTest, AnOpenWindowFollowsTheAppearanceAndTheNextOneOpe
         EXPECT_EQ(difference(shot(*open.window()), light), "") << "shown again, it kept the dark appearance";
         open.close();
     }
+}
+
+// The rules page over two rules, made in the appearance of the moment at a
+// fixed size; with `third`, a third rule is in the list.
+struct RulesPageOnScreen {
+    app::RulesModel model;
+    std::unique_ptr<app::RulesSettingsView> page;
+
+    explicit RulesPageOnScreen(const std::shared_ptr<app::IconStore>& icons) {
+        using Condition = core::AppRule::Condition;
+        const core::Uuid usual = core::Uuid::random();
+        const core::Uuid work = core::Uuid::random();
+        model.setProfiles({{usual, "ふだん", false}, {work, "仕事", true}});
+        rows = {
+            {core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::running, work, "仕事",
+             true},
+            {core::Uuid::random(), "com.example.cobalt", "Cobalt", Condition::frontmost, usual, "ふだん",
+             false},
+        };
+        model.setRows(rows);
+        page = std::make_unique<app::RulesSettingsView>(model, icons);
+        page->resize(640, 700);
+        page->show();
+    }
+
+    void addThird() {
+        rows.push_back({core::Uuid::random(), "com.example.quill", "Quill", core::AppRule::Condition::running,
+                        rows.front().profileID, "仕事", false});
+        model.setRows(rows);
+    }
+
+    std::vector<app::RuleRow> rows;
+};
+
+// The rules page, open while the appearance changes, draws as one made in the
+// new appearance: its note about the rule in force, the list and its rows,
+// and a row added while dark, also after the switch back to light.
+TEST_F(AppearanceFollowingTest, TheRulesPageAndTheRulesAddedMeanwhileFollowTheAppearance) {
+    auto made = [this](bool dark, bool third) {
+        setDark(dark);
+        RulesPageOnScreen fresh(icons);
+        if (third) {
+            fresh.addThird();
+        }
+        return shot(*fresh.page);
+    };
+    const QImage lightTwo = made(false, false);
+    const QImage darkTwo = made(true, false);
+    const QImage darkThree = made(true, true);
+    const QImage lightThree = made(false, true);
+
+    setDark(false);
+    RulesPageOnScreen open(icons);
+    EXPECT_EQ(difference(shot(*open.page), lightTwo), "");
+    setDark(true);
+    EXPECT_EQ(difference(shot(*open.page), darkTwo), "") << "the open page kept the light appearance";
+    open.addThird();
+    EXPECT_EQ(difference(shot(*open.page), darkThree), "") << "a rule added while dark";
+    setDark(false);
+    EXPECT_EQ(difference(shot(*open.page), lightThree), "") << "back in light";
 }
 
 // The control item's menu, open while the appearance changes.
