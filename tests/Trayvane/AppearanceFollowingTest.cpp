@@ -8,7 +8,10 @@
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchWindow.h"
+#include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RulesSettingsView.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SectionsSettingsView.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/Theme/Appearance.h"
 
@@ -236,6 +239,40 @@ TEST_F(AppearanceFollowingTest, TheRulesPageAndTheRulesAddedMeanwhileFollowTheAp
     EXPECT_EQ(difference(shot(*open.page), darkThree), "") << "a rule added while dark";
     setDark(false);
     EXPECT_EQ(difference(shot(*open.page), lightThree), "") << "back in light";
+}
+
+// The sections page with its two notes of other parts of the program (the
+// layout folder, the saving), open while the appearance changes, draws as
+// one made in the new appearance, and back in light as one made in light.
+TEST_F(AppearanceFollowingTest, TheSectionsPagesNotesFollowTheAppearance) {
+    struct Page {
+        app::SectionsModel model{core::Profile(core::Uuid::random(), "ふだん", {}, {}, core::Section::hidden),
+                                 "app.trayvane.pellacor"};
+        app::ProfilesModel profiles;
+        std::unique_ptr<app::SectionsSettingsView> view;
+        Page() {
+            model.setLayoutFolderNote("メニューバーの並びを書くフォルダを選んでください。");
+            model.setSaveWarning("変更を保存できません。");
+            view = std::make_unique<app::SectionsSettingsView>(model, profiles, nullptr,
+                                                               app::SectionRowView::NameLookup{});
+            view->resize(600, 700);
+            view->show();
+        }
+    };
+    auto made = [this](bool dark) {
+        setDark(dark);
+        Page fresh;
+        return shot(*fresh.view);
+    };
+    const QImage light = made(false);
+    const QImage dark = made(true);
+    setDark(false);
+    Page open;
+    EXPECT_EQ(difference(shot(*open.view), light), "");
+    setDark(true);
+    EXPECT_EQ(difference(shot(*open.view), dark), "") << "the open page kept the light appearance";
+    setDark(false);
+    EXPECT_EQ(difference(shot(*open.view), light), "") << "back in light";
 }
 
 // The control item's menu, open while the appearance changes.

@@ -1,11 +1,11 @@
 #include "Trayvane/Settings/SectionsSettingsView.h"
 
 #include "MenuBarCore/Support/Localized.h"
-#include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Settings/NewItemPlacement.h"
 #include "Trayvane/Settings/ProfileBar.h"
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsBox.h"
 #include "Trayvane/Settings/SettingsDivider.h"
 #include "Trayvane/Settings/SettingsPageArea.h"
 #include "Trayvane/Theme/AppColor.h"
@@ -25,19 +25,22 @@ using core::localized;
 
 namespace {
 
-// A note of another part of the program: warning text on a rounded box.
+// A note of another part of the program: warning text on a rounded box. The
+// box is painted and only the text's colour sits in the palette, so the note
+// follows the appearance as the page does.
 QLabel* noteBox(QWidget* parent) {
     auto* box = new QLabel(parent);
     box->setTextFormat(Qt::PlainText);
     box->setWordWrap(true);
     box->setFont(AppFont::secondary());
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    box->setContentsMargins(10, 10, 10, 10);
+    paintSettingsBoxGround(*box);
     AppearanceFollower::follow(*box, QStringLiteral("note"), [](QWidget& shown) {
-        const Appearance appearance = appearanceOf(QApplication::palette());
-        const QColor fill = PanelColor::controlBackground.colour.resolved(appearance);
-        shown.setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 10px; }")
-                .arg(AppColor::warningText.resolved(appearance).name(), fill.name()));
+        QPalette palette;
+        palette.setColor(QPalette::WindowText,
+                         AppColor::warningText.resolved(appearanceOf(QApplication::palette())));
+        shown.setPalette(palette);
     });
     box->hide();
     return box;
