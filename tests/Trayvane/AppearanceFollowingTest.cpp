@@ -242,9 +242,10 @@ TEST_F(AppearanceFollowingTest, TheRulesPageAndTheRulesAddedMeanwhileFollowTheAp
 }
 
 // The sections page with its two notes of other parts of the program (the
-// layout folder, the saving), open while the appearance changes, draws as
-// one made in the new appearance, and back in light as one made in light.
-TEST_F(AppearanceFollowingTest, TheSectionsPagesNotesFollowTheAppearance) {
+// layout folder, the saving) and, at its foot, the choices for new icons,
+// open while the appearance changes, draws as one made in the new
+// appearance, and back in light as one made in light.
+TEST_F(AppearanceFollowingTest, TheSectionsPagesNotesAndChoicesFollowTheAppearance) {
     struct Page {
         app::SectionsModel model{core::Profile(core::Uuid::random(), "ふだん", {}, {}, core::Section::hidden),
                                  "app.trayvane.pellacor"};
@@ -255,7 +256,7 @@ TEST_F(AppearanceFollowingTest, TheSectionsPagesNotesFollowTheAppearance) {
             model.setSaveWarning("変更を保存できません。");
             view = std::make_unique<app::SectionsSettingsView>(model, profiles, nullptr,
                                                                app::SectionRowView::NameLookup{});
-            view->resize(600, 700);
+            view->resize(600, 1300);
             view->show();
         }
     };
