@@ -8,10 +8,13 @@
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchWindow.h"
+#include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RulesSettingsView.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SectionsSettingsView.h"
+#include "Trayvane/Settings/SettingsNavigation.h"
+#include "Trayvane/Settings/SettingsRootView.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/Theme/Appearance.h"
 
@@ -274,6 +277,66 @@ TEST_F(AppearanceFollowingTest, TheSectionsPagesNotesAndChoicesFollowTheAppearan
     EXPECT_EQ(difference(shot(*open.view), dark), "") << "the open page kept the light appearance";
     setDark(false);
     EXPECT_EQ(difference(shot(*open.view), light), "") << "back in light";
+}
+
+// The settings window's content on each page, over a few applications, two
+// profiles, a rule in force and a paused engine, open while the appearance
+// changes, draws as one made in the new appearance; back in light, as one
+// made in light.
+TEST_F(AppearanceFollowingTest, EachSettingsPageFollowsTheAppearance) {
+    struct Window {
+        app::SectionsModel sections{
+            core::Profile(core::Uuid::random(), "ふだん",
+                          {{core::AppKey("com.example.fernlight"), core::Section::hidden},
+                           {core::AppKey("com.example.cobalt"), core::Section::shown}},
+                          {core::AppKey("com.example.fernlight"), core::AppKey("com.example.cobalt")},
+                          core::Section::hidden),
+            "app.trayvane.pellacor"};
+        app::ProfilesModel profiles;
+        app::RulesModel rules;
+        app::GeneralModel general;
+        app::SettingsNavigation navigation;
+        std::unique_ptr<app::SettingsRootView> root;
+
+        Window(app::SettingsPage page, const std::shared_ptr<app::IconStore>& icons) {
+            using Condition = core::AppRule::Condition;
+            const core::Uuid usual = core::Uuid::random();
+            const core::Uuid work = core::Uuid::random();
+            sections.update({core::ItemSnapshot("com.example.fernlight", 700, "f", std::nullopt, std::nullopt,
+                                                0, core::Rect(100, 0, 24, 24)),
+                             core::ItemSnapshot("com.example.cobalt", 701, "c", std::nullopt, std::nullopt, 0,
+                                                core::Rect(130, 0, 24, 24))},
+                            {"com.example.fernlight", "com.example.cobalt"}, std::nullopt);
+            profiles.setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
+            rules.setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
+            rules.setRows({{core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::running,
+                            work, "仕事", true}});
+            general.setTrusted(true);
+            general.setState(core::MenuBarState::paused);
+            navigation.setPage(page);
+            root = std::make_unique<app::SettingsRootView>(sections, profiles, rules, general, navigation,
+                                                           app::SettingsRootView::PageServices{icons, {}});
+            root->resize(560, 1000);
+            root->show();
+        }
+    };
+    for (const auto page : app::allSettingsPages) {
+        SCOPED_TRACE(std::string(app::rawValue(page)));
+        auto made = [&](bool dark) {
+            setDark(dark);
+            Window fresh(page, icons);
+            return shot(*fresh.root);
+        };
+        const QImage light = made(false);
+        const QImage dark = made(true);
+        setDark(false);
+        Window open(page, icons);
+        EXPECT_EQ(difference(shot(*open.root), light), "");
+        setDark(true);
+        EXPECT_EQ(difference(shot(*open.root), dark), "") << "the open page kept the light appearance";
+        setDark(false);
+        EXPECT_EQ(difference(shot(*open.root), light), "") << "back in light";
+    }
 }
 
 // The control item's menu, open while the appearance changes.
