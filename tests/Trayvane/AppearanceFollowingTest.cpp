@@ -8,6 +8,13 @@
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchWindow.h"
+#include "Trayvane/Settings/GeneralModel.h"
+#include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/RulesSettingsView.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SectionsSettingsView.h"
+#include "Trayvane/Settings/SettingsNavigation.h"
+#include "Trayvane/Settings/SettingsRootView.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/Theme/Appearance.h"
 
@@ -174,6 +181,161 @@ TEST_F(AppearanceFollowingTest, AnOpenWindowFollowsTheAppearanceAndTheNextOneOpe
         open.show();
         EXPECT_EQ(difference(shot(*open.window()), light), "") << "shown again, it kept the dark appearance";
         open.close();
+    }
+}
+
+// The rules page over two rules, made in the appearance of the moment at a
+// fixed size; with `third`, a third rule is in the list.
+struct RulesPageOnScreen {
+    app::RulesModel model;
+    std::unique_ptr<app::RulesSettingsView> page;
+
+    explicit RulesPageOnScreen(const std::shared_ptr<app::IconStore>& icons) {
+        using Condition = core::AppRule::Condition;
+        const core::Uuid usual = core::Uuid::random();
+        const core::Uuid work = core::Uuid::random();
+        model.setProfiles({{usual, "ふだん", false}, {work, "仕事", true}});
+        rows = {
+            {core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::running, work, "仕事",
+             true},
+            {core::Uuid::random(), "com.example.cobalt", "Cobalt", Condition::frontmost, usual, "ふだん",
+             false},
+        };
+        model.setRows(rows);
+        page = std::make_unique<app::RulesSettingsView>(model, icons);
+        page->resize(640, 700);
+        page->show();
+    }
+
+    void addThird() {
+        rows.push_back({core::Uuid::random(), "com.example.quill", "Quill", core::AppRule::Condition::running,
+                        rows.front().profileID, "仕事", false});
+        model.setRows(rows);
+    }
+
+    std::vector<app::RuleRow> rows;
+};
+
+// The rules page, open while the appearance changes, draws as one made in the
+// new appearance: its note about the rule in force, the list and its rows,
+// and a row added while dark, also after the switch back to light.
+TEST_F(AppearanceFollowingTest, TheRulesPageAndTheRulesAddedMeanwhileFollowTheAppearance) {
+    auto made = [this](bool dark, bool third) {
+        setDark(dark);
+        RulesPageOnScreen fresh(icons);
+        if (third) {
+            fresh.addThird();
+        }
+        return shot(*fresh.page);
+    };
+    const QImage lightTwo = made(false, false);
+    const QImage darkTwo = made(true, false);
+    const QImage darkThree = made(true, true);
+    const QImage lightThree = made(false, true);
+
+    setDark(false);
+    RulesPageOnScreen open(icons);
+    EXPECT_EQ(difference(shot(*open.page), lightTwo), "");
+    setDark(true);
+    EXPECT_EQ(difference(shot(*open.page), darkTwo), "") << "the open page kept the light appearance";
+    open.addThird();
+    EXPECT_EQ(difference(shot(*open.page), darkThree), "") << "a rule added while dark";
+    setDark(false);
+    EXPECT_EQ(difference(shot(*open.page), lightThree), "") << "back in light";
+}
+
+// The sections page with its two notes of other parts of the program (the
+// layout folder, the saving) and, at its foot, the choices for new icons,
+// open while the appearance changes, draws as one made in the new
+// appearance, and back in light as one made in light.
+TEST_F(AppearanceFollowingTest, TheSectionsPagesNotesAndChoicesFollowTheAppearance) {
+    struct Page {
+        app::SectionsModel model{core::Profile(core::Uuid::random(), "ふだん", {}, {}, core::Section::hidden),
+                                 "app.trayvane.pellacor"};
+        app::ProfilesModel profiles;
+        std::unique_ptr<app::SectionsSettingsView> view;
+        Page() {
+            model.setLayoutFolderNote("メニューバーの並びを書くフォルダを選んでください。");
+            model.setSaveWarning("変更を保存できません。");
+            view = std::make_unique<app::SectionsSettingsView>(model, profiles, nullptr,
+                                                               app::SectionRowView::NameLookup{});
+            view->resize(600, 1300);
+            view->show();
+        }
+    };
+    auto made = [this](bool dark) {
+        setDark(dark);
+        Page fresh;
+        return shot(*fresh.view);
+    };
+    const QImage light = made(false);
+    const QImage dark = made(true);
+    setDark(false);
+    Page open;
+    EXPECT_EQ(difference(shot(*open.view), light), "");
+    setDark(true);
+    EXPECT_EQ(difference(shot(*open.view), dark), "") << "the open page kept the light appearance";
+    setDark(false);
+    EXPECT_EQ(difference(shot(*open.view), light), "") << "back in light";
+}
+
+// The settings window's content on each page, over a few applications, two
+// profiles, a rule in force and a paused engine, open while the appearance
+// changes, draws as one made in the new appearance; back in light, as one
+// made in light.
+TEST_F(AppearanceFollowingTest, EachSettingsPageFollowsTheAppearance) {
+    struct Window {
+        app::SectionsModel sections{
+            core::Profile(core::Uuid::random(), "ふだん",
+                          {{core::AppKey("com.example.fernlight"), core::Section::hidden},
+                           {core::AppKey("com.example.cobalt"), core::Section::shown}},
+                          {core::AppKey("com.example.fernlight"), core::AppKey("com.example.cobalt")},
+                          core::Section::hidden),
+            "app.trayvane.pellacor"};
+        app::ProfilesModel profiles;
+        app::RulesModel rules;
+        app::GeneralModel general;
+        app::SettingsNavigation navigation;
+        std::unique_ptr<app::SettingsRootView> root;
+
+        Window(app::SettingsPage page, const std::shared_ptr<app::IconStore>& icons) {
+            using Condition = core::AppRule::Condition;
+            const core::Uuid usual = core::Uuid::random();
+            const core::Uuid work = core::Uuid::random();
+            sections.update({core::ItemSnapshot("com.example.fernlight", 700, "f", std::nullopt, std::nullopt,
+                                                0, core::Rect(100, 0, 24, 24)),
+                             core::ItemSnapshot("com.example.cobalt", 701, "c", std::nullopt, std::nullopt, 0,
+                                                core::Rect(130, 0, 24, 24))},
+                            {"com.example.fernlight", "com.example.cobalt"}, std::nullopt);
+            profiles.setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
+            rules.setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
+            rules.setRows({{core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::running,
+                            work, "仕事", true}});
+            general.setTrusted(true);
+            general.setState(core::MenuBarState::paused);
+            navigation.setPage(page);
+            root = std::make_unique<app::SettingsRootView>(sections, profiles, rules, general, navigation,
+                                                           app::SettingsRootView::PageServices{icons, {}});
+            root->resize(560, 1000);
+            root->show();
+        }
+    };
+    for (const auto page : app::allSettingsPages) {
+        SCOPED_TRACE(std::string(app::rawValue(page)));
+        auto made = [&](bool dark) {
+            setDark(dark);
+            Window fresh(page, icons);
+            return shot(*fresh.root);
+        };
+        const QImage light = made(false);
+        const QImage dark = made(true);
+        setDark(false);
+        Window open(page, icons);
+        EXPECT_EQ(difference(shot(*open.root), light), "");
+        setDark(true);
+        EXPECT_EQ(difference(shot(*open.root), dark), "") << "the open page kept the light appearance";
+        setDark(false);
+        EXPECT_EQ(difference(shot(*open.root), light), "") << "back in light";
     }
 }
 

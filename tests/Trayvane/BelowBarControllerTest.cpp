@@ -46,6 +46,9 @@ std::string appName(const std::string& id) {
     if (id == "com.example.amps") {
         return "&&";
     }
+    if (id == "com.example.lantern") {
+        return "Lanternmeter";
+    }
     const std::string prefix = "com.example.app";
     return id.starts_with(prefix) ? "App " + id.substr(prefix.size()) : id;
 }
@@ -210,6 +213,44 @@ TEST_F(BelowBarControllerTest, ALongNameWrapsAndMakesItsRowTaller) {
     EXPECT_EQ(cells[0]->width(), 104);
     EXPECT_GT(cells[1]->height(), oneLine) << "wrapped onto more lines, not cut";
     EXPECT_EQ(cells[0]->height(), oneLine) << "each cell keeps its own height, aligned to the top";
+}
+
+// Two items of one application side by side: each label's "Lanternmeter"
+// keeps whole on its first line, and the two stand well apart instead of
+// reading as one word.
+TEST_F(BelowBarControllerTest, NeighbouringLabelsStandApartAndALongWordKeepsWhole) {
+    EXPECT_EQ(BelowBarCell::labelLines("Lanternmeter 1"), (std::vector<QString>{"Lanternmeter", "1"}));
+    EXPECT_EQ(BelowBarCell::labelLines("Cobaltide"), std::vector<QString>{"Cobaltide"});
+
+    const std::vector<BelowBarEntry> list{entry("com.example.lantern", 0, 1),
+                                          entry("com.example.lantern", 1, 2)};
+    controller->show(list, control);
+    QWidget& panel = *controller->panel();
+    const QImage drawn = panel.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    ASSERT_EQ(drawn.devicePixelRatio(), 1);
+    const QRect left(cell(list[0])->mapTo(&panel, QPoint(0, 0)), cell(list[0])->size());
+    const QRect right(cell(list[1])->mapTo(&panel, QPoint(0, 0)), cell(list[1])->size());
+    // The first line of the labels, under the icons.
+    const int top = left.top() + 8 + 28 + 6;
+    const QRgb ground = drawn.pixel(left.left() + 1, top + 2);
+    auto inked = [&](int x) {
+        for (int y = top; y < top + 16; ++y) {
+            if (drawn.pixel(x, y) != ground) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int leftEnds = left.left();
+    for (int x = left.left(); x < right.left(); ++x) {
+        leftEnds = inked(x) ? x : leftEnds;
+    }
+    int rightStarts = right.right();
+    for (int x = right.right(); x > left.right(); --x) {
+        rightStarts = inked(x) ? x : rightStarts;
+    }
+    EXPECT_GE(rightStarts - leftEnds, 8)
+        << "the first label ends at " << leftEnds << ", the second starts at " << rightStarts;
 }
 
 TEST_F(BelowBarControllerTest, UpdateLaysOutOnlyAnOpenPanelWithAChangedList) {

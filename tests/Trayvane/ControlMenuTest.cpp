@@ -3,9 +3,13 @@
 #include "DemoDesktop/OffscreenApplication.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/StatusItem/ControlMenuView.h"
+#include "Trayvane/Theme/AppFont.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHelpEvent>
 #include <QMenu>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -256,6 +260,71 @@ TEST(ControlMenuViewTest, ProfileNamesShowAsTyped) {
     ASSERT_GE(entries.size(), 2);
     EXPECT_EQ(entries[0]->iconText(), QStringLiteral("R&D"));
     EXPECT_EQ(entries[1]->iconText(), QStringLiteral("&&"));
+}
+
+// A profile named up to the longest allowed keeps the menu a menu's width: the
+// name is cut in its middle, in the entry that opens the profiles and in the
+// profiles' own, and pointing at either shows it whole. A short name shows
+// whole, with no tip.
+TEST(ControlMenuViewTest, ALongProfileNameIsCutInItsMiddleAndShownWholeWhenPointedAt) {
+    pellacor::testing::offscreenApplication();
+    const std::string longest =
+        "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル";
+    struct Drawn {
+        QMenu menu;
+        QAction* parent = nullptr;
+        explicit Drawn(const std::string& name) {
+            auto f = facts(MenuBarState::collapsed);
+            f.profiles = {{core::Uuid::random(), name, true}, {core::Uuid::random(), "家", false}};
+            f.profileIsAutomatic = true;
+            menu.setFont(AppFont::nsBody());
+            ControlMenuView::populate(menu, ControlMenu::build(f), nullptr);
+            for (QAction* action : menu.actions()) {
+                if (action->menu() != nullptr) {
+                    parent = action;
+                }
+            }
+        }
+        // The tip the menu shows over `action`, or nothing. A tip that is
+        // hidden keeps its text a while; a known one shown first tells.
+        static std::string tip(QMenu& menu, QAction* action) {
+            const QString before = QStringLiteral("(no tip)");
+            const QPoint at = menu.actionGeometry(action).center();
+            QToolTip::showText(menu.mapToGlobal(at), before, &menu);
+            QHelpEvent pointed(QEvent::ToolTip, at, menu.mapToGlobal(at));
+            QApplication::sendEvent(&menu, &pointed);
+            return QToolTip::text() == before ? std::string() : QToolTip::text().toStdString();
+        }
+    };
+    // Fourteen Japanese characters are shown whole.
+    Drawn shorter(QString::fromStdString(longest).left(14).toStdString());
+    ASSERT_NE(shorter.parent, nullptr);
+    EXPECT_FALSE(shorter.parent->iconText().contains(QChar(0x2026)))
+        << shorter.parent->iconText().toStdString();
+    Drawn cut(longest);
+    ASSERT_NE(cut.parent, nullptr);
+    EXPECT_LE(cut.menu.sizeHint().width(), shorter.menu.sizeHint().width() + 30)
+        << "the menu grows with the name";
+
+    const QString parentTitle = cut.parent->iconText();
+    EXPECT_TRUE(parentTitle.startsWith(QStringLiteral("プロファイル：夏休み"))) << parentTitle.toStdString();
+    EXPECT_TRUE(parentTitle.endsWith(QStringLiteral("プロファイル（自動）"))) << parentTitle.toStdString();
+    EXPECT_TRUE(parentTitle.contains(QChar(0x2026))) << parentTitle.toStdString();
+    QMenu& profiles = *cut.parent->menu();
+    QAction* entry = profiles.actions()[0];
+    EXPECT_TRUE(entry->iconText().startsWith(QStringLiteral("夏休み"))) << entry->iconText().toStdString();
+    EXPECT_TRUE(entry->iconText().contains(QChar(0x2026))) << entry->iconText().toStdString();
+    EXPECT_LE(profiles.sizeHint().width(), shorter.parent->menu()->sizeHint().width() + 30);
+
+    cut.menu.popup(QPoint(100, 100));
+    EXPECT_EQ(Drawn::tip(cut.menu, cut.parent), longest);
+    profiles.popup(QPoint(400, 100));
+    EXPECT_EQ(Drawn::tip(profiles, entry), longest);
+    EXPECT_EQ(Drawn::tip(profiles, profiles.actions()[1]), "") << "a short name needs no tip";
+    EXPECT_EQ(Drawn::tip(cut.menu, cut.menu.actions()[0]), "") << "nor does any other entry";
+    profiles.hide();
+    cut.menu.hide();
+    QToolTip::hideText();
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -9,12 +9,15 @@
 #include "Trayvane/Theme/AppFont.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -153,6 +156,40 @@ TEST_F(HelpWindowTest, ATopicJumpsToItsItem) {
     EXPECT_GT(scrolled(), 0);
     EXPECT_EQ(scrolled(), std::min(wanted, reachable));
     EXPECT_TRUE(log.matching("ヘルプに飛び先の項目が見つかりませんでした").empty());
+}
+
+// The text cannot be edited, so it shows no caret, not even while it has the
+// keyboard (it has it as the window comes up) or after a jump placed the
+// insertion point; it can still be selected and copied, and the keys still
+// scroll it.
+TEST_F(HelpWindowTest, TheTextShowsNoCaretButCanBeSelectedAndScrolled) {
+    // A caret that does not blink: drawn whenever it shows at all.
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    QGuiApplication::styleHints()->setCursorFlashTime(0);
+    help.show(HelpTopic::nothingHidden);
+    app::HelpTextView& text = *help.text();
+    QApplication::setActiveWindow(help.window());
+    text.setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(text.hasFocus());
+    const QRect caret = text.cursorRect().adjusted(-1, 0, 1, 0);
+    const QImage focused = text.viewport()->grab(caret).toImage();
+    text.clearFocus();
+    QApplication::processEvents();
+    const QImage unfocused = text.viewport()->grab(caret).toImage();
+    EXPECT_TRUE(focused == unfocused) << "a caret is drawn while the text has the keyboard";
+    QGuiApplication::styleHints()->setCursorFlashTime(flash);
+
+    text.setFocus();
+    QTest::keyClick(&text, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_TRUE(text.textCursor().hasSelection()) << "select all";
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&text, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_TRUE(QApplication::clipboard()->text().startsWith(QStringLiteral("題"))) << "copy";
+    text.moveCursor(QTextCursor::Start);
+    text.verticalScrollBar()->setValue(0);
+    QTest::keyClick(&text, Qt::Key_PageDown);
+    EXPECT_GT(scrolled(), 0) << "Page Down scrolls";
 }
 
 TEST_F(HelpWindowTest, AnInstalledTranslationOfATopicsHeadingIsJumpedTo) {

@@ -286,4 +286,50 @@ TEST_F(Bar, ANameShowsAsTypedInThePickerItsMenuAndTheDeleteSheet) {
     EXPECT_EQ(text(*sheet.findChild<QLabel*>("profile:sheetTitle")), "「旅[*]行」を削除しますか？");
 }
 
+// The columns of `image` in which it differs from `other`, the same size.
+std::vector<int> columnsDiffering(const QImage& image, const QImage& other) {
+    std::vector<int> columns;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (image.pixel(x, y) != other.pixel(x, y)) {
+                columns.push_back(x);
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The picker's name keeps clear of the menu's arrow beside it: the name's
+// last column stands well left of the arrow's first ("A&B 旅行" ran into it).
+// The arrow is what the empty button draws right of its middle, where the
+// bevel is otherwise the same from column to column.
+TEST_F(Bar, ThePickersNameKeepsClearOfItsArrow) {
+    for (const char* name : {"A&B 旅行", "仕事", "Weekend"}) {
+        SCOPED_TRACE(name);
+        model.setChoices({{home, name, true}, {work, "家", false}});
+        QApplication::processEvents();
+        auto& picker = *bar->findChild<QPushButton*>("profile:picker");
+        const QImage named = picker.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QString text = picker.text();
+        picker.setText(QString());
+        const QImage empty = picker.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        picker.setText(text);
+        ASSERT_EQ(named.size(), empty.size());
+        const std::vector<int> letters = columnsDiffering(named, empty);
+        ASSERT_FALSE(letters.empty());
+        const int middle = empty.width() / 2;
+        const QImage middleColumn = empty.copy(middle, 0, 1, empty.height());
+        int arrow = -1;
+        for (int x = middle + 1; x < empty.width() && arrow < 0; ++x) {
+            if (empty.copy(x, 0, 1, empty.height()) != middleColumn) {
+                arrow = x;
+            }
+        }
+        ASSERT_GT(arrow, middle);
+        EXPECT_GE(arrow - letters.back(), 6)
+            << "the name ends at " << letters.back() << ", the arrow starts at " << arrow;
+    }
+}
+
 } // namespace PELLACOR_TEST_FILE

@@ -4,7 +4,9 @@
 #include "Trayvane/Settings/RuleAddSheet.h"
 #include "Trayvane/Settings/RuleLayoutChooser.h"
 #include "Trayvane/Settings/RuleRowView.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/MenuButton.h"
 
 #include <QAction>
 #include <QApplication>
@@ -460,6 +462,49 @@ TEST_F(RulesPage, OneResizeOfTheWindowPutsTheControlsWhereTheNewArrangementSays)
         if (layout != Layout::stacked) {
             EXPECT_LT(condition.right(), profile.left()) << width << ": one sentence on one line";
         }
+    }
+}
+
+// A rule switching to a profile named up to the longest allowed keeps every
+// control of its row inside the row at the window's default width: the
+// profile's menu shows the name cut short with "…".
+TEST_F(RulesPage, ALongProfileNameKeepsTheRowsControlsInsideIt) {
+    const std::string longest =
+        "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル";
+    model.setProfiles({{home, longest, false}, {work, "仕事", true}});
+    RuleRow shown = rule("com.example.mail", "Mail", Condition::running);
+    shown.profileName = longest;
+    model.setRows({shown});
+    page->resize(SettingsWindowController::contentWidth, 600);
+    // The row's new height goes up the page one widget at a time.
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    auto& row = *page->findChild<RuleRowView*>();
+    EXPECT_LE(page->widget()->width(), page->viewport()->width());
+    for (const char* prefix : {"rule:condition:", "rule:profile:", "rule:up:", "rule:delete:"}) {
+        const auto* control =
+            row.findChild<QWidget*>(QString::fromLatin1(prefix) + "com.example.mail:running");
+        ASSERT_NE(control, nullptr) << prefix;
+        const QRect at(control->mapTo(&row, QPoint(0, 0)), control->size());
+        EXPECT_LE(at.right(), row.width() - RuleRowView::padding) << prefix;
+        EXPECT_LE(at.bottom(), row.height() - RuleRowView::padding) << prefix;
+        // Squeezed below its least size, a control draws its text cut at both ends.
+        EXPECT_GE(control->width(), control->minimumSizeHint().width()) << prefix;
+    }
+    const auto* profile = row.findChild<MenuButton*>("rule:profile:com.example.mail:running");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_TRUE(profile->shownText().endsWith(QChar(0x2026))) << profile->shownText().toStdString();
+
+    // The add sheet, which picks that profile first, keeps its menu inside it too.
+    RuleAddSheet& sheet = openSheet();
+    sheet.chooseApp({"com.example.long", longest});
+    QApplication::processEvents();
+    for (const char* name : {"ruleAdd:app", "ruleAdd:profile"}) {
+        const auto& menu = find<MenuButton>(name);
+        EXPECT_LE(QRect(menu.mapTo(&sheet, QPoint(0, 0)), menu.size()).right(), sheet.width() - 20) << name;
+        EXPECT_GE(menu.width(), menu.minimumSizeHint().width()) << name;
+        EXPECT_TRUE(menu.shownText().endsWith(QChar(0x2026))) << name;
     }
 }
 

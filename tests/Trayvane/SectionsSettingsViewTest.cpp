@@ -2,6 +2,7 @@
 
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/OffscreenApplication.h"
+#include "MenuBarCore/Storage/StoredState.h"
 #include "Support/FakeWorkspace.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/IconStore.h"
@@ -12,15 +13,20 @@
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
+#include "Trayvane/Theme/MenuButton.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -280,6 +286,80 @@ TEST_F(Page, TheIdentifiersNameEveryControl) {
     EXPECT_NE(page->findChild<QWidget*>(QString("row:") + selfID), nullptr);
     EXPECT_EQ(page->findChild<QWidget*>(QString("rowMenu:") + selfID), nullptr);
     EXPECT_EQ(page->band(Section::hidden).box().accessibleName().toStdString(), "置き場所：隠す");
+}
+
+// A profile name up to the longest allowed keeps the page inside the window,
+// at the window's default width and at a wide one: the picker shows the name
+// cut short with "…", and every control beside it and on the rows stays in
+// sight. A short name shows whole.
+TEST_F(Page, ALongProfileNameIsShortenedAndThePageStaysInsideTheWindow) {
+    const QString longest =
+        QStringLiteral("夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル");
+    ASSERT_EQ(longest.size(), static_cast<qsizetype>(core::StoredState::profileNameLimit));
+    const struct Case {
+        int length;
+        int width;
+    } cases[] = {{13, app::SettingsWindowController::contentWidth},
+                 {16, app::SettingsWindowController::contentWidth},
+                 {37, app::SettingsWindowController::contentWidth},
+                 {40, app::SettingsWindowController::contentWidth},
+                 {16, 900},
+                 {40, 900}};
+    for (const auto& each : cases) {
+        const std::string name = longest.left(each.length).toStdString();
+        SCOPED_TRACE(std::to_string(each.length) + " characters, " + std::to_string(each.width) + " wide");
+        profiles.setChoices({{Uuid::random(), "ふだん", false}, {Uuid::random(), name, true}});
+        page->resize(each.width, 900);
+        QApplication::processEvents();
+        QWidget* viewport = page->viewport();
+        EXPECT_LE(page->widget()->width(), viewport->width()) << "the page is wider than the window";
+        auto inSight = [viewport](const QWidget& control) {
+            return QRect(control.mapTo(viewport, QPoint(0, 0)), control.size()).right() < viewport->width();
+        };
+        auto* picker = page->findChild<app::MenuButton*>("profile:picker");
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(inSight(*picker));
+        const QString shown = picker->shownText();
+        EXPECT_TRUE(
+            shown == QString::fromStdString(name) ||
+            (shown.endsWith(QChar(0x2026)) && QString::fromStdString(name).startsWith(shown.chopped(1))))
+            << shown.toStdString();
+        // Pointed at, the picker shows the whole name when it shows less, and no tip otherwise.
+        QHelpEvent pointed(QEvent::ToolTip, QPoint(4, 4), picker->mapToGlobal(QPoint(4, 4)));
+        QApplication::sendEvent(picker, &pointed);
+        if (shown == QString::fromStdString(name)) {
+            EXPECT_FALSE(pointed.isAccepted()) << "a tip over a name shown whole";
+        } else {
+            EXPECT_TRUE(QToolTip::isVisible());
+            EXPECT_EQ(QToolTip::text().toStdString(), name);
+        }
+        for (const char* control :
+             {"profile:add", "profile:rename", "profile:delete", "profile:explanation"}) {
+            EXPECT_TRUE(inSight(*page->findChild<QWidget*>(control))) << control;
+        }
+        for (const char* id : {a, b, c, d, e}) {
+            EXPECT_TRUE(inSight(*row(id).menuButton())) << id;
+        }
+    }
+    profiles.setChoices({{Uuid::random(), "A&B 旅行", true}});
+    QApplication::processEvents();
+    EXPECT_EQ(page->findChild<app::MenuButton*>("profile:picker")->shownText().toStdString(), "A&&B 旅行");
+}
+
+// At the window's default width, with the page scrolled, a row of several
+// icons says so on one line, not with its last character alone on a second.
+TEST_F(Page, AManyIconRowsNoteTakesOneLineAtTheDefaultWidth) {
+    model.update({item(selfID, 700), item(appleID, 650), item(a, 100), item(b, 200), item(b, 210),
+                  item(c, 300), item(d, 400), item(e, 500)},
+                 {selfID, appleID, a, b, c, d, e}, std::nullopt);
+    page->resize(app::SettingsWindowController::contentWidth, 700);
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(page->verticalScrollBar()->isVisible());
+    const QLabel& note = row(b).noteLabel();
+    ASSERT_EQ(note.text().toStdString(), "アイコン 2 個・このアプリのアイコンは一緒に動きます");
+    EXPECT_LT(note.height(), 2 * note.fontMetrics().lineSpacing());
 }
 
 TEST_F(Page, TheNotesShowOnlyWhenSetTheFolderNoteFirst) {

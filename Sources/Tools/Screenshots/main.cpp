@@ -149,6 +149,8 @@ void ownItemFromPixels(platform::SimulatedPlatform& platform) {
     item->setImage(std::move(image));
 }
 
+bool save(const QImage& image, const QString& folder, const char* name);
+
 // The program's control item in a state, in the light or the dark appearance,
 // its menu open when asked: the right-hand part of the desktop where it stands.
 struct ControlState {
@@ -175,10 +177,41 @@ struct MenuShot {
             menu.ensurePolished();
             menu.resize(menu.sizeHint());
             image = menu.grab().toImage();
+            if (withProfiles) {
+                image = besideItsProfiles(menu, image);
+            }
         };
     }
 
-    QImage rightHandPart(demo::DesktopView& view, int height) const {
+    // Also the profiles' submenu, open beside its entry, as hovering opens it.
+    bool withProfiles = false;
+
+    static QImage besideItsProfiles(QMenu& menu, const QImage& drawn) {
+        QAction* parent = nullptr;
+        for (QAction* action : menu.actions()) {
+            if (action->menu() != nullptr) {
+                parent = action;
+            }
+        }
+        if (parent == nullptr) {
+            return drawn;
+        }
+        QMenu& profiles = *parent->menu();
+        profiles.ensurePolished();
+        profiles.resize(profiles.sizeHint());
+        const QImage opened = profiles.grab().toImage();
+        const QPoint at(menu.width() - 4, menu.actionGeometry(parent).top());
+        const QSize size(at.x() + profiles.width(), std::max(menu.height(), at.y() + profiles.height()));
+        QImage both(size * drawn.devicePixelRatio(), QImage::Format_ARGB32_Premultiplied);
+        both.setDevicePixelRatio(drawn.devicePixelRatio());
+        both.fill(Qt::transparent);
+        QPainter painter(&both);
+        painter.drawImage(QPointF(0, 0), drawn);
+        painter.drawImage(QPointF(at), opened);
+        return both;
+    }
+
+    QImage rightHandPart(demo::DesktopView& view, int height, int width = 720) const {
         view.refresh();
         view.resize(view.sizeHint());
         QImage desktop = view.grab().toImage();
@@ -190,23 +223,25 @@ struct MenuShot {
                 demo::DesktopView::keptOnScreen(QRect(at.toPoint(), size), QRect(QPoint(0, 0), view.size()));
             painter.drawImage(kept.topLeft(), image);
         }
-        constexpr int width = 720;
         return desktop.copy(desktop.width() - width, 0, width, height);
     }
 };
 
-QImage renderControl(const ControlState& shot) {
+QImage renderControlWith(const ControlState& shot, const std::vector<app::ProfileChoice>& profiles,
+                         bool withProfiles) {
     demo::DesktopAppearance::apply(shot.dark);
     auto platform = std::make_shared<platform::SimulatedPlatform>();
     demo::DesktopView view(platform);
     view.setDarkAppearance(shot.dark);
     MenuShot menu;
+    menu.withProfiles = withProfiles;
     app::ControlItem item(platform->statusBar(), platform->input(), menu.runner(view, *platform));
     item.userSwitchAvailable = true;
-    item.profileChoices = [] {
-        return std::vector<app::ProfileChoice>{{core::Uuid::random(), "仕事", true},
-                                               {core::Uuid::random(), "家", false}};
-    };
+    item.profileChoices = [profiles] { return profiles; };
+    if (withProfiles) {
+        // Chosen by a rule: the entry's title is at its longest.
+        item.profileIsAutomatic = [] { return true; };
+    }
     // Every entry handled, as in the finished program: an entry nobody handles shows greyed.
     item.onToggle = [](bool) {};
     for (auto* callback :
@@ -221,7 +256,32 @@ QImage renderControl(const ControlState& shot) {
         item.buttonPressed(
             platform::StatusItem::ClickEvent{platform::StatusItem::ClickEvent::Kind::rightMouseUp, 0});
     }
-    return menu.rightHandPart(view, 460);
+    // A menu with its profiles open beside it reaches further left.
+    return menu.rightHandPart(view, 460, withProfiles ? 1100 : 720);
+}
+
+QImage renderControl(const ControlState& shot) {
+    return renderControlWith(
+        shot, {{core::Uuid::random(), "仕事", true}, {core::Uuid::random(), "家", false}}, false);
+}
+
+// The control item's menu with its profiles open, the active one named with
+// the longest name allowed (40 characters), chosen by a rule, light and dark.
+int saveControlMenusWithLongProfileName(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        const char* name =
+            dark ? "control-menu-long-profile-name-dark" : "control-menu-long-profile-name-light";
+        const ControlState shot{name, core::MenuBarState::collapsed, std::nullopt, dark, true};
+        const QImage image = renderControlWith(
+            shot,
+            {{core::Uuid::random(),
+              "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル", true},
+             {core::Uuid::random(), "家", false}},
+            true);
+        failures += save(image, folder, name) ? 0 : 1;
+    }
+    return failures;
 }
 
 // Every running application and every system item allowed: only the system's
@@ -717,40 +777,6 @@ QImage renderRulesPage(const RulesPageState& shot) {
     return withSheet(page, sheet, shot.dark);
 }
 
-// The settings window over the given page models, on one page, light or
-// dark (the appearance already applied), with the applications named.
-QImage grabSettingsWindow(const std::shared_ptr<app::SectionsModel>& model,
-                          const std::shared_ptr<app::ProfilesModel>& profiles,
-                          const std::shared_ptr<app::RulesModel>& rules, app::SettingsPage page,
-                          const std::map<std::string, std::string>& names) {
-    const auto general = std::make_shared<app::GeneralModel>();
-    general->setLoginStatus(system::LoginItemStatus::enabled);
-    general->setTrusted(true);
-    general->setInApplicationsFolder(true);
-    general->setState(core::MenuBarState::collapsed);
-    concurrency::ManualExecutor executor;
-    auto controller = app::SettingsWindowController::create(
-        model, profiles, rules, general,
-        app::SettingsWindowController::Services{
-            .executor = &executor,
-            .now = {},
-            .windows = {},
-            .pages = {.icons = nullptr,
-                      .name =
-                          [names](const std::string& id) {
-                              const auto found = names.find(id);
-                              return found == names.end() ? id : found->second;
-                          }},
-        });
-    controller->show(page);
-    // Short enough to show the whole window on one screen of the pictures.
-    controller->window()->resize(app::SettingsWindowController::contentWidth, 720);
-    QApplication::processEvents();
-    QImage image = controller->window()->grab().toImage();
-    controller->close();
-    return image;
-}
-
 const std::string settingsSelf = "app.trayvane.pellacor";
 const std::vector<std::pair<std::string, std::string>> settingsApps{
     {"com.example.brambleclip", "Bramble Clip"}, {"com.example.cobaltide", "Cobaltide"},
@@ -776,11 +802,43 @@ std::shared_ptr<app::SectionsModel> sectionsOver(const core::Profile& profile) {
     return model;
 }
 
-// The settings window as a person first sees each of its pages: the tab bar
-// and help button above a divider, over a few applications in every section,
-// two profiles and two rules, light or dark.
-QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
-    demo::DesktopAppearance::apply(dark);
+// The settings window over page models, with the applications above named,
+// made in the appearance of the moment and kept open, so that the appearance
+// can change under it. Made without models, it shows the applications above
+// in every section, two profiles and two rules.
+struct SettingsWindowScene {
+    core::Uuid usual = core::Uuid::random();
+    core::Uuid work = core::Uuid::random();
+    std::shared_ptr<app::SectionsModel> model;
+    std::shared_ptr<app::ProfilesModel> profiles = std::make_shared<app::ProfilesModel>();
+    std::shared_ptr<app::RulesModel> rules = std::make_shared<app::RulesModel>();
+    std::shared_ptr<app::GeneralModel> general = std::make_shared<app::GeneralModel>();
+    concurrency::ManualExecutor executor;
+    std::shared_ptr<app::SettingsWindowController> controller;
+
+    SettingsWindowScene();
+    SettingsWindowScene(std::shared_ptr<app::SectionsModel> sections, std::shared_ptr<app::ProfilesModel> choices,
+                        std::shared_ptr<app::RulesModel> ruleRows);
+    SettingsWindowScene(const SettingsWindowScene&) = delete;
+    SettingsWindowScene& operator=(const SettingsWindowScene&) = delete;
+    ~SettingsWindowScene() { controller->close(); }
+
+    // The window on `page`, short enough to show whole on one screen of the pictures.
+    void show(app::SettingsPage page) {
+        controller->show(page);
+        controller->window()->resize(app::SettingsWindowController::contentWidth, 720);
+        QApplication::processEvents();
+    }
+    QImage shot() {
+        QApplication::processEvents();
+        return controller->window()->grab().toImage();
+    }
+
+private:
+    void makeWindow();
+};
+
+SettingsWindowScene::SettingsWindowScene() {
     const core::Section placed[] = {core::Section::shown, core::Section::shown, core::Section::hidden,
                                     core::Section::hidden, core::Section::alwaysHidden};
     std::map<core::AppKey, core::Section> sections;
@@ -789,12 +847,8 @@ QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
         sections.emplace(core::AppKey(settingsApps[i].first), placed[i]);
         order.emplace_back(settingsApps[i].first);
     }
-    const core::Uuid usual = core::Uuid::random();
-    const core::Uuid work = core::Uuid::random();
-    auto model = sectionsOver(core::Profile(usual, "ふだん", sections, order, core::Section::hidden));
-    auto profiles = std::make_shared<app::ProfilesModel>();
+    model = sectionsOver(core::Profile(usual, "ふだん", sections, order, core::Section::hidden));
     profiles->setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
-    auto rules = std::make_shared<app::RulesModel>();
     using Condition = core::AppRule::Condition;
     rules->setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
     rules->setRows({
@@ -802,8 +856,82 @@ QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
         {core::Uuid::random(), "com.example.fernlight", "Fernlight", Condition::frontmost, usual, "ふだん",
          false},
     });
-    return grabSettingsWindow(model, profiles, rules, page,
-                              std::map<std::string, std::string>(settingsApps.begin(), settingsApps.end()));
+    makeWindow();
+}
+
+SettingsWindowScene::SettingsWindowScene(std::shared_ptr<app::SectionsModel> sections,
+                                         std::shared_ptr<app::ProfilesModel> choices,
+                                         std::shared_ptr<app::RulesModel> ruleRows)
+    : model(std::move(sections)), profiles(std::move(choices)), rules(std::move(ruleRows)) {
+    makeWindow();
+}
+
+void SettingsWindowScene::makeWindow() {
+    general->setLoginStatus(system::LoginItemStatus::enabled);
+    general->setTrusted(true);
+    general->setInApplicationsFolder(true);
+    general->setState(core::MenuBarState::collapsed);
+    std::map<std::string, std::string> names(settingsApps.begin(), settingsApps.end());
+    controller = app::SettingsWindowController::create(
+        model, profiles, rules, general,
+        app::SettingsWindowController::Services{
+            .executor = &executor,
+            .now = {},
+            .windows = {},
+            .pages = {.icons = nullptr,
+                      .name =
+                          [names](const std::string& id) {
+                              const auto found = names.find(id);
+                              return found == names.end() ? id : found->second;
+                          }},
+        });
+}
+
+// The settings window as a person first sees each of its pages: the tab bar
+// and help button above a divider, light or dark.
+QImage renderSettingsWindow(app::SettingsPage page, bool dark) {
+    demo::DesktopAppearance::apply(dark);
+    SettingsWindowScene scene;
+    scene.show(page);
+    return scene.shot();
+}
+
+// The rules page opened in the light appearance, the desktop then switched to
+// dark and a rule added: the page, its rows and the new one in the dark
+// appearance; then switched back to light, all of it light again.
+int saveRulesAddedWhileDark(const QString& folder) {
+    demo::DesktopAppearance::apply(false);
+    SettingsWindowScene scene;
+    scene.show(app::SettingsPage::rules);
+    demo::DesktopAppearance::apply(true);
+    auto rows = scene.rules->rows();
+    rows.front().isApplying = true;
+    rows.push_back({core::Uuid::random(), "com.example.orbitab", "Orbitab", core::AppRule::Condition::running,
+                    scene.work, "仕事", false});
+    scene.rules->setRows(rows);
+    int failures = save(scene.shot(), folder, "settings-rules-added-while-dark") ? 0 : 1;
+    demo::DesktopAppearance::apply(false);
+    failures += save(scene.shot(), folder, "settings-rules-added-while-dark-back-to-light") ? 0 : 1;
+    return failures;
+}
+
+// The sections page at the window's default width with the active profile
+// named with the longest name allowed (40 characters), light and dark.
+int saveSectionsWithLongProfileName(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        demo::DesktopAppearance::apply(dark);
+        SettingsWindowScene scene;
+        scene.profiles->setChoices(
+            {{scene.usual, "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル",
+              true},
+             {scene.work, "仕事", false}});
+        scene.show(app::SettingsPage::sections);
+        const char* name =
+            dark ? "settings-sections-long-profile-name-dark" : "settings-sections-long-profile-name-light";
+        failures += save(scene.shot(), folder, name) ? 0 : 1;
+    }
+    return failures;
 }
 
 // The settings window's sections and rules pages as the program shows them
@@ -827,8 +955,9 @@ QImage renderUnreadDocument(app::SettingsPage page, bool dark) {
     auto rules = std::make_shared<app::RulesModel>();
     rules->setProfiles(profiles->choices());
     rules->setDocumentWarning(store.rulesWarning());
-    return grabSettingsWindow(model, profiles, rules, page,
-                              std::map<std::string, std::string>(settingsApps.begin(), settingsApps.end()));
+    SettingsWindowScene scene(model, profiles, rules);
+    scene.show(page);
+    return scene.shot();
 }
 
 // Writes one state's picture and names the file, or says why it could not.
@@ -1715,7 +1844,8 @@ int main(int argc, char** argv) {
     for (const auto step :
          {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels, saveSearches,
           saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages,
-          saveSettingsWindows,
+          saveSettingsWindows, saveRulesAddedWhileDark, saveSectionsWithLongProfileName,
+          saveControlMenusWithLongProfileName,
           // The program itself, run on the desktop.
           renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
           renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,

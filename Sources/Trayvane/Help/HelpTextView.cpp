@@ -15,7 +15,10 @@ namespace pellacor::app {
 
 HelpTextView::HelpTextView(QWidget* parent) : QTextEdit(parent) {
     setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    // Selected with the mouse only: selecting by keys would show a blinking
+    // caret in a text that cannot be edited. The keys scroll it instead, and
+    // copy and select all still work.
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
     setFrameShape(QFrame::NoFrame);
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,10 +4,10 @@
 
 namespace pellacor::app {
 
-// The help window's text: read-only, selectable, and drawing the line above
-// each group heading and each later item heading. Which line a paragraph
-// carries and how much room it takes come from `HelpPage`; the paragraph's
-// block holds its rule as `ruleProperty`.
+// The help window's text: read-only, selectable with the mouse, without a
+// caret, and drawing the line above each group heading and each later item
+// heading. Which line a paragraph carries and how much room it takes come
+// from `HelpPage`; the paragraph's block holds its rule as `ruleProperty`.
 class HelpTextView final : public QTextEdit {
     Q_OBJECT
 

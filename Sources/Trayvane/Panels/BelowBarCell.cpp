@@ -8,7 +8,9 @@
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -16,18 +18,45 @@ namespace pellacor::app {
 
 namespace {
 
-// The label laid out centred in lines of the cell's width, broken between
-// words where it can and inside a word where it must; its height comes back.
+// The widest run of the text that a line cannot break (a word), in `font`.
+double widestUnbreakable(const QString& text, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+    double widest = 0;
+    qsizetype start = 0;
+    while (breaks.toNextBoundary() != -1) {
+        const qsizetype end = breaks.position();
+        widest = std::max(widest, metrics.horizontalAdvance(text.mid(start, end - start).trimmed()));
+        start = end;
+    }
+    return widest;
+}
+
+// The body font, a little smaller for a label with a word too wide for a
+// line, so the word keeps whole rather than lose its last letters to a line
+// of their own; down to the smallest size, past which it breaks.
+QFont labelFont(const QString& text) {
+    QFont font = AppFont::body();
+    while (font.pixelSize() > BelowBarCell::smallestLabelSize &&
+           widestUnbreakable(text, font) > BelowBarCell::labelWidth) {
+        font.setPixelSize(font.pixelSize() - 1);
+    }
+    return font;
+}
+
+// The label laid out centred in lines a little narrower than the cell, so
+// that the labels of neighbouring cells stand apart; broken between words
+// where it can and inside a word where it must; its height comes back.
 std::unique_ptr<QTextLayout> wrapped(const QString& text, double& height) {
-    auto layout = std::make_unique<QTextLayout>(text, AppFont::body());
+    auto layout = std::make_unique<QTextLayout>(text, labelFont(text));
     QTextOption option(Qt::AlignHCenter);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout->setTextOption(option);
     layout->beginLayout();
     height = 0;
     for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(BelowBarModel::cellWidth);
-        line.setPosition(QPointF(0, height));
+        line.setLineWidth(BelowBarCell::labelWidth);
+        line.setPosition(QPointF((BelowBarModel::cellWidth - BelowBarCell::labelWidth) / 2, height));
         height += line.height();
     }
     layout->endLayout();
@@ -59,6 +88,17 @@ double BelowBarCell::labelHeight(const QString& label) {
     double height = 0;
     wrapped(label, height);
     return height;
+}
+
+std::vector<QString> BelowBarCell::labelLines(const QString& label) {
+    double height = 0;
+    const auto layout = wrapped(label, height);
+    std::vector<QString> lines;
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        lines.push_back(label.mid(line.textStart(), line.textLength()).trimmed());
+    }
+    return lines;
 }
 
 QSize BelowBarCell::sizeHint() const {

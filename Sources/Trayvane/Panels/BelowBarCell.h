@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace pellacor::app {
 
@@ -22,6 +23,10 @@ public:
     static constexpr double pressedOpacity = 0.35;
     static constexpr double hoverOpacity = 0.15;
     static constexpr double cornerRadius = 8;
+    // The label's lines, narrower than the cell by a margin on either side.
+    static constexpr double labelWidth = 98;
+    // The least font size a label with a long word is made smaller to.
+    static constexpr int smallestLabelSize = 12;
 
     BelowBarCell(core::BelowBarEntry entry, const QString& label, QWidget* parent = nullptr);
 
@@ -32,6 +37,8 @@ public:
 
     // The label's height when wrapped to the cell's width.
     static double labelHeight(const QString& label);
+    // The label's lines as wrapped, each without the blanks at its ends.
+    static std::vector<QString> labelLines(const QString& label);
 
     QSize sizeHint() const override;
 

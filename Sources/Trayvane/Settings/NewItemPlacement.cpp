@@ -13,7 +13,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pellacor::app {
 
@@ -43,6 +46,46 @@ QIcon mark(bool chosen) {
     return QIcon(picture);
 }
 
+// One choice: its mark and the section's title, 8 apart, on the page's own
+// ground, without a button's bevel. Drawn here rather than through a style
+// sheet, which would fix the title's colour in the appearance it was made in.
+class Choice final : public QPushButton {
+public:
+    static constexpr int spacing = 8;
+    static constexpr int markSide = 16;
+    static constexpr int verticalPadding = 2;
+
+    Choice(const QString& text, QWidget* parent) : QPushButton(text, parent) {
+        setFont(AppFont::body());
+        setAutoDefault(false);
+        setCursor(Qt::PointingHandCursor);
+        setIconSize(QSize(markSide, markSide));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override {
+        const QSize title = fontMetrics().size(Qt::TextShowMnemonic, text());
+        return {markSide + spacing + title.width(), std::max(markSide, title.height()) + 2 * verticalPadding};
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = rect().adjusted(0, verticalPadding, 0, -verticalPadding);
+        icon().paint(&painter, QRect(area.left(), area.center().y() - markSide / 2 + 1, markSide, markSide));
+        painter.setPen(
+            palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        painter.drawText(area.adjusted(markSide + spacing, 0, 0, 0),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
+        if (hasFocus()) {
+            QStyleOptionFocusRect focus;
+            focus.initFrom(this);
+            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+        }
+    }
+};
+
 } // namespace
 
 NewItemPlacement::NewItemPlacement(SectionsModel& model, QWidget* parent) : QWidget(parent), model_(model) {
@@ -62,15 +105,8 @@ NewItemPlacement::NewItemPlacement(SectionsModel& model, QWidget* parent) : QWid
     stack->addWidget(explanation);
     for (std::size_t i = 0; i < core::allSections.size(); ++i) {
         const core::Section section = core::allSections[i];
-        auto* button = new QPushButton(qtTitle(SectionText::title(section)), this);
+        auto* button = new Choice(qtTitle(SectionText::title(section)), this);
         button->setObjectName(qtText("newItem:" + std::string(core::rawValue(section))));
-        button->setFlat(true);
-        button->setFont(AppFont::body());
-        button->setAutoDefault(false);
-        button->setCursor(Qt::PointingHandCursor);
-        button->setStyleSheet(
-            QStringLiteral("QPushButton { border: none; padding: 2px 0; text-align: left; }"));
-        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         // Picking the chosen section again is asked too; the model ignores it.
         connect(button, &QPushButton::clicked, this, [this, section] { model_.setNewItemSection(section); });
         choices_[i] = button;

@@ -4,7 +4,7 @@
 #include "Trayvane/Settings/ProfileDeleteSheet.h"
 #include "Trayvane/Settings/ProfileNameSheet.h"
 #include "Trayvane/Theme/AppButton.h"
-#include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -42,15 +42,13 @@ ProfileBar::ProfileBar(ProfilesModel& model, QWidget* parent) : QWidget(parent),
 
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
-    // A menu drawn as a button: the button shows the active profile, its menu all of them.
-    picker_ = new QPushButton(this);
-    picker_->setObjectName("profile:picker");
-    picker_->setFont(AppFont::body());
-    picker_->setAutoDefault(false);
-    picker_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    menu_ = new QMenu(picker_);
+    // A menu drawn as a button: the button shows the active profile, its menu
+    // all of them. A long name is shortened rather than widen the page past
+    // the window and push the buttons beside it out of sight.
+    picker_ = new MenuButton(QString(), QStringLiteral("profile:picker"), this);
+    picker_->setShortensText(true);
+    menu_ = picker_->menu();
     menu_->setObjectName("profile:menu");
-    picker_->setMenu(menu_);
     auto* addButton = appButton(qtText(localized("追加…")), false, this);
     addButton->setObjectName("profile:add");
     rename_ = appButton(qtText(localized("名前を変える…")), false, this);

@@ -10,11 +10,11 @@
 
 class QLabel;
 class QMenu;
-class QPushButton;
 
 namespace pellacor::app {
 
 class AppButton;
+class MenuButton;
 class ProfileDeleteSheet;
 class ProfileNameSheet;
 
@@ -61,7 +61,7 @@ private:
     std::optional<ProfileChoice> deleting_;
     QPointer<ProfileNameSheet> nameSheet_;
     QPointer<ProfileDeleteSheet> deleteSheet_;
-    QPushButton* picker_ = nullptr;
+    MenuButton* picker_ = nullptr;
     QMenu* menu_ = nullptr;
     AppButton* rename_ = nullptr;
     AppButton* delete_ = nullptr;

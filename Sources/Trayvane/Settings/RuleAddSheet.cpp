@@ -108,7 +108,10 @@ void RuleAddSheet::addAppGroup() {
     appGroup->addWidget(label("アプリ", this, true));
     appLine_ = new QHBoxLayout;
     appLine_->setSpacing(10);
-    appMenuButton_ = new MenuButton(QString(), QStringLiteral("ruleAdd:app"), this);
+    // A long name is cut short rather than pushed past the sheet's edge.
+    auto* appButton = new MenuButton(QString(), QStringLiteral("ruleAdd:app"), this);
+    appButton->setShortensText(true);
+    appMenuButton_ = appButton;
     QMenu* appMenu = appMenuButton_->menu();
     for (const auto& choice : apps_) {
         QAction* item = appMenu->addAction(qtTitle(choice.name));
@@ -149,7 +152,9 @@ void RuleAddSheet::addConditionGroup() {
 void RuleAddSheet::addProfileGroup() {
     auto* profileGroup = group();
     profileGroup->addWidget(label("切り替える先のプロファイル", this, true));
-    profileMenuButton_ = new MenuButton(QString(), QStringLiteral("ruleAdd:profile"), this);
+    auto* profileButton = new MenuButton(QString(), QStringLiteral("ruleAdd:profile"), this);
+    profileButton->setShortensText(true);
+    profileMenuButton_ = profileButton;
     profileMenu_ = profileMenuButton_->menu();
     for (const auto& choice : model_.profiles()) {
         QAction* item = profileMenu_->addAction(qtTitle(choice.name));

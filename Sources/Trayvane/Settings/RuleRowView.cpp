@@ -93,7 +93,11 @@ void RuleRowView::makeSentence() {
     }
     isText_ = new QLabel(qtText(localized("は")), controls_);
     isText_->setFont(AppFont::body());
-    profileButton_ = new MenuButton(qtTitle(row_.profileName), identifier("rule:profile:", row_), controls_);
+    auto* profileButton =
+        new MenuButton(qtTitle(row_.profileName), identifier("rule:profile:", row_), controls_);
+    // A long name is cut short rather than pushed past the row's edge.
+    profileButton->setShortensText(true);
+    profileButton_ = profileButton;
     profileMenu_ = profileButton_->menu();
     for (const auto& choice : model_.profiles()) {
         QAction* item = profileMenu_->addAction(qtTitle(choice.name));

@@ -1,20 +1,17 @@
 #include "Trayvane/Settings/RulesSettingsView.h"
 
 #include "MenuBarCore/Support/Localized.h"
-#include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Settings/RuleAddSheet.h"
 #include "Trayvane/Settings/RuleRowView.h"
+#include "Trayvane/Settings/SettingsBox.h"
 #include "Trayvane/Settings/SettingsDivider.h"
 #include "Trayvane/Settings/SettingsNote.h"
 #include "Trayvane/Settings/SettingsPageArea.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppFont.h"
-#include "Trayvane/Theme/Appearance.h"
-#include "Trayvane/Theme/AppearanceFollower.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -32,18 +29,6 @@ QLabel* wrapping(std::string_view key, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     appSecondary(*label);
     return label;
-}
-
-// The control background on a rounded box, following the appearance.
-void roundedBox(QWidget& box, const QString& name, const QString& type) {
-    box.setObjectName(name);
-    AppearanceFollower::follow(box, QStringLiteral("box"), [name, type](QWidget& shown) {
-        const Appearance appearance = appearanceOf(QApplication::palette());
-        const QColor fill = PanelColor::controlBackground.colour.resolved(appearance);
-        shown.setStyleSheet(
-            QStringLiteral("%1#%2 { background: %3; border-radius: 8px; }")
-                .arg(type, QString(name).replace(QLatin1Char(':'), QStringLiteral("\\:")), fill.name()));
-    });
 }
 
 } // namespace
@@ -77,7 +62,8 @@ RulesSettingsView::RulesSettingsView(RulesModel& model, std::shared_ptr<IconStor
     applying_->setTextFormat(Qt::PlainText);
     applying_->setContentsMargins(10, 10, 10, 10);
     appSecondaryFont(*applying_);
-    roundedBox(*applying_, QStringLiteral("rules:applying"), QStringLiteral("QLabel"));
+    applying_->setObjectName("rules:applying");
+    paintSettingsBoxGround(*applying_);
     stack->addWidget(applying_);
 
     empty_ = wrapping("ルールはまだありません。", page);
@@ -85,7 +71,8 @@ RulesSettingsView::RulesSettingsView(RulesModel& model, std::shared_ptr<IconStor
     stack->addWidget(empty_);
 
     list_ = new QFrame(page);
-    roundedBox(*list_, QStringLiteral("rules:list"), QStringLiteral("QFrame"));
+    list_->setObjectName("rules:list");
+    paintSettingsBoxGround(*list_);
     listStack_ = new QVBoxLayout(list_);
     listStack_->setSpacing(0);
     listStack_->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,7 @@
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -68,15 +69,11 @@ SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared
     stack->addWidget(face, 1);
 
     if (row_.isMovable()) {
-        menuButton_ = new QPushButton(qtText(localized("移す")), this);
-        menuButton_->setObjectName(qtText("rowMenu:" + row_.id()));
-        menuButton_->setFont(AppFont::body());
-        menuButton_->setAutoDefault(false);
-        menuButton_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        menu_ = new QMenu(menuButton_);
+        // Sized to its label, leaving the name and the note the room.
+        menuButton_ = new MenuButton(qtText(localized("移す")), qtText("rowMenu:" + row_.id()), this);
+        menu_ = menuButton_->menu();
         menu_->setObjectName(qtText("rowMenuItems:" + row_.id()));
         connect(menu_, &QMenu::aboutToShow, this, [this] { moveMenu(); });
-        menuButton_->setMenu(menu_);
         stack->addWidget(menuButton_, 0, Qt::AlignVCenter);
         stack->addSpacing(8);
         setAcceptDrops(true);

@@ -1,6 +1,6 @@
 #include "Trayvane/Settings/SettingsNote.h"
 
-#include "Trayvane/Panels/PanelColor.h"
+#include "Trayvane/Settings/SettingsBox.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/Appearance.h"
@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPalette>
 
 namespace pellacor::app {
 
@@ -17,12 +18,15 @@ QLabel* settingsNote(QWidget* parent) {
     box->setWordWrap(true);
     box->setFont(AppFont::secondary());
     box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    box->setContentsMargins(10, 10, 10, 10);
+    // The box is painted and only the text's colour sits in the palette: a
+    // style sheet would hold the box to the appearance it was made in.
+    paintSettingsBoxGround(*box);
     AppearanceFollower::follow(*box, QStringLiteral("note"), [](QWidget& shown) {
-        const Appearance appearance = appearanceOf(QApplication::palette());
-        const QColor fill = PanelColor::controlBackground.colour.resolved(appearance);
-        shown.setStyleSheet(
-            QStringLiteral("QLabel { color: %1; background: %2; border-radius: 8px; padding: 10px; }")
-                .arg(AppColor::warningText.resolved(appearance).name(), fill.name()));
+        QPalette palette;
+        palette.setColor(QPalette::WindowText,
+                         AppColor::warningText.resolved(appearanceOf(QApplication::palette())));
+        shown.setPalette(palette);
     });
     box->hide();
     return box;

@@ -62,6 +62,7 @@ std::optional<ControlMenuEntry> ControlMenu::profileMenu(const std::vector<Profi
         ControlMenuEntry entry = ControlMenuEntry::item(choice.name, ControlAction::profile);
         entry.profileID = choice.id;
         entry.isChecked = choice.isActive;
+        entry.shortenable = choice.name;
         parent.submenu.push_back(std::move(entry));
     }
     parent.submenu.push_back(ControlMenuEntry::separator());
@@ -73,6 +74,7 @@ std::optional<ControlMenuEntry> ControlMenu::profileMenu(const std::vector<Profi
         parent.title = localized("プロファイル");
     } else {
         parent.title = localized("プロファイル：") + active->name;
+        parent.shortenable = active->name;
         if (profileIsAutomatic) {
             parent.title += localized("（自動）");
         }

@@ -21,6 +21,9 @@ struct ControlMenuEntry {
     std::optional<core::Uuid> profileID;
     bool isChecked = false;
     std::string keyEquivalent;
+    // The user's text inside the title (a profile's name), which the drawn
+    // menu may cut in its middle when it is long; empty for none.
+    std::string shortenable;
     std::vector<ControlMenuEntry> submenu;
 
     static ControlMenuEntry separator() {

@@ -3,11 +3,28 @@
 #include "Trayvane/Theme/QtText.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QKeySequence>
 
 namespace pellacor::app {
 
 namespace {
+
+// The title as the menu shows it: a name in it wider than about sixteen
+// Japanese characters is cut in its middle, so a profile named up to the
+// longest allowed keeps the menu a menu's width. A cut name is set in `whole`.
+QString shownTitle(const ControlMenuEntry& entry, const QFont& font, QString& whole) {
+    QString title = qtText(entry.title);
+    const QString name = qtText(entry.shortenable);
+    const QFontMetrics metrics(font);
+    const int widest = metrics.horizontalAdvance(QString(16, QChar(0x3042)));
+    const qsizetype at = title.indexOf(name);
+    if (!name.isEmpty() && at >= 0 && metrics.horizontalAdvance(name) > widest) {
+        title.replace(at, name.size(), metrics.elidedText(name, Qt::ElideMiddle, widest));
+        whole = name;
+    }
+    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
 
 void add(QMenu& menu, const std::vector<ControlMenuEntry>& entries, const ControlMenuView::Chosen& chosen) {
     for (const auto& entry : entries) {
@@ -15,13 +32,19 @@ void add(QMenu& menu, const std::vector<ControlMenuEntry>& entries, const Contro
             menu.addSeparator();
             continue;
         }
+        QString whole;
+        const QString title = shownTitle(entry, menu.font(), whole);
         if (!entry.submenu.empty()) {
-            QMenu* submenu = menu.addMenu(qtTitle(entry.title));
+            QMenu* submenu = menu.addMenu(title);
             submenu->setFont(menu.font());
+            submenu->setToolTipsVisible(true);
+            // The whole name, where the title shows it cut.
+            submenu->menuAction()->setToolTip(whole);
             add(*submenu, entry.submenu, chosen);
             continue;
         }
-        QAction* action = menu.addAction(qtTitle(entry.title));
+        QAction* action = menu.addAction(title);
+        action->setToolTip(whole);
         action->setEnabled(entry.isEnabled());
         if (entry.isChecked) {
             action->setCheckable(true);
@@ -49,6 +72,8 @@ void ControlMenuView::populate(QMenu& menu, const std::vector<ControlMenuEntry>&
     for (QMenu* old : menu.findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly)) {
         delete old;
     }
+    // Only an entry given a tip shows one: the whole name of a cut one.
+    menu.setToolTipsVisible(true);
     add(menu, entries, chosen);
 }
 
