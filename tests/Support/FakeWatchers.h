@@ -57,7 +57,7 @@ public:
     FakeWatch<EventHandler> watch{log};
 
     void start(EventHandler onEvent) override { watch.start(std::move(onEvent)); }
-    std::set<std::string> runningBundleIDs() const override {
+    const std::set<std::string>& runningBundleIDs() const override {
         log.note("runningBundleIDs");
         return running;
     }

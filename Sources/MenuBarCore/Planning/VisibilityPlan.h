@@ -1,7 +1,7 @@
 #pragma once
 
+#include <memory>
 #include <string>
-#include <variant>
 #include <vector>
 
 namespace pellacor::core {
@@ -10,37 +10,35 @@ namespace pellacor::core {
 // own items), or everything.
 class VisibilityPlan {
 public:
-    struct Allow {
-        std::vector<std::string> bundleIDs;
-        bool operator==(const Allow&) const = default;
-    };
-    struct NoRestriction {
-        bool operator==(const NoRestriction&) const = default;
-    };
-
     static VisibilityPlan allow(std::vector<std::string> bundleIDs) {
-        return VisibilityPlan(Allow{std::move(bundleIDs)});
+        return VisibilityPlan(std::make_shared<const std::vector<std::string>>(std::move(bundleIDs)));
     }
-    static VisibilityPlan noRestriction() { return VisibilityPlan(NoRestriction{}); }
+    static VisibilityPlan noRestriction() { return VisibilityPlan(nullptr); }
 
-    bool isNoRestriction() const { return std::holds_alternative<NoRestriction>(content_); }
+    bool isNoRestriction() const { return bundleIDs_ == nullptr; }
     // The allowed bundle identifiers of an allow plan; null for no restriction.
-    const std::vector<std::string>* allowedBundleIDs() const {
-        auto* allow = std::get_if<Allow>(&content_);
-        return allow != nullptr ? &allow->bundleIDs : nullptr;
-    }
+    const std::vector<std::string>* allowedBundleIDs() const { return bundleIDs_.get(); }
 
     // Same case; allow lists equal element by element. An allow plan never equals
     // no restriction, even with an empty list.
-    bool operator==(const VisibilityPlan&) const = default;
+    bool operator==(const VisibilityPlan& other) const {
+        if (bundleIDs_ == other.bundleIDs_) {
+            return true;
+        }
+        return bundleIDs_ != nullptr && other.bundleIDs_ != nullptr && *bundleIDs_ == *other.bundleIDs_;
+    }
 
     // "noRestriction" or "allow(a.one, b.two)".
     std::string description() const;
 
 private:
-    explicit VisibilityPlan(std::variant<Allow, NoRestriction> content) : content_(std::move(content)) {}
+    // A plan is a value, but its list is never changed once made: copies share
+    // it, since the engine copies the plan it asks for into the request, the
+    // answer and what the bar was let show, on every toggle.
+    explicit VisibilityPlan(std::shared_ptr<const std::vector<std::string>> bundleIDs)
+        : bundleIDs_(std::move(bundleIDs)) {}
 
-    std::variant<Allow, NoRestriction> content_;
+    std::shared_ptr<const std::vector<std::string>> bundleIDs_;
 };
 
 } // namespace pellacor::core

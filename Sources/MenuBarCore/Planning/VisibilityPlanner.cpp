@@ -71,32 +71,60 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
         return !(consultNotch && input.notchOverflow.contains(app));
     };
 
-    // An application can be both an owner and in the profile; the sort below
-    // drops the repeat, so each candidate is simply judged wherever it appears.
-    // The identifiers are gathered by address and copied once, after the sort.
-    std::vector<const std::string*> allowed;
-    allowed.reserve(input.currentOwners.size() + input.profile.sections.size() +
-                    input.temporarilyShown.size() + 1);
+    // The identifiers are gathered by address, in order and each once, and
+    // copied once at the end. The owners come ordered from the engine and the
+    // profile's sections are a map of the same order, so one walk over both
+    // judges every candidate with its section; any other order of owners is
+    // sorted first.
+    const auto& sections = input.profile.sections;
+    std::vector<const AppKey*> owners;
+    owners.reserve(input.currentOwners.size());
     for (const auto& owner : input.currentOwners) {
-        if (isAllowed(owner, input.profile.section(owner))) {
-            allowed.push_back(&owner.bundleID());
-        }
+        owners.push_back(&owner);
     }
-    for (const auto& [app, section] : input.profile.sections) {
-        if (isAllowed(app, section)) {
-            allowed.push_back(&app.bundleID());
-        }
+    auto byKey = [](const AppKey* a, const AppKey* b) { return *a < *b; };
+    if (!std::is_sorted(owners.begin(), owners.end(), byKey)) {
+        std::sort(owners.begin(), owners.end(), byKey);
     }
+
+    std::vector<const std::string*> judged;
+    judged.reserve(owners.size() + sections.size());
+    auto owner = owners.begin();
+    auto entry = sections.begin();
+    while (owner != owners.end() || entry != sections.end()) {
+        if (entry == sections.end() || (owner != owners.end() && **owner < entry->first)) {
+            // An owner the profile does not name yet falls in its new-item section.
+            const AppKey& app = **owner;
+            if (isAllowed(app, input.profile.newItemSection) &&
+                (judged.empty() || *judged.back() != app.bundleID())) {
+                judged.push_back(&app.bundleID());
+            }
+            ++owner;
+            continue;
+        }
+        while (owner != owners.end() && **owner == entry->first) {
+            ++owner;
+        }
+        if (isAllowed(entry->first, entry->second)) {
+            judged.push_back(&entry->first.bundleID());
+        }
+        ++entry;
+    }
+
+    std::vector<const std::string*> extra;
+    extra.reserve(input.temporarilyShown.size() + 1);
     for (const auto& app : input.temporarilyShown) {
         if (!app.bundleID().empty()) {
-            allowed.push_back(&app.bundleID());
+            extra.push_back(&app.bundleID());
         }
     }
-    allowed.push_back(&self);
-
     auto byText = [](const std::string* a, const std::string* b) { return *a < *b; };
+    extra.insert(std::upper_bound(extra.begin(), extra.end(), &self, byText), &self);
+
+    std::vector<const std::string*> allowed;
+    allowed.reserve(judged.size() + extra.size());
+    std::merge(judged.begin(), judged.end(), extra.begin(), extra.end(), std::back_inserter(allowed), byText);
     auto sameText = [](const std::string* a, const std::string* b) { return *a == *b; };
-    std::sort(allowed.begin(), allowed.end(), byText);
     allowed.erase(std::unique(allowed.begin(), allowed.end(), sameText), allowed.end());
 
     std::vector<std::string> bundleIDs;

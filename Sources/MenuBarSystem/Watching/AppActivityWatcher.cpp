@@ -27,7 +27,7 @@ void AppActivityWatcher::start(EventHandler onEvent) {
         return;
     }
     onEvent_ = std::move(onEvent);
-    known_ = snapshot();
+    setKnown(snapshot());
 
     std::weak_ptr<AppActivityWatcher> weak = weak_from_this();
     concurrency::MainExecutor* executor = &executor_;
@@ -49,12 +49,16 @@ void AppActivityWatcher::start(EventHandler onEvent) {
         });
 }
 
-std::set<std::string> AppActivityWatcher::runningBundleIDs() const {
-    std::set<std::string> result;
+const std::set<std::string>& AppActivityWatcher::runningBundleIDs() const {
+    return running_;
+}
+
+void AppActivityWatcher::setKnown(Snapshot snapshot) {
+    known_ = std::move(snapshot);
+    running_.clear();
     for (const auto& [pid, bundleID] : known_) {
-        result.insert(bundleID);
+        running_.insert(bundleID);
     }
-    return result;
 }
 
 void AppActivityWatcher::stop() {
@@ -68,7 +72,7 @@ void AppActivityWatcher::stop() {
         activationCenter_.reset();
     }
     onEvent_ = nullptr;
-    known_.clear();
+    setKnown({});
     ++session_;
 }
 
@@ -102,7 +106,7 @@ void AppActivityWatcher::diff() {
             events.push_back(AppActivity::launched(bundleID));
         }
     }
-    known_ = std::move(now);
+    setKnown(std::move(now));
 
     // A handler may stop the watcher, and start it again with a fresh snapshot
     // that already holds these changes; the rest of the events then go nowhere.

@@ -33,7 +33,7 @@ public:
     AppActivityWatcher& operator=(const AppActivityWatcher&) = delete;
 
     void start(EventHandler onEvent) override;
-    std::set<std::string> runningBundleIDs() const override;
+    const std::set<std::string>& runningBundleIDs() const override;
     void stop() override;
 
 private:
@@ -42,6 +42,8 @@ private:
     AppActivityWatcher(std::shared_ptr<platform::Workspace> workspace, concurrency::MainExecutor& executor);
 
     Snapshot snapshot() const;
+    // Keeps the snapshot and the running identifiers it names.
+    void setKnown(Snapshot snapshot);
     void diff();
     void activated(const platform::NotificationCenter::Notification& notification);
 
@@ -55,6 +57,8 @@ private:
     std::optional<platform::NotificationCenter::ObservationToken> activationObserver_;
     // The last snapshot of the running applications.
     Snapshot known_;
+    // The bundle identifiers of `known_`, each once.
+    std::set<std::string> running_;
     EventHandler onEvent_;
     // Counts the stops, so that a diff in progress notices one made by a handler.
     std::uint64_t session_ = 0;

@@ -19,8 +19,9 @@ public:
     // Begins watching; ignored while a handler is set (the first handler stays).
     virtual void start(EventHandler onEvent) = 0;
     // The bundle identifiers of the running applications, each once; empty
-    // before `start`.
-    virtual std::set<std::string> runningBundleIDs() const = 0;
+    // before `start`. Valid until the watcher next changes; the engine asks for
+    // it every time it plans the bar, so it is kept, not built on each call.
+    virtual const std::set<std::string>& runningBundleIDs() const = 0;
     // Ends watching and forgets everything; `start` may be called again.
     virtual void stop() = 0;
 };

@@ -173,7 +173,7 @@ public:
     const core::NotchPlanner::State& currentNotchState() const { return notchState; }
     bool foldRescueActive() const { return foldRescue; }
     std::optional<bool> trusted() const { return accessibilityTrusted; }
-    std::set<std::string> runningBundleIDs() const { return appWatcher->runningBundleIDs(); }
+    const std::set<std::string>& runningBundleIDs() const { return appWatcher->runningBundleIDs(); }
     // The applications whose items the program lets the bar show: those both
     // the restriction in force and the one last asked for allow (the bar holds
     // the old one until the new one takes effect), and that were let show
@@ -437,6 +437,10 @@ private:
     std::set<core::AppKey> notchPlanOverflow() const;
     // Running applications and every owner seen so far.
     std::set<core::AppKey> currentOwners() const;
+    // The same, as an ordered list.
+    std::vector<core::AppKey> currentOwnerList() const;
+    // What `allowedOnBar` tells, as an allow plan, or no restriction for everything.
+    core::VisibilityPlan allowedPlan() const;
     void restrict(core::VisibilityPlan plan);
     static concurrency::Task<void> applyPlan(std::weak_ptr<Coordinator> weak, int generation,
                                              std::shared_ptr<system::VisibilityControlling> visibility,
@@ -669,9 +673,9 @@ private:
     std::map<std::string, int> quickFound;
     std::optional<core::VisibilityPlan> requestedPlan;
     // What the bar was let show before the restriction last changed, and when
-    // the change was asked for or took effect (nothing: everything).
+    // the change was asked for or took effect (no restriction: everything).
     struct AllowanceChange {
-        std::optional<std::set<std::string>> before;
+        core::VisibilityPlan before;
         Instant at;
     };
     std::optional<AllowanceChange> allowanceChange;

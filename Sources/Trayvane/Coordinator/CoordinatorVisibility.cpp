@@ -21,6 +21,27 @@ std::set<AppKey> Coordinator::currentOwners() const {
     return owners;
 }
 
+std::vector<AppKey> Coordinator::currentOwnerList() const {
+    // Both sides are ordered by the identifier, so one merge gives the union in
+    // order without building a set on every plan.
+    const auto& running = appWatcher->runningBundleIDs();
+    std::vector<AppKey> owners;
+    owners.reserve(knownOwners.size() + running.size());
+    auto known = knownOwners.begin();
+    auto runningID = running.begin();
+    while (known != knownOwners.end() || runningID != running.end()) {
+        if (runningID == running.end() || (known != knownOwners.end() && known->bundleID() < *runningID)) {
+            owners.push_back(*known++);
+        } else if (known == knownOwners.end() || *runningID < known->bundleID()) {
+            owners.emplace_back(*runningID++);
+        } else {
+            owners.push_back(*known++);
+            ++runningID;
+        }
+    }
+    return owners;
+}
+
 std::set<AppKey> Coordinator::notchPlanOverflow() const {
     if (!notchOverflowEnabled || (!belowBarEnabled && !foldRescue)) {
         return {};
@@ -48,63 +69,90 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
 
 namespace {
 
-// What two allowances both let show; nothing stands for everything.
-void narrow(std::optional<std::set<std::string>>& allowed, const std::optional<std::set<std::string>>& by) {
-    if (!by) {
-        return;
+// What two allowances both let show, each an allow plan or everything (no
+// restriction). Plans are shared, not copied: a plan narrowed by itself, or by
+// everything, is the same plan, which is what a settled bar gives on every toggle.
+VisibilityPlan narrowed(const VisibilityPlan& allowed, const VisibilityPlan& by) {
+    if (by.isNoRestriction() || allowed == by) {
+        return allowed;
     }
-    if (allowed) {
-        std::erase_if(*allowed, [&by](const std::string& id) { return !by->contains(id); });
+    if (allowed.isNoRestriction()) {
+        return by;
+    }
+    auto sortedList = [](const VisibilityPlan& plan) {
+        std::vector<std::string> list = *plan.allowedBundleIDs();
+        std::sort(list.begin(), list.end());
+        list.erase(std::unique(list.begin(), list.end()), list.end());
+        return list;
+    };
+    const auto* first = allowed.allowedBundleIDs();
+    const auto* second = by.allowedBundleIDs();
+    std::vector<std::string> both;
+    if (std::is_sorted(first->begin(), first->end()) && std::is_sorted(second->begin(), second->end())) {
+        std::set_intersection(first->begin(), first->end(), second->begin(), second->end(),
+                              std::back_inserter(both));
     } else {
-        allowed = by;
+        const auto a = sortedList(allowed);
+        const auto b = sortedList(by);
+        std::set_intersection(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(both));
     }
+    return VisibilityPlan::allow(std::move(both));
 }
 
-std::optional<std::set<std::string>> allowance(const VisibilityPlan& plan) {
-    const auto* list = plan.allowedBundleIDs();
+} // namespace
+
+VisibilityPlan Coordinator::allowedPlan() const {
+    auto allowed = visibility->currentPlan();
+    if (requestedPlan) {
+        allowed = narrowed(allowed, *requestedPlan);
+    }
+    // An application newly let show puts its items back in its own time.
+    if (allowanceChange && now() - allowanceChange->at < restrictionSettle) {
+        allowed = narrowed(allowed, allowanceChange->before);
+    }
+    return allowed;
+}
+
+std::optional<std::set<std::string>> Coordinator::allowedOnBar() const {
+    const auto allowed = allowedPlan();
+    const auto* list = allowed.allowedBundleIDs();
     if (list == nullptr) {
         return std::nullopt;
     }
     return std::set<std::string>(list->begin(), list->end());
 }
 
-} // namespace
-
-std::optional<std::set<std::string>> Coordinator::allowedOnBar() const {
-    auto allowed = allowance(visibility->currentPlan());
-    if (requestedPlan) {
-        narrow(allowed, allowance(*requestedPlan));
-    }
-    // An application newly let show puts its items back in its own time.
-    if (allowanceChange && now() - allowanceChange->at < restrictionSettle) {
-        narrow(allowed, allowanceChange->before);
-    }
-    return allowed;
-}
-
 void Coordinator::noteAllowanceChange() {
-    allowanceChange = AllowanceChange{allowedOnBar(), now()};
+    allowanceChange = AllowanceChange{allowedPlan(), now()};
 }
 
 void Coordinator::enforce() {
     if (isShutDown) {
         return;
     }
-    const std::set<AppKey> owners = currentOwners();
+    auto owners = currentOwnerList();
+    auto overflow = notchPlanOverflow();
+    std::set<AppKey> shownForNow;
+    for (const auto& [serial, app] : temporaryReveals) {
+        shownForNow.insert(app);
+    }
+    // The profile is lent to the planner for the call, not copied: a copy of
+    // its sections cost as much as the rest of a toggle. Everything else is
+    // gathered first, and the planner is pure and calls nothing back, so
+    // nothing reads the profile while it is lent.
     core::VisibilityInput input{
         .state = effectiveState(),
-        .profile = profile,
-        .currentOwners = std::vector<AppKey>(owners.begin(), owners.end()),
-        .notchOverflow = notchPlanOverflow(),
-        .temporarilyShown = {},
+        .profile = std::move(profile),
+        .currentOwners = std::move(owners),
+        .notchOverflow = std::move(overflow),
+        .temporarilyShown = std::move(shownForNow),
         .temporarilyUnrestricted = !temporaryLifts.empty(),
         .selfBundleID = selfBundleID,
         .makeRoom = !roomReveals.empty(),
     };
-    for (const auto& [serial, app] : temporaryReveals) {
-        input.temporarilyShown.insert(app);
-    }
-    restrict(core::VisibilityPlanner::plan(input));
+    auto plan = core::VisibilityPlanner::plan(input);
+    profile = std::move(input.profile);
+    restrict(std::move(plan));
 }
 
 void Coordinator::restrict(VisibilityPlan plan) {

@@ -3,6 +3,7 @@
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "Support/ModelPrinters.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -197,6 +198,27 @@ TEST(VisibilityPlannerTest, AnAllowListAlwaysHoldsTheProgramInEveryRestrictingSt
         if (restricting) {
             EXPECT_EQ(plan, allow({self})) << toString(state);
         }
+    }
+}
+
+// The engine hands the owners over in order; any other order, repeats, or
+// owners the profile names and a temporarily shown one among them, give the
+// same plan.
+TEST(VisibilityPlannerTest, TheOwnersOrderAndRepeatsDoNotChangeThePlan) {
+    for (auto state : {MenuBarState::collapsed, MenuBarState::revealed}) {
+        auto ordered = baseInput(state);
+        ordered.temporarilyShown = keySet({"com.example.always", "com.example.zzz"});
+        const auto expected = VisibilityPlanner::plan(ordered);
+        auto shuffled = ordered;
+        shuffled.currentOwners =
+            keys({"com.example.shown", "com.example.new", "app.trayvane.pellacor", "com.example.hidden",
+                  "com.apple.finder", "com.example.new", "com.example.always", "com.applesoft.tool",
+                  "com.apple.clock", "com.example.shown"});
+        EXPECT_EQ(VisibilityPlanner::plan(shuffled), expected) << toString(state);
+        const auto* list = expected.allowedBundleIDs();
+        ASSERT_NE(list, nullptr);
+        EXPECT_TRUE(std::is_sorted(list->begin(), list->end())) << expected.description();
+        EXPECT_EQ(std::adjacent_find(list->begin(), list->end()), list->end()) << expected.description();
     }
 }
 
