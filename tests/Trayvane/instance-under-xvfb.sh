@@ -107,7 +107,7 @@ if [ "${1:-}" = "--inside" ]; then
   grep -qx "MimeType=x-scheme-handler/pellacor;" "$entry" || fail "the desktop entry does not handle the scheme"
   grep -qx "Exec=pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
   grep -qx "Actions=reveal;collapse;switchProfile;pause;resume;" "$entry" || fail "the entry lacks the five actions"
-  grep -qx "Name=Pellacorを再開する" "$entry" || fail "the actions are not named by their phrases"
+  grep -qx "Name=再開する" "$entry" || fail "the actions are not named as the program's menus name them"
   grep -qx "Comment\[ja\]=メニューバーの右側に並ぶアイコンを整理します" "$entry" ||
     fail "the desktop entry's comment has no Japanese: $(grep '^Comment' "$entry")"
   # An action runs what its entry says: the collapse one, after a reveal.
