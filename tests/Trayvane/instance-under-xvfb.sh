@@ -7,7 +7,7 @@
 #      profile nobody has) ends with status 1 and the reason on standard
 #      error, and what it refused never ran;
 #   2. seven URLs in one delivery: five run, and the log says so, as does the
-#      second process;
+#      second process, which ends with 1 for the two that did not;
 #   3. with the desktop entry installed in a scratch XDG data folder (valid
 #      to desktop-file-validate, its icons there), its collapse action
 #      collapses and `xdg-open 'pellacor://reveal?all=1'` reveals everything;
@@ -88,14 +88,13 @@ if [ "${1:-}" = "--inside" ]; then
 
   # 2. Seven in one delivery.
   before=$(count "外から（URL）：しまう")
-  hand_over pellacor://collapse pellacor://collapse pellacor://collapse pellacor://collapse pellacor://collapse \
+  not_run "一度に渡せる数を超えたので、6 本目から後の 2 本の URL は動かしませんでした" \
+    pellacor://collapse pellacor://collapse pellacor://collapse pellacor://collapse pellacor://collapse \
     'pellacor://reveal?all=1' 'pellacor://reveal?all=1'
   appears "] default: 外から（URL）一度に 7 本届いたので、頭の 5 本だけ動かします"
   within "$patience" more_in_log "外から（URL）：しまう" $((before + 4)) || fail "fewer than five collapses from the seven"
   [ "$(count "外から（URL）：しまう")" -eq $((before + 5)) ] || fail "not five collapses from the seven"
   [ "$(count "外から（URL）：全部出す")" -eq 0 ] || fail "a URL beyond the fifth ran"
-  grep -qF "6 本目から後の 2 本の URL は動かしませんでした" "$work/second.out" ||
-    fail "the second pellacor did not say that two URLs did not run: $(cat "$work/second.out")"
 
   # 3. The scheme through the desktop entry.
   export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
@@ -221,4 +220,4 @@ JSON
 scenario 15.1 >"$work/scenario.json"
 scenario 15.2 >"$work/newer.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$subreaper" bash "$0" --inside "$binary" "$shortcuts" "$install" "$work"
-echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; another user's folder at the socket's path was moved aside; and a shortcut's resume after a new system version was refused with its text and status 1"
+echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five and the second process ended with 1 for the rest; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; another user's folder at the socket's path was moved aside; and a shortcut's resume after a new system version was refused with its text and status 1"

@@ -89,11 +89,13 @@ int judged(const std::vector<std::string>& urls, const InstanceReply& reply, std
             status = HandOver::failed;
         }
     }
-    // The program's rule for one delivery, as for the desktop's own: told, not failed.
+    // The program runs at most so many of one delivery; those past it did not
+    // run, which a caller counting on them has to learn as it learns a refusal.
     if (verdicts.size() < urls.size()) {
         err << fmt::format(
             "pellacor: 一度に渡せる数を超えたので、{} 本目から後の {} 本の URL は動かしませんでした\n",
             verdicts.size() + 1, urls.size() - verdicts.size());
+        status = HandOver::failed;
     }
     return status;
 }

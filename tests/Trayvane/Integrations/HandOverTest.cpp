@@ -79,10 +79,10 @@ TEST(HandOverTest, URLsThatRanOrWaitForStartUpEndWithZeroInSilence) {
         EXPECT_EQ(told.status, HandOver::succeeded);
         EXPECT_EQ(told.said, "");
     }
-    // More than one delivery runs: told, by the program's rule not a failure.
+    // More than one delivery runs: those past it did not run, which fails the hand-over.
     const auto over = conclude(std::vector<std::string>(7, "pellacor://collapse"),
                                judged(std::vector<UrlVerdict>(5, {Outcome::done, std::nullopt})));
-    EXPECT_EQ(over.status, HandOver::succeeded);
+    EXPECT_EQ(over.status, HandOver::failed);
     EXPECT_EQ(over.said,
               "pellacor: 一度に渡せる数を超えたので、6 本目から後の 2 本の URL は動かしませんでした\n");
 }
