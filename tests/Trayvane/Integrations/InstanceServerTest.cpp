@@ -839,6 +839,12 @@ void turnFor(std::chrono::milliseconds span) {
 }
 
 TEST_F(InstanceServerTest, WithNoDescriptorLeftItStopsListeningForAMomentInsteadOfSpinning) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build checks every virtual call's object with UBSan, which
+    // reads the object through a pipe it opens for the check: with no
+    // descriptor left it judges every object invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
     serve();
     const auto collapse = InstanceRequest::run(ExternalCommand::Case::collapse);
     // In a child, whose descriptors may run out without harm to the test.
