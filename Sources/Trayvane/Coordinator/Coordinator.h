@@ -8,6 +8,7 @@
 #include "Concurrency/Time.h"
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "MenuBarCore/Model/AppKey.h"
+#include "MenuBarCore/Model/FeatureSwitch.h"
 #include "MenuBarCore/Model/ItemSnapshot.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Model/Profile.h"
@@ -306,12 +307,24 @@ public:
     // The below-bar panel is on screen.
     std::function<bool()> belowBarVisible;
 
+    // The user's feature switches, all off until set. A change brings what
+    // the switch governs in line at once (hover: the hover watch; below bar:
+    // an open panel closes when switched off, then the notch handling is
+    // judged again; stand-in: the stand-in item; drag sort: the drag watch;
+    // notch overflow: the notch handling); a value it holds already changes
+    // nothing. Before `start` only the value is kept: the watches begin with
+    // the start's first state change, which reads every switch.
+    void setSwitch(core::FeatureSwitch which, bool on);
+    bool switchOn(core::FeatureSwitch which) const;
+
+private:
     bool hoverRevealEnabled = false;
     bool belowBarEnabled = false;
     bool dragSortEnabled = false;
     bool notchOverflowEnabled = false;
     bool userSwitcherStandInEnabled = false;
 
+public:
     std::function<void(core::MenuBarState)> onStateChange;
     std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
     std::function<void(const core::Profile&)> onProfileChange;
