@@ -216,7 +216,7 @@ public:
     // reveal wished for while starting.
     void collapse();
     // Starts or stops the hover-reveal watch to suit the state, the switch and the
-    // panel; the shell calls it at launch and when the hover switch changes.
+    // panel; `setSwitch` calls it when the hover switch changes.
     void updateHoverWatch();
 
     // -- The below-bar panel and the notch switches, for the hub and the shell -
@@ -274,7 +274,7 @@ public:
 
     // Starts or stops the Command-drag watch: it runs while the drag-sort switch is
     // on, the coordinator is not shut down and the bar is collapsed, revealed or
-    // revealedAll. The shell calls it at launch and after changing the switch.
+    // revealedAll. `setSwitch` calls it when the switch changes.
     void updateDragWatch();
     // A drag may change sections now: collapsed, revealed or revealedAll, nothing
     // revealed for a press and no lift under way.
@@ -286,8 +286,8 @@ public:
     // run; only while nothing is known yet.
     void restoreUserSwitcherAnswer(std::optional<bool> answer);
     // Shows or hides the stand-in to suit the switch, the state and what is known
-    // of the real user switcher; the shell calls it at launch and after changing
-    // the switch. Showing it places it right of the control item.
+    // of the real user switcher; `setSwitch` calls it when the switch changes.
+    // Showing it places it right of the control item.
     void updateStandIn();
     // Presses the real user switcher for the stand-in, lifting the restriction
     // for a moment. `notFound` at once when the real one is known to be out of
