@@ -77,13 +77,19 @@ struct Home {
     std::shared_ptr<platform::SimulatedDesktop> desktop = std::make_shared<platform::SimulatedDesktop>();
 };
 
-constexpr std::array<const char*, 10> programKeys = {
-    DefaultsKey::confirmedOSVersion,         DefaultsKey::loginItemDefaultApplied,
-    DefaultsKey::hoverRevealEnabled,         DefaultsKey::belowBarEnabled,
-    DefaultsKey::userSwitcherStandInEnabled, DefaultsKey::dragSortEnabled,
-    DefaultsKey::notchOverflowEnabled,       DefaultsKey::realUserSwitcherInBar,
-    DefaultsKey::realUserSwitcherWidth,      DefaultsKey::standInPreferredPosition,
-};
+// The program's own keys, the feature switches' from their table.
+const std::vector<std::string>& programKeys() {
+    static const std::vector<std::string> keys = [] {
+        std::vector<std::string> all{DefaultsKey::confirmedOSVersion, DefaultsKey::loginItemDefaultApplied};
+        for (const auto which : pellacor::core::allFeatureSwitches) {
+            all.emplace_back(DefaultsKey::featureSwitch(which));
+        }
+        all.insert(all.end(), {DefaultsKey::realUserSwitcherInBar, DefaultsKey::realUserSwitcherWidth,
+                               DefaultsKey::standInPreferredPosition});
+        return all;
+    }();
+    return keys;
+}
 
 void check(bool holds) {
     if (!holds) {
@@ -130,9 +136,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto defaults = home.defaults();
     // Every read goes to the file, so a few of its own keys stand for the rest.
-    std::vector<std::string> keys(programKeys.begin(), programKeys.end());
+    std::vector<std::string> keys = programKeys();
     for (const auto& [key, value] : contents) {
-        if (keys.size() >= programKeys.size() + 8) {
+        if (keys.size() >= programKeys().size() + 8) {
             break;
         }
         keys.push_back(key);
@@ -143,16 +149,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const app::RevealPreferences reveal(defaults);
     (void)reveal.realUserSwitcherWidth();
     (void)reveal.realUserSwitcherInBar();
-    (void)reveal.userSwitcherStandIn();
-    (void)reveal.dragSort();
-    (void)reveal.notchOverflow();
+    for (const auto which : pellacor::core::allFeatureSwitches) {
+        (void)reveal.switchOn(which);
+    }
     const app::LaunchPreferences launch(defaults);
     (void)launch.pauseReasonAtLaunch(size % 2 == 0, "26.1");
 
     // One write of each kind, its value taken from the input: a program key,
     // and (when the file holds any) one of the file's own keys.
     const std::uint8_t first = size > 0 ? data[0] : 0;
-    std::string key = programKeys[first % programKeys.size()];
+    std::string key = programKeys()[first % programKeys().size()];
     if (!contents.empty() && (first & 0x80) != 0) {
         key = contents.begin()->first;
     }

@@ -76,7 +76,7 @@ protected:
         timings.autoCollapseAfter = std::nullopt;
 
         Coordinator& c = build();
-        c.dragSortEnabled = true;
+        c.setSwitch(core::FeatureSwitch::dragSort, true);
         // The start's read of the desktop, on the reader's thread, finds the bar healthy and collapses.
         start();
         EXPECT_TRUE(executor.runUntil([&] { return c.baseState() == State::collapsed; }));

@@ -47,7 +47,7 @@ protected:
     Coordinator& sorting() {
         // As the collapse sets it; the switch goes on before the coordinator starts.
         timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
-        build().dragSortEnabled = true;
+        build().setSwitch(core::FeatureSwitch::dragSort, true);
         Coordinator& c = collapsed();
         reader->items = bar();
         reader->log.clearCalls();
@@ -108,20 +108,8 @@ TEST_F(Drag, TheWatchRunsOnlyWhileTheSwitchIsOnAndTheBarCanBeSorted) {
         {"collapsed", [&] { givenCollapsed(); }, true, {"start"}},
         {"needsPermission", [&] { givenNeedsPermission(); }, false, {"stop"}},
         {"revealedAll", [&] { givenRevealed(true); }, true, {"start"}},
-        {"the switch off",
-         [&] {
-             c.dragSortEnabled = false;
-             c.updateDragWatch();
-         },
-         false,
-         {"stop"}},
-        {"the switch on",
-         [&] {
-             c.dragSortEnabled = true;
-             c.updateDragWatch();
-         },
-         true,
-         {"start"}},
+        {"the switch off", [&] { c.setSwitch(core::FeatureSwitch::dragSort, false); }, false, {"stop"}},
+        {"the switch on", [&] { c.setSwitch(core::FeatureSwitch::dragSort, true); }, true, {"start"}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
@@ -144,7 +132,7 @@ TEST_F(Drag, WithoutAWatcherTheSwitchStartsNothing) {
     services.dragWatcher = nullptr;
     coordinator = Coordinator::create(services, timings, clocks());
     ASSERT_NE(coordinator, nullptr);
-    coordinator->dragSortEnabled = true;
+    coordinator->setSwitch(core::FeatureSwitch::dragSort, true);
     Coordinator& c = collapsed();
     c.updateDragWatch();
     EXPECT_FALSE(Probe::isDragWatchRunning(c));
@@ -383,7 +371,9 @@ TEST_F(Drag, WhatChangesDuringTheReadDecidesWhetherItCounts) {
          [this](Coordinator&) { revealForPress(hidden); },
          {changedDuringReadLine}},
         {"the state left sorting", [this](Coordinator&) { givenNeedsPermission(); }, {changedDuringReadLine}},
-        {"the switch went off", [](Coordinator& c) { c.dragSortEnabled = false; }, {}},
+        {"the switch went off",
+         [](Coordinator& c) { c.setSwitch(core::FeatureSwitch::dragSort, false); },
+         {}},
         {"shut down", [](Coordinator& c) { c.shutdown(); }, {}},
     };
     for (const Row& row : rows) {

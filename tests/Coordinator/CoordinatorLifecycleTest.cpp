@@ -286,7 +286,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Lifecycle, TheHubRunsItsStepsInOrder) {
     belowBarVisible = true;
     Coordinator& c = givenCollapsed();
-    c.belowBarEnabled = true;
+    c.setSwitch(core::FeatureSwitch::belowBar, true);
     c.reveal(false); // opens the panel below the bar
     ASSERT_TRUE(Probe::isBelowBarShown(c));
     executor.runUntilIdle();
@@ -427,7 +427,7 @@ TEST_F(Lifecycle, WithoutAStartEveryLineIsRoutine) {
 
 TEST_F(Lifecycle, ShutdownRemovesTheRestrictionBeforeAnythingElse) {
     Coordinator& c = givenCollapsed();
-    c.belowBarEnabled = true;
+    c.setSwitch(core::FeatureSwitch::belowBar, true);
     c.reveal(false);
     executor.runUntilIdle();
     take();

@@ -49,8 +49,8 @@ protected:
         timings.profile = makeProfile(std::move(sections));
         timings.trustCheckInterval = std::nullopt;
         Coordinator& c = build();
-        c.notchOverflowEnabled = true;
-        c.belowBarEnabled = true;
+        c.setSwitch(core::FeatureSwitch::notchOverflow, true);
+        c.setSwitch(core::FeatureSwitch::belowBar, true);
         // The start's read of the desktop, on the reader's thread, finds the bar healthy and collapses.
         start();
         EXPECT_TRUE(executor.runUntil([&] { return c.baseState() == State::collapsed; }));

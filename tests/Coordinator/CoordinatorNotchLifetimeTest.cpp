@@ -16,7 +16,7 @@ class NotchCheckLifetime : public CollapsedCoordinatorFixture {};
 TEST_F(NotchCheckLifetime, ACheckStartedAfterTheCoordinatorWentEndsWithoutTouchingIt) {
     collapsed();
     screens->attached = {{Rect(0, 0, 1512, 982), 850.0}};
-    coordinator->notchOverflowEnabled = true;
+    coordinator->setSwitch(core::FeatureSwitch::notchOverflow, true);
 
     const std::size_t readsBefore = reader->log.calls().size();
     auto check = coordinator->checkNotch();

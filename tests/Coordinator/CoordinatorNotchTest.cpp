@@ -61,9 +61,8 @@ protected:
         Coordinator& c = startCollapsed(shown, hidden);
         screens->attached = {notched()};
         reader->items = crowdedBar();
-        c.notchOverflowEnabled = true;
-        c.belowBarEnabled = true;
-        c.notchSettingChanged();
+        c.setSwitch(core::FeatureSwitch::notchOverflow, true);
+        c.setSwitch(core::FeatureSwitch::belowBar, true);
         executor.runUntilIdle();
         take();
         clearServiceCalls();
@@ -338,8 +337,7 @@ TEST_F(Notch, SwitchingOffEmptiesTheOverflowWithOneCallbackAndStopsTheWatch) {
     EXPECT_TRUE(screens->isWatching());
     EXPECT_TRUE(Probe::notchTask(c));
     overflowShown();
-    c.notchOverflowEnabled = false;
-    c.notchSettingChanged();
+    c.setSwitch(core::FeatureSwitch::notchOverflow, false);
     executor.runUntilIdle();
     EXPECT_THAT(take(),
                 ElementsAre("log(info) ノッチで一時的に隠すアプリを変えました（隠す：・戻す：com."
@@ -359,8 +357,7 @@ TEST_F(Notch, SwitchingOffEmptiesTheOverflowWithOneCallbackAndStopsTheWatch) {
 
 TEST_F(Notch, TheFoldRescueTurnsTheHandlingOnWithoutTheBelowBarPanel) {
     Coordinator& c = collapsed();
-    c.belowBarEnabled = false;
-    c.notchSettingChanged();
+    c.setSwitch(core::FeatureSwitch::belowBar, false);
     EXPECT_FALSE(screens->isWatching());
     take();
     // A new start finds the bar without the control item, which has a place on screen.

@@ -34,7 +34,7 @@ protected:
     // the events so far are taken.
     Coordinator& startIn(State state, bool panelMode = false, bool cameraOn = false) {
         Coordinator& c = givenState(state);
-        c.belowBarEnabled = panelMode;
+        c.setSwitch(core::FeatureSwitch::belowBar, panelMode);
         if (cameraOn) {
             capture->change(camera());
         }
@@ -59,8 +59,8 @@ protected:
     // Collapsed with hover reveal on; the hover loop has seen the pointer away.
     Coordinator& hoverReady(bool panelMode = false) {
         Coordinator& c = start();
-        c.hoverRevealEnabled = true;
-        c.belowBarEnabled = panelMode;
+        c.setSwitch(core::FeatureSwitch::hoverReveal, true);
+        c.setSwitch(core::FeatureSwitch::belowBar, panelMode);
         pointAt(HoverZone::away);
         givenCollapsed();
         executor.advanceBy(150ms); // the first sample: away
@@ -255,8 +255,7 @@ TEST_F(RevealFixture, NothingMovesAfterShutdown) {
     c.reveal(true);
     c.collapse();
     // Nor does a dwell over the control item.
-    c.hoverRevealEnabled = true;
-    c.updateHoverWatch();
+    c.setSwitch(core::FeatureSwitch::hoverReveal, true);
     pointAt(HoverZone::control);
     executor.advanceBy(1s);
     c.setBelowBar(true);
@@ -392,7 +391,7 @@ TEST_F(RevealFixture, ADwellOfAThirdOfASecondOverTheControlItemReveals) {
 
 TEST_F(RevealFixture, ThePointerAlreadyRestingWhenTheWatchBeginsNeverReveals) {
     Coordinator& c = start();
-    c.hoverRevealEnabled = true;
+    c.setSwitch(core::FeatureSwitch::hoverReveal, true);
     pointAt(HoverZone::control);
     givenCollapsed();
     executor.advanceBy(5s);
@@ -537,8 +536,7 @@ TEST_F(RevealFixture, InPanelModeHoverOpensThePanelAndWaitsWhileItIsOpen) {
 TEST_F(RevealFixture, TheHoverWatchRunsOnlyWhileCollapsedWithTheSwitchOnAndASensor) {
     Coordinator& c = givenCollapsed();
     EXPECT_FALSE(Probe::hoverTask(c)); // the switch is off
-    c.hoverRevealEnabled = true;
-    c.updateHoverWatch();
+    c.setSwitch(core::FeatureSwitch::hoverReveal, true);
     EXPECT_TRUE(Probe::hoverTask(c));
     const int generation = Probe::hoverGeneration(c);
     c.updateHoverWatch(); // a running watch continues
@@ -555,8 +553,7 @@ TEST_F(RevealFixture, TheHoverWatchRunsOnlyWhileCollapsedWithTheSwitchOnAndASens
     EXPECT_FALSE(Probe::hoverTask(c));
     capture->change({});
     EXPECT_TRUE(Probe::hoverTask(c));
-    c.hoverRevealEnabled = false;
-    c.updateHoverWatch();
+    c.setSwitch(core::FeatureSwitch::hoverReveal, false);
     EXPECT_FALSE(Probe::hoverTask(c));
     hover->log.clearCalls();
     executor.advanceBy(5s);

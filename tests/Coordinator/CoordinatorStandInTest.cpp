@@ -66,7 +66,7 @@ protected:
 
     // Collapsed, the stand-in switched on; what the collapse did to the table forgotten.
     Coordinator& enabled() {
-        build().userSwitcherStandInEnabled = true;
+        build().setSwitch(core::FeatureSwitch::userSwitcherStandIn, true);
         Coordinator& c = collapsed();
         reorderer->log.clearCalls();
         reorderer->written.clear();
@@ -178,18 +178,8 @@ TEST_F(StandIn, ItShowsOnlyWhileCollapsedOrRevealedWithTheSwitchOn) {
         {"the camera off", [&] { capture->change({}); }, shows},
         {"paused", [&] { c.pause(); }, hides},
         {"collapsed again", [&] { givenCollapsed(); }, shows},
-        {"the switch off",
-         [&] {
-             c.userSwitcherStandInEnabled = false;
-             c.updateStandIn();
-         },
-         hides},
-        {"the switch on",
-         [&] {
-             c.userSwitcherStandInEnabled = true;
-             c.updateStandIn();
-         },
-         shows},
+        {"the switch off", [&] { c.setSwitch(core::FeatureSwitch::userSwitcherStandIn, false); }, hides},
+        {"the switch on", [&] { c.setSwitch(core::FeatureSwitch::userSwitcherStandIn, true); }, shows},
         {"shut down", [&] { c.shutdown(); }, hides},
         {"after shutdown", [&] { c.updateStandIn(); }, {}},
     };
@@ -542,10 +532,8 @@ TEST_F(StandIn, ThePlacementEndsWithItsOutcomeAndLine) {
         {"switched off before the second attempt",
          [this](Coordinator& c) {
              reorderer->reads.immediate(Table::ok(unlisted()));
-             executor.postAt(executor.now() + 500ms, [&c] {
-                 c.userSwitcherStandInEnabled = false;
-                 c.updateStandIn();
-             });
+             executor.postAt(executor.now() + 500ms,
+                             [&c] { c.setSwitch(core::FeatureSwitch::userSwitcherStandIn, false); });
          },
          OrderOutcome::skipped(),
          1,

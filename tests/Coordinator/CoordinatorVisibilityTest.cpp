@@ -288,9 +288,9 @@ TEST_P(NotchPlanOverflow, Rules) {
         setSection(app, section);
     }
     ASSERT_EQ(c.currentNotchState().overflow.size(), param.overflow.size());
-    // The switches as the shell sets them, before it tells the coordinator.
-    c.notchOverflowEnabled = param.overflowEnabled;
-    c.belowBarEnabled = param.belowBar;
+    // The switches' fields as they stand before their reactions run.
+    Probe::setSwitchField(c, core::FeatureSwitch::notchOverflow, param.overflowEnabled);
+    Probe::setSwitchField(c, core::FeatureSwitch::belowBar, param.belowBar);
     for (const auto& app : param.revealed) {
         ASSERT_TRUE(revealForPress(app)) << app;
     }

@@ -95,11 +95,11 @@ ComposedDesktop::~ComposedDesktop() {
 std::shared_ptr<Coordinator> ComposedDesktop::makeCoordinator() {
     auto made = composition->makeCoordinator();
     if (made) {
-        made->hoverRevealEnabled = switches.hoverReveal;
-        made->belowBarEnabled = switches.belowBar;
-        made->userSwitcherStandInEnabled = switches.userSwitcherStandIn;
-        made->dragSortEnabled = switches.dragSort;
-        made->notchOverflowEnabled = switches.notchOverflow;
+        made->setSwitch(core::FeatureSwitch::hoverReveal, switches.hoverReveal);
+        made->setSwitch(core::FeatureSwitch::belowBar, switches.belowBar);
+        made->setSwitch(core::FeatureSwitch::userSwitcherStandIn, switches.userSwitcherStandIn);
+        made->setSwitch(core::FeatureSwitch::dragSort, switches.dragSort);
+        made->setSwitch(core::FeatureSwitch::notchOverflow, switches.notchOverflow);
     }
     return made;
 }

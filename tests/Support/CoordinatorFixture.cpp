@@ -226,11 +226,12 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::givenCollapsed() {
 
 CoordinatorFixture::Coordinator& CoordinatorFixture::givenRevealed(bool all) {
     Coordinator& c = givenCollapsed();
-    const bool panelMode = c.belowBarEnabled;
+    using core::FeatureSwitch;
+    const bool panelMode = c.switchOn(FeatureSwitch::belowBar);
     // With the panel mode on, a plain reveal opens the panel instead.
-    c.belowBarEnabled = false;
+    Probe::setSwitchField(c, FeatureSwitch::belowBar, false);
     c.reveal(all);
-    c.belowBarEnabled = panelMode;
+    Probe::setSwitchField(c, FeatureSwitch::belowBar, panelMode);
     executor.runUntilIdle();
     EXPECT_EQ(c.baseState(), all ? State::revealedAll : State::revealed);
     return c;
@@ -318,8 +319,8 @@ void CoordinatorFixture::givenOverflow(const std::string& app) {
                      item(selfID, 0, core::Rect(1300, 0, 24, 24)),
                      item(std::string(core::NotchPlanner::chevronOwner), 5, core::Rect(880, 0, 18, 24)),
                      item(app, 0, core::Rect(800, 0, 40, 24))};
-    c.notchOverflowEnabled = true;
-    c.belowBarEnabled = true;
+    c.setSwitch(core::FeatureSwitch::notchOverflow, true);
+    c.setSwitch(core::FeatureSwitch::belowBar, true);
     c.notchSettingChanged();
     executor.runUntilIdle();
     auto check = concurrency::spawn(executor, c.checkNotch());

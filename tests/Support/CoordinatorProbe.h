@@ -11,9 +11,10 @@
 namespace pellacor::coordinator {
 
 // The tests' window onto the coordinator's private model, to read what a step
-// changed. It writes no field: a test reaches a state the way the program does,
-// through the coordinator's entry points and the fakes (the fixture's `given…`
-// helpers). Besides the pure judgements it runs three private operations the
+// changed. It writes one kind of field only, a feature switch without its
+// reaction (`setSwitchField`); otherwise a test reaches a state the way the
+// program does, through the coordinator's entry points and the fakes (the
+// fixture's `given…` helpers). Besides the pure judgements it runs three private operations the
 // real path cannot reach on its own terms: the hover reveal meeting a panel
 // closed behind the coordinator's back (the watch does not run while the panel
 // is open), a planner state with an unchanged hidden set, and the trust query
@@ -124,6 +125,30 @@ public:
     static const concurrency::TaskHandle<void>& placeShownTask(Coordinator& c) { return c.placeShownTask; }
     static bool reorderWaitingForFolder(Coordinator& c) { return c.reorderWaitingForFolder; }
     static std::map<core::AppKey, int> shownIconCounts(Coordinator& c) { return c.shownIconCounts(); }
+
+    // A switch's field alone, as `setSwitch` holds it the moment before its
+    // reaction runs: for a judgement that reads the switches, for a reveal
+    // past the below-bar panel, and to show that an unchanged switch reacts
+    // to nothing.
+    static void setSwitchField(Coordinator& c, core::FeatureSwitch which, bool on) {
+        switch (which) {
+        case core::FeatureSwitch::hoverReveal:
+            c.hoverRevealEnabled = on;
+            break;
+        case core::FeatureSwitch::belowBar:
+            c.belowBarEnabled = on;
+            break;
+        case core::FeatureSwitch::userSwitcherStandIn:
+            c.userSwitcherStandInEnabled = on;
+            break;
+        case core::FeatureSwitch::dragSort:
+            c.dragSortEnabled = on;
+            break;
+        case core::FeatureSwitch::notchOverflow:
+            c.notchOverflowEnabled = on;
+            break;
+        }
+    }
 
     static bool isDragWatchRunning(Coordinator& c) { return c.isDragWatchRunning; }
     static int dragGeneration(Coordinator& c) { return c.dragGeneration; }

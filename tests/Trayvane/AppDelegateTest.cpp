@@ -270,10 +270,11 @@ TEST(AppDelegateTest, WithoutAnIdentifierFromTheMainBundleTheBuiltInOneIsUsedEve
 TEST(AppDelegateTest, TheHoverSensorGetsTheControlItemsFrameInScreenCoordinates) {
     const Computer computer;
     ProgramRun run(computer, computer.scenario());
-    computer.defaults(*run.simulated).setBool(app::DefaultsKey::hoverRevealEnabled, true);
+    computer.defaults(*run.simulated)
+        .setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true);
     run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    EXPECT_TRUE(run.coordinator().hoverRevealEnabled);
+    EXPECT_TRUE(run.coordinator().switchOn(core::FeatureSwitch::hoverReveal));
     // The watch sees the pointer away first; then it comes to rest on the
     // middle of the button's window (y up).
     run.simulated->input()->moveMouse({300, 300});
@@ -293,17 +294,17 @@ TEST(AppDelegateTest, TheSwitchesReadAtLaunchReachTheCoordinator) {
         {"a first run", [](app::UserDefaults&) {}, false, false, true, true, true},
         {"every switch turned round",
          [](app::UserDefaults& d) {
-             d.setBool(app::DefaultsKey::hoverRevealEnabled, true);
-             d.setString(app::DefaultsKey::belowBarEnabled, "YES");
-             d.setBool(app::DefaultsKey::userSwitcherStandInEnabled, false);
-             d.setBool(app::DefaultsKey::dragSortEnabled, false);
-             d.setBool(app::DefaultsKey::notchOverflowEnabled, false);
+             d.setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true);
+             d.setString(app::DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), "YES");
+             d.setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::userSwitcherStandIn), false);
+             d.setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort), false);
+             d.setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::notchOverflow), false);
          },
          true, true, false, false, false},
         {"switches of another type",
          [](app::UserDefaults& d) {
-             d.setNumber(app::DefaultsKey::hoverRevealEnabled, 1);
-             d.setString(app::DefaultsKey::dragSortEnabled, "NO");
+             d.setNumber(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), 1);
+             d.setString(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort), "NO");
          },
          true, false, true, true, true},
     };
@@ -315,11 +316,12 @@ TEST(AppDelegateTest, TheSwitchesReadAtLaunchReachTheCoordinator) {
         c.stored(defaults);
         run.launch();
         const auto& coordinator = run.coordinator();
-        EXPECT_EQ(coordinator.hoverRevealEnabled, c.hover);
-        EXPECT_EQ(coordinator.belowBarEnabled, c.belowBar);
-        EXPECT_EQ(coordinator.userSwitcherStandInEnabled, c.standIn);
-        EXPECT_EQ(coordinator.dragSortEnabled, c.dragSort);
-        EXPECT_EQ(coordinator.notchOverflowEnabled, c.notch);
+        using core::FeatureSwitch;
+        EXPECT_EQ(coordinator.switchOn(FeatureSwitch::hoverReveal), c.hover);
+        EXPECT_EQ(coordinator.switchOn(FeatureSwitch::belowBar), c.belowBar);
+        EXPECT_EQ(coordinator.switchOn(FeatureSwitch::userSwitcherStandIn), c.standIn);
+        EXPECT_EQ(coordinator.switchOn(FeatureSwitch::dragSort), c.dragSort);
+        EXPECT_EQ(coordinator.switchOn(FeatureSwitch::notchOverflow), c.notch);
     }
 }
 

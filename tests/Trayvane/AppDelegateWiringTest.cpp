@@ -79,7 +79,8 @@ struct BelowBarRun {
     ProgramRun run{computer, computer.scenario()};
 
     BelowBarRun() {
-        computer.defaults(*run.simulated).setBool(app::DefaultsKey::belowBarEnabled, true);
+        computer.defaults(*run.simulated)
+            .setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true);
         run.launch();
         EXPECT_TRUE(run.reaches(MenuBarState::collapsed));
     }
@@ -91,27 +92,19 @@ struct BelowBarRun {
 // -- Feature switches ----------------------------------------------------------------
 
 TEST(AppDelegateWiringTest, EverySwitchIsWrittenShownAndLoggedAndReachesTheCoordinator) {
+    using core::FeatureSwitch;
     const struct {
         const char* name;
-        std::function<void(bool)> app::GeneralModel::*closure;
+        FeatureSwitch which;
         const char* key;
-        bool (app::GeneralModel::*shown)() const;
-        bool Coordinator::*field;
         const char* line;
     } cases[] = {
-        {"hover", &app::GeneralModel::onSetHoverReveal, app::DefaultsKey::hoverRevealEnabled,
-         &app::GeneralModel::hoverReveal, &Coordinator::hoverRevealEnabled,
-         "マウスを乗せて出すを{}にしました"},
-        {"below bar", &app::GeneralModel::onSetBelowBar, app::DefaultsKey::belowBarEnabled,
-         &app::GeneralModel::belowBar, &Coordinator::belowBarEnabled, "下の段を{}にしました"},
-        {"stand-in", &app::GeneralModel::onSetUserSwitcherStandIn,
-         app::DefaultsKey::userSwitcherStandInEnabled, &app::GeneralModel::userSwitcherStandIn,
-         &Coordinator::userSwitcherStandInEnabled, "利用者の切り替えの代わりのアイコンを{}にしました"},
-        {"drag sort", &app::GeneralModel::onSetDragSort, app::DefaultsKey::dragSortEnabled,
-         &app::GeneralModel::dragSort, &Coordinator::dragSortEnabled,
-         "⌘ドラッグで区画を変えるを{}にしました"},
-        {"notch", &app::GeneralModel::onSetNotchOverflow, app::DefaultsKey::notchOverflowEnabled,
-         &app::GeneralModel::notchOverflow, &Coordinator::notchOverflowEnabled,
+        {"hover", FeatureSwitch::hoverReveal, "hoverRevealEnabled", "マウスを乗せて出すを{}にしました"},
+        {"below bar", FeatureSwitch::belowBar, "belowBarEnabled", "下の段を{}にしました"},
+        {"stand-in", FeatureSwitch::userSwitcherStandIn, "userSwitcherStandInEnabled",
+         "利用者の切り替えの代わりのアイコンを{}にしました"},
+        {"drag sort", FeatureSwitch::dragSort, "dragSortEnabled", "⌘ドラッグで区画を変えるを{}にしました"},
+        {"notch", FeatureSwitch::notchOverflow, "notchOverflowEnabled",
          "入りきらないアプリを下の段へを{}にしました"},
     };
     const Computer computer;
@@ -125,13 +118,13 @@ TEST(AppDelegateWiringTest, EverySwitchIsWrittenShownAndLoggedAndReachesTheCoord
             const pellacor::testing::LogCapture log;
             int told = 0;
             auto subscription = general.observers.observe([&](app::GeneralModel::Property) { ++told; });
-            const bool before = (general.*c.shown)();
-            (general.*c.closure)(on);
+            const bool before = general.switchOn(c.which);
+            general.onSetSwitch(c.which, on);
             subscription.reset();
             EXPECT_EQ(computer.defaults(*run.simulated).boolValue(c.key), std::optional(on)) << "written";
-            EXPECT_EQ((general.*c.shown)(), on);
+            EXPECT_EQ(general.switchOn(c.which), on);
             EXPECT_EQ(told, before != on ? 1 : 0) << "the page is told only of a change";
-            EXPECT_EQ(run.coordinator().*c.field, on);
+            EXPECT_EQ(run.coordinator().switchOn(c.which), on);
             EXPECT_TRUE(log.contains("app", fmt::format(fmt::runtime(c.line), on ? "入" : "切")))
                 << "logged, changed or not";
         }
@@ -155,13 +148,14 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
     ASSERT_EQ(general.saveWarning(), std::nullopt);
 
     preferences->failSynchronize = true;
-    general.onSetHoverReveal(true);
-    general.onSetDragSort(false);
+    using core::FeatureSwitch;
+    general.onSetSwitch(FeatureSwitch::hoverReveal, true);
+    general.onSetSwitch(FeatureSwitch::dragSort, false);
     preferences->failSynchronize = false;
-    EXPECT_TRUE(general.hoverReveal());
-    EXPECT_TRUE(run.coordinator().hoverRevealEnabled) << "it works for this run";
-    EXPECT_FALSE(general.dragSort());
-    EXPECT_FALSE(run.coordinator().dragSortEnabled);
+    EXPECT_TRUE(general.switchOn(FeatureSwitch::hoverReveal));
+    EXPECT_TRUE(run.coordinator().switchOn(FeatureSwitch::hoverReveal)) << "it works for this run";
+    EXPECT_FALSE(general.switchOn(FeatureSwitch::dragSort));
+    EXPECT_FALSE(run.coordinator().switchOn(FeatureSwitch::dragSort));
     EXPECT_EQ(general.saveWarning(),
               "「マウスを乗せて出す」、「⌘ドラッグで置き場所を変える」を保存できませんでした。"
               "今は効いていますが、アプリを終了すると元に戻ります。");
@@ -174,13 +168,14 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
                                      computer.defaults(*run.simulated).file());
         return file.boolValue(key);
     };
-    EXPECT_EQ(stored(app::DefaultsKey::hoverRevealEnabled), std::nullopt) << "not in the file";
+    EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), std::nullopt)
+        << "not in the file";
 
     // The next store that succeeds writes both.
-    general.onSetNotchOverflow(true);
+    general.onSetSwitch(FeatureSwitch::notchOverflow, true);
     EXPECT_EQ(general.saveWarning(), std::nullopt);
-    EXPECT_EQ(stored(app::DefaultsKey::hoverRevealEnabled), std::optional(true));
-    EXPECT_EQ(stored(app::DefaultsKey::dragSortEnabled), std::optional(false));
+    EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), std::optional(true));
+    EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort)), std::optional(false));
 }
 
 TEST(AppDelegateWiringTest, ASwitchSetToTheValueItHoldsCallsNoReaction) {
@@ -194,14 +189,15 @@ TEST(AppDelegateWiringTest, ASwitchSetToTheValueItHoldsCallsNoReaction) {
     // The field turned off behind the switch's back, its reaction not run:
     // the watch still runs. Switching it off now changes no field, so the
     // watch is not stopped either; switching it on and off again does.
-    coordinator.dragSortEnabled = false;
-    delegate.settings().general()->onSetDragSort(false);
+    CoordinatorProbe::setSwitchField(coordinator, core::FeatureSwitch::dragSort, false);
+    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator)) << "no reaction for an unchanged field";
-    EXPECT_EQ(computer.defaults(*run.simulated).boolValue(app::DefaultsKey::dragSortEnabled),
+    EXPECT_EQ(computer.defaults(*run.simulated)
+                  .boolValue(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort)),
               std::optional(false));
-    delegate.settings().general()->onSetDragSort(true);
-    delegate.settings().general()->onSetDragSort(false);
+    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::dragSort, true);
+    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
 }
@@ -234,7 +230,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
         seen.emplace_back(run.coordinator().belowBarShown() ? "shown" : "not shown");
     };
     const pellacor::testing::LogCapture log;
-    delegate.settings().general()->onSetBelowBar(false);
+    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, false);
     run.time->settle();
     EXPECT_EQ(seen, (std::vector<std::string>{"closed", "not shown"}))
         << "the panel closed before the notch handling was judged again";
@@ -250,7 +246,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
     }
 
     // Switching it on again does not open it.
-    delegate.settings().general()->onSetBelowBar(true);
+    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, true);
     run.time->settle();
     EXPECT_FALSE(delegate.panels().belowBar().isOpen());
 }

@@ -1,5 +1,6 @@
 #include "DemoDesktop/OffscreenApplication.h"
 #include "DemoDesktop/SyntheticClick.h"
+#include "Trayvane/Common/FeatureSwitchTable.h"
 #include "Trayvane/Settings/GeneralPageLook.h"
 #include "Trayvane/Settings/GeneralSettingsView.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
@@ -7,6 +8,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <algorithm>
+#include <array>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -16,6 +19,7 @@ using app::GeneralModel;
 using app::GeneralPageLook;
 using app::SettingsCheckBox;
 using coordinator::PauseReason;
+using core::FeatureSwitch;
 using core::MenuBarState;
 using Status = system::LoginItemStatus;
 
@@ -115,10 +119,11 @@ TEST(GeneralPageLookTest, TheSwitchesThatCouldNotBeStoredAreNamedInThePagesOrder
         ++told;
     });
 
-    model.markUnsaved(Property::notchOverflow);
-    model.markUnsaved(Property::belowBar);
-    model.markUnsaved(Property::belowBar);
-    EXPECT_EQ(model.unsavedSwitches(), (std::vector<Property>{Property::belowBar, Property::notchOverflow}));
+    model.markUnsaved(FeatureSwitch::notchOverflow);
+    model.markUnsaved(FeatureSwitch::belowBar);
+    model.markUnsaved(FeatureSwitch::belowBar);
+    EXPECT_EQ(model.unsavedSwitches(),
+              (std::vector<FeatureSwitch>{FeatureSwitch::belowBar, FeatureSwitch::notchOverflow}));
     EXPECT_EQ(told, 2) << "the same failure again changes nothing";
     EXPECT_EQ(GeneralPageLook::of(model).saveWarning,
               "「下の段に出す」、「入りきらないアプリを下の段へ」を保存できませんでした。"
@@ -146,11 +151,11 @@ struct GeneralPage : ::testing::Test {
             return [this, name](bool wanted) { asked.emplace_back(name, wanted); };
         };
         model.onSetLoginItem = record("login");
-        model.onSetHoverReveal = record("hover");
-        model.onSetBelowBar = record("belowBar");
-        model.onSetUserSwitcherStandIn = record("standIn");
-        model.onSetDragSort = record("dragSort");
-        model.onSetNotchOverflow = record("notch");
+        model.onSetSwitch = [this](FeatureSwitch which, bool wanted) {
+            static constexpr std::array<const char*, core::featureSwitchCount> names{
+                "hover", "belowBar", "standIn", "dragSort", "notch"};
+            asked.emplace_back(names.at(core::indexOf(which)), wanted);
+        };
         const auto press = [this](std::string name) { return [this, name] { pressed.push_back(name); }; };
         model.onOpenLoginSettings = press("loginSettings");
         model.onOpenPermissionGuide = press("guide");
@@ -191,14 +196,14 @@ TEST_F(GeneralPage, AClickAsksForTheOppositeAndTheBoxWaitsForTheModel) {
     const struct {
         const char* identifier;
         const char* callback;
-        void (GeneralModel::*write)(bool);
+        FeatureSwitch which;
         bool stored;
     } boxes[] = {
-        {"general:hoverReveal", "hover", &GeneralModel::setHoverReveal, false},
-        {"general:belowBar", "belowBar", &GeneralModel::setBelowBar, false},
-        {"general:userSwitcherStandIn", "standIn", &GeneralModel::setUserSwitcherStandIn, true},
-        {"general:dragSort", "dragSort", &GeneralModel::setDragSort, true},
-        {"general:notchOverflow", "notch", &GeneralModel::setNotchOverflow, true},
+        {"general:hoverReveal", "hover", FeatureSwitch::hoverReveal, false},
+        {"general:belowBar", "belowBar", FeatureSwitch::belowBar, false},
+        {"general:userSwitcherStandIn", "standIn", FeatureSwitch::userSwitcherStandIn, true},
+        {"general:dragSort", "dragSort", FeatureSwitch::dragSort, true},
+        {"general:notchOverflow", "notch", FeatureSwitch::notchOverflow, true},
     };
     for (const auto& b : boxes) {
         SCOPED_TRACE(b.identifier);
@@ -209,16 +214,41 @@ TEST_F(GeneralPage, AClickAsksForTheOppositeAndTheBoxWaitsForTheModel) {
         click(shown);
         ASSERT_EQ(asked, (std::vector<std::pair<std::string, bool>>{{b.callback, !b.stored}}));
         EXPECT_EQ(shown->isOn(), b.stored) << "the click alone flips nothing";
-        (model.*b.write)(!b.stored);
+        model.setSwitch(b.which, !b.stored);
         EXPECT_EQ(shown->isOn(), !b.stored);
         EXPECT_EQ(shown->symbol(), !b.stored ? "checkmark.square.fill" : "square");
     }
 }
 
+// The switches' section is the table of switches: a box per row, in its
+// order, with the row's label and its help text right under it, each showing
+// the row's default on a fresh model.
+TEST_F(GeneralPage, EachSwitchOfTheTableIsABoxWithItsHelpInTheTablesOrder) {
+    const auto labels = page->findChildren<QLabel*>();
+    const auto below = [&](const QWidget* widget) { return widget->mapTo(page->widget(), QPoint(0, 0)).y(); };
+    int lastTop = -1;
+    for (const app::FeatureSwitchInfo& row : app::FeatureSwitchTable::all()) {
+        SCOPED_TRACE(std::string(row.name));
+        auto* shown = box(("general:" + std::string(row.name)).c_str());
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(shown->text().toStdString(), row.label);
+        EXPECT_EQ(shown->isOn(), row.whenAbsent);
+        EXPECT_GT(below(shown), lastTop) << "in the table's order";
+        const auto help = std::find_if(labels.begin(), labels.end(), [&](const QLabel* label) {
+            return label->text().toStdString() == row.help;
+        });
+        ASSERT_NE(help, labels.end());
+        EXPECT_GT(below(*help), below(shown)) << "under its box";
+        lastTop = below(*help);
+    }
+    EXPECT_EQ(page->findChildren<SettingsCheckBox*>().size(), app::FeatureSwitchTable::all().size() + 1)
+        << "the switches' boxes and the login item's";
+}
+
 TEST_F(GeneralPage, AWarningAboveTheSwitchesShowsWhileOneCouldNotBeStored) {
     auto* warning = find<QLabel>("general:saveWarning");
     EXPECT_FALSE(shows(warning));
-    model.markUnsaved(GeneralModel::Property::dragSort);
+    model.markUnsaved(FeatureSwitch::dragSort);
     QCoreApplication::processEvents();
     ASSERT_TRUE(shows(warning));
     EXPECT_EQ(warning->text().toStdString(), "「⌘ドラッグで置き場所を変える」を保存できませんでした。"
@@ -240,7 +270,7 @@ TEST_F(GeneralPage, TheWholeRowOfABoxTakesTheClick) {
 }
 
 TEST_F(GeneralPage, WithoutACallbackABoxDoesNothingAndKeepsItsLook) {
-    model.onSetDragSort = nullptr;
+    model.onSetSwitch = nullptr;
     auto* drag = box("general:dragSort");
     click(drag);
     EXPECT_TRUE(asked.empty());
@@ -248,8 +278,8 @@ TEST_F(GeneralPage, WithoutACallbackABoxDoesNothingAndKeepsItsLook) {
 }
 
 TEST_F(GeneralPage, TheNotchBoxStaysClickableWhileTheBelowBarSwitchIsOff) {
-    model.setBelowBar(false);
-    model.setNotchOverflow(true);
+    model.setSwitch(FeatureSwitch::belowBar, false);
+    model.setSwitch(FeatureSwitch::notchOverflow, true);
     auto* notch = box("general:notchOverflow");
     EXPECT_TRUE(notch->isEnabled());
     EXPECT_TRUE(shows(notch));

@@ -4,6 +4,7 @@
 #include "Support/FakeLoginItem.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/DefaultsKey.h"
+#include "Trayvane/Common/FeatureSwitchTable.h"
 #include "Trayvane/Settings/RevealPreferences.h"
 
 #include <gtest/gtest.h>
@@ -207,11 +208,14 @@ TEST(RevealPreferencesTest, EachSwitchTakesOnlyItsTypeElseItsDefault) {
         std::string ownRead;
     };
     const Accessor accessors[] = {
-        {DefaultsKey::userSwitcherStandInEnabled, [&](auto& p) { return flag(p.userSwitcherStandIn()); },
-         "on", PropertyListValue::boolean(false), "off"},
-        {DefaultsKey::dragSortEnabled, [&](auto& p) { return flag(p.dragSort()); }, "on",
+        {DefaultsKey::featureSwitch(core::FeatureSwitch::userSwitcherStandIn),
+         [&](auto& p) { return flag(p.switchOn(core::FeatureSwitch::userSwitcherStandIn)); }, "on",
          PropertyListValue::boolean(false), "off"},
-        {DefaultsKey::notchOverflowEnabled, [&](auto& p) { return flag(p.notchOverflow()); }, "on",
+        {DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort),
+         [&](auto& p) { return flag(p.switchOn(core::FeatureSwitch::dragSort)); }, "on",
+         PropertyListValue::boolean(false), "off"},
+        {DefaultsKey::featureSwitch(core::FeatureSwitch::notchOverflow),
+         [&](auto& p) { return flag(p.switchOn(core::FeatureSwitch::notchOverflow)); }, "on",
          PropertyListValue::boolean(false), "off"},
         {DefaultsKey::realUserSwitcherInBar, [&](auto& p) { return optionalFlag(p.realUserSwitcherInBar()); },
          "none", PropertyListValue::boolean(false), "off"},
@@ -236,10 +240,49 @@ TEST(RevealPreferencesTest, EachSwitchTakesOnlyItsTypeElseItsDefault) {
     }
     pellacor::testing::DefaultsHome home;
     ASSERT_TRUE(home.defaults.set(DefaultsKey::realUserSwitcherWidth, PropertyListValue::integer(30)));
-    ASSERT_TRUE(home.defaults.set(DefaultsKey::dragSortEnabled, PropertyListValue::integer(0)));
+    ASSERT_TRUE(home.defaults.set(DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort),
+                                  PropertyListValue::integer(0)));
     const app::RevealPreferences preferences(home.defaults);
     EXPECT_EQ(preferences.realUserSwitcherWidth(), 30.0) << "a whole number is a width too";
-    EXPECT_TRUE(preferences.dragSort()) << "a number is not a switch's Boolean";
+    EXPECT_TRUE(preferences.switchOn(core::FeatureSwitch::dragSort)) << "a number is not a switch's Boolean";
+}
+
+// Every switch is read under its row's key with its row's default, as the
+// launch, the General page and the feedback report read it: a Boolean is
+// itself, and a text or a number counts only for a row that converts.
+TEST(RevealPreferencesTest, EachSwitchReadsAsItsRowOfTheTableSays) {
+    const struct {
+        const char* key;
+        bool whenAbsent;
+        bool converts;
+    } expected[] = {
+        {"hoverRevealEnabled", false, true},         {"belowBarEnabled", false, true},
+        {"userSwitcherStandInEnabled", true, false}, {"dragSortEnabled", true, false},
+        {"notchOverflowEnabled", true, false},
+    };
+    ASSERT_EQ(std::size(expected), app::FeatureSwitchTable::all().size());
+    for (const core::FeatureSwitch which : core::allFeatureSwitches) {
+        const app::FeatureSwitchInfo& row = app::FeatureSwitchTable::of(which);
+        const auto& e = expected[core::indexOf(which)];
+        SCOPED_TRACE(e.key);
+        EXPECT_EQ(row.which, which);
+        EXPECT_STREQ(row.key, e.key);
+        EXPECT_STREQ(DefaultsKey::featureSwitch(which), e.key);
+        EXPECT_EQ(row.whenAbsent, e.whenAbsent);
+        pellacor::testing::DefaultsHome home;
+        const app::RevealPreferences preferences(home.defaults);
+        EXPECT_EQ(preferences.switchOn(which), e.whenAbsent) << "absent";
+        for (const bool own : {true, false}) {
+            ASSERT_TRUE(home.defaults.set(e.key, PropertyListValue::boolean(own)));
+            EXPECT_EQ(preferences.switchOn(which), own);
+        }
+        for (const auto& [stored, converted] :
+             {std::pair{PropertyListValue("YES"), true}, std::pair{PropertyListValue("0"), false},
+              std::pair{PropertyListValue::integer(1), true}, std::pair{PropertyListValue::real(0), false}}) {
+            ASSERT_TRUE(home.defaults.set(e.key, stored));
+            EXPECT_EQ(preferences.switchOn(which), e.converts ? converted : e.whenAbsent);
+        }
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

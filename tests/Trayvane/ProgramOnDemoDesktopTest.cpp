@@ -166,7 +166,8 @@ TEST(ProgramOnDemoDesktopTest,
 TEST(ProgramOnDemoDesktopTest, WithTheBelowBarSwitchOnAClickOpensThePanelAndACellOpensThatItemsMenu) {
     OnDesktop desktop;
     // Stored before launch: the program reads the switches at start-up.
-    desktop.computer.defaults(*desktop.run.simulated).setBool(app::DefaultsKey::belowBarEnabled, true);
+    desktop.computer.defaults(*desktop.run.simulated)
+        .setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true);
     auto& delegate = desktop.launch();
     ASSERT_FALSE(desktop.run.onBar(hiddenApp));
 
@@ -294,7 +295,8 @@ TEST(ProgramOnDemoDesktopTest, TheGeneralPageSwitchesTheBelowBarPanelAndPausesAt
 
     click("general:belowBar");
     EXPECT_TRUE(belowBar->isOn()) << "the delegate wrote the stored value back";
-    EXPECT_TRUE(desktop.computer.defaults(*desktop.run.simulated).boolean(app::DefaultsKey::belowBarEnabled));
+    EXPECT_TRUE(desktop.computer.defaults(*desktop.run.simulated)
+                    .boolean(app::DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar)));
     desktop.clickControlItem();
     auto* panel = delegate.panels().belowBar().panel();
     ASSERT_TRUE(panel != nullptr && panel->isVisible()) << "the panel opened, with no restart";

@@ -219,7 +219,8 @@ TEST(SectionsDesktopTest, ApplicationsTheNotchFoldsAwayAreNotSaidToBeHiddenByMac
 TEST(SectionsDesktopTest, ApplicationsTheNotchOverflowHoldsOffTheBarAreNotSaidToBeHiddenByMacOS) {
     const Computer computer;
     ProgramRun run(computer, computer.scenario());
-    computer.defaults(*run.simulated).setBool(app::DefaultsKey::belowBarEnabled, true);
+    computer.defaults(*run.simulated)
+        .setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true);
     run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     BlamedOnMacOS rows(run);

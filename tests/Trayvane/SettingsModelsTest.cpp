@@ -36,25 +36,27 @@ TEST(GeneralModelTest, StartsAsTheFreshPageShowsItAndTellsOnlyRealChanges) {
     EXPECT_TRUE(model.inApplicationsFolder());
     EXPECT_EQ(model.state(), core::MenuBarState::starting);
     EXPECT_FALSE(model.pauseReason());
-    EXPECT_FALSE(model.hoverReveal());
-    EXPECT_FALSE(model.belowBar());
-    EXPECT_TRUE(model.userSwitcherStandIn());
-    EXPECT_TRUE(model.dragSort());
-    EXPECT_TRUE(model.notchOverflow());
+    using core::FeatureSwitch;
+    EXPECT_FALSE(model.switchOn(FeatureSwitch::hoverReveal));
+    EXPECT_FALSE(model.switchOn(FeatureSwitch::belowBar));
+    EXPECT_TRUE(model.switchOn(FeatureSwitch::userSwitcherStandIn));
+    EXPECT_TRUE(model.switchOn(FeatureSwitch::dragSort));
+    EXPECT_TRUE(model.switchOn(FeatureSwitch::notchOverflow));
 
     using Property = app::GeneralModel::Property;
     std::vector<Property> told;
     const auto subscription = model.observers.observe([&](Property p) { told.push_back(p); });
-    model.setHoverReveal(true);
-    model.setHoverReveal(true);
-    model.setHoverReveal(false);
+    model.setSwitch(FeatureSwitch::hoverReveal, true);
+    model.setSwitch(FeatureSwitch::hoverReveal, true);
+    model.setSwitch(FeatureSwitch::hoverReveal, false);
     model.setTrusted(std::nullopt);
     model.setTrusted(false);
     model.setTrusted(false);
     model.setState(core::MenuBarState::starting);
     model.setLoginStatus(system::LoginItemStatus::enabled);
-    EXPECT_EQ(told, (std::vector<Property>{Property::hoverReveal, Property::hoverReveal, Property::trusted,
-                                           Property::loginStatus}));
+    const Property hoverReveal = app::GeneralModel::switchProperty(FeatureSwitch::hoverReveal);
+    EXPECT_EQ(told,
+              (std::vector<Property>{hoverReveal, hoverReveal, Property::trusted, Property::loginStatus}));
 }
 
 TEST(GeneralModelTest, APauseReasonTellsWhenItsCaseOrItsProblemsDiffer) {

@@ -5,8 +5,10 @@
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "MenuBarCore/Support/FeedbackReport.h"
 #include "ProgramRun.h"
+#include "Trayvane/App/SettingsComponent.h"
 #include "Trayvane/Common/AppInfo.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
+#include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/Support/NoticeModel.h"
 #include "Trayvane/Support/SupportMenuTitle.h"
@@ -125,6 +127,38 @@ TEST(SupportWiringTest, SendFeedbackShowsTheReportCopiesAndHandsTheDraftOn) {
         << "shown anew without the old note";
     delegate.applicationWillTerminate();
     EXPECT_FALSE(window->isVisible()) << "termination takes the notice down";
+}
+
+// The report's switches are read as the next launch would read them, each
+// under its key from the table of switches: a text or a number counts for the
+// two that convert, a Boolean only for the others; and a change on the
+// General page shows in the next report.
+TEST(SupportWiringTest, TheReportGivesEachSwitchAsTheDefaultsHoldIt) {
+    using core::FeatureSwitch;
+    Support support;
+    auto defaults = support.computer.defaults(*support.run.simulated);
+    ASSERT_TRUE(defaults.setNumber("hoverRevealEnabled", 1));
+    ASSERT_TRUE(defaults.setString("belowBarEnabled", "YES"));
+    ASSERT_TRUE(defaults.setBool("userSwitcherStandInEnabled", false));
+    ASSERT_TRUE(defaults.setString("dragSortEnabled", "NO"));
+    ASSERT_TRUE(defaults.setBool("notchOverflowEnabled", false));
+    auto& delegate = support.run.launch();
+    ASSERT_TRUE(support.run.reaches(MenuBarState::collapsed));
+
+    using Switches = core::FeedbackReport::Switches;
+    const auto facts = delegate.feedbackEnvironment();
+    const Switches launched{.launchAtLogin = facts.switches.launchAtLogin,
+                            .hoverReveal = true,
+                            .belowBar = true,
+                            .notchOverflow = false,
+                            .dragSort = true,
+                            .userSwitcherStandIn = false};
+    EXPECT_EQ(facts.switches, launched);
+
+    delegate.settings().general()->onSetSwitch(FeatureSwitch::notchOverflow, true);
+    Switches changed = launched;
+    changed.notchOverflow = true;
+    EXPECT_EQ(delegate.feedbackEnvironment().switches, changed);
 }
 
 // A main bundle that reports no identifier leaves the built-in one standing

@@ -129,14 +129,15 @@ TEST(UserDefaultsBooleanTest, NumbersAreTrueUnlessZeroAndTextsOnlyForYesTrueOrAN
 }
 
 TEST_F(UserDefaultsTest, EveryWriteReachesTheFileAtOnceWithItsType) {
-    ASSERT_TRUE(defaults.setBool(DefaultsKey::dragSortEnabled, false));
+    ASSERT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort), false));
     ASSERT_TRUE(defaults.setString(DefaultsKey::confirmedOSVersion, "27.0.1"));
     ASSERT_TRUE(defaults.setNumber(DefaultsKey::realUserSwitcherWidth, 31.5));
     ASSERT_TRUE(defaults.setBool(DefaultsKey::realUserSwitcherInBar, true));
     ASSERT_TRUE(defaults.remove(DefaultsKey::realUserSwitcherInBar));
 
     EXPECT_EQ(fileContents(), (PropertyListValue::Dictionary{
-                                  {DefaultsKey::dragSortEnabled, PropertyListValue::boolean(false)},
+                                  {DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort),
+                                   PropertyListValue::boolean(false)},
                                   {DefaultsKey::confirmedOSVersion, PropertyListValue("27.0.1")},
                                   {DefaultsKey::realUserSwitcherWidth, PropertyListValue::real(31.5)},
                               }));
@@ -144,22 +145,26 @@ TEST_F(UserDefaultsTest, EveryWriteReachesTheFileAtOnceWithItsType) {
 
 TEST_F(UserDefaultsTest, AWriteThatCannotBeStoredStaysPendingUntilTheNextOneStores) {
     home.home.preferences->failSynchronize = true;
-    EXPECT_FALSE(defaults.setBool(DefaultsKey::hoverRevealEnabled, true));
-    EXPECT_EQ(defaults.boolValue(DefaultsKey::hoverRevealEnabled), true) << "this run reads what it wrote";
-    EXPECT_EQ(home.reopened().boolValue(DefaultsKey::hoverRevealEnabled), std::nullopt) << "not in the file";
+    EXPECT_FALSE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true));
+    EXPECT_EQ(defaults.boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), true)
+        << "this run reads what it wrote";
+    EXPECT_EQ(home.reopened().boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)),
+              std::nullopt)
+        << "not in the file";
 
     home.home.preferences->failSynchronize = false;
-    EXPECT_TRUE(defaults.setBool(DefaultsKey::belowBarEnabled, true));
+    EXPECT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true));
     const auto later = home.reopened();
-    EXPECT_EQ(later.boolValue(DefaultsKey::hoverRevealEnabled), true);
-    EXPECT_EQ(later.boolValue(DefaultsKey::belowBarEnabled), true);
+    EXPECT_EQ(later.boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), true);
+    EXPECT_EQ(later.boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar)), true);
 }
 
 TEST_F(UserDefaultsTest, TextNoFileCanHoldIsRefusedAndLeavesLaterWritesWorking) {
     EXPECT_FALSE(defaults.setString(DefaultsKey::confirmedOSVersion, "27\xff"));
     EXPECT_EQ(defaults.object(DefaultsKey::confirmedOSVersion), std::nullopt);
-    EXPECT_TRUE(defaults.setBool(DefaultsKey::notchOverflowEnabled, false));
-    EXPECT_EQ(home.reopened().boolValue(DefaultsKey::notchOverflowEnabled), false);
+    EXPECT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::notchOverflow), false));
+    EXPECT_EQ(home.reopened().boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::notchOverflow)),
+              false);
 }
 
 // An entry something else wrote in text that is not UTF-8 used to make every
@@ -173,10 +178,10 @@ TEST_F(UserDefaultsTest, AForeignEntryThatIsNotUtf8NeverBlocksTheProgramsWrites)
     std::ofstream(defaults.file(), std::ios::binary | std::ios::trunc) << bytes;
 
     pellacor::testing::LogCapture log;
-    EXPECT_TRUE(defaults.setBool(DefaultsKey::belowBarEnabled, true));
+    EXPECT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true));
     EXPECT_TRUE(defaults.setBool(DefaultsKey::loginItemDefaultApplied, true));
     const auto later = home.reopened();
-    EXPECT_EQ(later.boolValue(DefaultsKey::belowBarEnabled), true);
+    EXPECT_EQ(later.boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar)), true);
     EXPECT_EQ(later.boolValue(DefaultsKey::loginItemDefaultApplied), true);
     EXPECT_EQ(later.object(foreignKey), PropertyListValue(foreignText));
     EXPECT_TRUE(log.matching("書けません").empty());
@@ -185,19 +190,21 @@ TEST_F(UserDefaultsTest, AForeignEntryThatIsNotUtf8NeverBlocksTheProgramsWrites)
 TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedAsAnError) {
     pellacor::testing::LogCapture log;
     home.home.preferences->failSynchronize = true;
-    EXPECT_FALSE(defaults.setBool(DefaultsKey::hoverRevealEnabled, true));
+    EXPECT_FALSE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true));
     const auto lines = log.matching(defaults.file().string());
     ASSERT_EQ(lines.size(), 1U);
     EXPECT_EQ(lines.front().level, pellacor::core::LogLevel::error);
-    EXPECT_NE(lines.front().message.find(DefaultsKey::hoverRevealEnabled), std::string::npos);
+    EXPECT_NE(lines.front().message.find(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)),
+              std::string::npos);
 }
 
 TEST_F(UserDefaultsTest, SwitchesWrittenHereAreReadIntactByANewProcessAndTheOtherWayRound) {
     app::RevealPreferences reveal(defaults);
     app::LaunchPreferences launch(defaults);
-    ASSERT_TRUE(defaults.setBool(DefaultsKey::hoverRevealEnabled, true));
-    ASSERT_TRUE(defaults.setBool(DefaultsKey::userSwitcherStandInEnabled, false));
-    ASSERT_TRUE(defaults.setBool(DefaultsKey::dragSortEnabled, false));
+    ASSERT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true));
+    ASSERT_TRUE(
+        defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::userSwitcherStandIn), false));
+    ASSERT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort), false));
     ASSERT_TRUE(defaults.setBool(DefaultsKey::realUserSwitcherInBar, true));
     ASSERT_TRUE(defaults.setNumber(DefaultsKey::realUserSwitcherWidth, 27.25));
     launch.confirmOSVersion("27.3.0");
@@ -209,11 +216,11 @@ TEST_F(UserDefaultsTest, SwitchesWrittenHereAreReadIntactByANewProcessAndTheOthe
         const app::RevealPreferences reveal(later);
         const app::LaunchPreferences launch(later);
         const bool reads[] = {
-            later.boolean(DefaultsKey::hoverRevealEnabled),
-            !later.boolean(DefaultsKey::belowBarEnabled),
-            !reveal.userSwitcherStandIn(),
-            !reveal.dragSort(),
-            reveal.notchOverflow(),
+            later.boolean(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)),
+            !later.boolean(DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar)),
+            !reveal.switchOn(core::FeatureSwitch::userSwitcherStandIn),
+            !reveal.switchOn(core::FeatureSwitch::dragSort),
+            reveal.switchOn(core::FeatureSwitch::notchOverflow),
             reveal.realUserSwitcherInBar() == true,
             reveal.realUserSwitcherWidth() == 27.25,
             !launch.pauseReasonAtLaunch(false, "27.3.0").has_value(),
@@ -225,7 +232,7 @@ TEST_F(UserDefaultsTest, SwitchesWrittenHereAreReadIntactByANewProcessAndTheOthe
         }
         // Then it changes two of them for this process to read.
         UserDefaults writable = later;
-        return writable.setBool(DefaultsKey::notchOverflowEnabled, false) &&
+        return writable.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::notchOverflow), false) &&
                        writable.remove(DefaultsKey::realUserSwitcherWidth)
                    ? 0
                    : 100;
@@ -233,9 +240,10 @@ TEST_F(UserDefaultsTest, SwitchesWrittenHereAreReadIntactByANewProcessAndTheOthe
     EXPECT_EQ(firstWrong, 0);
 
     const app::RevealPreferences reread(home.reopened());
-    EXPECT_FALSE(reread.notchOverflow());
+    EXPECT_FALSE(reread.switchOn(core::FeatureSwitch::notchOverflow));
     EXPECT_EQ(reread.realUserSwitcherWidth(), std::nullopt);
-    EXPECT_FALSE(reread.dragSort()) << "what the child left alone is still there";
+    EXPECT_FALSE(reread.switchOn(core::FeatureSwitch::dragSort))
+        << "what the child left alone is still there";
 }
 
 } // namespace PELLACOR_TEST_FILE

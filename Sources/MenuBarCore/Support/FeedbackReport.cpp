@@ -114,6 +114,22 @@ std::string FeedbackReport::sectionName(Section section) {
     return localized("隠す");
 }
 
+bool& FeedbackReport::Switches::of(FeatureSwitch which) {
+    switch (which) {
+    case FeatureSwitch::hoverReveal:
+        return hoverReveal;
+    case FeatureSwitch::belowBar:
+        return belowBar;
+    case FeatureSwitch::userSwitcherStandIn:
+        return userSwitcherStandIn;
+    case FeatureSwitch::dragSort:
+        return dragSort;
+    case FeatureSwitch::notchOverflow:
+        return notchOverflow;
+    }
+    return hoverReveal;
+}
+
 std::string FeedbackReport::subject(const Environment& environment) {
     return localized("%@ %@ のご意見・不具合", {ProductInfo::name, environment.appVersion});
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuBarCore/Model/FeatureSwitch.h"
 #include "MenuBarCore/Model/ItemSnapshot.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Model/Section.h"
@@ -39,6 +40,9 @@ struct FeedbackReport {
         bool notchOverflow = false;
         bool dragSort = false;
         bool userSwitcherStandIn = false;
+        // The field of a feature switch, so the shell can fill them from its
+        // table of switches.
+        bool& of(FeatureSwitch which);
         friend bool operator==(const Switches&, const Switches&) = default;
     };
 

@@ -417,7 +417,7 @@ struct GeneralPageState {
     core::MenuBarState state;
     bool dark;
     // Switches whose last change could not be stored.
-    std::vector<app::GeneralModel::Property> unsaved = {};
+    std::vector<core::FeatureSwitch> unsaved = {};
 };
 
 QImage renderGeneralPage(const GeneralPageState& shot) {
@@ -430,7 +430,7 @@ QImage renderGeneralPage(const GeneralPageState& shot) {
     if (shot.state == core::MenuBarState::paused) {
         model.setPauseReason(coordinator::PauseReason::manual());
     }
-    model.setBelowBar(true);
+    model.setSwitch(core::FeatureSwitch::belowBar, true);
     for (const auto which : shot.unsaved) {
         model.markUnsaved(which);
     }
@@ -817,7 +817,8 @@ struct SettingsWindowScene {
     std::shared_ptr<app::SettingsWindowController> controller;
 
     SettingsWindowScene();
-    SettingsWindowScene(std::shared_ptr<app::SectionsModel> sections, std::shared_ptr<app::ProfilesModel> choices,
+    SettingsWindowScene(std::shared_ptr<app::SectionsModel> sections,
+                        std::shared_ptr<app::ProfilesModel> choices,
                         std::shared_ptr<app::RulesModel> ruleRows);
     SettingsWindowScene(const SettingsWindowScene&) = delete;
     SettingsWindowScene& operator=(const SettingsWindowScene&) = delete;
@@ -1139,7 +1140,7 @@ public:
         if (belowBar) {
             // As the README tells: the switch is set in the user defaults before launch.
             app::UserDefaults::standard(platform_->preferencesDomain(), *platform_->fileManager())
-                .setBool(app::DefaultsKey::belowBarEnabled, true);
+                .setBool(app::DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true);
         }
         environment.stateFile = computer / "data/state.json";
         environment.terminate = [] {};
@@ -1752,8 +1753,8 @@ int saveProfileBars(const QString& folder) {
 int saveGeneralPages(const QString& folder) {
     using Login = system::LoginItemStatus;
     using core::MenuBarState;
-    const std::vector<app::GeneralModel::Property> unsaved{app::GeneralModel::Property::userSwitcherStandIn,
-                                                           app::GeneralModel::Property::notchOverflow};
+    const std::vector<core::FeatureSwitch> unsaved{core::FeatureSwitch::userSwitcherStandIn,
+                                                   core::FeatureSwitch::notchOverflow};
     const std::vector<GeneralPageState> generalPages{
         {"general-login-enabled-light", Login::enabled, true, MenuBarState::collapsed, false},
         {"general-login-enabled-dark", Login::enabled, true, MenuBarState::collapsed, true},
@@ -1841,15 +1842,14 @@ int main(int argc, char** argv) {
 
     int failures = saveDesktopStates(folder);
     const QPalette original = QApplication::palette();
-    for (const auto step :
-         {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels, saveSearches,
-          saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages,
-          saveSettingsWindows, saveRulesAddedWhileDark, saveSectionsWithLongProfileName,
-          saveControlMenusWithLongProfileName,
-          // The program itself, run on the desktop.
-          renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
-          renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,
-          renderFileDialogsInEnglish}) {
+    for (const auto step : {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels,
+                            saveSearches, saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages,
+                            saveSectionsPages, saveRulesPages, saveSettingsWindows, saveRulesAddedWhileDark,
+                            saveSectionsWithLongProfileName, saveControlMenusWithLongProfileName,
+                            // The program itself, run on the desktop.
+                            renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant,
+                            renderRuleApplicationPanel, renderCollapsedSections, renderNotchOverflowSections,
+                            renderNotchFoldedSearchPress, renderFileDialogsInEnglish}) {
         failures += step(folder);
     }
     QApplication::setPalette(original);

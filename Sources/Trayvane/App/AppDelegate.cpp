@@ -13,7 +13,6 @@
 #include "Trayvane/App/SettingsComponent.h"
 #include "Trayvane/App/StatusItemsComponent.h"
 #include "Trayvane/Common/AppInfo.h"
-#include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
@@ -316,15 +315,11 @@ core::FeedbackReport::Environment AppDelegate::feedbackEnvironment() const {
     facts.newItemSection = profile.newItemSection;
     facts.profileCount = settingsStore_ ? static_cast<int>(settingsStore_->state().profiles.size()) : 1;
     facts.ruleCount = settingsStore_ ? static_cast<int>(settingsStore_->state().rules.size()) : 0;
-    const RevealPreferences& reveal = services_.revealPreferences;
-    facts.switches = {
-        .launchAtLogin = services_.loginItem->status() == system::LoginItemStatus::enabled,
-        .hoverReveal = reveal.defaults.boolean(DefaultsKey::hoverRevealEnabled),
-        .belowBar = reveal.defaults.boolean(DefaultsKey::belowBarEnabled),
-        .notchOverflow = reveal.notchOverflow(),
-        .dragSort = reveal.dragSort(),
-        .userSwitcherStandIn = reveal.userSwitcherStandIn(),
-    };
+    facts.switches.launchAtLogin = services_.loginItem->status() == system::LoginItemStatus::enabled;
+    // Each switch as the next launch would read it.
+    for (const core::FeatureSwitch which : core::allFeatureSwitches) {
+        facts.switches.of(which) = services_.revealPreferences.switchOn(which);
+    }
     const auto screens = environment_.platform.screens ? environment_.platform.screens->screens()
                                                        : std::vector<platform::Screen>{};
     facts.screenCount = static_cast<int>(screens.size());

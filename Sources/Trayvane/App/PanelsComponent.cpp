@@ -169,7 +169,9 @@ std::vector<core::BelowBarEntry> PanelsComponent::belowBarEntries(const Coordina
     // Applications moved off the bar for the notch show in the panel while the
     // panel or the fold rescue makes use of the notch handling.
     std::set<core::AppKey> overflow;
-    if (coordinator.notchOverflowEnabled && (coordinator.belowBarEnabled || coordinator.foldRescueActive())) {
+    using core::FeatureSwitch;
+    if (coordinator.switchOn(FeatureSwitch::notchOverflow) &&
+        (coordinator.switchOn(FeatureSwitch::belowBar) || coordinator.foldRescueActive())) {
         overflow = coordinator.currentNotchState().hidden();
     }
     return core::BelowBarList::entries(coordinator.pressableItems(), coordinator.currentProfile(),

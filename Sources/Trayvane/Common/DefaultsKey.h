@@ -1,5 +1,8 @@
 #pragma once
 
+#include "MenuBarCore/Model/FeatureSwitch.h"
+#include "Trayvane/Common/FeatureSwitchTable.h"
+
 namespace pellacor::app {
 
 // Every key the program keeps in its own user defaults, whoever reads or
@@ -11,12 +14,9 @@ struct DefaultsKey {
     static constexpr const char* confirmedOSVersion = "confirmedOSVersion";
     // The login item was turned on once by default (Boolean).
     static constexpr const char* loginItemDefaultApplied = "loginItemDefaultApplied";
-    // The feature switches of the General page (Boolean each).
-    static constexpr const char* hoverRevealEnabled = "hoverRevealEnabled";
-    static constexpr const char* belowBarEnabled = "belowBarEnabled";
-    static constexpr const char* userSwitcherStandInEnabled = "userSwitcherStandInEnabled";
-    static constexpr const char* dragSortEnabled = "dragSortEnabled";
-    static constexpr const char* notchOverflowEnabled = "notchOverflowEnabled";
+    // A feature switch of the General page (Boolean), as the table of
+    // switches names it ("hoverRevealEnabled", …).
+    static const char* featureSwitch(core::FeatureSwitch which) { return FeatureSwitchTable::of(which).key; }
     // What the coordinator learnt of the system's user switcher: whether it is
     // on the bar (Boolean), and its width in points (number).
     static constexpr const char* realUserSwitcherInBar = "realUserSwitcherInBar";

@@ -8,6 +8,7 @@
 #include "Concurrency/Time.h"
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "MenuBarCore/Model/AppKey.h"
+#include "MenuBarCore/Model/FeatureSwitch.h"
 #include "MenuBarCore/Model/ItemSnapshot.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Model/Profile.h"
@@ -215,7 +216,7 @@ public:
     // reveal wished for while starting.
     void collapse();
     // Starts or stops the hover-reveal watch to suit the state, the switch and the
-    // panel; the shell calls it at launch and when the hover switch changes.
+    // panel; `setSwitch` calls it when the hover switch changes.
     void updateHoverWatch();
 
     // -- The below-bar panel and the notch switches, for the hub and the shell -
@@ -273,7 +274,7 @@ public:
 
     // Starts or stops the Command-drag watch: it runs while the drag-sort switch is
     // on, the coordinator is not shut down and the bar is collapsed, revealed or
-    // revealedAll. The shell calls it at launch and after changing the switch.
+    // revealedAll. `setSwitch` calls it when the switch changes.
     void updateDragWatch();
     // A drag may change sections now: collapsed, revealed or revealedAll, nothing
     // revealed for a press and no lift under way.
@@ -285,8 +286,8 @@ public:
     // run; only while nothing is known yet.
     void restoreUserSwitcherAnswer(std::optional<bool> answer);
     // Shows or hides the stand-in to suit the switch, the state and what is known
-    // of the real user switcher; the shell calls it at launch and after changing
-    // the switch. Showing it places it right of the control item.
+    // of the real user switcher; `setSwitch` calls it when the switch changes.
+    // Showing it places it right of the control item.
     void updateStandIn();
     // Presses the real user switcher for the stand-in, lifting the restriction
     // for a moment. `notFound` at once when the real one is known to be out of
@@ -306,12 +307,24 @@ public:
     // The below-bar panel is on screen.
     std::function<bool()> belowBarVisible;
 
+    // The user's feature switches, all off until set. A change brings what
+    // the switch governs in line at once (hover: the hover watch; below bar:
+    // an open panel closes when switched off, then the notch handling is
+    // judged again; stand-in: the stand-in item; drag sort: the drag watch;
+    // notch overflow: the notch handling); a value it holds already changes
+    // nothing. Before `start` only the value is kept: the watches begin with
+    // the start's first state change, which reads every switch.
+    void setSwitch(core::FeatureSwitch which, bool on);
+    bool switchOn(core::FeatureSwitch which) const;
+
+private:
     bool hoverRevealEnabled = false;
     bool belowBarEnabled = false;
     bool dragSortEnabled = false;
     bool notchOverflowEnabled = false;
     bool userSwitcherStandInEnabled = false;
 
+public:
     std::function<void(core::MenuBarState)> onStateChange;
     std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
     std::function<void(const core::Profile&)> onProfileChange;

@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/GeneralModel.h"
 
 #include "MenuBarCore/Support/Localized.h"
+#include "Trayvane/Common/FeatureSwitchTable.h"
 
 #include <algorithm>
 
@@ -8,25 +9,16 @@ namespace pellacor::app {
 
 using core::localized;
 
-std::string_view GeneralModel::switchLabel(Property which) {
-    switch (which) {
-    case Property::hoverReveal:
-        return "マウスを乗せて出す";
-    case Property::belowBar:
-        return "下の段に出す";
-    case Property::userSwitcherStandIn:
-        return "ユーザの切り替えの代わりのアイコン（ユーザ名など）を出す";
-    case Property::dragSort:
-        return "⌘ドラッグで置き場所を変える";
-    case Property::notchOverflow:
-        return "入りきらないアプリを下の段へ";
-    default:
-        return {};
+std::array<bool, core::featureSwitchCount> GeneralModel::defaultSwitches() {
+    std::array<bool, core::featureSwitchCount> values{};
+    for (const FeatureSwitchInfo& row : FeatureSwitchTable::all()) {
+        values[core::indexOf(row.which)] = row.whenAbsent;
     }
+    return values;
 }
 
-void GeneralModel::markUnsaved(Property which) {
-    std::vector<Property> unsaved = unsavedSwitches_;
+void GeneralModel::markUnsaved(core::FeatureSwitch which) {
+    std::vector<core::FeatureSwitch> unsaved = unsavedSwitches_;
     if (std::find(unsaved.begin(), unsaved.end(), which) == unsaved.end()) {
         unsaved.push_back(which);
         std::sort(unsaved.begin(), unsaved.end());
@@ -39,11 +31,11 @@ std::optional<std::string> GeneralModel::saveWarning() const {
         return std::nullopt;
     }
     std::string names;
-    for (const Property which : unsavedSwitches_) {
+    for (const core::FeatureSwitch which : unsavedSwitches_) {
         if (!names.empty()) {
             names += "、";
         }
-        names += "「" + localized(switchLabel(which)) + "」";
+        names += "「" + localized(FeatureSwitchTable::of(which).label) + "」";
     }
     return localized("%@を保存できませんでした。今は効いていますが、アプリを終了すると元に戻ります。",
                      {names});

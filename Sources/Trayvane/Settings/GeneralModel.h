@@ -1,10 +1,12 @@
 #pragma once
 
+#include "MenuBarCore/Model/FeatureSwitch.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Support/Observers.h"
 #include "MenuBarSystem/Login/LoginItemStatus.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -16,8 +18,9 @@ namespace pellacor::app {
 // The model behind the settings' General page: the login item's status and
 // whether its last change failed, the Accessibility trust, whether the program
 // runs from the Applications folder, the coordinator's state and pause reason,
-// and the five feature switches. The page only reads it and calls its
-// callbacks; the application delegate performs each action and writes the
+// and the feature switches, one per row of the table of switches (which also
+// gives their values before the delegate sets them). The page only reads it
+// and calls its callbacks; the application delegate performs each action and writes the
 // result back, so a switch flips only once the delegate has stored it. Plain
 // C++, observable; every setter stores an equal value without telling
 // anyone. Main thread.
@@ -30,13 +33,15 @@ public:
         inApplicationsFolder,
         state,
         pauseReason,
-        hoverReveal,
-        belowBar,
-        userSwitcherStandIn,
-        dragSort,
-        notchOverflow,
         unsavedSwitches,
+        // Then one value per feature switch, in the switches' order: see
+        // `switchProperty`.
+        firstSwitch,
     };
+    // What observers are told when a feature switch changes.
+    static constexpr Property switchProperty(core::FeatureSwitch which) {
+        return static_cast<Property>(static_cast<std::size_t>(Property::firstSwitch) + core::indexOf(which));
+    }
 
     system::LoginItemStatus loginStatus() const { return loginStatus_; }
     void setLoginStatus(system::LoginItemStatus status) {
@@ -62,34 +67,23 @@ public:
         observers.assign(pauseReason_, std::move(reason), Property::pauseReason);
     }
 
-    // The feature switches, as stored in the user defaults.
-    bool hoverReveal() const { return hoverReveal_; }
-    void setHoverReveal(bool on) { observers.assign(hoverReveal_, on, Property::hoverReveal); }
-    bool belowBar() const { return belowBar_; }
-    void setBelowBar(bool on) { observers.assign(belowBar_, on, Property::belowBar); }
-    bool userSwitcherStandIn() const { return userSwitcherStandIn_; }
-    void setUserSwitcherStandIn(bool on) {
-        observers.assign(userSwitcherStandIn_, on, Property::userSwitcherStandIn);
+    // A feature switch, as stored in the user defaults.
+    bool switchOn(core::FeatureSwitch which) const { return switches_[core::indexOf(which)]; }
+    void setSwitch(core::FeatureSwitch which, bool on) {
+        observers.assign(switches_[core::indexOf(which)], on, switchProperty(which));
     }
-    bool dragSort() const { return dragSort_; }
-    void setDragSort(bool on) { observers.assign(dragSort_, on, Property::dragSort); }
-    bool notchOverflow() const { return notchOverflow_; }
-    void setNotchOverflow(bool on) { observers.assign(notchOverflow_, on, Property::notchOverflow); }
 
     // The switches whose last change could not be stored (they work until the
-    // program ends, then fall back), in the page's order. Only the five switch
-    // properties belong here.
-    const std::vector<Property>& unsavedSwitches() const { return unsavedSwitches_; }
-    void setUnsavedSwitches(std::vector<Property> switches) {
+    // program ends, then fall back), in the page's order.
+    const std::vector<core::FeatureSwitch>& unsavedSwitches() const { return unsavedSwitches_; }
+    void setUnsavedSwitches(std::vector<core::FeatureSwitch> switches) {
         observers.assign(unsavedSwitches_, std::move(switches), Property::unsavedSwitches);
     }
     // Adds a switch to those not stored, in the page's order.
-    void markUnsaved(Property which);
+    void markUnsaved(core::FeatureSwitch which);
     // The warning the page shows above the switches while one could not be
-    // stored, naming them; nothing when all are stored.
+    // stored, naming them by their labels; nothing when all are stored.
     std::optional<std::string> saveWarning() const;
-    // The label of a switch on the page (its localisation key).
-    static std::string_view switchLabel(Property which);
 
     // The note under the login check box, or nothing: a failed change first,
     // then what the status asks of the user. Worked out on every read.
@@ -99,11 +93,8 @@ public:
 
     // What the page reports; each is called only when set.
     std::function<void(bool)> onSetLoginItem;
-    std::function<void(bool)> onSetHoverReveal;
-    std::function<void(bool)> onSetBelowBar;
-    std::function<void(bool)> onSetUserSwitcherStandIn;
-    std::function<void(bool)> onSetDragSort;
-    std::function<void(bool)> onSetNotchOverflow;
+    // A switch's box asks for the value given.
+    std::function<void(core::FeatureSwitch, bool)> onSetSwitch;
     std::function<void()> onOpenLoginSettings;
     std::function<void()> onOpenPermissionGuide;
     std::function<void()> onPause;
@@ -119,12 +110,11 @@ private:
     bool inApplicationsFolder_ = true;
     core::MenuBarState state_ = core::MenuBarState::starting;
     std::optional<coordinator::PauseReason> pauseReason_;
-    bool hoverReveal_ = false;
-    bool belowBar_ = false;
-    bool userSwitcherStandIn_ = true;
-    bool dragSort_ = true;
-    bool notchOverflow_ = true;
-    std::vector<Property> unsavedSwitches_;
+    std::array<bool, core::featureSwitchCount> switches_ = defaultSwitches();
+    std::vector<core::FeatureSwitch> unsavedSwitches_;
+
+    // Each switch as it reads when absent from the defaults.
+    static std::array<bool, core::featureSwitchCount> defaultSwitches();
 };
 
 } // namespace pellacor::app

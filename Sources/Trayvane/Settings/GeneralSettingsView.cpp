@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/GeneralSettingsView.h"
 
 #include "MenuBarCore/Support/Localized.h"
+#include "Trayvane/Common/FeatureSwitchTable.h"
 #include "Trayvane/Onboarding/SymbolView.h"
 #include "Trayvane/Settings/GeneralPageLook.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
@@ -61,49 +62,6 @@ void call(const std::function<void()>& callback) {
 
 SymbolView::Colour themed(ThemeColor colour) {
     return [colour](const QWidget& view) { return colour.resolved(appearanceOf(view.palette())); };
-}
-
-struct RevealRow {
-    GeneralModel::Property property;
-    const char* identifier;
-    bool (GeneralModel::*shown)() const;
-    std::function<void(bool)> GeneralModel::*request;
-    std::string_view help;
-};
-
-const std::array<RevealRow, 5>& revealRows() {
-    static const std::array<RevealRow, 5> rows{{
-        {GeneralModel::Property::hoverReveal, "general:hoverReveal", &GeneralModel::hoverReveal,
-         &GeneralModel::onSetHoverReveal,
-         "このアプリのアイコンか、メニューバーの右側の空いている所にマウスを 0.3 "
-         "秒乗せると、隠したアイコンが出ます。アイコンの上や、メニューを開いている間は出しません。"},
-        {GeneralModel::Property::belowBar, "general:belowBar", &GeneralModel::belowBar,
-         &GeneralModel::onSetBelowBar,
-         "隠したアイコンをメニューバーに戻す代わりに、メニューバーのすぐ下に並べて出します。"
-         "並んだアイコンを押すと、そのアプリのメニューが開きます。⇧クリックは、今までどおりメニューバーに全部"
-         "出します。"},
-        {GeneralModel::Property::userSwitcherStandIn, "general:userSwitcherStandIn",
-         &GeneralModel::userSwitcherStandIn, &GeneralModel::onSetUserSwitcherStandIn,
-         "システム設定の「メニューバー」で「ファストユーザスイッチ」を入にしているときだけ出ます。"
-         "そこを変えたときは、一時停止して再開するか、Pellacor を開き直すと合わせます。"
-         "しまっている間は、ファストユーザスイッチのアイコンを macOS が消します。"
-         "その間だけ、同じ形のアイコンを代わりに出します。"
-         "押すと、隠したアイコンを少しの間だけ全部出して、本物のメニューを開きます。メニューを閉じると、しま"
-         "い直します。"},
-        {GeneralModel::Property::dragSort, "general:dragSort", &GeneralModel::dragSort,
-         &GeneralModel::onSetDragSort,
-         "⌘ "
-         "を押しながらアイコンをドラッグして、このアプリのアイコンより右に置くと「表示」、左に置くと「隠す」"
-         "になります。"
-         "このアプリのアイコンを動かすと、見えているアイコン全部の置き場所が、左右で決まり直します。"},
-        {GeneralModel::Property::notchOverflow, "general:notchOverflow", &GeneralModel::notchOverflow,
-         &GeneralModel::onSetNotchOverflow,
-         "ノッチのある画面でメニューバーがいっぱいになると、macOS "
-         "は入りきらないアイコンを「≪」の後ろへ畳んで見えなくします。"
-         "しまっている間、「表示」のアプリがそうなったら、左のものから一時的に隠して、下の段に並べます。"
-         "空きができたら戻します。置き場所は変えません。「下の段に出す」が入のときだけ働きます。"},
-    }};
-    return rows;
 }
 
 } // namespace
@@ -167,20 +125,19 @@ QVBoxLayout* GeneralSettingsView::revealSection() {
     saveWarning_ = settingsNote(content);
     saveWarning_->setObjectName("general:saveWarning");
     stack->addWidget(saveWarning_);
-    for (std::size_t i = 0; i < revealRows().size(); ++i) {
-        const RevealRow& row = revealRows()[i];
-        auto* box = new SettingsCheckBox(qtText(localized(GeneralModel::switchLabel(row.property))), content);
-        box->setObjectName(row.identifier);
+    for (const FeatureSwitchInfo& row : FeatureSwitchTable::all()) {
+        auto* box = new SettingsCheckBox(qtText(localized(row.label)), content);
+        box->setObjectName(qtText("general:" + std::string(row.name)));
         // Never disabled: the notch box stays clickable while the below-bar
         // switch is off; only its help text says it then does nothing.
-        box->onRequest = [this, request = row.request](bool wanted) {
-            if (const auto& callback = model_.*request) {
-                callback(wanted);
+        box->onRequest = [this, which = row.which](bool wanted) {
+            if (model_.onSetSwitch) {
+                model_.onSetSwitch(which, wanted);
             }
         };
         stack->addWidget(box, 0, Qt::AlignLeft);
         stack->addWidget(helpText(row.help, content));
-        reveals_[i] = {box, row.shown};
+        switchBoxes_[core::indexOf(row.which)] = box;
     }
     return stack;
 }
@@ -238,8 +195,8 @@ void GeneralSettingsView::showModel() {
     loginNote_->setVisible(look.loginNote.has_value());
     loginSettings_->setVisible(look.showsLoginSettings);
 
-    for (const Reveal& reveal : reveals_) {
-        reveal.box->setOn((model_.*reveal.shown)());
+    for (const core::FeatureSwitch which : core::allFeatureSwitches) {
+        switchBoxes_[core::indexOf(which)]->setOn(model_.switchOn(which));
     }
     saveWarning_->setText(look.saveWarning ? qtText(*look.saveWarning) : QString());
     saveWarning_->setVisible(look.saveWarning.has_value());

@@ -15,13 +15,11 @@ class AppButton;
 class SettingsCheckBox;
 class SymbolView;
 
-// The settings' General page: the login item, the five reveal switches each
-// with its help text (and a warning above them while a switch could not be
-// stored), the Accessibility permission and the pause, top to
-// bottom in a scrolling column that hugs the left edge. It draws the model
-// and reports every click through the model's callbacks; it never writes the
-// model, so a box changes only once the delegate has written the new value.
-// Main thread only.
+// The settings' General page: the login item, the feature switches (a box
+// with its help text for each row of the table of switches) (and a warning above them while a switch could
+// not be stored), the Accessibility permission and the pause, top to bottom in a scrolling column that hugs
+// the left edge. It draws the model and reports every click through the model's callbacks; it never writes
+// the model, so a box changes only once the delegate has written the new value. Main thread only.
 class GeneralSettingsView final : public QScrollArea {
     Q_OBJECT
 
@@ -32,11 +30,6 @@ public:
     ~GeneralSettingsView() override;
 
 private:
-    struct Reveal {
-        SettingsCheckBox* box;
-        bool (GeneralModel::*shown)() const;
-    };
-
     QVBoxLayout* loginSection();
     QVBoxLayout* revealSection();
     QVBoxLayout* permissionSection();
@@ -49,7 +42,8 @@ private:
     QLabel* loginNote_ = nullptr;
     AppButton* loginSettings_ = nullptr;
     QLabel* saveWarning_ = nullptr;
-    std::array<Reveal, 5> reveals_{};
+    // The switches' boxes, in the switches' order.
+    std::array<SettingsCheckBox*, core::featureSwitchCount> switchBoxes_{};
     QWidget* permission_ = nullptr;
     SymbolView* permissionSymbol_ = nullptr;
     QLabel* permissionText_ = nullptr;

@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/RevealPreferences.h"
 
 #include "Trayvane/Common/DefaultsKey.h"
+#include "Trayvane/Common/FeatureSwitchTable.h"
 
 namespace pellacor::app {
 
@@ -12,16 +13,8 @@ std::optional<bool> RevealPreferences::realUserSwitcherInBar() const {
     return defaults.boolValue(DefaultsKey::realUserSwitcherInBar);
 }
 
-bool RevealPreferences::userSwitcherStandIn() const {
-    return defaults.boolValue(DefaultsKey::userSwitcherStandInEnabled).value_or(true);
-}
-
-bool RevealPreferences::dragSort() const {
-    return defaults.boolValue(DefaultsKey::dragSortEnabled).value_or(true);
-}
-
-bool RevealPreferences::notchOverflow() const {
-    return defaults.boolValue(DefaultsKey::notchOverflowEnabled).value_or(true);
+bool RevealPreferences::switchOn(core::FeatureSwitch which) const {
+    return FeatureSwitchTable::stored(defaults, which);
 }
 
 } // namespace pellacor::app

@@ -88,6 +88,31 @@ TEST(FeedbackReportTest, BodyHasItsTwentyTwoLinesInOrder) {
     EXPECT_EQ(lines(body), expected);
 }
 
+// The shell fills the report's switches from its table by the switch's name;
+// each name reaches its own field and no other.
+TEST(FeedbackReportTest, EachFeatureSwitchFillsItsOwnField) {
+    using Switches = FeedbackReport::Switches;
+    const struct {
+        FeatureSwitch which;
+        bool Switches::*field;
+    } cases[] = {
+        {FeatureSwitch::hoverReveal, &Switches::hoverReveal},
+        {FeatureSwitch::belowBar, &Switches::belowBar},
+        {FeatureSwitch::userSwitcherStandIn, &Switches::userSwitcherStandIn},
+        {FeatureSwitch::dragSort, &Switches::dragSort},
+        {FeatureSwitch::notchOverflow, &Switches::notchOverflow},
+    };
+    ASSERT_EQ(std::size(cases), featureSwitchCount);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(indexOf(c.which));
+        Switches filled;
+        filled.of(c.which) = true;
+        Switches expected;
+        expected.*c.field = true;
+        EXPECT_EQ(filled, expected);
+    }
+}
+
 TEST(FeedbackReportTest, BodyLinesFollowTheEnvironment) {
     struct Case {
         const char* what;
