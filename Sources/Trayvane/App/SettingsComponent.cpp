@@ -260,7 +260,6 @@ void SettingsComponent::profileChanged(const core::Profile& profile, bool fromCo
         // The coordinator changed its own profile: the page follows it.
         if (sectionsModel_->profile() != profile) {
             sectionsModel_->setProfile(profile);
-            sectionsModel_->rebuild();
         }
     } else if (const auto coordinator = coordinator_.lock()) {
         // The page changed it: the coordinator follows it.

@@ -54,7 +54,6 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
     if (after != before) {
         if (auto sections = sections_.lock(); sections && sections->profile() != after) {
             sections->setProfile(after);
-            sections->rebuild();
         }
         if (auto coordinator = coordinator_.lock()) {
             coordinator->setProfile(after);
