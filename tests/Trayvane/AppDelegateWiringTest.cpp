@@ -761,6 +761,42 @@ TEST(AppDelegateWiringTest, TheControlItemsProfileMenuSwitchesThroughTheEditor) 
     EXPECT_EQ(delegate.settings().sectionsModel()->profile().id(), other->id);
 }
 
+// The panels follow the state document's active profile as the page and the
+// coordinator do: a switch from the control item's menu re-lists the open
+// below-bar panel at once, and back again.
+TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBarPanel) {
+    BelowBarRun launched;
+    auto& run = launched.run;
+    auto& delegate = launched.delegate();
+    const core::Uuid first = delegate.settingsStore()->activeProfile().id();
+    // A second profile in which the hidden application is shown, made active.
+    ASSERT_TRUE(delegate.settings().profileEditor()->edit(true, "追加", [](core::StoredState& state) {
+        const auto added = state.addProfile("仕事");
+        for (auto& profile : state.profiles) {
+            if (added && profile.id() == added->id()) {
+                profile.assign(AppKey(hiddenApp), core::Section::shown);
+            }
+        }
+        return added.has_value();
+    }));
+    const core::Uuid second = delegate.settingsStore()->activeProfile().id();
+    run.time->settle();
+    run.clickControl();
+    ASSERT_TRUE(delegate.panels().belowBar().isOpen());
+    const auto listed = [&] {
+        const auto& entries = delegate.panels().belowBar().entries();
+        return std::any_of(entries.begin(), entries.end(),
+                           [](const core::BelowBarEntry& e) { return e.bundleID == hiddenApp; });
+    };
+    ASSERT_FALSE(listed()) << "shown in this profile";
+
+    delegate.statusItems().controlItem()->onSwitchProfile(first);
+    EXPECT_TRUE(listed()) << "hidden again in the first profile, at once";
+    EXPECT_EQ(run.coordinator().currentProfile().id(), first);
+    delegate.statusItems().controlItem()->onSwitchProfile(second);
+    EXPECT_FALSE(listed());
+}
+
 TEST(AppDelegateWiringTest, TheMainMenuAndTheSettingsHelpButtonOpenTheHelpAtItsTopAndAboutIsNoLongerGreyed) {
     const Computer computer;
     ProgramRun run(computer, computer.scenario());

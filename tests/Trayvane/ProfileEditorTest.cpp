@@ -1,10 +1,16 @@
 #include "Trayvane/Settings/ProfileEditor.h"
 
+#include "MenuBarCore/Planning/OrderPlanner.h"
 #include "Support/CoordinatorFixture.h"
 #include "Support/ForkedChild.h"
 #include "Support/TempDir.h"
+#include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/StoreFollowers.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <random>
 
 namespace PELLACOR_TEST_FILE {
@@ -28,8 +34,9 @@ const std::string saveFailedText =
 
 // The editor over a stored document, with a coordinator that is still
 // starting (so an order request waits, and `deferredOrder` shows which one
-// came), the profile bar's and the sections page's models, and its callbacks
-// and the models' notices recorded in the fixture's events.
+// came), the profile bar's and the sections page's models following the store
+// as the program has them follow it, and its callbacks, the models' notices
+// and the panels' refresh recorded in the fixture's events.
 struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
     pellacor::testing::TempDir dir;
     std::filesystem::path file = dir / "Trayvane/state.json";
@@ -46,6 +53,7 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
     std::shared_ptr<ProfilesModel> profiles = std::make_shared<ProfilesModel>();
     std::shared_ptr<SectionsModel> sections;
     std::unique_ptr<ProfileEditor> editor;
+    pellacor::core::Subscription following;
     pellacor::core::Subscription profilesSeen;
     pellacor::core::Subscription sectionsSeen;
 
@@ -62,9 +70,16 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
         store = std::move(opened);
         build();
         sections = std::make_shared<SectionsModel>(store->activeProfile(), selfID);
-        editor = std::make_unique<ProfileEditor>(store, profiles, sections, coordinator, executor);
+        editor = std::make_unique<ProfileEditor>(store, coordinator, executor);
+        following =
+            app::StoreFollowers{
+                .profiles = profiles,
+                .sections = sections,
+                .coordinator = coordinator,
+                .afterActiveProfile = [this] { events.emplace_back("activeChange"); },
+            }
+                .follow(store);
         profiles->setChoices(editor->choices());
-        editor->onActiveChange = [this] { events.emplace_back("activeChange"); };
         editor->onEdited = [this] { events.emplace_back("edited"); };
         profilesSeen =
             profiles->observers.observe([this](ProfilesModel::Property) { events.emplace_back("choices"); });
@@ -86,7 +101,40 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
     }
     const Profile& coordinatorProfile() { return Probe::profile(*coordinator); }
     std::optional<bool> orderRequested() { return Probe::deferredOrder(*coordinator); }
+
+    // The program's coordinator, its own changes going into the store as the
+    // settings have them go, collapsed over a layout table that holds the
+    // control item and two shown applications, left to right: control, a, b.
+    // The active profile wants that order, `work` wants b before a, `quiet`
+    // names no order.
+    static constexpr const char* a = "com.example.a";
+    static constexpr const char* b = "com.example.b";
+    void openCollapsedOverTheBar() {
+        const std::map<AppKey, Section> bothShown{{AppKey(a), Section::shown}, {AppKey(b), Section::shown}};
+        everyday = Profile(everyday.id(), "ふだん", bothShown, {AppKey(a), AppKey(b)}, Section::hidden);
+        work = Profile(work.id(), "仕事", bothShown, {AppKey(b), AppKey(a)}, Section::hidden);
+        quiet = Profile(quiet.id(), "静か", bothShown, {}, Section::hidden);
+        timings.profile = everyday;
+        apps->running = {a, b};
+        reorderer->table = {{"status:" + std::string(selfID) + "::Item-0", 100},
+                            {"status:" + std::string(a) + "::Item-0", 50},
+                            {"status:" + std::string(b) + "::Item-0", 40}};
+        open(document());
+        coordinator->onProfileChange = [weak = std::weak_ptr<SettingsStore>(store)](const Profile& profile) {
+            if (const auto saving = weak.lock()) {
+                saving->updateActive(profile);
+            }
+        };
+        givenCollapsed();
+        take();
+        reorderer->log.clearCalls();
+    }
+    std::vector<AppKey> bar() const { return core::OrderPlanner::currentOrder(reorderer->table, selfID); }
 };
+
+std::size_t countOf(const std::vector<std::string>& events, const std::string& event) {
+    return static_cast<std::size_t>(std::count(events.begin(), events.end(), event));
+}
 
 } // namespace
 
@@ -162,6 +210,42 @@ TEST_F(ProfileEditorTest, AnotherProfileBecomingActiveWritesItsOrderImposedOnlyW
         EXPECT_EQ(orderRequested(), c.reordered);
         EXPECT_EQ(coordinatorProfile(), work);
     }
+}
+
+// The control item's menu switches as the profile bar does: one edit by the
+// user. Its order is written in a task; when the bar then reads as the
+// profile wants, nothing more changes and nothing is refreshed again.
+TEST_F(ProfileEditorTest, ASwitchFromTheControlItemsMenuRefreshesThePanelsExactlyOnce) {
+    openCollapsedOverTheBar();
+    EXPECT_TRUE(switchTo(work.id()));
+    const auto events = settle();
+    EXPECT_EQ(countOf(events, "activeChange"), 1u);
+    EXPECT_EQ(reorderer->log.count("write(1)"), 1u) << "the order task wrote the profile's order";
+    EXPECT_EQ(bar(), work.order);
+    EXPECT_EQ(coordinatorProfile(), work);
+    EXPECT_EQ(sections->profile(), work);
+    EXPECT_EQ(store->activeProfile(), work);
+}
+
+// A profile without an order takes the bar's after a switch: a change the
+// coordinator makes itself, which goes into the store and from there to the
+// page and the panels once, and back to the coordinator as nothing to do, so
+// no second order task reads the bar.
+TEST_F(ProfileEditorTest, TheBarsOrderAdoptedAfterASwitchIsSavedAndFollowedWithoutAnotherOrder) {
+    openCollapsedOverTheBar();
+    EXPECT_TRUE(switchTo(quiet.id()));
+    EXPECT_EQ(countOf(take(), "activeChange"), 1u) << "the switch";
+    const auto events = settle();
+    EXPECT_EQ(countOf(events, "activeChange"), 1u) << "the order it took from the bar";
+    EXPECT_EQ(countOf(events, "sections.profile"), 1u);
+    const std::vector<AppKey> barOrder{AppKey(a), AppKey(b)};
+    EXPECT_EQ(store->activeProfile().id(), quiet.id());
+    EXPECT_EQ(store->activeProfile().order, barOrder);
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(sections->profile(), store->activeProfile());
+    EXPECT_EQ(coordinatorProfile(), store->activeProfile());
+    EXPECT_EQ(reorderer->log.calls(), std::vector<std::string>{"readTable"}) << "one order task, no write";
+    EXPECT_EQ(orderRequested(), std::nullopt);
 }
 
 TEST_F(ProfileEditorTest, RenamingTheActiveProfileHandsItOnButWritesNoOrder) {
@@ -316,9 +400,9 @@ TEST_F(ProfileEditorTest, AKillDuringAnEditsSaveLeavesTheOldOrTheNewDocument) {
         ASSERT_TRUE(pellacor::testing::ForkedChild::killAfter(
             [&] {
                 core::Log::setSinks({});
-                childEditor = std::make_unique<ProfileEditor>(
-                    std::make_shared<SettingsStore>(core::Store(file)), std::make_shared<ProfilesModel>(),
-                    std::weak_ptr<SectionsModel>(), std::weak_ptr<coordinator::Coordinator>(), childExecutor);
+                childEditor =
+                    std::make_unique<ProfileEditor>(std::make_shared<SettingsStore>(core::Store(file)),
+                                                    std::weak_ptr<coordinator::Coordinator>(), childExecutor);
                 renameOnce();
             },
             [&] {

@@ -468,7 +468,7 @@ TEST(SectionsModelTest, AnApplicationFoldedBehindTheNotchsChevronIsNotHiddenByMa
     }
 }
 
-TEST(SectionsModelTest, RowsFollowTheProfileOnRebuildAndNothingEqualIsTold) {
+TEST(SectionsModelTest, RowsFollowTheProfileAsItIsSetAndNothingEqualIsTold) {
     const Profile first(
         Uuid::random(), "ふだん",
         {{AppKey("com.example.chat"), Section::hidden}, {AppKey("com.example.mail"), Section::shown}}, {},
@@ -486,7 +486,7 @@ TEST(SectionsModelTest, RowsFollowTheProfileOnRebuildAndNothingEqualIsTold) {
     Profile second = first;
     second.order = {AppKey("com.example.mail"), AppKey("com.example.chat")};
     model.setProfile(second);
-    EXPECT_EQ(model.rows().front().app, AppKey("com.example.chat")) << "setting the profile does not rebuild";
+    EXPECT_EQ(model.rows().front().app, AppKey("com.example.mail")) << "setting the profile rebuilds";
     model.rebuild();
     EXPECT_EQ(model.rows().front().app, AppKey("com.example.mail"));
     model.setSaveWarning("保存できません");

@@ -151,7 +151,7 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileStaysByteForByteThroughAnyNumberOfE
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
         const auto store = open();
         concurrency::ManualExecutor executor;
-        app::ProfileEditor editor(store, std::make_shared<app::ProfilesModel>(), {}, {}, executor);
+        app::ProfileEditor editor(store, {}, executor);
 
         for (int round = 0; round < 5; ++round) {
             EXPECT_TRUE(editor.edit(true, "追加", [&](StoredState& s) {
@@ -202,6 +202,70 @@ TEST_F(SettingsStoreTest, UpdateActiveReplacesTheStoredProfileWithItsIdAndRefuse
               std::vector<std::string>{"error: 保存に無いプロファイルの変更が届きました（足しません）"});
 }
 
+// Whatever changed the document, its observers hear of it once it is in
+// place and saved; of the active profile only when that really changed.
+TEST_F(SettingsStoreTest, ObserversAreToldOfEveryChangeAndOfTheActiveProfileOnlyWhenItChanged) {
+    using Change = SettingsStore::Change;
+    using Act = std::function<void(SettingsStore&, StoredState)>;
+    const auto withOrder = [](Profile profile) {
+        profile.order = {core::AppKey("com.example.b"), core::AppKey("com.example.a")};
+        return profile;
+    };
+    struct Case {
+        const char* name;
+        Act act;
+        std::vector<Change> told;
+    };
+    const Case cases[] = {
+        {"the active profile's content",
+         [&](SettingsStore& store, const StoredState& s) { store.updateActive(withOrder(s.profiles[1])); },
+         {Change::document, Change::activeProfile}},
+        {"the active profile as it is",
+         [](SettingsStore& store, const StoredState& s) { store.updateActive(s.profiles[1]); },
+         {Change::document}},
+        {"a profile not in use",
+         [&](SettingsStore& store, const StoredState& s) { store.updateActive(withOrder(s.profiles[0])); },
+         {Change::document}},
+        {"a profile the document does not hold",
+         [](SettingsStore& store, const StoredState&) {
+             store.updateActive(Profile(Uuid::random(), "よそ", {}, {}, Section::hidden));
+         },
+         {}},
+        {"a switch",
+         [](SettingsStore& store, StoredState s) {
+             s.switchProfile(s.profiles[0].id());
+             store.replace(s, "切り替え");
+         },
+         {Change::document, Change::activeProfile}},
+        {"the active profile renamed",
+         [](SettingsStore& store, StoredState s) {
+             s.renameProfile(s.profiles[1].id(), "出張");
+             store.replace(s, "名前の変更");
+         },
+         {Change::document, Change::activeProfile}},
+        {"a rule removed",
+         [](SettingsStore& store, StoredState s) {
+             s.removeRule(s.rules[0].id());
+             store.replace(s, "ルールの削除");
+         },
+         {Change::document}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredState stored = twoProfiles();
+        ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+        const auto store = open();
+        std::vector<Change> told;
+        const auto subscription = store->observers.observe([&](Change change) {
+            told.push_back(change);
+            EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()))
+                << "told once saved";
+        });
+        c.act(*store, stored);
+        EXPECT_EQ(told, c.told);
+    }
+}
+
 TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
     // A file where the document's folder should be: the folder cannot be made.
     const auto blocked = dir.write("blocker", "not a folder");
@@ -227,7 +291,7 @@ TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
 TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsAFreshFallbackEachTime) {
     const auto store = open();
     concurrency::ManualExecutor executor;
-    app::ProfileEditor editor(store, std::make_shared<app::ProfilesModel>(), {}, {}, executor);
+    app::ProfileEditor editor(store, {}, executor);
     ASSERT_TRUE(editor.edit(false, "テスト", [](StoredState& s) {
         s.profiles.clear();
         return true;

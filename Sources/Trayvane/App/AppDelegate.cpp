@@ -24,6 +24,7 @@
 #include "Trayvane/Settings/ProfileEditor.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
+#include "Trayvane/Settings/StoreFollowers.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 
 #include <algorithm>
@@ -87,6 +88,7 @@ void AppDelegate::applicationDidFinishLaunching() {
     integrations_ =
         std::make_unique<IntegrationsComponent>(coordinator, settings_->profileEditor(), settingsStore_);
     connectEngine();
+    followStore();
     connectMenus();
     hotkeys_ = std::make_unique<HotkeysComponent>(environment_.platform.hotkeyManager, coordinator, panels_,
                                                   *statusItems_->controlItem());
@@ -105,8 +107,6 @@ void AppDelegate::applicationDidFinishLaunching() {
 // show; a restriction that took effect confirms the system version.
 void AppDelegate::connectEngine() {
     const std::weak_ptr<PanelsComponent> weakPanels = panels_;
-    settings_->onActiveProfileChange =
-        whileAlive(weakPanels, [](PanelsComponent& panels) { panels.refresh(); });
     const auto& coordinator = engine_->coordinator();
     if (!coordinator) {
         return;
@@ -145,6 +145,20 @@ void AppDelegate::connectEngine() {
                                            hostInfo = environment_.platform.hostInfo]() mutable {
         preferences.confirmOSVersion(AppInfo::osVersion(*hostInfo));
     };
+}
+
+// Whoever changed the document (the editor, the sections page, the
+// coordinator itself), the profile bar, the sections page, the coordinator
+// and then the panels follow the store, once each and in that order.
+void AppDelegate::followStore() {
+    const StoreFollowers followers{
+        .profiles = settings_->profilesModel(),
+        .sections = settings_->sectionsModel(),
+        .coordinator = engine_->coordinator(),
+        .afterActiveProfile = whileAlive(std::weak_ptr<PanelsComponent>(panels_),
+                                         [](PanelsComponent& panels) { panels.refresh(); }),
+    };
+    storeFollowing_ = followers.follow(settingsStore_);
 }
 
 // The control item's menu, the main menu's commands and the General page's

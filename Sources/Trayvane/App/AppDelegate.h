@@ -3,6 +3,7 @@
 #include "MenuBarCore/Integrations/InstanceReply.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Support/FeedbackReport.h"
+#include "MenuBarCore/Support/Subscription.h"
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/App/SupportWindowsComponent.h"
@@ -32,7 +33,8 @@ class StatusItemsComponent;
 // `applicationDidFinishLaunching` then makes the components in start-up
 // order, each from the environment and the components it needs, and joins
 // them where an action of one reaches another (the control item's menu, the
-// main menu, the coordinator's news that several areas follow); and
+// main menu, the coordinator's news that several areas follow, the state
+// document's store that the profile's views and the coordinator follow); and
 // `applicationWillTerminate` takes them down in termination's order, the
 // restriction lifted before the hot keys go. Every closure holds its targets
 // weakly, so none keeps an object alive. Main thread only.
@@ -114,6 +116,8 @@ private:
 
     // What the coordinator tells that several components follow.
     void connectEngine();
+    // What follows the state document's store.
+    void followStore();
     // What the control item's menu, the main menu and the General page's
     // buttons for other windows do.
     void connectMenus();
@@ -136,6 +140,8 @@ private:
     std::shared_ptr<RulesComponent> rules_;
     std::unique_ptr<IntegrationsComponent> integrations_;
     std::unique_ptr<HotkeysComponent> hotkeys_;
+    // The profile bar, the sections page, the coordinator and the panels following the store.
+    core::Subscription storeFollowing_;
     std::vector<std::string> pendingURLs_;
 
     bool hasLaunched_ = false;

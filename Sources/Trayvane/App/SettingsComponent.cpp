@@ -73,8 +73,7 @@ SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, cons
     // pages that show what it holds say so, and where it lies, from the start.
     sectionsModel_->setDocumentPlace(store_->documentPlace());
     rulesModel_->setDocumentWarning(store_->rulesWarning());
-    profileEditor_ =
-        std::make_shared<ProfileEditor>(store_, profilesModel_, sectionsModel_, coordinator_, *executor_);
+    profileEditor_ = std::make_shared<ProfileEditor>(store_, coordinator_, *executor_);
     settingsWindow_ =
         SettingsWindowController::create(sectionsModel_, profilesModel_, rulesModel_, general_,
                                          SettingsWindowController::Services{
@@ -97,23 +96,21 @@ SettingsComponent::~SettingsComponent() {
     }
 }
 
-// The sections page's changes go through the store to the coordinator, and
-// the coordinator's to the page; built with the engine, so that the first
-// items read already reach it.
+// The sections page's changes and the coordinator's own go into the store,
+// which the page, the coordinator and the panels follow (`StoreFollowers`);
+// built with the engine, so that the first items read already reach the page.
 void SettingsComponent::wireSections() {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
-    sectionsModel_->onChange =
-        whileAlive(weakSelf, [](SettingsComponent& self, const core::Profile& profile) {
-            self.profileChanged(profile, false);
-        });
+    const std::weak_ptr<SettingsStore> weakStore = store_;
+    const auto save = whileAlive(
+        weakStore, [](SettingsStore& store, const core::Profile& profile) { store.updateActive(profile); });
+    sectionsModel_->onChange = save;
     sectionsModel_->onMove = [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
         concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, false), "section order");
     };
-    sectionsModel_->onReorder = [weakSelf, weakCoordinator = coordinator_,
+    sectionsModel_->onReorder = [save, weakSelf, weakCoordinator = coordinator_,
                                  executor = executor_](const core::Profile& profile) {
-        if (const auto self = weakSelf.lock()) {
-            self->profileChanged(profile, false);
-        }
+        save(profile);
         concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, true), "reorder");
     };
     const auto coordinator = coordinator_.lock();
@@ -125,10 +122,9 @@ void SettingsComponent::wireSections() {
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
                        sections.update(order);
                    });
-    coordinator->onProfileChange =
-        whileAlive(weakSelf, [](SettingsComponent& self, const core::Profile& profile) {
-            self.profileChanged(profile, true);
-        });
+    // The coordinator's own change: the store's followers hand it back equal,
+    // so the coordinator does nothing more with it.
+    coordinator->onProfileChange = save;
 }
 
 // The login item's default once per installation, the General page's login
@@ -150,16 +146,11 @@ void SettingsComponent::wireGeneral(const ProgramEnvironment& environment, const
     general_->onResume = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.resume(); });
 }
 
-// The editor's choices on the profile bar, and the bar's actions: every one
-// an edit by the user through the editor, the model's list following from
-// the editor after each.
+// The store's choices on the profile bar, and the bar's actions: every one
+// an edit by the user through the editor, the model's list following the
+// store after each.
 void SettingsComponent::wireProfileBar() {
     profilesModel_->setChoices(profileEditor_->choices());
-    profileEditor_->onActiveChange = whileAlive(weak_from_this(), [](SettingsComponent& self) {
-        if (self.onActiveProfileChange) {
-            self.onActiveProfileChange();
-        }
-    });
     const std::weak_ptr<ProfileEditor> weakEditor = profileEditor_;
     ProfilesModel& model = *profilesModel_;
     model.onSwitch = [weakEditor](const core::Uuid& id) {
@@ -251,24 +242,6 @@ void SettingsComponent::itemsChanged(const std::vector<core::ItemSnapshot>& item
     }
     // A read follows every change of the screens: the page's frames follow it.
     refreshSectionsInputs();
-}
-
-void SettingsComponent::profileChanged(const core::Profile& profile, bool fromCoordinator) {
-    store_->updateActive(profile);
-    sectionsModel_->setSaveWarning(store_->warning());
-    if (fromCoordinator) {
-        // The coordinator changed its own profile: the page follows it.
-        if (sectionsModel_->profile() != profile) {
-            sectionsModel_->setProfile(profile);
-            sectionsModel_->rebuild();
-        }
-    } else if (const auto coordinator = coordinator_.lock()) {
-        // The page changed it: the coordinator follows it.
-        coordinator->setProfile(profile);
-    }
-    if (onActiveProfileChange) {
-        onActiveProfileChange();
-    }
 }
 
 void SettingsComponent::setLoginItem(bool enabled) {

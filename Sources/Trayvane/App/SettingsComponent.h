@@ -5,7 +5,6 @@
 #include "Trayvane/App/ProgramEnvironment.h"
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,7 +14,6 @@ class QWidget;
 
 namespace pellacor::core {
 class ItemSnapshot;
-class Profile;
 } // namespace pellacor::core
 
 namespace pellacor::coordinator {
@@ -44,8 +42,10 @@ struct SharedServices;
 // (the one way profiles and rules are written) and the window's controller;
 // and the layout-folder grant that a reorder on the sections page may ask
 // for, as a sheet on the window while it is on screen. Made after the
-// engine, whose coordinator it drives and follows (weakly); the state
-// document's store is shared with the rules and the external control.
+// engine, whose coordinator it drives (weakly); the page's changes of the
+// profile and the coordinator's own go into the state document's store
+// (shared with the rules and the external control), which the delegate has
+// the models, the coordinator and the panels follow.
 // `takeDown` closes the window and takes a folder panel still up away
 // unanswered. Main thread.
 class SettingsComponent : public std::enable_shared_from_this<SettingsComponent> {
@@ -57,10 +57,6 @@ public:
     ~SettingsComponent();
     SettingsComponent(const SettingsComponent&) = delete;
     SettingsComponent& operator=(const SettingsComponent&) = delete;
-
-    // After the active profile changed (on the page, in the coordinator or
-    // through the editor): the panels follow it. Set by the delegate.
-    std::function<void()> onActiveProfileChange;
 
     // The window, on the page it showed last.
     void open();
@@ -94,8 +90,6 @@ private:
     void wireGeneral(const ProgramEnvironment& environment, const SharedServices& services);
     void wireProfileBar();
     void wireWindow();
-    // What a section change of the page or of the coordinator does, through the store.
-    void profileChanged(const core::Profile& profile, bool fromCoordinator);
     void setLoginItem(bool enabled);
     // The settings window while it is on screen, a sheet's parent; else nothing.
     QWidget* visibleWindow() const;

@@ -22,6 +22,12 @@ std::vector<core::SectionRow> SectionsModel::rows(core::Section section) const {
     return result;
 }
 
+void SectionsModel::setProfile(core::Profile profile) {
+    if (observers.assign(profile_, std::move(profile), Property::profile)) {
+        rebuild();
+    }
+}
+
 void SectionsModel::rebuild() {
     const std::vector<core::AppKey>& order = layoutOrder_ ? *layoutOrder_ : profile_.order;
     auto rows = core::SectionBoard::rows(items_, profile_, running_, selfBundleID_, order, screens_);

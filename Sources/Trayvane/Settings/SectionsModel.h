@@ -39,10 +39,9 @@ public:
     std::vector<core::SectionRow> rows(core::Section section) const;
 
     const core::Profile& profile() const { return profile_; }
-    // Does not rebuild: whoever sets a different profile calls `rebuild` after.
-    void setProfile(core::Profile profile) {
-        observers.assign(profile_, std::move(profile), Property::profile);
-    }
+    // Another active profile, or the same with other content: told, then the
+    // rows follow it. An equal one is stored silently and rebuilds nothing.
+    void setProfile(core::Profile profile);
 
     // The settings state's warning that edits are not being saved.
     const std::optional<std::string>& saveWarning() const { return saveWarning_; }

@@ -66,12 +66,45 @@ core::Profile SettingsStore::activeProfile() const {
 bool SettingsStore::updateActive(const core::Profile& profile) {
     for (auto& stored : state_.profiles) {
         if (stored.id() == profile.id()) {
+            const std::optional<core::Profile> before = state_.activeProfile();
             stored = profile;
-            return persist();
+            const bool saved = persist();
+            tell(before);
+            return saved;
         }
     }
     core::Log::app().error("保存に無いプロファイルの変更が届きました（足しません）");
     return false;
+}
+
+bool SettingsStore::replace(core::StoredState state, std::string_view label) {
+    const std::optional<core::Profile> before = state_.activeProfile();
+    state_ = std::move(state);
+    const bool saved = persist();
+    core::Log::app().info("プロファイルの{}：{} 個", label, state_.profiles.size());
+    tell(before);
+    return saved;
+}
+
+void SettingsStore::tell(const std::optional<core::Profile>& activeBefore) {
+    // Decided before anyone is told: an observer may change the document again.
+    const bool activeChanged = state_.activeProfile() != activeBefore;
+    observers.notify(Change::document);
+    if (activeChanged) {
+        observers.notify(Change::activeProfile);
+    }
+}
+
+std::vector<ProfileChoice> SettingsStore::choices() const {
+    const auto& profiles = state_.profiles;
+    const std::optional<core::Uuid> activeID = state_.activeProfileIDResolved();
+    std::vector<ProfileChoice> choices;
+    choices.reserve(profiles.size());
+    for (const auto& profile : profiles) {
+        choices.push_back(
+            ProfileChoice{profile.id(), profile.displayName(profiles), profile.id() == activeID});
+    }
+    return choices;
 }
 
 std::optional<std::string> SettingsStore::warning() const {

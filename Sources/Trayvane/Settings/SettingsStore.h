@@ -4,11 +4,15 @@
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Storage/StoredState.h"
+#include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/StatusItem/ProfileChoice.h"
 
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pellacor::app {
 
@@ -20,10 +24,22 @@ namespace pellacor::app {
 // last read or wrote the file is kept beside it before it is replaced. An
 // empty file holds nothing to lose and counts as no file. Changes of the
 // active profile's own sections and order (the sections page's, the
-// coordinator's) are saved through `updateActive`; every other edit goes
-// through the profile editor. Main thread.
+// coordinator's) are saved through `updateActive`; every other edit is made
+// by the profile editor on a copy and put in place with `replace`. After
+// either the store tells its observers what changed, so everything that
+// shows or runs on the document follows it from one place. Main thread.
 class SettingsStore {
 public:
+    // What the observers are told, in this order, after every change.
+    enum class Change {
+        // The document changed in memory and a save was tried: the profiles
+        // offered and the warning may read differently now.
+        document,
+        // The active profile changed: another one is active, or the same one
+        // with other content.
+        activeProfile,
+    };
+
     // Why saving is forbidden for the whole run.
     class SaveBlock {
     public:
@@ -61,9 +77,16 @@ public:
     // hidden, a new id on every call) when the document has none.
     core::Profile activeProfile() const;
     // Stores the profile in place of the stored one with its id and saves;
-    // refused (and logged) for a profile the document does not hold. True
-    // only when the document was saved.
+    // refused (and logged) for a profile the document does not hold, which
+    // leaves everything as it was. True only when the document was saved.
     bool updateActive(const core::Profile& profile);
+    // Puts an edited document in place of the one in memory and saves it (a
+    // failed save shows as `warning`), logging the change under `label`.
+    // True only when the document was saved.
+    bool replace(core::StoredState state, std::string_view label);
+    // Every stored profile in stored order, named as the menus show it, the
+    // active one marked; nothing for a document without profiles.
+    std::vector<ProfileChoice> choices() const;
     // What the sections page says about saving; nothing when all is well.
     std::optional<std::string> warning() const;
     // While saving is blocked, the line that says where the document the
@@ -80,9 +103,10 @@ public:
     // name, nothing assigned, no order.
     static core::Profile fallbackProfile(core::Section newItemSection);
 
-private:
-    friend class ProfileEditor; // puts its edited copy in place and saves it
+    // Told after `updateActive` and `replace` (not after a refused update).
+    core::Observers<Change> observers;
 
+private:
     struct Loaded {
         core::StoredState state;
         std::optional<SaveBlock> block;
@@ -94,6 +118,9 @@ private:
     // The guarded save: false without writing while a block stands, or when
     // the save failed (logged; `warning` then says so until a save succeeds).
     bool persist();
+    // Tells the observers of a change, the active profile's when it differs
+    // from the one that was active before.
+    void tell(const std::optional<core::Profile>& activeBefore);
 
     core::Store store_;
     Clock now_;

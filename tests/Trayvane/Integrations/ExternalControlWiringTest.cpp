@@ -4,6 +4,7 @@
 #include "Trayvane/Integrations/CoordinatorTarget.h"
 #include "Trayvane/Integrations/ExternalControl.h"
 #include "Trayvane/Integrations/ProfileEditorLink.h"
+#include "Trayvane/Settings/StoreFollowers.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@ struct ExternalControlWiringTest : pellacor::testing::CoordinatorFixture {
     Profile work{Uuid::random(), "Work", {}, {}, Section::shown};
     std::shared_ptr<app::SettingsStore> store;
     std::shared_ptr<app::ProfileEditor> editor;
+    core::Subscription following;
     std::unique_ptr<ExternalControl> control;
 
     void open(std::optional<PauseReason> pauseAtLaunch) {
@@ -37,9 +39,11 @@ struct ExternalControlWiringTest : pellacor::testing::CoordinatorFixture {
                   core::Store::SaveResult::saved());
         store = std::make_shared<app::SettingsStore>(core::Store(file));
         start(pauseAtLaunch);
-        editor =
-            std::make_shared<app::ProfileEditor>(store, std::make_shared<app::ProfilesModel>(),
-                                                 std::weak_ptr<app::SectionsModel>(), coordinator, executor);
+        editor = std::make_shared<app::ProfileEditor>(store, coordinator, executor);
+        following =
+            app::StoreFollowers{
+                .profiles = {}, .sections = {}, .coordinator = coordinator, .afterActiveProfile = {}}
+                .follow(store);
         control = std::make_unique<ExternalControl>(std::make_shared<app::CoordinatorTarget>(coordinator),
                                                     std::make_shared<app::ProfileEditorLink>(editor), store);
         take();

@@ -1,0 +1,55 @@
+#include "Trayvane/Settings/StoreFollowers.h"
+
+#include "Trayvane/Coordinator/Coordinator.h"
+#include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsStore.h"
+
+namespace pellacor::app {
+
+namespace {
+
+void followDocument(const SettingsStore& store, const StoreFollowers& followers) {
+    if (const auto profiles = followers.profiles.lock()) {
+        profiles->setChoices(store.choices());
+    }
+    if (const auto sections = followers.sections.lock()) {
+        sections->setSaveWarning(store.warning());
+    }
+}
+
+void followActiveProfile(const SettingsStore& store, const StoreFollowers& followers) {
+    const core::Profile active = store.activeProfile();
+    if (const auto sections = followers.sections.lock(); sections && sections->profile() != active) {
+        sections->setProfile(active);
+    }
+    if (const auto coordinator = followers.coordinator.lock();
+        coordinator && coordinator->currentProfile() != active) {
+        coordinator->setProfile(active);
+    }
+    if (followers.afterActiveProfile) {
+        followers.afterActiveProfile();
+    }
+}
+
+} // namespace
+
+core::Subscription StoreFollowers::follow(const std::shared_ptr<SettingsStore>& store) const {
+    return store->observers.observe(
+        [weakStore = std::weak_ptr<SettingsStore>(store), followers = *this](SettingsStore::Change change) {
+            const auto store = weakStore.lock();
+            if (!store) {
+                return;
+            }
+            switch (change) {
+            case SettingsStore::Change::document:
+                followDocument(*store, followers);
+                break;
+            case SettingsStore::Change::activeProfile:
+                followActiveProfile(*store, followers);
+                break;
+            }
+        });
+}
+
+} // namespace pellacor::app

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "MenuBarCore/Support/Subscription.h"
+
+#include <functional>
+#include <memory>
+
+namespace pellacor::coordinator {
+class Coordinator;
+} // namespace pellacor::coordinator
+
+namespace pellacor::app {
+
+class ProfilesModel;
+class SectionsModel;
+class SettingsStore;
+
+// What follows the state document's store, all from one subscription and so
+// in one order. After every change: the profile bar's choices, then the
+// sections page's warning. After a change of the active profile, whoever made
+// it (the profile editor, the sections page, the coordinator itself): the
+// sections page's profile (its rows follow), the coordinator's, then
+// `afterActiveProfile` (the panels' refresh). The page and the coordinator
+// are handed the profile only when theirs differs, so a change that one of
+// them made comes back as nothing to do: the coordinator does not enforce
+// again, and nothing here ever starts an order. Every target is held weakly
+// and skipped once gone. Main thread.
+struct StoreFollowers {
+    std::weak_ptr<ProfilesModel> profiles;
+    std::weak_ptr<SectionsModel> sections;
+    std::weak_ptr<coordinator::Coordinator> coordinator;
+    std::function<void()> afterActiveProfile;
+
+    // They follow the store for as long as the subscription is kept; it
+    // holds the store weakly.
+    [[nodiscard]] core::Subscription follow(const std::shared_ptr<SettingsStore>& store) const;
+};
+
+} // namespace pellacor::app
