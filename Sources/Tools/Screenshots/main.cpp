@@ -1299,14 +1299,9 @@ int renderSearchHotKey(const QString& folder) {
                : 1;
 }
 
-// The settings window on the sections page of the program running on the
-// desktop, with the bar collapsed: the hidden band's applications are off the
-// bar by the program's doing and their rows say nothing of macOS.
-int renderCollapsedSections(const QString& folder) {
-    RunningProgram program(false);
-    if (!program.collapsed()) {
-        return 2;
-    }
+// The settings window of the running program on its sections page, `height`
+// points tall, saved as NAME-light and NAME-dark.
+int saveRunningSections(RunningProgram& program, const QString& folder, int height, const std::string& name) {
     const auto& settings = program.delegate().settings().settingsWindow();
     settings->show(app::SettingsPage::sections);
     // The window's showing asks for a fresh read; the icons are drawn on a queue of their own.
@@ -1316,19 +1311,28 @@ int renderCollapsedSections(const QString& folder) {
         std::fprintf(stderr, "pellacor-screenshots: the settings window did not open\n");
         return 2;
     }
-    window->resize(app::SettingsWindowController::contentWidth, 900);
+    window->resize(app::SettingsWindowController::contentWidth, height);
     int failures = 0;
     for (const bool dark : {false, true}) {
         demo::DesktopAppearance::apply(dark);
         waitFor([] { return false; }, std::chrono::milliseconds(200));
-        failures += save(window->grab().toImage(), folder,
-                         dark ? "program-sections-collapsed-dark" : "program-sections-collapsed-light")
-                        ? 0
-                        : 1;
+        const std::string shot = name + (dark ? "-dark" : "-light");
+        failures += save(window->grab().toImage(), folder, shot.c_str()) ? 0 : 1;
     }
     demo::DesktopAppearance::apply(false);
     settings->close();
     return failures;
+}
+
+// The settings window on the sections page of the program running on the
+// desktop, with the bar collapsed: the hidden band's applications are off the
+// bar by the program's doing and their rows say nothing of macOS.
+int renderCollapsedSections(const QString& folder) {
+    RunningProgram program(false);
+    if (!program.collapsed()) {
+        return 2;
+    }
+    return saveRunningSections(program, folder, 900, "program-sections-collapsed");
 }
 
 // The bar revealed by a click on the control item, once the program has read
@@ -1359,29 +1363,7 @@ int renderNotchOverflowSections(const QString& folder) {
     if (!program.collapsed() || !revealedBesideTheNotch(program)) {
         return 2;
     }
-    const auto& settings = program.delegate().settings().settingsWindow();
-    settings->show(app::SettingsPage::sections);
-    // The window's showing asks for a fresh read; the icons are drawn on a queue of their own.
-    waitFor([] { return false; }, std::chrono::milliseconds(1500));
-    QWidget* window = settings->window();
-    if (window == nullptr) {
-        std::fprintf(stderr, "pellacor-screenshots: the settings window did not open\n");
-        return 2;
-    }
-    window->resize(app::SettingsWindowController::contentWidth, 1500);
-    int failures = 0;
-    for (const bool dark : {false, true}) {
-        demo::DesktopAppearance::apply(dark);
-        waitFor([] { return false; }, std::chrono::milliseconds(200));
-        failures +=
-            save(window->grab().toImage(), folder,
-                 dark ? "program-sections-notch-overflow-dark" : "program-sections-notch-overflow-light")
-                ? 0
-                : 1;
-    }
-    demo::DesktopAppearance::apply(false);
-    settings->close();
-    return failures;
+    return saveRunningSections(program, folder, 1500, "program-sections-notch-overflow");
 }
 
 // The bar revealed beside the notch, an application it had no room for found
