@@ -47,9 +47,6 @@ public:
     // for the rules' own switching). Answers the body's answer.
     bool edit(bool byUser, std::string_view label, const Body& body);
 
-    const std::shared_ptr<SettingsStore>& store() const { return store_; }
-    const std::shared_ptr<ProfilesModel>& profiles() const { return profiles_; }
-
     // The active profile changed through an edit.
     std::function<void()> onActiveChange;
     // An edit changed the document.
