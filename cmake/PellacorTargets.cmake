@@ -11,9 +11,7 @@ function(pellacor_settings target)
   target_compile_features(${target} PUBLIC cxx_std_20)
   # The layer check runs before any of our targets builds, also for a build of
   # one target alone.
-  if(TARGET layers)
-    add_dependencies(${target} layers)
-  endif()
+  add_dependencies(${target} layers)
   # The checking builds compile a module's files in batches (CMAKE_UNITY_BUILD).
   # GCC then takes a coroutine frame that holds a lambda of a file's own as a
   # type of no linkage in a header; it is not one, so that warning is off there.

@@ -44,9 +44,6 @@ public:
 
     explicit operator bool() const noexcept { return static_cast<bool>(context_); }
 
-    // The executor the task runs on (for timers that go with the wait).
-    MainExecutor& executor() const noexcept { return context_->executor(); }
-
     // Posts the resumption onto the task's executor. Thread-safe.
     void resume() && {
         if (context_) {

@@ -74,10 +74,6 @@ public:
         std::move(waiter).resume();
     }
 
-    bool hasValue() const {
-        std::lock_guard lock(mutex_);
-        return value_.has_value();
-    }
     bool isSettled() const {
         std::lock_guard lock(mutex_);
         return isSettledLocked();
@@ -138,10 +134,6 @@ public:
     Future(Future&&) noexcept = default;
     Future& operator=(Future&&) noexcept = default;
     ~Future() = default;
-
-    bool valid() const noexcept { return static_cast<bool>(state_); }
-    // Whether the value has arrived. Thread-safe.
-    bool isReady() const { return state_ && state_->hasValue(); }
 
     class Awaiter {
     public:

@@ -134,8 +134,6 @@ public:
     }
     ~Task() { reset(); }
 
-    bool valid() const noexcept { return static_cast<bool>(handle_); }
-
     struct Awaiter {
         std::coroutine_handle<promise_type> child;
 

@@ -44,7 +44,6 @@ public:
     static std::optional<std::filesystem::path> location(const std::optional<std::string>& xdgStateHome,
                                                          const std::optional<std::string>& home);
 
-    const std::filesystem::path& folder() const { return folder_; }
     std::filesystem::path home() const { return folder_ / "home"; }
     std::filesystem::path disk() const { return folder_ / "disk"; }
     std::filesystem::path settingsFile() const { return folder_ / settingsFileName; }

@@ -89,7 +89,6 @@ public:
     std::optional<qint64> drawnSince(std::uint32_t window) const;
 
     void setDarkAppearance(bool dark);
-    bool isDarkAppearance() const { return dark_; }
 
     // Reads the desktop again and repaints (also what each reported change does).
     void refresh();

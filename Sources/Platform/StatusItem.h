@@ -44,7 +44,6 @@ public:
     virtual ~StatusItem() = default;
 
     virtual double length() const = 0;
-    virtual void setLength(double length) = 0;
     virtual std::optional<std::string> autosaveName() const = 0;
     virtual void setAutosaveName(std::optional<std::string> name) = 0;
     // A hidden item leaves the bar; the system remembers where it stood.

@@ -12,7 +12,9 @@
 #include "Support/TempDir.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDateTime>
+#include <QImage>
 #include <algorithm>
 #include <chrono>
 #include <fstream>
@@ -174,24 +176,30 @@ TEST_F(DesktopStateFolderTest, TheDarkAppearanceIsKeptForTheNextDesktop) {
         made->keepSettingsIn(state);
         return made;
     };
+    // The view's appearance as the person sees it: the wallpaper in the far
+    // corner, dark blue-violet or light blue-pink.
+    const auto wallpaperIsDark = [](demo::DesktopView& view) {
+        const QImage shown = view.grab().toImage();
+        return QColor(shown.pixel(shown.width() - 1, shown.height() - 1)).lightness() < 128;
+    };
     const QColor dark = demo::DesktopAppearance::palette(true).color(QPalette::Window);
     const QColor light = demo::DesktopAppearance::palette(false).color(QPalette::Window);
 
     auto first = window();
-    EXPECT_FALSE(first->view().isDarkAppearance()) << "nothing kept yet: light";
+    EXPECT_FALSE(wallpaperIsDark(first->view())) << "nothing kept yet: light";
     darkBox(*first).setChecked(true);
     first.reset();
 
     auto second = window();
     EXPECT_TRUE(darkBox(*second).isChecked());
-    EXPECT_TRUE(second->view().isDarkAppearance());
+    EXPECT_TRUE(wallpaperIsDark(second->view()));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), dark) << "the program's windows follow it";
     darkBox(*second).setChecked(false);
     second.reset();
 
     auto third = window();
     EXPECT_FALSE(darkBox(*third).isChecked());
-    EXPECT_FALSE(third->view().isDarkAppearance());
+    EXPECT_FALSE(wallpaperIsDark(third->view()));
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), light);
 }
 

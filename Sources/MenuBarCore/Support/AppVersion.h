@@ -21,9 +21,6 @@ struct AppVersion {
     static std::optional<std::string> sanitized(const std::string& text) {
         return sanitized(std::string_view(text));
     }
-    static std::optional<std::string> sanitized(const char* text) {
-        return sanitized(std::string_view(text));
-    }
 
     // The groups' values, empty groups dropped; a group that does not parse is 0.
     static std::vector<int> numbers(std::string_view text);

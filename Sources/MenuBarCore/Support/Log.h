@@ -63,9 +63,6 @@ public:
     static Log visibility() { return Log("visibility"); }
     static Log watchdog() { return Log("watchdog"); }
 
-    const std::string& category() const { return category_; }
-    const std::string& subsystem() const { return subsystem_; }
-
     void write(LogLevel level, std::string message) const;
 
     template <typename... Args> void debug(fmt::format_string<Args...> f, Args&&... args) const {

@@ -57,7 +57,6 @@ public:
     MenuBarLayoutShim(std::shared_ptr<platform::PreferencesDomain> preferences,
                       std::shared_ptr<platform::FileManager> fileManager);
 
-    const LayoutFolder& folder() const { return folder_; }
     // The preferences domain: the absolute path of the preference file.
     std::string applicationID() const;
 

@@ -41,9 +41,6 @@ public:
                         concurrency::Duration deadline = defaultDeadline,
                         concurrency::Now now = continuousClock());
 
-    const std::shared_ptr<const MenuBarAccessibility>& accessibility() const { return accessibility_; }
-    concurrency::Duration deadline() const { return deadline_; }
-
     concurrency::Task<Result> readItems() override;
     concurrency::Task<Result> readItems(std::set<std::string> owners) override;
 

@@ -42,8 +42,6 @@ public:
                                                     const core::LayoutTable& entries,
                                                     const core::LayoutTable& expected);
 
-    const std::shared_ptr<concurrency::SerialQueue>& queue() const noexcept { return queue_; }
-
 private:
     static concurrency::Task<SystemResult<core::LayoutTable>>
     runRead(std::shared_ptr<concurrency::SerialQueue> queue, MenuBarLayoutShim shim);

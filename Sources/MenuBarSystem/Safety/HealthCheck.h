@@ -30,11 +30,7 @@ public:
                 const std::string& selfBundleID,
                 std::filesystem::path applicationsFolder = applicationsFolderPath);
 
-    const std::shared_ptr<ItemReading>& reader() const { return reader_; }
-    bool hidingAvailable() const { return hidingAvailable_; }
-    const std::filesystem::path& bundleURL() const { return bundleURL_; }
     const std::string& selfBundleID() const { return selfBundleID_; }
-    const std::filesystem::path& applicationsFolder() const { return applicationsFolder_; }
 
     // Reads every status item and judges the read.
     concurrency::Task<HealthReport> run() const;

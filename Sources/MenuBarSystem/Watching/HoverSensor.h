@@ -119,9 +119,6 @@ public:
     // the screen has one that lies on it; else the screen's middle).
     static std::vector<Screen> hoverScreens(const std::vector<platform::Screen>& screens);
 
-    const std::vector<Screen>& screens() const { return screens_; }
-    const std::vector<Observation>& observers() const { return observers_; }
-
 private:
     HoverSensor(ControlFrame controlFrame, const platform::PlatformServices& services,
                 std::shared_ptr<concurrency::SerialQueue> queue);

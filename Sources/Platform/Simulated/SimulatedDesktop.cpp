@@ -489,11 +489,6 @@ std::vector<PlacedStatusItem> SimulatedDesktop::placeLocked() const {
     return MenuBarLayout::place(screens_.front(), screens_.front().frame, shown, restriction_, layoutTable_);
 }
 
-std::uint64_t SimulatedDesktop::activeSpace() const {
-    std::lock_guard lock(mutex_);
-    return activeSpace_;
-}
-
 void SimulatedDesktop::setActiveSpace(std::uint64_t space) {
     {
         std::lock_guard lock(mutex_);

@@ -136,9 +136,8 @@ public:
     // The items on the bar now, left to right, with their frames (see MenuBarLayout).
     std::vector<PlacedStatusItem> menuBarItems() const;
 
-    // The Space (virtual desktop) shown now, numbered from 1. Moving to another
-    // one notifies `activeSpace`; moving to the one shown changes nothing.
-    std::uint64_t activeSpace() const;
+    // Shows another Space (virtual desktop), numbered from 1, and notifies
+    // `activeSpace`; moving to the one shown changes nothing.
     void setActiveSpace(std::uint64_t space);
     // The simulated user's home folder; empty when there is none, and then no
     // file of the user exists. Setting it re-reads the layout table.

@@ -72,7 +72,6 @@ public:
     const std::shared_ptr<SimulatedStatusBar>& statusBar() const { return statusBar_; }
     const std::shared_ptr<SimulatedProcessInfo>& processInfo() const { return processInfo_; }
     const std::shared_ptr<SimulatedProgramWindows>& programWindows() const { return programWindows_; }
-    const std::shared_ptr<SimulatedHostInfo>& hostInfo() const { return hostInfo_; }
     const std::shared_ptr<SimulatedUserAccount>& userAccount() const { return userAccount_; }
     // The settings application, and the workspace's openings (a settings deep
     // link opens the settings; the program's own bundle starts the program anew
@@ -86,9 +85,6 @@ public:
     // desktop's next `passTime` from then on) the menu bar moves the dragged
     // item, as SimulatedDesktop::commandDragItem does.
     void performCommandDrag(core::Point from, core::Point to, std::chrono::nanoseconds duration);
-
-    // The window list and the active displays.
-    const std::shared_ptr<SimulatedWindowServer>& windowServer() const { return windowServer_; }
 
     // The interfaces, for the services of the program.
     PlatformServices services() const;

@@ -46,10 +46,6 @@ double SimulatedProgramStatusItem::length() const {
     return read(length_);
 }
 
-void SimulatedProgramStatusItem::setLength(double value) {
-    store(length_, value);
-}
-
 std::optional<std::string> SimulatedProgramStatusItem::autosaveName() const {
     return read(autosaveName_);
 }

@@ -19,7 +19,6 @@ public:
                                std::uint32_t windowNumber);
 
     double length() const override;
-    void setLength(double length) override;
     std::optional<std::string> autosaveName() const override;
     void setAutosaveName(std::optional<std::string> name) override;
     bool isVisible() const override;

@@ -457,17 +457,6 @@ std::vector<SimulatedRestrictionService::AssertionRecord> SimulatedRestrictionSe
     return records_;
 }
 
-std::optional<SimulatedRestrictionService::AssertionRecord>
-SimulatedRestrictionService::assertion(std::uint64_t id) const {
-    std::lock_guard lock(mutex_);
-    for (const auto& record : records_) {
-        if (record.id == id) {
-            return record;
-        }
-    }
-    return std::nullopt;
-}
-
 std::size_t SimulatedRestrictionService::gapCount() const {
     std::lock_guard lock(mutex_);
     return gaps_.size();

@@ -101,7 +101,6 @@ public:
     int invalidationCount() const;
     std::size_t activeAssertionCount() const;
     std::vector<AssertionRecord> assertions() const;
-    std::optional<AssertionRecord> assertion(std::uint64_t id) const;
     std::size_t gapCount() const;
     std::vector<Gap> gaps() const;
 

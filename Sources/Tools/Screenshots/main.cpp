@@ -1161,8 +1161,6 @@ public:
     RunningProgram& operator=(const RunningProgram&) = delete;
 
     app::AppDelegate& delegate() const { return *delegate_; }
-    platform::SimulatedPlatform& simulated() const { return *platform_; }
-    demo::DesktopView& view() const { return *view_; }
 
     // Waits for the program to collapse the bar after its start; says so when it does not.
     bool collapsed() const {

@@ -103,7 +103,6 @@ public:
     PanelsComponent& panels() const { return *panels_; }
     RulesComponent& rules() const { return *rules_; }
     IntegrationsComponent& integrations() const { return *integrations_; }
-    HotkeysComponent& hotkeys() const { return *hotkeys_; }
 
     // Start-up has made the components.
     bool hasLaunched() const { return hasLaunched_; }

@@ -42,7 +42,6 @@ public:
     // Nothing when the coordinator refused its values: the program then hides nothing.
     const std::shared_ptr<coordinator::Coordinator>& coordinator() const { return coordinator_; }
     const CoordinatorComposition& composition() const { return *composition_; }
-    const std::shared_ptr<system::HangWatchdog>& hangWatchdog() const { return hangWatchdog_; }
 
     void start(std::optional<coordinator::PauseReason> reason);
     void takeDown();

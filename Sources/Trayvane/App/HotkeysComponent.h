@@ -39,7 +39,6 @@ public:
     HotkeysComponent& operator=(const HotkeysComponent&) = delete;
 
     void takeDown();
-    system::HotkeyCenter& center() const { return *center_; }
 
     // The hot-key note for a registration's outcome: nothing when it was
     // registered, else what the control item's menu says about it.

@@ -44,8 +44,6 @@ public:
     void addStandIn(const std::shared_ptr<coordinator::Coordinator>& coordinator);
 
     const std::shared_ptr<ControlItem>& controlItem() const { return controlItem_; }
-    const std::shared_ptr<UserSwitcherItem>& userSwitcherItem() const { return userSwitcherItem_; }
-    const std::shared_ptr<StandInPress>& standInPress() const { return standInPress_; }
 
     // Whether the system's user switcher is in the menu bar, as remembered from
     // the previous run, else as the Control Center's "UserSwitcher" setting

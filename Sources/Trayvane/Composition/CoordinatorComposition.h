@@ -96,7 +96,6 @@ public:
     std::shared_ptr<coordinator::Coordinator> makeCoordinator();
 
     const Inputs& inputs() const { return inputs_; }
-    concurrency::MainExecutor& executor() const { return executor_; }
 
     // The concrete services, for the shell's other users of them.
     const std::shared_ptr<system::ItemReader> reader;

@@ -19,8 +19,6 @@ public:
 
     explicit AboutView(const std::string& versionLine, QWidget* parent = nullptr);
 
-    const QLabel& versionLabel() const { return *version_; }
-
 private:
     QLabel* version_ = nullptr;
 };

@@ -40,7 +40,6 @@ public:
     void close();
 
     QWidget* window() const { return window_.window(); }
-    const AboutView* view() const { return view_; }
 
     // The version line the window shows, translated.
     static std::string versionLine();

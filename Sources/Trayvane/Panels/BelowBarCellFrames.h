@@ -16,7 +16,6 @@ namespace pellacor::app {
 class BelowBarCellFrames {
 public:
     void store(const std::string& entryID, const core::Rect& frame) { frames_[entryID] = frame; }
-    const std::map<std::string, core::Rect>& frames() const { return frames_; }
 
     // The first entry, in list order, whose stored frame holds the point;
     // entries without a frame are skipped.

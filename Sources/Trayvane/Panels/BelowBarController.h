@@ -73,7 +73,6 @@ public:
     const std::vector<core::BelowBarEntry>& entries() const { return entries_; }
     // The panel's frame at the last layout (screen coordinates).
     const std::optional<core::Rect>& frame() const { return frame_; }
-    const BelowBarCellFrames& cellFrames() const { return *cellFrames_; }
 
 private:
     void makePanel();

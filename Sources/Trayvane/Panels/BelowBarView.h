@@ -36,7 +36,6 @@ public:
 
     // Builds the cells for these entries, in list order.
     void setEntries(std::vector<core::BelowBarEntry> entries);
-    const std::vector<core::BelowBarEntry>& entries() const { return entries_; }
     // The entry whose cell holds the point (view coordinates), if any.
     std::optional<core::BelowBarEntry> entry(QPointF at) const;
     const std::optional<core::BelowBarEntry>& rightPressed() const { return rightPressed_; }

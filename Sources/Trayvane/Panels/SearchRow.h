@@ -32,7 +32,6 @@ public:
 
     const core::SearchCandidate& candidate() const { return candidate_; }
     const QString& label() const { return label_; }
-    const QString& sectionTitle() const { return sectionTitle_; }
 
     void setSelected(bool selected);
     bool isSelected() const { return selected_; }

@@ -65,7 +65,6 @@ public:
     // The window and its content, once made.
     SearchPanel* panel() const { return panel_.get(); }
     SearchView* view() const { return view_; }
-    bool isPresenting() const { return presenting_; }
     // Whether `present` still owes its answer (the window system has not yet made the panel key).
     bool isAwaitingKey() const { return static_cast<bool>(pendingAnswer_); }
     // The panel's frame (screen coordinates); the zero rectangle before it was first placed.

@@ -17,7 +17,6 @@ public:
 
     void setCount(int count);
     int count() const { return count_; }
-    QLabel& countLabel() const { return *countLabel_; }
 
 private:
     int count_ = -1;

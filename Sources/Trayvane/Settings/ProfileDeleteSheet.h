@@ -22,7 +22,6 @@ public:
     ProfileDeleteSheet(const ProfileDeleteSheet&) = delete;
     ProfileDeleteSheet& operator=(const ProfileDeleteSheet&) = delete;
 
-    const ProfileChoice& choice() const { return choice_; }
     // Whether the profile is active as the model lists it now; as it was when
     // the sheet opened once it is not listed any more.
     bool isActive() const;

@@ -43,8 +43,6 @@ public:
     // for the rules' own switching). Answers the body's answer.
     bool edit(bool byUser, std::string_view label, const Body& body);
 
-    const std::shared_ptr<SettingsStore>& store() const { return store_; }
-
     // An edit changed the document (after the store's followers).
     std::function<void()> onEdited;
 

@@ -25,7 +25,6 @@ public:
     ProfileNameSheet(const ProfileNameSheet&) = delete;
     ProfileNameSheet& operator=(const ProfileNameSheet&) = delete;
 
-    const ProfileBarEditor& editor() const { return editor_; }
     const std::optional<std::string>& problem() const { return problem_; }
 
     // Checks the typed name and hands it on; closes the sheet when that worked

@@ -34,13 +34,9 @@ public:
     RuleRowView(RuleRow row, bool isFirst, RulesModel& model, std::shared_ptr<IconStore> icons,
                 QWidget* parent = nullptr);
 
-    const RuleRow& row() const { return row_; }
     RuleLayoutChooser::Layout layout() const { return layout_; }
     // The natural widths the arrangement is chosen from.
     RuleLayoutChooser::Widths widths() const;
-
-    QMenu* conditionMenu() const { return conditionMenu_; }
-    QMenu* profileMenu() const { return profileMenu_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

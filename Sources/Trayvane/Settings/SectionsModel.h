@@ -62,8 +62,6 @@ public:
         observers.assign(layoutFolderNote_, std::move(note), Property::layoutFolderNote);
     }
 
-    const std::string& selfBundleID() const { return selfBundleID_; }
-
     // After every read: the items, the running applications and the
     // applications the program let the bar show when the read landed (nothing
     // while it restricted nothing). Stores the three and rebuilds, unless all

@@ -40,7 +40,6 @@ public:
     SectionBand& band(core::Section section) const;
     // The row of an application on the page; nothing for Apple's, which are only counted.
     SectionRowView* row(const std::string& bundleID) const;
-    ProfileBar& profileBar() const { return *profileBar_; }
     NewItemPlacement& newItemPlacement() const { return *newItem_; }
     // "sections:layoutFolderNote", shown only while the model has a note.
     QLabel& layoutFolderNote() const { return *folderNote_; }

@@ -49,8 +49,6 @@ public:
         static SaveBlock unreadable() { return SaveBlock(Kind::unreadable, 0); }
 
         Kind kind() const { return kind_; }
-        // The version a newer file declares; 0 for `unreadable`.
-        std::int64_t version() const { return version_; }
 
         bool operator==(const SaveBlock&) const = default;
 
@@ -67,7 +65,6 @@ public:
     // the first saved edit).
     explicit SettingsStore(const core::Store& store, Clock now = std::chrono::system_clock::now);
 
-    const core::Store& store() const { return store_; }
     // The document in memory, the only copy the program edits.
     const core::StoredState& state() const { return state_; }
     const std::optional<SaveBlock>& saveBlock() const { return saveBlock_; }

@@ -11,7 +11,7 @@
 
 namespace pellacor::app {
 
-SettingsTab::SettingsTab(SettingsPage page, QWidget* parent) : QAbstractButton(parent), page_(page) {
+SettingsTab::SettingsTab(SettingsPage page, QWidget* parent) : QAbstractButton(parent) {
     setObjectName(QStringLiteral("tab:") + qtText(std::string(rawValue(page))));
     setText(qtTitle(title(page)));
     setAccessibleName(text());

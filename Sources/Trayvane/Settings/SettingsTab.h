@@ -16,7 +16,6 @@ class SettingsTab final : public QAbstractButton {
 public:
     explicit SettingsTab(SettingsPage page, QWidget* parent = nullptr);
 
-    SettingsPage page() const { return page_; }
     void setSelected(bool selected);
     bool isSelected() const { return isChecked(); }
 
@@ -34,9 +33,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // A click never unchecks it: pressing the shown page's tab changes nothing.
     void nextCheckState() override {}
-
-private:
-    SettingsPage page_;
 };
 
 } // namespace pellacor::app

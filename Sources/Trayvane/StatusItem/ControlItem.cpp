@@ -1,6 +1,7 @@
 #include "Trayvane/StatusItem/ControlItem.h"
 
 #include "MenuBarCore/Planning/DragSorting.h"
+#include "MenuBarCore/Planning/OwnItemPlacement.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/StatusItem/ControlClick.h"
@@ -189,11 +190,7 @@ std::optional<bool> ControlItem::isShownInMenuBar() {
         core::Log::app().notice("メニューバーの写しの窓：{} 個", count);
         lastReplicaCount_ = count;
     }
-    if (count >= 1) {
-        sawReplicas_ = true;
-        return true;
-    }
-    return sawReplicas_ ? std::optional<bool>(false) : std::nullopt;
+    return core::OwnItemPlacement::judgeReplicas(count, sawReplicas_);
 }
 
 void ControlItem::buttonPressed(const std::optional<platform::StatusItem::ClickEvent>& event) {

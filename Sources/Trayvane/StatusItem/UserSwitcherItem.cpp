@@ -20,8 +20,7 @@ UserSwitcherItem::UserSwitcherItem(Defaults defaults, LookQuery look, PositionQu
                                    std::shared_ptr<platform::ProgramWindows> programWindows)
     : defaults_(std::move(defaults)), look_(std::move(look)), realPosition_(std::move(realPosition)),
       statusBar_(std::move(statusBar)), account_(std::move(account)), runMenu_(std::move(runMenu)),
-      programWindows_(std::move(programWindows)), symbols_(SymbolImage::named),
-      fallbackMenu_(std::make_unique<QMenu>()) {
+      programWindows_(std::move(programWindows)), fallbackMenu_(std::make_unique<QMenu>()) {
     fallbackMenu_->setObjectName("trv-user-switcher-menu");
     fallbackMenu_->setFont(AppFont::nsBody());
 }
@@ -117,7 +116,7 @@ void UserSwitcherItem::paint(platform::StatusItem& button, UserSwitcherLook look
         button.setTitle(account_ ? account_->userName() : std::string());
         return;
     case UserSwitcherLook::icon:
-        button.setImage(iconImage(symbols_));
+        button.setImage(iconImage(SymbolImage::named));
         button.setTitle({});
         return;
     }

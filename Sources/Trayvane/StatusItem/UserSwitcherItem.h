@@ -80,8 +80,6 @@ public:
     // The look last painted; nothing while no item exists.
     std::optional<UserSwitcherLook> shownLook() const { return shownLook_; }
     QMenu& fallbackMenu() { return *fallbackMenu_; }
-    // Where the icon look takes its symbols; the bundled ones unless replaced.
-    void setSymbolSource(SymbolSource symbols) { symbols_ = std::move(symbols); }
 
     // The button's action: every click, left or right, with any modifiers.
     void buttonPressed();
@@ -100,7 +98,6 @@ private:
     std::shared_ptr<platform::UserAccount> account_;
     StatusItemMenu::Runner runMenu_;
     std::shared_ptr<platform::ProgramWindows> programWindows_;
-    SymbolSource symbols_;
     std::shared_ptr<platform::StatusItem> statusItem_;
     bool isShowingFallback_ = false;
     bool removeAfterFallback_ = false;

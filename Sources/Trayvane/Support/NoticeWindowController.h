@@ -37,7 +37,6 @@ public:
     NoticeWindowController& operator=(const NoticeWindowController&) = delete;
 
     NoticeModel& model() const { return *model_; }
-    const std::string& identifier() const { return identifier_; }
 
     void show();
     // Hides the window when it is on screen.

@@ -29,11 +29,6 @@ AppButton::AppButton(const QString& text, bool prominent, QWidget* parent)
     setAttribute(Qt::WA_Hover);
 }
 
-void AppButton::setProminent(bool prominent) {
-    style_.prominent = prominent;
-    update();
-}
-
 ButtonLook AppButton::currentLook() const {
     return style_.look(isEnabled(), isDown(), appearanceOf(palette()));
 }

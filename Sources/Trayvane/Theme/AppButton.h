@@ -16,7 +16,6 @@ public:
     explicit AppButton(const QString& text, bool prominent = false, QWidget* parent = nullptr);
 
     const AppButtonStyle& style() const { return style_; }
-    void setProminent(bool prominent);
     // The look the button draws now.
     ButtonLook currentLook() const;
 

@@ -39,7 +39,6 @@ public:
     static AuxiliaryWindowPlacement permissionGuide() { return AuxiliaryWindowPlacement(60); }
 
     double topGap() const { return topGap_; }
-    Clamp clamp() const { return clamp_; }
 
     // The frame a window of `size` takes, in the desktop's top-down
     // coordinates (origin at the top left of the first screen, y down).

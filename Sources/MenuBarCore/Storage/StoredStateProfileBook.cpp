@@ -1,4 +1,5 @@
-// The profile book: the edits of profiles and rules on the state document.
+// The state document's profile book: the edits of profiles and rules, and the
+// profile an outside command names.
 
 #include "MenuBarCore/Rules/RuleEngine.h"
 #include "MenuBarCore/Storage/StoredState.h"
@@ -73,6 +74,27 @@ std::string StoredState::uniqueProfileName(std::string_view base) const {
             return candidate;
         }
     }
+}
+
+std::optional<Uuid> StoredState::profileID(std::string_view name) const {
+    const auto wanted = normalizedProfileName(name);
+    if (!wanted) {
+        return std::nullopt;
+    }
+    // A stored name wins over a shown one, so a profile really called
+    // "ふだん" is found before the default profile that merely shows as it.
+    for (const auto& profile : profiles) {
+        if (Text::sameIgnoringCaseAndWidth(profile.name, *wanted)) {
+            return profile.id();
+        }
+    }
+    const auto defaultName = localized("ふだん");
+    for (const auto& profile : profiles) {
+        if (Text::sameIgnoringCaseAndWidth(profile.displayName(profiles, defaultName), *wanted)) {
+            return profile.id();
+        }
+    }
+    return std::nullopt;
 }
 
 std::optional<Uuid> StoredState::activeProfileIDResolved() const {
