@@ -1,6 +1,7 @@
 #include "Trayvane/App/AppDelegate.h"
 
 #include "Concurrency/MainExecutor.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
@@ -15,7 +16,6 @@
 #include "Trayvane/Common/AppInfo.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Common/IconStore.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/MainMenu/MainMenu.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
@@ -35,6 +35,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 using core::MenuBarState;
 

@@ -1,6 +1,7 @@
 #include "Trayvane/App/PanelsComponent.h"
 
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Planning/BelowBarEntry.h"
 #include "MenuBarCore/Planning/BelowBarList.h"
 #include "MenuBarCore/Planning/SearchCandidate.h"
@@ -8,7 +9,6 @@
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/Common/DefaultsKey.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Onboarding/PermissionGuideWindowController.h"
 #include "Trayvane/Onboarding/SystemPlaces.h"
@@ -25,6 +25,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 using coordinator::PressSource;
 
@@ -216,13 +217,10 @@ void PanelsComponent::toggleSearch() {
 
 concurrency::Task<void> PanelsComponent::pressFromPanel(std::weak_ptr<Coordinator> weak,
                                                         core::BelowBarEntry entry, PressSource source) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto press = coordinator->pressItem(std::move(entry), source);
-    coordinator.reset();
-    [[maybe_unused]] auto outcome = co_await std::move(press);
+    auto press = [entry = std::move(entry), source](Coordinator& coordinator) {
+        return coordinator.pressItem(entry, source);
+    };
+    [[maybe_unused]] auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), std::move(press));
 }
 
 // -- The permission guide --------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "Trayvane/App/SettingsComponent.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
 #include "MenuBarSystem/Login/LoginItem.h"
@@ -7,7 +8,6 @@
 #include "MenuBarSystem/Safety/HealthCheck.h"
 #include "Trayvane/App/FeatureSwitches.h"
 #include "Trayvane/App/SharedServices.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfileEditor.h"
@@ -21,6 +21,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 using coordinator::OrderOutcome;
 
@@ -308,13 +309,8 @@ QWidget* SettingsComponent::visibleWindow() const {
 }
 
 concurrency::Task<void> SettingsComponent::rereadLayoutOrder(std::weak_ptr<Coordinator> weak) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto reread = coordinator->refreshLayoutOrder();
-    coordinator.reset();
-    co_await std::move(reread);
+    auto reread = [](Coordinator& coordinator) { return coordinator.refreshLayoutOrder(); };
+    [[maybe_unused]] const bool ran = co_await concurrency::awaitWhileAlive(std::move(weak), reread);
 }
 
 // -- The layout-folder grant -------------------------------------------------------
@@ -322,14 +318,9 @@ concurrency::Task<void> SettingsComponent::rereadLayoutOrder(std::weak_ptr<Coord
 concurrency::Task<void> SettingsComponent::applyOrderFromPage(std::weak_ptr<SettingsComponent> weakSelf,
                                                               std::weak_ptr<Coordinator> weak,
                                                               bool reordered) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto order = coordinator->applyOrder(reordered);
-    coordinator.reset();
-    const OrderOutcome outcome = co_await std::move(order);
-    if (!needsTheFolder(outcome)) {
+    auto apply = [reordered](Coordinator& coordinator) { return coordinator.applyOrder(reordered); };
+    const auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), apply);
+    if (!outcome || !needsTheFolder(*outcome)) {
         co_return;
     }
     if (const auto self = weakSelf.lock()) {
@@ -386,23 +377,19 @@ void SettingsComponent::layoutFolderPanelEnded(const std::optional<std::filesyst
 }
 
 concurrency::Task<void> SettingsComponent::applyGrantedOrder(std::weak_ptr<Coordinator> weak) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto refresh = coordinator->refreshLayoutOrder();
-    coordinator.reset();
-    co_await std::move(refresh);
-    coordinator = weak.lock();
-    if (!coordinator) {
+    auto refresh = [](Coordinator& coordinator) { return coordinator.refreshLayoutOrder(); };
+    const bool refreshed = co_await concurrency::awaitWhileAlive(weak, refresh);
+    if (!refreshed) {
         co_return;
     }
     // The reorder that waited for the folder is carried out now.
-    auto order = coordinator->applyOrder(coordinator->reorderIsWaitingForFolder());
-    coordinator.reset();
-    const OrderOutcome outcome = co_await std::move(order);
-    coordinator = weak.lock();
-    if (coordinator && !needsTheFolder(outcome) && outcome.kind() != OrderOutcome::Kind::skipped) {
+    auto applyWaiting = [](Coordinator& coordinator) {
+        return coordinator.applyOrder(coordinator.reorderIsWaitingForFolder());
+    };
+    const auto outcome = co_await concurrency::awaitWhileAlive(weak, applyWaiting);
+    const auto coordinator = weak.lock();
+    if (coordinator && outcome && !needsTheFolder(*outcome) &&
+        outcome->kind() != OrderOutcome::Kind::skipped) {
         coordinator->forgetReorderWaitingForFolder();
     }
 }

@@ -1,5 +1,6 @@
 #include "Trayvane/App/StatusItemsComponent.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 #include "MenuBarSystem/Input/InputClock.h"
 #include "MenuBarSystem/Session/UserSwitch.h"
@@ -7,7 +8,6 @@
 #include "Trayvane/App/StandInPress.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Common/UserDefaults.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/StatusItem/UserSwitcherItem.h"
@@ -19,6 +19,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 
 namespace {
