@@ -3,6 +3,7 @@
 #include "MenuBarCore/Integrations/InstanceReply.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Support/FeedbackReport.h"
+#include "MenuBarCore/Support/Subscription.h"
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/App/SupportWindowsComponent.h"
@@ -136,6 +137,8 @@ private:
     std::shared_ptr<RulesComponent> rules_;
     std::unique_ptr<IntegrationsComponent> integrations_;
     std::unique_ptr<HotkeysComponent> hotkeys_;
+    // What the delegate follows of the engine's news (`connectEngine`).
+    std::vector<core::Subscription> engineNews_;
     std::vector<std::string> pendingURLs_;
 
     bool hasLaunched_ = false;

@@ -6,6 +6,7 @@
 #include "MenuBarSystem/Login/LoginItem.h"
 #include "MenuBarSystem/Private/LayoutFolder.h"
 #include "MenuBarSystem/Safety/HealthCheck.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/FeatureSwitches.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/Coordinator/Coordinator.h"
@@ -40,17 +41,18 @@ bool editProfiles(const std::weak_ptr<ProfileEditor>& weakEditor, std::string_vi
 
 } // namespace
 
-std::shared_ptr<SettingsComponent>
-SettingsComponent::create(const ProgramEnvironment& environment, const SharedServices& services,
-                          std::shared_ptr<SettingsStore> store,
-                          const std::shared_ptr<Coordinator>& coordinator) {
+std::shared_ptr<SettingsComponent> SettingsComponent::create(const ProgramEnvironment& environment,
+                                                             const SharedServices& services,
+                                                             std::shared_ptr<SettingsStore> store,
+                                                             const std::shared_ptr<Coordinator>& coordinator,
+                                                             EngineEvents& events) {
     auto component = std::shared_ptr<SettingsComponent>(
         new SettingsComponent(environment, services, std::move(store), coordinator));
     // The switches are read into the engine and the General page first.
     if (coordinator) {
         FeatureSwitches::connect(coordinator, component->general_, services.revealPreferences);
     }
-    component->wireSections();
+    component->wireSections(events);
     component->wireGeneral(environment, services);
     component->wireProfileBar();
     component->wireWindow();
@@ -101,7 +103,7 @@ SettingsComponent::~SettingsComponent() {
 // The sections page's changes go through the store to the coordinator, and
 // the coordinator's to the page; built with the engine, so that the first
 // items read already reach it.
-void SettingsComponent::wireSections() {
+void SettingsComponent::wireSections(EngineEvents& events) {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
     sectionsModel_->onChange =
         whileAlive(weakSelf, [](SettingsComponent& self, const core::Profile& profile) {
@@ -117,19 +119,15 @@ void SettingsComponent::wireSections() {
         }
         concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, true), "reorder");
     };
-    const auto coordinator = coordinator_.lock();
-    if (!coordinator) {
-        return;
-    }
-    coordinator->onLayoutOrder =
+    engineNews_.push_back(events.onLayoutOrder.observe(
         whileAlive(std::weak_ptr<SectionsModel>(sectionsModel_),
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
                        sections.update(order);
-                   });
-    coordinator->onProfileChange =
+                   })));
+    engineNews_.push_back(events.onProfileChange.observe(
         whileAlive(weakSelf, [](SettingsComponent& self, const core::Profile& profile) {
             self.profileChanged(profile, true);
-        });
+        })));
 }
 
 // The login item's default once per installation, the General page's login
