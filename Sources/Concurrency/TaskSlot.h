@@ -25,8 +25,14 @@ using Generation = std::uint64_t;
 //   `make(generation)` returns, spawned on the executor under the slot's name;
 // - stop() bumps the generation and cancels the held task;
 // so an older task, woken from its sleep by the cancel or resumed by whatever it
-// awaited, finds its generation stale at its next check and ends. Main thread
-// only.
+// awaited, finds its generation stale at its next check and ends.
+//
+// Some owners leave an older task to run on rather than cancel it (what it
+// awaits is not to be cut short; it only must not act): replace(make) bumps
+// and holds the new task without cancelling the old one, makeStale() only
+// bumps. cancel() cancels the held task and keeps it (its generation stays
+// current), and release() lets go of it without either, for a task that, in
+// its last turn, sets off what may start the next one. Main thread only.
 template <typename T = void> class TaskSlot {
 public:
     explicit TaskSlot(MainExecutor& executor, std::string name = {})
@@ -38,6 +44,12 @@ public:
     requires std::is_same_v<std::invoke_result_t<Make&, Generation>, Task<T>> Generation start(Make make) {
         executor_->assertOnExecutorThread();
         handle_.cancel();
+        return replace(std::move(make));
+    }
+
+    template <typename Make>
+    requires std::is_same_v<std::invoke_result_t<Make&, Generation>, Task<T>> Generation replace(Make make) {
+        executor_->assertOnExecutorThread();
         const Generation generation = ++generation_;
         handle_ = spawn(*executor_, make(generation), name_);
         return generation;
@@ -49,10 +61,16 @@ public:
         std::exchange(handle_, {}).cancel();
     }
 
+    Generation makeStale() noexcept { return ++generation_; }
+    void cancel() const { handle_.cancel(); }
+    void release() noexcept { handle_ = {}; }
+
     Generation generation() const noexcept { return generation_; }
     bool isCurrent(Generation generation) const noexcept { return generation == generation_; }
     // Whether the task started last has not finished yet (false after stop()).
     bool isRunning() const noexcept { return !handle_.isFinished(); }
+    // Whether a task is held, finished or not (none after stop() and release()).
+    bool holdsTask() const noexcept { return static_cast<bool>(handle_); }
     const TaskHandle<T>& handle() const noexcept { return handle_; }
 
 private:

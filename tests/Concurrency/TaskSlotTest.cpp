@@ -136,5 +136,80 @@ TEST_F(TaskSlotTest, AMemberCoroutineKeepsItsOwnerForTheCall) {
     EXPECT_TRUE(weak.expired()) << "released when the call ended";
 }
 
+// An owner whose older task is left to run on: it waits, then acts only when
+// its generation is still the slot's, and counts every task that woke up.
+struct Watch : std::enable_shared_from_this<Watch> {
+    explicit Watch(MainExecutor& executor) : slot(executor, "watch") {}
+
+    static Task<void> wait(std::weak_ptr<Watch> weak, Generation generation) {
+        co_await sleep(100ms);
+        const auto self = weak.lock();
+        if (!self) {
+            co_return;
+        }
+        ++self->woken;
+        if (self->slot.isCurrent(generation) && !isCancelled()) {
+            self->acted.push_back(generation);
+        }
+    }
+    auto make() {
+        return [weak = weak_from_this()](Generation generation) { return wait(weak, generation); };
+    }
+
+    TaskSlot<> slot;
+    int woken = 0;
+    std::vector<Generation> acted;
+};
+
+TEST_F(TaskSlotTest, ReplaceAndMakeStaleLeaveTheOlderTaskToRunOnAsAStaleOne) {
+    const auto watch = std::make_shared<Watch>(executor);
+    const Generation first = watch->slot.start(watch->make());
+    const TaskHandle<void> older = watch->slot.handle();
+    executor.advanceBy(50ms);
+    const Generation second = watch->slot.replace(watch->make());
+    EXPECT_EQ(second, first + 1);
+    EXPECT_FALSE(older.isCancelled()) << "not cut short";
+    EXPECT_FALSE(watch->slot.handle() == older);
+    executor.advanceBy(50ms);
+    EXPECT_TRUE(older.isFinished());
+    EXPECT_EQ(watch->woken, 1) << "it ran to its check after its full wait";
+    EXPECT_TRUE(watch->acted.empty()) << "and found itself stale";
+    executor.advanceBy(50ms);
+    EXPECT_EQ(watch->acted, std::vector<Generation>{second});
+
+    watch->slot.replace(watch->make());
+    EXPECT_EQ(watch->slot.makeStale(), second + 2);
+    EXPECT_TRUE(watch->slot.holdsTask()) << "the stale task is still held";
+    EXPECT_FALSE(watch->slot.handle().isCancelled());
+    executor.advanceBy(100ms);
+    EXPECT_EQ(watch->woken, 3);
+    EXPECT_EQ(watch->acted.size(), 1U);
+}
+
+TEST_F(TaskSlotTest, CancelKeepsTheTaskAndItsGenerationAndReleaseForgetsItUntouched) {
+    const auto watch = std::make_shared<Watch>(executor);
+    const Generation started = watch->slot.start(watch->make());
+    watch->slot.cancel();
+    EXPECT_TRUE(watch->slot.handle().isCancelled());
+    EXPECT_TRUE(watch->slot.holdsTask());
+    EXPECT_TRUE(watch->slot.isCurrent(started));
+    executor.runUntilIdle();
+    EXPECT_EQ(watch->woken, 1) << "woken early by the cancel";
+    EXPECT_TRUE(watch->acted.empty());
+    EXPECT_TRUE(watch->slot.holdsTask()) << "finished, and still held";
+    EXPECT_FALSE(watch->slot.isRunning());
+
+    const Generation next = watch->slot.start(watch->make());
+    const TaskHandle<void> task = watch->slot.handle();
+    watch->slot.release();
+    EXPECT_FALSE(watch->slot.holdsTask());
+    EXPECT_FALSE(watch->slot.isRunning());
+    EXPECT_TRUE(watch->slot.isCurrent(next));
+    executor.advanceBy(100ms);
+    EXPECT_FALSE(task.isCancelled());
+    EXPECT_EQ(watch->acted, std::vector<Generation>{next})
+        << "the released task still ran as the current one";
+}
+
 } // namespace
 } // namespace PELLACOR_TEST_FILE

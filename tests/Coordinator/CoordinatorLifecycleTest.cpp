@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 namespace pellacor::testing {
 namespace PELLACOR_TEST_FILE {
@@ -52,6 +54,23 @@ TEST_F(Lifecycle, LaunchPauseStaysPausedReadsNothingAndStartsNoAttempt) {
     executor.advanceBy(2s);
     EXPECT_EQ(trust->log.count("isTrusted"), 2U);
     EXPECT_EQ(reader->log.callCount(), 0U);
+}
+
+// The fixture connected its callbacks when it built the coordinator: a second
+// wiring is refused and logged, and the first one keeps hearing everything.
+TEST_F(Lifecycle, TheCallbacksAreGivenOnceAndASecondWiringTakesNothingOver) {
+    Coordinator& c = start();
+    take();
+    std::vector<State> heardBySecond;
+    Coordinator::Callbacks second;
+    second.onStateChange = [&](State state) { heardBySecond.push_back(state); };
+    EXPECT_FALSE(c.connect(std::move(second)));
+    EXPECT_THAT(take(),
+                ElementsAre("log(fault) 司令塔の知らせ先はもう渡されています。二度目は受け付けません"));
+
+    c.pause();
+    EXPECT_THAT(take(), ElementsAre("log(default) 状態 starting → paused", "state(paused)"));
+    EXPECT_THAT(heardBySecond, IsEmpty());
 }
 
 TEST_F(Lifecycle, StartIsOnceOnlyAndNeverAfterShutdown) {

@@ -412,7 +412,7 @@ TEST_F(StandIn, AFailedReadTeachesNothing) {
 TEST_F(StandIn, TheWidthIsToldWhenItChangesAndStoredBeforeItIsTold) {
     Coordinator& c = collapsed();
     std::vector<std::optional<double>> seenByListener;
-    c.onUserSwitcherWidth = [&](double) { seenByListener.push_back(c.userSwitcherWidth()); };
+    alsoOnUserSwitcherWidth = [&](double) { seenByListener.push_back(c.userSwitcherWidth()); };
     // A read that finds the real one this wide.
     const auto readOf = [&](double width) {
         reader->items = {control(), realSwitcher(width)};

@@ -212,7 +212,7 @@ TEST_F(Visibility, AFailedAnswerForgetsThePlanSoTheSamePlanIsSentAgain) {
     Coordinator& c = collapsed();
     visibility->replies.immediate(Result::timeout());
     // The user resumes after the failure, and the start collapses again: the same plan is asked for.
-    c.onStateChange = [&c](State state) {
+    alsoOnStateChange = [&c](State state) {
         if (state == State::paused) {
             c.resume();
         }

@@ -97,21 +97,42 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::adopt(std::shared_ptr<Coord
     coordinator = std::move(made);
     EXPECT_NE(coordinator, nullptr);
     Coordinator& c = *coordinator;
-    c.belowBarVisible = [this] { return belowBarVisible; };
-    c.onStateChange = [this](State s) { note("state({})", core::rawValue(s)); };
-    c.onItemsChange = [this](const auto& list) { note("items({})", list.size()); };
-    c.onProfileChange = [this](const core::Profile&) { note("profile"); };
-    c.onTrustChange = [this](bool b) { note("trust({})", b); };
-    c.onPermissionWaitChange = [this](bool b) { note("permissionWait({})", b); };
-    c.onRestrictionConfirmed = [this] { note("restrictionConfirmed"); };
-    c.onBelowBar = [this](bool b) { note("belowBar({})", b); };
-    c.onUserSwitcherStandIn = [this](bool b) { note("standIn({})", b); };
-    c.onNotchOverflowChange = [this](const auto& set) { note("notchOverflow({})", set.size()); };
-    c.onLayoutOrder = [this](const auto& order) {
-        note("layoutOrder({})", order ? static_cast<long long>(order->size()) : -1LL);
-    };
-    c.onUserSwitcherAnswer = [this](bool b) { note("userSwitcherAnswer({})", b); };
-    c.onUserSwitcherWidth = [this](double w) { note("userSwitcherWidth({})", w); };
+    EXPECT_TRUE(c.connect({
+        .belowBarVisible = [this] { return belowBarVisible; },
+        .onStateChange =
+            [this](State s) {
+                note("state({})", core::rawValue(s));
+                if (alsoOnStateChange) {
+                    alsoOnStateChange(s);
+                }
+            },
+        .onItemsChange = [this](const auto& list) { note("items({})", list.size()); },
+        .onProfileChange =
+            [this](const core::Profile& profile) {
+                note("profile");
+                if (alsoOnProfileChange) {
+                    alsoOnProfileChange(profile);
+                }
+            },
+        .onTrustChange = [this](bool b) { note("trust({})", b); },
+        .onPermissionWaitChange = [this](bool b) { note("permissionWait({})", b); },
+        .onRestrictionConfirmed = [this] { note("restrictionConfirmed"); },
+        .onBelowBar = [this](bool b) { note("belowBar({})", b); },
+        .onUserSwitcherStandIn = [this](bool b) { note("standIn({})", b); },
+        .onNotchOverflowChange = [this](const auto& set) { note("notchOverflow({})", set.size()); },
+        .onLayoutOrder =
+            [this](const auto& order) {
+                note("layoutOrder({})", order ? static_cast<long long>(order->size()) : -1LL);
+            },
+        .onUserSwitcherAnswer = [this](bool b) { note("userSwitcherAnswer({})", b); },
+        .onUserSwitcherWidth =
+            [this](double w) {
+                note("userSwitcherWidth({})", w);
+                if (alsoOnUserSwitcherWidth) {
+                    alsoOnUserSwitcherWidth(w);
+                }
+            },
+    }));
     return c;
 }
 

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
@@ -182,6 +183,12 @@ protected:
     bool ownItemPlaced = true;
     std::optional<bool> ownItemOnBar = true;
     bool belowBarVisible = true;
+    // What a test does besides noting it when the coordinator tells a state,
+    // the user switcher's width or a profile it changed itself (the coordinator
+    // takes its callbacks once, in `adopt`).
+    std::function<void(State)> alsoOnStateChange;
+    std::function<void(double)> alsoOnUserSwitcherWidth;
+    std::function<void(const core::Profile&)> alsoOnProfileChange;
 
     Coordinator::Timings timings;
     std::vector<std::string> events;

@@ -23,11 +23,16 @@ class CoordinatorProbe {
 public:
     using State = core::MenuBarState;
 
+    // A task slot's generation, as the counts the tests compare.
+    template <typename T> static int generation(const concurrency::TaskSlot<T>& slot) {
+        return static_cast<int>(slot.generation());
+    }
+
     static State base(const Coordinator& c) { return c.base; }
     static bool captureInUse(Coordinator& c) { return c.captureInUse; }
     static const std::optional<PauseReason>& pauseReason(Coordinator& c) { return c.pauseReason; }
-    static int startGeneration(Coordinator& c) { return c.startGeneration; }
-    static const concurrency::TaskHandle<void>& startTask(Coordinator& c) { return c.startTask; }
+    static int startGeneration(Coordinator& c) { return generation(c.startTask); }
+    static const concurrency::TaskHandle<void>& startTask(Coordinator& c) { return c.startTask.handle(); }
     static std::optional<concurrency::Instant> startedAt(Coordinator& c) { return c.startedAt; }
     static bool isShutDown(Coordinator& c) { return c.isShutDown; }
     static bool hasStarted(Coordinator& c) { return c.hasStarted; }
@@ -35,7 +40,7 @@ public:
     static int grantRetriesLeft(Coordinator& c) { return c.grantRetriesLeft; }
     static int offBarStreak(Coordinator& c) { return c.offBarStreak; }
     static std::optional<bool> accessibilityTrusted(Coordinator& c) { return c.accessibilityTrusted; }
-    static const concurrency::TaskHandle<void>& trustTask(Coordinator& c) { return c.trustTask; }
+    static const concurrency::TaskHandle<void>& trustTask(Coordinator& c) { return c.trustTask.handle(); }
     static bool knownUntrusted(Coordinator& c) { return c.knownUntrusted(); }
 
     static const core::Profile& profile(const Coordinator& c) { return c.profile; }
@@ -55,10 +60,13 @@ public:
         }
         return owners;
     }
-    static const concurrency::TaskHandle<void>& rereadTask(Coordinator& c) { return c.rereadTask; }
+    static const concurrency::TaskHandle<void>& rereadTask(Coordinator& c) { return c.rereadTask.handle(); }
     static int rereadRequests(Coordinator& c) { return c.rereadRequests; }
-    static const concurrency::TaskHandle<void>& refreshTask(Coordinator& c) { return c.refreshTask; }
-    static std::optional<int> readMark(Coordinator& c) { return c.readMark(); }
+    static const concurrency::TaskHandle<void>& refreshTask(Coordinator& c) { return c.refreshTask.handle(); }
+    static std::optional<int> readMark(Coordinator& c) {
+        const auto mark = c.readMark();
+        return mark ? std::optional(static_cast<int>(*mark)) : std::nullopt;
+    }
     static const std::map<int, core::AppKey>& temporaryReveals(const Coordinator& c) {
         return c.temporaryReveals;
     }
@@ -72,9 +80,9 @@ public:
         return ids;
     }
     static bool isPressingItem(Coordinator& c) { return c.isPressingItem; }
-    static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notchState; }
+    static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notch.notchState; }
     static bool foldRescue(const Coordinator& c) { return c.foldRescue; }
-    static int notchChangeCount(const Coordinator& c) { return c.notchChangeCount; }
+    static int notchChangeCount(const Coordinator& c) { return c.notch.notchChangeCount; }
     // Stores a planner state as a check does; true when what is hidden changed.
     static bool applyNotch(Coordinator& c, core::NotchPlanner::State state) {
         return c.applyNotch(std::move(state));
@@ -83,11 +91,13 @@ public:
                                                 std::set<core::AppKey> visible, std::optional<double> right) {
         return c.notchInput(std::move(items), std::move(visible), right);
     }
-    static bool isCheckingNotch(Coordinator& c) { return c.isCheckingNotch; }
-    static bool isScreenWatchRunning(Coordinator& c) { return c.isScreenWatchRunning; }
-    static int notchPlainStreak(Coordinator& c) { return c.notchPlainStreak; }
-    static int notchGeneration(Coordinator& c) { return c.notchGeneration; }
-    static const concurrency::TaskHandle<void>& notchTask(Coordinator& c) { return c.notchTask; }
+    static bool isCheckingNotch(Coordinator& c) { return c.notch.isCheckingNotch; }
+    static bool isScreenWatchRunning(Coordinator& c) { return c.notch.isScreenWatchRunning; }
+    static int notchPlainStreak(Coordinator& c) { return c.notch.notchPlainStreak; }
+    static int notchGeneration(Coordinator& c) { return generation(c.notch.notchTask); }
+    static const concurrency::TaskHandle<void>& notchTask(Coordinator& c) {
+        return c.notch.notchTask.handle();
+    }
 
     static std::string describe(const system::ItemReading::Result& result) {
         return Coordinator::describe(result);
@@ -100,30 +110,36 @@ public:
         return Coordinator::isWorthRetrying(report);
     }
     static const std::optional<bool>& revealAfterStart(const Coordinator& c) { return c.revealAfterStart; }
-    static const std::optional<bool>& deferredOrder(const Coordinator& c) { return c.deferredOrder; }
+    static const std::optional<bool>& deferredOrder(const Coordinator& c) {
+        return c.orderWriting.deferredOrder;
+    }
     static bool isBelowBarShown(Coordinator& c) { return c.isBelowBarShown; }
     // The hover watch's reveal, for a panel closed behind the coordinator's
     // back while the watch could not run.
     static void hoverReveal(Coordinator& c) { c.hoverReveal(); }
-    static const concurrency::TaskHandle<void>& collapseTask(Coordinator& c) { return c.collapseTask; }
-    static int collapseGeneration(Coordinator& c) { return c.collapseGeneration; }
-    static const concurrency::TaskHandle<void>& hoverTask(Coordinator& c) { return c.hoverTask; }
-    static int hoverGeneration(Coordinator& c) { return c.hoverGeneration; }
+    static const concurrency::TaskHandle<void>& collapseTask(Coordinator& c) {
+        return c.collapseTask.handle();
+    }
+    static int collapseGeneration(Coordinator& c) { return generation(c.collapseTask); }
+    static const concurrency::TaskHandle<void>& hoverTask(Coordinator& c) { return c.hoverTask.handle(); }
+    static int hoverGeneration(Coordinator& c) { return generation(c.hoverTask); }
 
     static const std::optional<core::VisibilityPlan>& requestedPlan(Coordinator& c) {
         return c.requestedPlan;
     }
-    static int restrictGeneration(Coordinator& c) { return c.restrictGeneration; }
-    static const concurrency::TaskHandle<void>& applyTask(Coordinator& c) { return c.applyTask; }
+    static int restrictGeneration(Coordinator& c) { return generation(c.applyTask); }
+    static const concurrency::TaskHandle<void>& applyTask(Coordinator& c) { return c.applyTask.handle(); }
     static std::optional<concurrency::Instant> unrestrictedSince(Coordinator& c) {
         return c.unrestrictedSince;
     }
     static bool hasRequestedRestriction(Coordinator& c) { return c.hasRequestedRestriction; }
     static std::set<core::AppKey> notchPlanOverflow(Coordinator& c) { return c.notchPlanOverflow(); }
 
-    static int placeShownGeneration(Coordinator& c) { return c.placeShownGeneration; }
-    static const concurrency::TaskHandle<void>& placeShownTask(Coordinator& c) { return c.placeShownTask; }
-    static bool reorderWaitingForFolder(Coordinator& c) { return c.reorderWaitingForFolder; }
+    static int placeShownGeneration(Coordinator& c) { return generation(c.orderWriting.placeShownTask); }
+    static const concurrency::TaskHandle<void>& placeShownTask(Coordinator& c) {
+        return c.orderWriting.placeShownTask.handle();
+    }
+    static bool reorderWaitingForFolder(Coordinator& c) { return c.orderWriting.reorderWaitingForFolder; }
     static std::map<core::AppKey, int> shownIconCounts(Coordinator& c) { return c.shownIconCounts(); }
 
     // A switch's field alone, as `setSwitch` holds it the moment before its
@@ -151,8 +167,8 @@ public:
     }
 
     static bool isDragWatchRunning(Coordinator& c) { return c.isDragWatchRunning; }
-    static int dragGeneration(Coordinator& c) { return c.dragGeneration; }
-    static const concurrency::TaskHandle<void>& dragTask(Coordinator& c) { return c.dragTask; }
+    static int dragGeneration(Coordinator& c) { return generation(c.dragTask); }
+    static const concurrency::TaskHandle<void>& dragTask(Coordinator& c) { return c.dragTask.handle(); }
 
     static const std::optional<bool>& realUserSwitcherInBar(const Coordinator& c) {
         return c.realUserSwitcherInBar;
@@ -160,7 +176,7 @@ public:
     static bool userSwitcherUnreachable(const Coordinator& c) { return c.userSwitcherUnreachable; }
     static bool isUserSwitcherStandInShown(Coordinator& c) { return c.isUserSwitcherStandInShown; }
     static const concurrency::TaskHandle<OrderOutcome>& standInPlacement(Coordinator& c) {
-        return c.standInPlacement;
+        return c.standInPlacement.handle();
     }
 };
 

@@ -225,10 +225,10 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
     // With the panel off the notch handling ends and brings them back, which
     // the hook sees.
     std::vector<std::string> seen;
-    run.coordinator().onNotchOverflowChange = [&](const std::set<AppKey>&) {
+    const auto following = run.events().onNotchOverflowChange.observe([&](const std::set<AppKey>&) {
         seen.emplace_back(delegate.panels().belowBar().isOpen() ? "open" : "closed");
         seen.emplace_back(run.coordinator().belowBarShown() ? "shown" : "not shown");
-    };
+    });
     const pellacor::testing::LogCapture log;
     delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, false);
     run.time->settle();
@@ -317,7 +317,7 @@ TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown
     core::Profile profile = run.coordinator().currentProfile();
     profile.assign(AppKey(hiddenApp), core::Section::shown);
     run.coordinator().setProfile(profile);
-    run.coordinator().onNotchOverflowChange({});
+    run.events().onNotchOverflowChange.notify({});
     EXPECT_FALSE(listed()) << "refreshed while shown";
 
     // Closed behind the coordinator's back, which then hears of it as from the window.
@@ -326,7 +326,7 @@ TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown
     ASSERT_FALSE(run.coordinator().belowBarShown());
     profile.assign(AppKey(hiddenApp), core::Section::hidden);
     run.coordinator().setProfile(profile);
-    run.coordinator().onNotchOverflowChange({AppKey("com.example.anything")});
+    run.events().onNotchOverflowChange.notify({AppKey("com.example.anything")});
     EXPECT_FALSE(listed()) << "not refreshed while closed";
 }
 
@@ -562,7 +562,7 @@ TEST(AppDelegateWiringTest, ThePermissionWaitGivesTheSystemAMomentEarlyInARunTha
         ASSERT_EQ(run.time->runFor(launched + c.enteredAt - run.executor.now()), Outcome::done);
         delegate.panels().permissionGuide().close();
         const pellacor::testing::LogCapture log;
-        run.coordinator().onPermissionWaitChange(true);
+        run.events().onPermissionWaitChange.notify(true);
         if (!c.waits) {
             EXPECT_TRUE(guideShown(delegate)) << "at once";
             continue;
@@ -601,7 +601,7 @@ TEST(AppDelegateWiringTest, LeavingTheWaitCancelsTheDelayedGuideAndClosesTheWind
     delegate.showPermissionGuide();
     ASSERT_TRUE(guideShown(delegate));
     EXPECT_EQ(delegate.panels().permissionGuide().model().trusted(), std::optional(true));
-    run.coordinator().onPermissionWaitChange(false);
+    run.events().onPermissionWaitChange.notify(false);
     EXPECT_FALSE(guideShown(delegate));
 }
 
@@ -691,6 +691,31 @@ TEST(AppDelegateWiringTest, TheGeneralPageFollowsTheStateAndItsPauseAndResumeBut
     general.onResume();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     EXPECT_EQ(general.pauseReason(), std::nullopt);
+}
+
+// The engine's news that two areas follow reaches them in one order: a state
+// the control item before the General page, the trust the permission guide
+// before the General page.
+TEST(AppDelegateWiringTest, TheControlItemAndTheGuideHearTheEngineBeforeTheGeneralPage) {
+    const Computer computer;
+    ProgramRun run(computer, computer.scenario());
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    const auto& control = *delegate.statusItems().controlItem();
+    const auto& guide = delegate.panels().permissionGuide().model();
+    std::vector<std::string> seen;
+    const auto following =
+        delegate.settings().general()->observers.observe([&](app::GeneralModel::Property p) {
+            if (p == app::GeneralModel::Property::state) {
+                seen.push_back(std::string("control item ") + std::string(core::rawValue(control.state())));
+            } else if (p == app::GeneralModel::Property::trusted) {
+                seen.push_back(std::string("guide ") +
+                               (guide.trusted() == std::optional(false) ? "untrusted" : "?"));
+            }
+        });
+    run.coordinator().pause();
+    run.events().onTrustChange.notify(false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"control item paused", "guide untrusted"}));
 }
 
 TEST(AppDelegateWiringTest, TheRelaunchShutsDownInTerminationsOrderOnceAndThenEnds) {

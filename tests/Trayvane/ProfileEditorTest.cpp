@@ -120,7 +120,7 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
                             {"status:" + std::string(a) + "::Item-0", 50},
                             {"status:" + std::string(b) + "::Item-0", 40}};
         open(document());
-        coordinator->onProfileChange = [weak = std::weak_ptr<SettingsStore>(store)](const Profile& profile) {
+        alsoOnProfileChange = [weak = std::weak_ptr<SettingsStore>(store)](const Profile& profile) {
             if (const auto saving = weak.lock()) {
                 saving->updateActive(profile);
             }

@@ -14,6 +14,7 @@
 #include "Support/TrackedServices.h"
 #include "Trayvane/App/AppDelegate.h"
 #include "Trayvane/App/EngineComponent.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/EntryPoint.h"
 #include "Trayvane/App/HotkeysComponent.h"
 #include "Trayvane/App/IntegrationsComponent.h"
@@ -142,6 +143,8 @@ struct ProgramRun {
     }
 
     coordinator::Coordinator& coordinator() const { return *delegate->engine().coordinator(); }
+    // What the coordinator tells the shell, where a test may follow it or tell it as the coordinator would.
+    app::EngineEvents& events() const { return delegate->engine().events(); }
     core::MenuBarState state() const { return coordinator().effectiveState(); }
     bool reaches(core::MenuBarState wanted, concurrency::Duration limit = 30s) {
         return time->runUntil([&] { return state() == wanted; }, limit) == DesktopTime::Outcome::done;

@@ -1,11 +1,13 @@
 #include "Trayvane/App/AppDelegate.h"
 
 #include "Concurrency/MainExecutor.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
 #include "MenuBarSystem/Login/LoginItem.h"
 #include "Trayvane/App/EngineComponent.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/HotkeysComponent.h"
 #include "Trayvane/App/IntegrationsComponent.h"
 #include "Trayvane/App/PanelsComponent.h"
@@ -14,7 +16,6 @@
 #include "Trayvane/App/StatusItemsComponent.h"
 #include "Trayvane/Common/AppInfo.h"
 #include "Trayvane/Common/IconStore.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/MainMenu/MainMenu.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
@@ -35,6 +36,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 using core::MenuBarState;
 
@@ -78,11 +80,12 @@ void AppDelegate::applicationDidFinishLaunching() {
     engine_ = std::make_unique<EngineComponent>(environment_, services_, settingsStore_->activeProfile(),
                                                 statusItems_->controlItem());
     const auto& coordinator = engine_->coordinator();
-    // The areas that follow the engine, each wiring its own callbacks of it.
-    settings_ = SettingsComponent::create(environment_, services_, settingsStore_, coordinator);
-    statusItems_->addStandIn(coordinator);
-    panels_ = PanelsComponent::create(environment_, services_, coordinator, statusItems_->controlItem(),
-                                      launchedAt_);
+    // The areas that follow the engine, each subscribing to what it needs of its events.
+    settings_ =
+        SettingsComponent::create(environment_, services_, settingsStore_, coordinator, engine_->events());
+    statusItems_->addStandIn(coordinator, engine_->events());
+    panels_ = PanelsComponent::create(environment_, services_, coordinator, engine_->events(),
+                                      statusItems_->controlItem(), launchedAt_);
     rules_ = RulesComponent::create(environment_, services_, settingsStore_, settings_->profileEditor(),
                                     settings_->rulesModel());
     integrations_ =
@@ -101,17 +104,16 @@ void AppDelegate::applicationDidFinishLaunching() {
     integrations_->openEntryPoint(std::exchange(pendingURLs_, {}));
 }
 
-// The coordinator's news that several areas follow: a read of the items
-// reaches the sections page, the panels and the icons; a state the control
-// item and the General page show; the trust the guide and the General page
-// show; a restriction that took effect confirms the system version.
+// The coordinator's news that several areas follow, each taken by one
+// observer in the order its steps need: a read of the items reaches the
+// sections page, then the panels (the below-bar panel before the search
+// panel), then the icons; a state the control item, then the General page
+// show; the trust the guide, then the General page show; a restriction that
+// took effect confirms the system version.
 void AppDelegate::connectEngine() {
     const std::weak_ptr<PanelsComponent> weakPanels = panels_;
-    const auto& coordinator = engine_->coordinator();
-    if (!coordinator) {
-        return;
-    }
-    coordinator->onItemsChange =
+    EngineEvents& events = engine_->events();
+    engineNews_.push_back(events.onItemsChange.observe(
         [weakSettings = std::weak_ptr<SettingsComponent>(settings_), weakPanels,
          icons = std::weak_ptr<IconStore>(services_.icons)](const std::vector<core::ItemSnapshot>& items) {
             if (const auto settings = weakSettings.lock()) {
@@ -129,10 +131,10 @@ void AppDelegate::connectEngine() {
             if (const auto store = icons.lock()) {
                 store->prefetch(owners);
             }
-        };
-    coordinator->onStateChange =
-        whileAlive(weak_from_this(), [](AppDelegate& self, MenuBarState state) { self.showState(state); });
-    coordinator->onTrustChange =
+        }));
+    engineNews_.push_back(events.onStateChange.observe(
+        whileAlive(weak_from_this(), [](AppDelegate& self, MenuBarState state) { self.showState(state); })));
+    engineNews_.push_back(events.onTrustChange.observe(
         [weakPanels, weakGeneral = std::weak_ptr<GeneralModel>(settings_->general())](bool trusted) {
             if (const auto panels = weakPanels.lock()) {
                 panels->permissionGuide().model().setTrusted(trusted);
@@ -140,11 +142,11 @@ void AppDelegate::connectEngine() {
             if (const auto general = weakGeneral.lock()) {
                 general->setTrusted(trusted);
             }
-        };
-    coordinator->onRestrictionConfirmed = [preferences = services_.launchPreferences,
-                                           hostInfo = environment_.platform.hostInfo]() mutable {
-        preferences.confirmOSVersion(AppInfo::osVersion(*hostInfo));
-    };
+        }));
+    engineNews_.push_back(events.onRestrictionConfirmed.observe(
+        [preferences = services_.launchPreferences, hostInfo = environment_.platform.hostInfo]() mutable {
+            preferences.confirmOSVersion(AppInfo::osVersion(*hostInfo));
+        }));
 }
 
 // Whoever changed the document (the editor, the sections page, the

@@ -141,6 +141,8 @@ private:
     std::unique_ptr<HotkeysComponent> hotkeys_;
     // The profile bar, the sections page, the coordinator and the panels following the store.
     core::Subscription storeFollowing_;
+    // What the delegate follows of the engine's news (`connectEngine`).
+    std::vector<core::Subscription> engineNews_;
     std::vector<std::string> pendingURLs_;
 
     bool hasLaunched_ = false;

@@ -1,6 +1,7 @@
 #include "Trayvane/App/EngineComponent.h"
 
 #include "MenuBarCore/Support/Log.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Coordinator/Coordinator.h"
@@ -11,7 +12,8 @@
 namespace pellacor::app {
 
 EngineComponent::EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
-                                 const core::Profile& profile, const std::weak_ptr<ControlItem>& control) {
+                                 const core::Profile& profile, const std::weak_ptr<ControlItem>& control)
+    : events_(EngineEvents::create()) {
     CoordinatorComposition::Inputs inputs{
         .platform = environment.platform,
         .selfBundleID = services.selfBundleID,
@@ -48,7 +50,9 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
     coordinator_ = composition_->makeCoordinator();
     if (!coordinator_) {
         core::Log::app().error("司令塔を作れませんでした（隠しません）");
+        return;
     }
+    coordinator_->connect(events_->callbacks());
 }
 
 EngineComponent::~EngineComponent() = default;

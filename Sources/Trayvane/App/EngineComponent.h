@@ -22,15 +22,17 @@ namespace pellacor::app {
 
 class CoordinatorComposition;
 class ControlItem;
+class EngineEvents;
 struct SharedServices;
 
 // The engine: the services the coordinator runs on (composed as the program
 // composes them, the hang watchdog started at once and pinging the executor
 // through a relay cut when this goes) and the coordinator over them, starting
 // from the state document's active profile. It reads the control item's
-// frame, place and presence on the bar, weakly. The other components set the
-// coordinator's callbacks before `start`; `takeDown` shuts it down, which
-// lifts the restriction. Main thread.
+// frame, place and presence on the bar, weakly. The coordinator's callbacks
+// are given once, here, to the engine's events, where every other component
+// follows what it needs of them (subscribing before `start`); `takeDown`
+// shuts the coordinator down, which lifts the restriction. Main thread.
 class EngineComponent {
 public:
     EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
@@ -42,11 +44,14 @@ public:
     // Nothing when the coordinator refused its values: the program then hides nothing.
     const std::shared_ptr<coordinator::Coordinator>& coordinator() const { return coordinator_; }
     const CoordinatorComposition& composition() const { return *composition_; }
+    // What the coordinator tells, for whoever follows it; there also without a coordinator.
+    EngineEvents& events() const { return *events_; }
 
     void start(std::optional<coordinator::PauseReason> reason);
     void takeDown();
 
 private:
+    std::shared_ptr<EngineEvents> events_;
     std::unique_ptr<CoordinatorComposition> composition_;
     std::shared_ptr<system::HangWatchdog> hangWatchdog_;
     std::shared_ptr<coordinator::Coordinator> coordinator_;

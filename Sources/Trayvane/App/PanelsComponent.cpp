@@ -1,14 +1,15 @@
 #include "Trayvane/App/PanelsComponent.h"
 
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Planning/BelowBarEntry.h"
 #include "MenuBarCore/Planning/BelowBarList.h"
 #include "MenuBarCore/Planning/SearchCandidate.h"
 #include "MenuBarCore/Planning/SearchList.h"
 #include "MenuBarCore/Support/Log.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/Common/DefaultsKey.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Onboarding/PermissionGuideWindowController.h"
 #include "Trayvane/Onboarding/SystemPlaces.h"
@@ -25,6 +26,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 using coordinator::PressSource;
 
@@ -42,16 +44,15 @@ std::optional<core::Rect> controlItemFrame(const std::weak_ptr<ControlItem>& con
 
 } // namespace
 
-std::shared_ptr<PanelsComponent> PanelsComponent::create(const ProgramEnvironment& environment,
-                                                         const SharedServices& services,
-                                                         const std::shared_ptr<Coordinator>& coordinator,
-                                                         const std::weak_ptr<ControlItem>& control,
-                                                         double launchedAt) {
+std::shared_ptr<PanelsComponent>
+PanelsComponent::create(const ProgramEnvironment& environment, const SharedServices& services,
+                        const std::shared_ptr<Coordinator>& coordinator, EngineEvents& events,
+                        const std::weak_ptr<ControlItem>& control, double launchedAt) {
     auto component =
         std::shared_ptr<PanelsComponent>(new PanelsComponent(environment, services, coordinator, launchedAt));
-    component->wireBelowBar(control);
+    component->wireBelowBar(events, control);
     component->wireSearch();
-    component->wireGuide(services.places);
+    component->wireGuide(events, services.places);
     return component;
 }
 
@@ -91,7 +92,7 @@ PanelsComponent::~PanelsComponent() = default;
 // user closed it; the coordinator asks whether it is on screen, opens it at
 // the control item with fresh entries, closes it, and has it follow the
 // notch's overflow.
-void PanelsComponent::wireBelowBar(const std::weak_ptr<ControlItem>& control) {
+void PanelsComponent::wireBelowBar(EngineEvents& events, const std::weak_ptr<ControlItem>& control) {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator_;
     belowBar_->onPress = [weakCoordinator, executor = executor_](const core::BelowBarEntry& entry) {
         concurrency::spawn(*executor, pressFromPanel(weakCoordinator, entry, PressSource::belowBar),
@@ -101,16 +102,12 @@ void PanelsComponent::wireBelowBar(const std::weak_ptr<ControlItem>& control) {
         whileAlive(weakCoordinator, [](Coordinator& coordinator) { coordinator.belowBarDidClose(); });
     belowBar_->controlFrame = [control] { return controlItemFrame(control); };
 
-    const auto coordinator = coordinator_.lock();
-    if (!coordinator) {
-        return;
-    }
     const std::weak_ptr<PanelsComponent> weakSelf = weak_from_this();
-    coordinator->belowBarVisible = [weakSelf] {
+    engineNews_.push_back(events.answerBelowBarVisible([weakSelf] {
         const auto self = weakSelf.lock();
         return self && self->belowBar_->panel() != nullptr && self->belowBar_->panel()->isVisible();
-    };
-    coordinator->onBelowBar = [weakSelf, weakCoordinator, control](bool show) {
+    }));
+    engineNews_.push_back(events.onBelowBar.observe([weakSelf, weakCoordinator, control](bool show) {
         const auto self = weakSelf.lock();
         if (!self) {
             return;
@@ -122,9 +119,9 @@ void PanelsComponent::wireBelowBar(const std::weak_ptr<ControlItem>& control) {
         const auto engine = weakCoordinator.lock();
         self->belowBar_->show(engine ? belowBarEntries(*engine) : std::vector<core::BelowBarEntry>{},
                               controlItemFrame(control));
-    };
-    coordinator->onNotchOverflowChange = whileAlive(
-        weakSelf, [](PanelsComponent& self, const std::set<core::AppKey>&) { self.refreshBelowBar(); });
+    }));
+    engineNews_.push_back(events.onNotchOverflowChange.observe(whileAlive(
+        weakSelf, [](PanelsComponent& self, const std::set<core::AppKey>&) { self.refreshBelowBar(); })));
 }
 
 // The search panel presses through the coordinator too; opening it closes
@@ -151,16 +148,14 @@ void PanelsComponent::wireSearch() {
 
 // The guide's buttons other than the relaunch (the delegate's), and the
 // coordinator's wait for the permission.
-void PanelsComponent::wireGuide(const std::shared_ptr<SystemPlaces>& places) {
+void PanelsComponent::wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places) {
     const std::weak_ptr<PanelsComponent> weakSelf = weak_from_this();
     auto& guide = permissionGuide_->model();
     guide.onOpenSettings = whileAlive(std::weak_ptr<SystemPlaces>(places),
                                       [](SystemPlaces& system) { system.openAccessibilitySettings(); });
     guide.onClose = whileAlive(weakSelf, [](PanelsComponent& self) { self.permissionGuide_->close(); });
-    if (const auto coordinator = coordinator_.lock()) {
-        coordinator->onPermissionWaitChange = whileAlive(
-            weakSelf, [](PanelsComponent& self, bool waiting) { self.permissionWaitChanged(waiting); });
-    }
+    engineNews_.push_back(events.onPermissionWaitChange.observe(whileAlive(
+        weakSelf, [](PanelsComponent& self, bool waiting) { self.permissionWaitChanged(waiting); })));
 }
 
 // -- The panels' lists ----------------------------------------------------------
@@ -218,13 +213,10 @@ void PanelsComponent::toggleSearch() {
 
 concurrency::Task<void> PanelsComponent::pressFromPanel(std::weak_ptr<Coordinator> weak,
                                                         core::BelowBarEntry entry, PressSource source) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto press = coordinator->pressItem(std::move(entry), source);
-    coordinator.reset();
-    [[maybe_unused]] auto outcome = co_await std::move(press);
+    auto press = [entry = std::move(entry), source](Coordinator& coordinator) {
+        return coordinator.pressItem(entry, source);
+    };
+    [[maybe_unused]] auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), std::move(press));
 }
 
 // -- The permission guide --------------------------------------------------------

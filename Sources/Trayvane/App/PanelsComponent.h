@@ -2,6 +2,7 @@
 
 #include "Concurrency/Sleep.h"
 #include "Concurrency/TaskHandle.h"
+#include "MenuBarCore/Support/Subscription.h"
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/Launch/LaunchPreferences.h"
 
@@ -22,6 +23,7 @@ namespace pellacor::app {
 
 class BelowBarController;
 class ControlItem;
+class EngineEvents;
 class PermissionGuideWindowController;
 class SearchController;
 class SystemPlaces;
@@ -42,7 +44,7 @@ public:
     // `launchedAt` is when the program was made, in seconds of the executor's clock.
     static std::shared_ptr<PanelsComponent>
     create(const ProgramEnvironment& environment, const SharedServices& services,
-           const std::shared_ptr<coordinator::Coordinator>& coordinator,
+           const std::shared_ptr<coordinator::Coordinator>& coordinator, EngineEvents& events,
            const std::weak_ptr<ControlItem>& control, double launchedAt);
     ~PanelsComponent();
     PanelsComponent(const PanelsComponent&) = delete;
@@ -70,9 +72,9 @@ private:
     PanelsComponent(const ProgramEnvironment& environment, const SharedServices& services,
                     const std::shared_ptr<coordinator::Coordinator>& coordinator, double launchedAt);
 
-    void wireBelowBar(const std::weak_ptr<ControlItem>& control);
+    void wireBelowBar(EngineEvents& events, const std::weak_ptr<ControlItem>& control);
     void wireSearch();
-    void wireGuide(const std::shared_ptr<SystemPlaces>& places);
+    void wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places);
     void refreshBelowBar();
     void refreshSearch();
     // The wait for the permission: the guide at once, or after a grace delay early in the run.
@@ -95,6 +97,9 @@ private:
     std::unique_ptr<BelowBarController> belowBar_;
     std::unique_ptr<SearchController> search_;
     concurrency::TaskHandle<void> pendingPermissionGuide_;
+    // What the panels follow of the engine's news, and their answer to whether the below-bar panel is on
+    // screen.
+    std::vector<core::Subscription> engineNews_;
 };
 
 } // namespace pellacor::app

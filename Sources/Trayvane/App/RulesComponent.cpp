@@ -1,9 +1,9 @@
 #include "Trayvane/App/RulesComponent.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarSystem/Watching/AppActivityWatcher.h"
 #include "Trayvane/App/SharedServices.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Integrations/ProfileEditorLink.h"
 #include "Trayvane/Integrations/RuleApps.h"
 #include "Trayvane/Integrations/RuleRunner.h"
@@ -15,6 +15,8 @@
 #include <utility>
 
 namespace pellacor::app {
+
+using concurrency::whileAlive;
 
 namespace {
 

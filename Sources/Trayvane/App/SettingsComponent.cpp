@@ -1,13 +1,14 @@
 #include "Trayvane/App/SettingsComponent.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
 #include "MenuBarSystem/Login/LoginItem.h"
 #include "MenuBarSystem/Private/LayoutFolder.h"
 #include "MenuBarSystem/Safety/HealthCheck.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/FeatureSwitches.h"
 #include "Trayvane/App/SharedServices.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfileEditor.h"
@@ -21,6 +22,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 using coordinator::OrderOutcome;
 
@@ -39,17 +41,18 @@ bool editProfiles(const std::weak_ptr<ProfileEditor>& weakEditor, std::string_vi
 
 } // namespace
 
-std::shared_ptr<SettingsComponent>
-SettingsComponent::create(const ProgramEnvironment& environment, const SharedServices& services,
-                          std::shared_ptr<SettingsStore> store,
-                          const std::shared_ptr<Coordinator>& coordinator) {
+std::shared_ptr<SettingsComponent> SettingsComponent::create(const ProgramEnvironment& environment,
+                                                             const SharedServices& services,
+                                                             std::shared_ptr<SettingsStore> store,
+                                                             const std::shared_ptr<Coordinator>& coordinator,
+                                                             EngineEvents& events) {
     auto component = std::shared_ptr<SettingsComponent>(
         new SettingsComponent(environment, services, std::move(store), coordinator));
     // The switches are read into the engine and the General page first.
     if (coordinator) {
         FeatureSwitches::connect(coordinator, component->general_, services.revealPreferences);
     }
-    component->wireSections();
+    component->wireSections(events);
     component->wireGeneral(environment, services);
     component->wireProfileBar();
     component->wireWindow();
@@ -99,7 +102,7 @@ SettingsComponent::~SettingsComponent() {
 // The sections page's changes and the coordinator's own go into the store,
 // which the page, the coordinator and the panels follow (`StoreFollowers`);
 // built with the engine, so that the first items read already reach the page.
-void SettingsComponent::wireSections() {
+void SettingsComponent::wireSections(EngineEvents& events) {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
     const std::weak_ptr<SettingsStore> weakStore = store_;
     const auto save = whileAlive(
@@ -113,18 +116,14 @@ void SettingsComponent::wireSections() {
         save(profile);
         concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, true), "reorder");
     };
-    const auto coordinator = coordinator_.lock();
-    if (!coordinator) {
-        return;
-    }
-    coordinator->onLayoutOrder =
+    engineNews_.push_back(events.onLayoutOrder.observe(
         whileAlive(std::weak_ptr<SectionsModel>(sectionsModel_),
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
                        sections.update(order);
-                   });
+                   })));
     // The coordinator's own change: the store's followers hand it back equal,
     // so the coordinator does nothing more with it.
-    coordinator->onProfileChange = save;
+    engineNews_.push_back(events.onProfileChange.observe(save));
 }
 
 // The login item's default once per installation, the General page's login
@@ -281,13 +280,8 @@ QWidget* SettingsComponent::visibleWindow() const {
 }
 
 concurrency::Task<void> SettingsComponent::rereadLayoutOrder(std::weak_ptr<Coordinator> weak) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto reread = coordinator->refreshLayoutOrder();
-    coordinator.reset();
-    co_await std::move(reread);
+    auto reread = [](Coordinator& coordinator) { return coordinator.refreshLayoutOrder(); };
+    [[maybe_unused]] const bool ran = co_await concurrency::awaitWhileAlive(std::move(weak), reread);
 }
 
 // -- The layout-folder grant -------------------------------------------------------
@@ -295,14 +289,9 @@ concurrency::Task<void> SettingsComponent::rereadLayoutOrder(std::weak_ptr<Coord
 concurrency::Task<void> SettingsComponent::applyOrderFromPage(std::weak_ptr<SettingsComponent> weakSelf,
                                                               std::weak_ptr<Coordinator> weak,
                                                               bool reordered) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto order = coordinator->applyOrder(reordered);
-    coordinator.reset();
-    const OrderOutcome outcome = co_await std::move(order);
-    if (!needsTheFolder(outcome)) {
+    auto apply = [reordered](Coordinator& coordinator) { return coordinator.applyOrder(reordered); };
+    const auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), apply);
+    if (!outcome || !needsTheFolder(*outcome)) {
         co_return;
     }
     if (const auto self = weakSelf.lock()) {
@@ -359,23 +348,19 @@ void SettingsComponent::layoutFolderPanelEnded(const std::optional<std::filesyst
 }
 
 concurrency::Task<void> SettingsComponent::applyGrantedOrder(std::weak_ptr<Coordinator> weak) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
-    auto refresh = coordinator->refreshLayoutOrder();
-    coordinator.reset();
-    co_await std::move(refresh);
-    coordinator = weak.lock();
-    if (!coordinator) {
+    auto refresh = [](Coordinator& coordinator) { return coordinator.refreshLayoutOrder(); };
+    const bool refreshed = co_await concurrency::awaitWhileAlive(weak, refresh);
+    if (!refreshed) {
         co_return;
     }
     // The reorder that waited for the folder is carried out now.
-    auto order = coordinator->applyOrder(coordinator->reorderIsWaitingForFolder());
-    coordinator.reset();
-    const OrderOutcome outcome = co_await std::move(order);
-    coordinator = weak.lock();
-    if (coordinator && !needsTheFolder(outcome) && outcome.kind() != OrderOutcome::Kind::skipped) {
+    auto applyWaiting = [](Coordinator& coordinator) {
+        return coordinator.applyOrder(coordinator.reorderIsWaitingForFolder());
+    };
+    const auto outcome = co_await concurrency::awaitWhileAlive(weak, applyWaiting);
+    const auto coordinator = weak.lock();
+    if (coordinator && outcome && !needsTheFolder(*outcome) &&
+        outcome->kind() != OrderOutcome::Kind::skipped) {
         coordinator->forgetReorderWaitingForFolder();
     }
 }

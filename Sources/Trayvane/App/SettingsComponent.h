@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/Task.h"
+#include "MenuBarCore/Support/Subscription.h"
 #include "Trayvane/App/LayoutFolderPanel.h"
 #include "Trayvane/App/ProgramEnvironment.h"
 
@@ -26,6 +27,7 @@ class LoginItem;
 
 namespace pellacor::app {
 
+class EngineEvents;
 class GeneralModel;
 class IconStore;
 class ProfileEditor;
@@ -52,8 +54,8 @@ class SettingsComponent : public std::enable_shared_from_this<SettingsComponent>
 public:
     static std::shared_ptr<SettingsComponent>
     create(const ProgramEnvironment& environment, const SharedServices& services,
-           std::shared_ptr<SettingsStore> store,
-           const std::shared_ptr<coordinator::Coordinator>& coordinator);
+           std::shared_ptr<SettingsStore> store, const std::shared_ptr<coordinator::Coordinator>& coordinator,
+           EngineEvents& events);
     ~SettingsComponent();
     SettingsComponent(const SettingsComponent&) = delete;
     SettingsComponent& operator=(const SettingsComponent&) = delete;
@@ -86,7 +88,7 @@ private:
                       std::shared_ptr<SettingsStore> store,
                       const std::shared_ptr<coordinator::Coordinator>& coordinator);
 
-    void wireSections();
+    void wireSections(EngineEvents& events);
     void wireGeneral(const ProgramEnvironment& environment, const SharedServices& services);
     void wireProfileBar();
     void wireWindow();
@@ -115,6 +117,8 @@ private:
     std::shared_ptr<SettingsWindowController> settingsWindow_;
     bool layoutFolderPanelUp_ = false;
     LayoutFolderPanel::Dismiss dismissLayoutFolderPanel_;
+    // What the sections page follows of the engine's news.
+    std::vector<core::Subscription> engineNews_;
 };
 
 } // namespace pellacor::app

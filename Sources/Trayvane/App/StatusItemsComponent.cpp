@@ -1,13 +1,14 @@
 #include "Trayvane/App/StatusItemsComponent.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 #include "MenuBarSystem/Input/InputClock.h"
 #include "MenuBarSystem/Session/UserSwitch.h"
+#include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/App/StandInPress.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Common/UserDefaults.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/StatusItem/UserSwitcherItem.h"
@@ -19,6 +20,7 @@
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using coordinator::Coordinator;
 
 namespace {
@@ -65,12 +67,12 @@ StatusItemsComponent::StatusItemsComponent(const ProgramEnvironment& environment
 
 StatusItemsComponent::~StatusItemsComponent() = default;
 
-void StatusItemsComponent::addStandIn(const std::shared_ptr<Coordinator>& coordinator) {
+void StatusItemsComponent::addStandIn(const std::shared_ptr<Coordinator>& coordinator, EngineEvents& events) {
     // Without an engine there is no stand-in to show, only the control item's switch of users.
     if (coordinator) {
         buildUserSwitcherItem(coordinator);
-        keepUserSwitcherAnswers(*coordinator);
-        wireStandInPress(*coordinator);
+        keepUserSwitcherAnswers(*coordinator, events);
+        wireStandInPress(*coordinator, events);
     }
     offerUserSwitch();
 }
@@ -119,7 +121,7 @@ StatusItemsComponent::userSwitcherAnswer(std::optional<bool> remembered,
 
 // What the coordinator learns of the real switcher is remembered for the
 // next run, and a change of the system's style forgets the width it measured.
-void StatusItemsComponent::keepUserSwitcherAnswers(Coordinator& coordinator) {
+void StatusItemsComponent::keepUserSwitcherAnswers(Coordinator& coordinator, EngineEvents& events) {
     const UserDefaults controlCenter =
         UserDefaults::currentHost(platform_.preferencesDomain, *platform_.fileManager, controlCenterDomain);
     coordinator.restoreUserSwitcherAnswer(userSwitcherAnswer(
@@ -128,15 +130,14 @@ void StatusItemsComponent::keepUserSwitcherAnswers(Coordinator& coordinator) {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator.shared_from_this();
     const std::weak_ptr<UserSwitcherItem> weakItem = userSwitcherItem_;
     UserDefaults defaults = revealPreferences_.defaults;
-    coordinator.onUserSwitcherAnswer = [defaults](bool inBar) mutable {
-        defaults.setBool(DefaultsKey::realUserSwitcherInBar, inBar);
-    };
-    coordinator.onUserSwitcherWidth = [defaults, weakItem](double width) mutable {
+    engineNews_.push_back(events.onUserSwitcherAnswer.observe(
+        [defaults](bool inBar) mutable { defaults.setBool(DefaultsKey::realUserSwitcherInBar, inBar); }));
+    engineNews_.push_back(events.onUserSwitcherWidth.observe([defaults, weakItem](double width) mutable {
         defaults.setNumber(DefaultsKey::realUserSwitcherWidth, width);
         if (const auto item = weakItem.lock()) {
             item->refreshLook();
         }
-    };
+    }));
     userSwitcherStyleObserver_ = std::make_unique<UserSwitcherStyleObserver>(
         platform_.preferencesObserving,
         UserDefaults::globalDomainFile(platform_.fileManager->homeDirectory()).string(), *executor_,
@@ -155,11 +156,11 @@ void StatusItemsComponent::keepUserSwitcherAnswers(Coordinator& coordinator) {
 // through one `StandInPress`. Its fallback menu opens only while a failed
 // press still answers the user's click, which the input clock tells: any key
 // or button pressed since means the user has moved on.
-void StatusItemsComponent::wireStandInPress(Coordinator& coordinator) {
+void StatusItemsComponent::wireStandInPress(Coordinator& coordinator, EngineEvents& events) {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator.shared_from_this();
     const std::weak_ptr<UserSwitcherItem> weakItem = userSwitcherItem_;
-    coordinator.onUserSwitcherStandIn =
-        whileAlive(weakItem, [](UserSwitcherItem& item, bool shown) { item.setShown(shown); });
+    engineNews_.push_back(events.onUserSwitcherStandIn.observe(
+        whileAlive(weakItem, [](UserSwitcherItem& item, bool shown) { item.setShown(shown); })));
     standInPress_ = std::make_shared<StandInPress>(StandInPress::Services{
         .executor = executor_,
         .now = concurrency::nowOf(*executor_),

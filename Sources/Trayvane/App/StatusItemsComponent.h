@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuBarCore/Support/Subscription.h"
 #include "Platform/PropertyListValue.h"
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/Launch/LaunchPreferences.h"
@@ -8,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace pellacor::coordinator {
 class Coordinator;
@@ -20,6 +22,7 @@ class UserSwitch;
 namespace pellacor::app {
 
 class ControlItem;
+class EngineEvents;
 class StandInPress;
 class UserSwitcherItem;
 class UserSwitcherStyleObserver;
@@ -41,7 +44,7 @@ public:
     StatusItemsComponent(const StatusItemsComponent&) = delete;
     StatusItemsComponent& operator=(const StatusItemsComponent&) = delete;
 
-    void addStandIn(const std::shared_ptr<coordinator::Coordinator>& coordinator);
+    void addStandIn(const std::shared_ptr<coordinator::Coordinator>& coordinator, EngineEvents& events);
 
     const std::shared_ptr<ControlItem>& controlItem() const { return controlItem_; }
 
@@ -55,8 +58,8 @@ public:
 
 private:
     void buildUserSwitcherItem(const std::weak_ptr<coordinator::Coordinator>& coordinator);
-    void keepUserSwitcherAnswers(coordinator::Coordinator& coordinator);
-    void wireStandInPress(coordinator::Coordinator& coordinator);
+    void keepUserSwitcherAnswers(coordinator::Coordinator& coordinator, EngineEvents& events);
+    void wireStandInPress(coordinator::Coordinator& coordinator, EngineEvents& events);
     void offerUserSwitch();
 
     platform::PlatformServices platform_;
@@ -68,6 +71,8 @@ private:
     std::shared_ptr<UserSwitcherItem> userSwitcherItem_;
     std::shared_ptr<StandInPress> standInPress_;
     std::shared_ptr<system::UserSwitch> userSwitch_;
+    // What the stand-in follows of the engine's news.
+    std::vector<core::Subscription> engineNews_;
     std::unique_ptr<UserSwitcherStyleObserver> userSwitcherStyleObserver_;
 };
 

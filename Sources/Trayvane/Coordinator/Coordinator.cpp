@@ -1,6 +1,7 @@
 #include "Trayvane/Coordinator/Coordinator.h"
 
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 
 #include <utility>
@@ -62,26 +63,24 @@ std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timi
         new Coordinator(std::move(services), std::move(timings), std::move(clocks)));
 }
 
-Coordinator::Coordinator(Services services, Timings timings, Clocks clocks)
-    : reader(std::move(services.reader)), visibility(std::move(services.visibility)),
-      appWatcher(std::move(services.appWatcher)), captureWatcher(std::move(services.captureWatcher)),
-      health(std::move(services.health)), pointer(std::move(services.pointer)),
-      hover(std::move(services.hover)), trust(std::move(services.trust)),
-      dragWatcher(std::move(services.dragWatcher)), screens(std::move(services.screens)),
-      reorderer(std::move(services.reorderer)), executor(*clocks.executor), now(std::move(clocks.now)),
-      ownItemPlaced(std::move(services.ownItemPlaced)), ownItemOnBar(std::move(services.ownItemOnBar)),
-      sleep(std::move(clocks.sleep)), revealSleep(std::move(clocks.revealSleep)),
-      wallClock(std::move(clocks.wallClock)), hoverTick(timings.hoverTick),
-      hoverIdleTick(timings.hoverIdleTick), trustCheckInterval(timings.trustCheckInterval),
-      autoCollapseAfter(timings.autoCollapseAfter), autoCollapseTick(timings.autoCollapseTick),
-      selfBundleID(std::move(timings.selfBundleID)), rereadDelays(std::move(timings.rereadDelays)),
-      quickReadDelayList(std::move(timings.quickReadDelays)),
-      startRetryDelays(std::move(timings.startRetryDelays)),
-      foldedCheckDelays(std::move(timings.foldedCheckDelays)),
-      hiddenBarPollDelays(std::move(timings.hiddenBarPollDelays)),
-      temporaryRevealLimit(timings.temporaryRevealLimit), temporaryLiftLimit(timings.temporaryLiftLimit),
-      temporaryLeaveLimit(timings.temporaryLeaveLimit), pressLimit(timings.pressLimit),
-      notchTick(timings.notchTick), profile(std::move(timings.profile)) {}
+Coordinator::Coordinator(Services givenServices, Timings givenTimings, Clocks givenClocks)
+    : services(std::move(givenServices)), clocks(std::move(givenClocks)), timings(std::move(givenTimings)),
+      profile(timings.profile), notch(*clocks.executor), orderWriting(*clocks.executor),
+      startTask(*clocks.executor, "start"), rereadTask(*clocks.executor, "reread"),
+      refreshTask(*clocks.executor, "refresh"), applyTask(*clocks.executor, "apply"),
+      collapseTask(*clocks.executor, "autoCollapse"), hoverTask(*clocks.executor, "hoverWatch"),
+      trustTask(*clocks.executor, "trust"), dragTask(*clocks.executor, "drag read"),
+      standInPlacement(*clocks.executor, "stand-in placement") {}
+
+bool Coordinator::connect(Callbacks given) {
+    if (isConnected) {
+        core::Log::app().fault("司令塔の知らせ先はもう渡されています。二度目は受け付けません");
+        return false;
+    }
+    isConnected = true;
+    callbacks = std::move(given);
+    return true;
+}
 
 // Only releases the fields: the tasks hold the coordinator weakly and end on their own.
 Coordinator::~Coordinator() = default;
@@ -98,7 +97,7 @@ MenuBarState Coordinator::effectiveState() const {
 }
 
 bool Coordinator::isEarlyInRun() const {
-    return startedAt && now() - *startedAt < startUpPeriod;
+    return startedAt && clocks.now() - *startedAt < startUpPeriod;
 }
 
 core::LogLevel Coordinator::progressLevel() const {
@@ -110,22 +109,19 @@ void Coordinator::start(std::optional<PauseReason> pauseAtLaunch) {
         return;
     }
     hasStarted = true;
-    startedAt = now();
+    startedAt = clocks.now();
 
-    std::weak_ptr<Coordinator> weak = weak_from_this();
-    captureWatcher->start([weak](const system::CaptureUse& use) {
-        if (auto self = weak.lock()) {
-            self->captureUseChanged(use);
-        }
-    });
+    services.captureWatcher->start(
+        concurrency::whileAlive(weak_from_this(), [](Coordinator& self, const system::CaptureUse& use) {
+            self.captureUseChanged(use);
+        }));
     // The first reading is only stored: the hub runs below through the first state change.
-    captureInUse = captureWatcher->current().revealsAll();
+    captureInUse = services.captureWatcher->current().revealsAll();
 
-    appWatcher->start([weak](const system::AppActivity& event) {
-        if (auto self = weak.lock()) {
-            self->appActivity(event);
-        }
-    });
+    services.appWatcher->start(
+        concurrency::whileAlive(weak_from_this(), [](Coordinator& self, const system::AppActivity& event) {
+            self.appActivity(event);
+        }));
 
     startTrustChecks();
 
@@ -171,7 +167,7 @@ void Coordinator::appActivity(const system::AppActivity& event) {
     // Copied: the calls below may reach back into the model.
     const std::string bundleID = event.bundleID(); // NOLINT(performance-unnecessary-copy-initialization)
     const core::AppKey app(bundleID);
-    if (bundleID != selfBundleID && (app.isApple() || profile.section(app) == core::Section::shown)) {
+    if (bundleID != timings.selfBundleID && (app.isApple() || profile.section(app) == core::Section::shown)) {
         schedulePlaceShown(2s);
     }
     if (knownOwners.contains(app)) {
@@ -186,8 +182,8 @@ void Coordinator::setBase(MenuBarState state, std::optional<PauseReason> reason)
     const MenuBarState oldBase = base;
 
     if (state == MenuBarState::paused) {
-        // A start attempt or fold rescue under way becomes stale.
-        ++startGeneration;
+        // A start attempt or fold rescue under way becomes stale; what it awaits is not cut short.
+        startTask.makeStale();
         if (base != MenuBarState::paused || !pauseReason) {
             pauseReason = reason ? std::move(*reason) : PauseReason::manual();
         }
@@ -199,18 +195,19 @@ void Coordinator::setBase(MenuBarState state, std::optional<PauseReason> reason)
     stateDidChange(previous);
 
     if ((oldBase == MenuBarState::needsPermission) != (state == MenuBarState::needsPermission)) {
-        if (onPermissionWaitChange) {
-            onPermissionWaitChange(state == MenuBarState::needsPermission);
+        if (callbacks.onPermissionWaitChange) {
+            callbacks.onPermissionWaitChange(state == MenuBarState::needsPermission);
         }
     }
 }
 
 void Coordinator::beginStarting() {
-    const int generation = ++startGeneration;
     setFoldRescue(false);
     setBase(MenuBarState::starting, std::nullopt);
     // An earlier attempt is not cancelled: its generation makes it stale.
-    startTask = concurrency::spawn(executor, startAttempt(weak_from_this(), reader, generation));
+    startTask.replace([this](Generation generation) {
+        return startAttempt(weak_from_this(), services.reader, generation);
+    });
 }
 
 void Coordinator::stateDidChange(MenuBarState previous) {
@@ -233,18 +230,17 @@ void Coordinator::stateDidChange(MenuBarState previous) {
     updateDragWatch();
     updateNotchWatch();
 
-    if (deferredOrder && !isShutDown && reorderer && isWritableState(current)) {
-        const bool reordered = *deferredOrder;
-        deferredOrder.reset();
-        concurrency::spawn(executor, flushDeferredOrder(weak_from_this(), reordered));
+    if (orderWriting.deferredOrder && !isShutDown && services.reorderer && isWritableState(current)) {
+        const bool reordered = *orderWriting.takeDeferred();
+        concurrency::spawn(*clocks.executor, flushDeferredOrder(weak_from_this(), reordered));
     }
 
     if (current == MenuBarState::collapsed && !isShowingState(previous)) {
         schedulePlaceShown(0s);
     }
 
-    if (current != previous && onStateChange) {
-        onStateChange(current);
+    if (current != previous && callbacks.onStateChange) {
+        callbacks.onStateChange(current);
     }
 
     if (previous == MenuBarState::starting && current != MenuBarState::starting && revealAfterStart) {
@@ -293,11 +289,10 @@ void Coordinator::shutdown() {
 
     updateStandIn();
 
-    trustTask.cancel();
-    trustTask = {};
+    trustTask.stop();
 
-    appWatcher->stop();
-    captureWatcher->stop();
+    services.appWatcher->stop();
+    services.captureWatcher->stop();
 }
 
 } // namespace pellacor::coordinator

@@ -5,6 +5,7 @@
 #include "Concurrency/Sleep.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskHandle.h"
+#include "Concurrency/TaskSlot.h"
 #include "Concurrency/Time.h"
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "MenuBarCore/Model/AppKey.h"
@@ -34,7 +35,9 @@
 #include "MenuBarSystem/Watching/MenuBarDragWatching.h"
 #include "MenuBarSystem/Watching/PointerSensing.h"
 #include "MenuBarSystem/Watching/ScreenSensing.h"
+#include "Trayvane/Coordinator/NotchWatch.h"
 #include "Trayvane/Coordinator/OrderOutcome.h"
+#include "Trayvane/Coordinator/OrderWriting.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Coordinator/PressSource.h"
 
@@ -51,16 +54,20 @@ namespace pellacor::coordinator {
 
 // The program's engine: owns the menu-bar state machine, the model read from the
 // bar and every task that keeps the system in line with the user's plan. It lives
-// on the main executor; every field is touched there only. The application
-// delegate holds the one strong reference; tasks and watcher handlers hold it
-// weakly, so dropping it ends them at their next check.
+// on the main executor; every field is touched there only. The engine component
+// holds the one strong reference; tasks and watcher handlers hold it weakly, so
+// dropping it ends them at their next check. It tells the shell what changed
+// through one set of callbacks, given once (`connect`).
 //
 // Its member functions are spread over one file per concern (Coordinator.cpp for
-// the lifecycle and the state hub, CoordinatorVisibility.cpp for enforcement, …).
+// the lifecycle and the state hub, CoordinatorVisibility.cpp for enforcement, …);
+// the notch handling's and the order writing's own state are classes of their
+// own (NotchWatch, OrderWriting), and each kind of task has its TaskSlot.
 class Coordinator final : public system::PressRevealing, public std::enable_shared_from_this<Coordinator> {
 public:
     using Duration = concurrency::Duration;
     using Instant = concurrency::Instant;
+    using Generation = concurrency::Generation;
 
     // The services the coordinator talks to. The first five are required; an
     // absent optional one switches its feature off.
@@ -127,9 +134,48 @@ public:
         concurrency::WallClock wallClock;
     };
 
+    // What the coordinator tells the shell and the one thing it asks it, all
+    // optional (one left empty is not told; the query then answers false).
+    // Given once, through `connect`, before `start`.
+    struct Callbacks {
+        // The below-bar panel is on screen.
+        std::function<bool()> belowBarVisible;
+        // The effective state changed.
+        std::function<void(core::MenuBarState)> onStateChange;
+        // A read changed the items.
+        std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
+        // The coordinator changed the active profile itself (new applications
+        // adopted, a Command-drag, the bar's order adopted).
+        std::function<void(const core::Profile&)> onProfileChange;
+        // The Accessibility trust became known or changed.
+        std::function<void(bool)> onTrustChange;
+        // The base state entered (true) or left (false) `needsPermission`.
+        std::function<void(bool)> onPermissionWaitChange;
+        // A restriction took effect.
+        std::function<void()> onRestrictionConfirmed;
+        // The below-bar panel is to be shown or closed.
+        std::function<void(bool)> onBelowBar;
+        // The stand-in item is to be shown or hidden.
+        std::function<void(bool)> onUserSwitcherStandIn;
+        // What the notch handling keeps off the bar changed.
+        std::function<void(const std::set<core::AppKey>&)> onNotchOverflowChange;
+        // The bar's order of applications; nothing when the layout folder is not granted.
+        std::function<void(const std::optional<std::vector<core::AppKey>>&)> onLayoutOrder;
+        // The real user switcher was found in or missing from the bar.
+        std::function<void(bool)> onUserSwitcherAnswer;
+        // The real user switcher was measured, in points.
+        std::function<void(double)> onUserSwitcherWidth;
+    };
+
     // Nothing when a required service or clock is missing, the hidden-bar wait
     // has no delay, or a loop's step is not positive.
     static std::shared_ptr<Coordinator> create(Services services, Timings timings, Clocks clocks);
+
+    // Gives the shell's callbacks and query, once. A second call is refused
+    // (false, logged as a fault) and changes nothing: each callback has one
+    // receiver, which fans the news out to whoever follows it, and a second
+    // wiring would silently take the first one's place.
+    bool connect(Callbacks given);
 
     // The quick reads after an application launch: 0.3, 0.4, 0.5, 0.8, 1.0, 1.5 s.
     static std::vector<Duration> quickReadDelays();
@@ -163,7 +209,7 @@ public:
     const core::Profile& currentProfile() const { return profile; }
     // The items of the latest read, every one of them.
     const std::vector<core::ItemSnapshot>& currentItems() const { return items; }
-    const std::string& ownBundleID() const { return selfBundleID; }
+    const std::string& ownBundleID() const { return timings.selfBundleID; }
     bool hasShutDown() const { return isShutDown; }
     // What else the shell's panels, pages and guide read: whether the
     // below-bar panel is shown and a panel's press is under way, the notch
@@ -171,10 +217,10 @@ public:
     // (nothing before the first check) and the applications running now.
     bool belowBarShown() const { return isBelowBarShown; }
     bool pressingItem() const { return isPressingItem; }
-    const core::NotchPlanner::State& currentNotchState() const { return notchState; }
+    const core::NotchPlanner::State& currentNotchState() const { return notch.notchState; }
     bool foldRescueActive() const { return foldRescue; }
     std::optional<bool> trusted() const { return accessibilityTrusted; }
-    const std::set<std::string>& runningBundleIDs() const { return appWatcher->runningBundleIDs(); }
+    const std::set<std::string>& runningBundleIDs() const { return services.appWatcher->runningBundleIDs(); }
     // The applications whose items the program lets the bar show: those both
     // the restriction in force and the one last asked for allow (the bar holds
     // the old one until the new one takes effect), and that were let show
@@ -188,8 +234,8 @@ public:
     static constexpr Duration restrictionSettle = std::chrono::seconds(3);
     // A reorder of the user's waits for the layout folder's grant; the grant
     // replays it, and forgets it once it no longer needs the folder.
-    bool reorderIsWaitingForFolder() const { return reorderWaitingForFolder; }
-    void forgetReorderWaitingForFolder() { reorderWaitingForFolder = false; }
+    bool reorderIsWaitingForFolder() const { return orderWriting.reorderWaitingForFolder; }
+    void forgetReorderWaitingForFolder() { orderWriting.reorderWaitingForFolder = false; }
 
     // -- Enforcement -----------------------------------------------------------
 
@@ -304,8 +350,6 @@ public:
     // -- Settable by the shell --------------------------------------------------
 
     std::shared_ptr<system::ItemPressing> presser;
-    // The below-bar panel is on screen.
-    std::function<bool()> belowBarVisible;
 
     // The user's feature switches, all off until set. A change brings what
     // the switch governs in line at once (hover: the hover watch; below bar:
@@ -324,24 +368,10 @@ private:
     bool notchOverflowEnabled = false;
     bool userSwitcherStandInEnabled = false;
 
-public:
-    std::function<void(core::MenuBarState)> onStateChange;
-    std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
-    std::function<void(const core::Profile&)> onProfileChange;
-    std::function<void(bool)> onTrustChange;
-    std::function<void(bool)> onPermissionWaitChange;
-    std::function<void()> onRestrictionConfirmed;
-    std::function<void(bool)> onBelowBar;
-    std::function<void(bool)> onUserSwitcherStandIn;
-    std::function<void(const std::set<core::AppKey>&)> onNotchOverflowChange;
-    std::function<void(const std::optional<std::vector<core::AppKey>>&)> onLayoutOrder;
-    std::function<void(bool)> onUserSwitcherAnswer;
-    std::function<void(double)> onUserSwitcherWidth;
-
 private:
     friend class CoordinatorProbe; // the tests' window onto the model
 
-    Coordinator(Services services, Timings timings, Clocks clocks);
+    Coordinator(Services givenServices, Timings givenTimings, Clocks givenClocks);
 
     // -- State machine (Coordinator.cpp) ----------------------------------------
 
@@ -369,39 +399,41 @@ private:
     // The start attempt: reads, judges the read, retries passing problems, waits
     // while the bar looks hidden, then decides through `finishStarting`.
     static concurrency::Task<void> startAttempt(std::weak_ptr<Coordinator> weak,
-                                                std::shared_ptr<system::ItemReading> reader, int generation);
+                                                std::shared_ptr<system::ItemReading> reader,
+                                                Generation generation);
     // Polls for the own item while only Apple's items can be read; true when the
     // attempt should read again, false when it has become stale.
     static concurrency::Task<bool> waitForMenuBarToShow(std::weak_ptr<Coordinator> weak,
                                                         std::shared_ptr<system::ItemReading> reader,
-                                                        int generation);
+                                                        Generation generation);
     // The decision after the last read of an attempt.
     void finishStarting(const system::ItemReading::Result& result, const system::HealthReport& report);
     // Starts the fold rescue: hiding goes on while it watches for the control item.
     void checkOwnItemAppears();
     static concurrency::Task<void> foldRescueTask(std::weak_ptr<Coordinator> weak,
-                                                  std::shared_ptr<system::ItemReading> reader, int generation,
-                                                  std::string selfBundleID, std::vector<Duration> delays);
+                                                  std::shared_ptr<system::ItemReading> reader,
+                                                  Generation generation, std::string selfBundleID,
+                                                  std::vector<Duration> delays);
     // The rescue's first checks, after each of `delays`, counting only reads made
     // while collapsed; true when they ran out without an end, for the slow polls.
     static concurrency::Task<bool> foldRescueFirstChecks(std::weak_ptr<Coordinator> weak,
                                                          std::shared_ptr<system::ItemReading> reader,
-                                                         int generation, std::string selfBundleID,
+                                                         Generation generation, std::string selfBundleID,
                                                          std::vector<Duration> delays,
                                                          concurrency::Sleep sleep);
     // Then every 2 s without limit while the chevron shows the item is folded.
     static concurrency::Task<void> foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
                                                          std::shared_ptr<system::ItemReading> reader,
-                                                         int generation, std::string selfBundleID,
+                                                         Generation generation, std::string selfBundleID,
                                                          concurrency::Sleep sleep);
     // Still hiding under the rescue of this generation; the cancellation is the caller's to test.
-    static bool isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, int generation);
+    static bool isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, Generation generation);
     // The same, and the rescue not cancelled.
-    static bool foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, int generation);
+    static bool foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, Generation generation);
     // A revealed bar or a camera shows everything: a read then proves nothing.
     static bool barShowsEverything(const std::shared_ptr<Coordinator>& self);
     // Whether a start attempt of this generation may still act.
-    bool isStartCurrent(int generation) const;
+    bool isStartCurrent(Generation generation) const;
     // A read's summary for the log: count, owners and whether the chevron is there.
     static std::string describe(const system::ItemReading::Result& result);
     // Only Apple's items were read, none of them the own: the bar itself seems hidden.
@@ -427,10 +459,10 @@ private:
 
     // The restriction generation, when the bar has been without restriction for
     // long enough that a read now shows every item; nothing otherwise.
-    std::optional<int> readMark() const;
+    std::optional<Generation> readMark() const;
     static concurrency::Task<void> refreshRead(std::weak_ptr<Coordinator> weak,
                                                std::shared_ptr<system::ItemReading> reader,
-                                               std::optional<int> mark, int generation);
+                                               std::optional<Generation> mark, int generation);
     // Full reads after launches, coalesced into one task.
     void scheduleReread();
     static concurrency::Task<void> runReread(std::weak_ptr<Coordinator> weak);
@@ -455,7 +487,7 @@ private:
     // What `allowedOnBar` tells, as an allow plan, or no restriction for everything.
     core::VisibilityPlan allowedPlan() const;
     void restrict(core::VisibilityPlan plan);
-    static concurrency::Task<void> applyPlan(std::weak_ptr<Coordinator> weak, int generation,
+    static concurrency::Task<void> applyPlan(std::weak_ptr<Coordinator> weak, Generation generation,
                                              std::shared_ptr<system::VisibilityControlling> visibility,
                                              core::VisibilityPlan plan);
     void restrictionFinished(const system::SystemResult<core::VisibilityPlan>& result);
@@ -473,16 +505,16 @@ private:
     void updateAutoCollapse();
     // Counts the time the pointer spends away from the menu bar, in ticks, and
     // collapses once it reaches the limit.
-    static concurrency::Task<void> autoCollapseLoop(std::weak_ptr<Coordinator> weak, int generation,
+    static concurrency::Task<void> autoCollapseLoop(std::weak_ptr<Coordinator> weak, Generation generation,
                                                     Duration limit, Duration tick,
                                                     std::shared_ptr<system::PointerSensing> pointer,
                                                     concurrency::Sleep sleep);
     // Feeds the hover dwell with samples and checks a completed dwell: no menu
     // open, and for the right-hand band that it really is empty space.
-    static concurrency::Task<void> hoverLoop(std::weak_ptr<Coordinator> weak, int generation,
+    static concurrency::Task<void> hoverLoop(std::weak_ptr<Coordinator> weak, Generation generation,
                                              std::shared_ptr<system::HoverSensing> hover);
     // Whether a hover loop of this generation may still act.
-    static bool isHoverCurrent(const std::shared_ptr<Coordinator>& self, int generation);
+    static bool isHoverCurrent(const std::shared_ptr<Coordinator>& self, Generation generation);
     // Each bumps its loop's generation, cancels the task and forgets it.
     void stopAutoCollapse();
     void stopHoverWatch();
@@ -518,8 +550,8 @@ private:
     void updateNotchWatch();
     // Checks after 2.5 s, 5 s, then every 10 s while nothing changes; a change
     // brings the rhythm back to the first interval.
-    static concurrency::Task<void> notchWatch(std::weak_ptr<Coordinator> weak, int generation, Duration tick,
-                                              concurrency::Sleep sleep);
+    static concurrency::Task<void> notchWatch(std::weak_ptr<Coordinator> weak, Generation generation,
+                                              Duration tick, concurrency::Sleep sleep);
     static concurrency::Task<void> checkNotchFromNotice(std::weak_ptr<Coordinator> weak);
     static concurrency::Task<bool> checkNotchBody(std::weak_ptr<Coordinator> weak);
     // The coordinator after one of the check's reads, the reading mark cleared;
@@ -544,8 +576,6 @@ private:
     // Stores the planner's state; true, with a log line, an enforce and the
     // callback, when the overflow set changed.
     bool applyNotch(core::NotchPlanner::State state);
-    // Logs when the screen in use turns notched or plain.
-    void noteActiveScreen(const core::NotchPlanner::ActiveScreen& active);
     // Asks the notch handling to make room for a folded control item, or stops asking.
     void setFoldRescue(bool on);
 
@@ -555,8 +585,6 @@ private:
     bool canWriteNow() const;
     // The states in which the layout order may be written.
     static bool isWritableState(core::MenuBarState state);
-    // Stores a request into a pending or deferred slot: a reorder if any merged one was.
-    static void mergeRequest(std::optional<bool>& stored, bool reordered);
     // The coordinator after an await when it may still write; else nothing, and
     // the request is deferred until the state allows writing.
     static std::shared_ptr<Coordinator> lockForWriting(const std::weak_ptr<Coordinator>& weak,
@@ -586,7 +614,7 @@ private:
     static concurrency::Task<OrderOutcome> runPlaceMissingShown(std::weak_ptr<Coordinator> weak);
     // Places shown applications missing from the layout table after a delay.
     void schedulePlaceShown(Duration after);
-    static concurrency::Task<void> placeShown(std::weak_ptr<Coordinator> weak, int generation,
+    static concurrency::Task<void> placeShown(std::weak_ptr<Coordinator> weak, Generation generation,
                                               Duration after);
     // Adds the layout keys shown applications lack, and moves Apple's keys right
     // of the control item.
@@ -600,10 +628,12 @@ private:
     // then a read of the bar once it has settled.
     void menuBarDragged(const system::MenuBarDragEvent& event);
     // The read after a drag; `owners` limits it, nothing reads every item.
-    static concurrency::Task<void>
-    readAfterDrag(std::weak_ptr<Coordinator> weak, std::shared_ptr<system::ItemReading> reader,
-                  int generation, core::DragSorting::Grab grab, std::optional<std::set<std::string>> owners,
-                  std::optional<core::VisibilityPlan> planBefore, core::Point drop);
+    static concurrency::Task<void> readAfterDrag(std::weak_ptr<Coordinator> weak,
+                                                 std::shared_ptr<system::ItemReading> reader,
+                                                 Generation generation, core::DragSorting::Grab grab,
+                                                 std::optional<std::set<std::string>> owners,
+                                                 std::optional<core::VisibilityPlan> planBefore,
+                                                 core::Point drop);
     // Turns the read into section changes of the active profile, unless what is
     // shown changed during the read.
     void finishDragSort(const core::DragSorting::Grab& grab, const system::ItemReading::Result& result,
@@ -614,7 +644,7 @@ private:
     // Learns from a full read whether the real user switcher is in the bar, how
     // wide it is and whether it can be reached; `mark` is the restriction
     // generation when the read began on a bar long without restriction.
-    void noteUserSwitcher(const system::ItemReading::Result& result, std::optional<int> mark);
+    void noteUserSwitcher(const system::ItemReading::Result& result, std::optional<Generation> mark);
     // Puts the stand-in right of the control item in the layout table: up to four
     // attempts, at once and after 1, 2 and 3 s more, while the system has not
     // listed it yet or the table moves under the write.
@@ -631,48 +661,19 @@ private:
     // next to the control item.
     static constexpr const char* standInItemName = "UserSwitcherStandIn";
 
-    // -- Services ----------------------------------------------------------------
+    // -- What it was made with ------------------------------------------------------
 
-    const std::shared_ptr<system::ItemReading> reader;
-    const std::shared_ptr<system::VisibilityControlling> visibility;
-    const std::shared_ptr<system::AppActivityWatching> appWatcher;
-    const std::shared_ptr<system::CaptureUseWatching> captureWatcher;
-    const std::shared_ptr<system::HealthChecking> health;
-    const std::shared_ptr<system::PointerSensing> pointer;
-    const std::shared_ptr<system::HoverSensing> hover;
-    const std::shared_ptr<system::AccessibilityTrustChecking> trust;
-    const std::shared_ptr<system::MenuBarDragWatching> dragWatcher;
-    const std::shared_ptr<system::ScreenSensing> screens;
-    const std::shared_ptr<system::ItemReordering> reorderer;
+    // The services, the executor with the clocks and sleeps every timing uses,
+    // and the fixed timing values and limits, as given. `timings.profile` is
+    // the profile it started from; the active one is `profile` below.
+    const Services services;
+    const Clocks clocks;
+    const Timings timings;
 
-    // -- Injected closures -------------------------------------------------------
+    // -- The shell's callbacks and query, given once through `connect` -------------
 
-    concurrency::MainExecutor& executor;
-    const concurrency::Now now;
-    const std::function<bool()> ownItemPlaced;
-    const std::function<std::optional<bool>()> ownItemOnBar;
-    const concurrency::Sleep sleep;
-    const concurrency::Sleep revealSleep;
-    const concurrency::WallClock wallClock;
-
-    // -- Timing values and limits ------------------------------------------------
-
-    const Duration hoverTick;
-    const Duration hoverIdleTick;
-    const std::optional<Duration> trustCheckInterval;
-    const std::optional<Duration> autoCollapseAfter;
-    const Duration autoCollapseTick;
-    const std::string selfBundleID;
-    const std::vector<Duration> rereadDelays;
-    const std::vector<Duration> quickReadDelayList;
-    const std::vector<Duration> startRetryDelays;
-    const std::vector<Duration> foldedCheckDelays;
-    const std::vector<Duration> hiddenBarPollDelays;
-    const Duration temporaryRevealLimit;
-    const Duration temporaryLiftLimit;
-    const Duration temporaryLeaveLimit;
-    const Duration pressLimit;
-    const std::optional<Duration> notchTick;
+    Callbacks callbacks;
+    bool isConnected = false;
 
     // -- Model -------------------------------------------------------------------
 
@@ -708,12 +709,12 @@ private:
     bool hasRequestedRestriction = false;
     std::optional<Instant> startedAt;
     int grantRetriesLeft = 0;
-    core::NotchPlanner::State notchState;
-    int notchChangeCount = 0;
-    std::optional<Instant> lastNotchNotice;
-    std::optional<bool> lastActiveNotched;
-    int notchPlainStreak = 0;
     std::optional<bool> revealAfterStart;
+    // The notch handling's memory and its watch (NotchWatch.h).
+    NotchWatch notch;
+    // The order writing's runs, the requests that wait and the placement of
+    // shown applications (OrderWriting.h).
+    OrderWriting orderWriting;
 
     // -- Switches of the coordinator's own ---------------------------------------
 
@@ -727,37 +728,28 @@ private:
     bool isPressingItem = false;
     bool isUserSwitcherStandInShown = false;
     bool isDragWatchRunning = false;
-    bool isCheckingNotch = false;
-    bool isScreenWatchRunning = false;
-    bool isApplyingOrder = false;
-    bool reorderWaitingForFolder = false;
-    std::optional<bool> pendingOrder;
-    std::optional<bool> deferredOrder;
 
     // -- Tasks and their counters ------------------------------------------------
 
-    concurrency::TaskHandle<void> startTask;
-    int startGeneration = 0;
-    concurrency::TaskHandle<void> rereadTask;
+    // A slot holds its kind of task and the generation that task checks
+    // (docs/concurrency.md): the start generation is `startTask`'s, the
+    // restrict generation `applyTask`'s, the collapse, hover and drag
+    // generations those of their tasks.
+    concurrency::TaskSlot<> startTask;
+    concurrency::TaskSlot<> rereadTask;
+    // Full reads asked for: a request during a reread cycle buys another one.
     int rereadRequests = 0;
-    concurrency::TaskHandle<void> refreshTask;
+    concurrency::TaskSlot<> refreshTask;
     std::map<std::string, concurrency::TaskHandle<void>> quickReadTasks;
+    // Bumped whenever `items` changes.
     int itemsGeneration = 0;
-    concurrency::TaskHandle<void> applyTask;
-    int restrictGeneration = 0;
-    concurrency::TaskHandle<void> collapseTask;
-    int collapseGeneration = 0;
-    concurrency::TaskHandle<void> hoverTask;
-    int hoverGeneration = 0;
-    concurrency::TaskHandle<void> trustTask;
+    concurrency::TaskSlot<> applyTask;
+    concurrency::TaskSlot<> collapseTask;
+    concurrency::TaskSlot<> hoverTask;
+    concurrency::TaskSlot<> trustTask;
     std::map<int, concurrency::TaskHandle<void>> revealDeadlines;
-    concurrency::TaskHandle<void> dragTask;
-    int dragGeneration = 0;
-    concurrency::TaskHandle<void> notchTask;
-    int notchGeneration = 0;
-    concurrency::TaskHandle<void> placeShownTask;
-    int placeShownGeneration = 0;
-    concurrency::TaskHandle<OrderOutcome> standInPlacement;
+    concurrency::TaskSlot<> dragTask;
+    concurrency::TaskSlot<OrderOutcome> standInPlacement;
 };
 
 } // namespace pellacor::coordinator

@@ -1,4 +1,5 @@
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Planning/UserSwitcherStandIn.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Coordinator/Coordinator.h"
@@ -37,7 +38,7 @@ bool Coordinator::canSortByDrag() const {
 }
 
 void Coordinator::updateDragWatch() {
-    if (!dragWatcher) {
+    if (!services.dragWatcher) {
         return;
     }
     if (dragSortEnabled && !isShutDown && isShowingState(effectiveState())) {
@@ -45,17 +46,14 @@ void Coordinator::updateDragWatch() {
             return;
         }
         isDragWatchRunning = true;
-        std::weak_ptr<Coordinator> weak = weak_from_this();
-        dragWatcher->start([weak](const system::MenuBarDragEvent& event) {
-            if (auto self = weak.lock()) {
-                self->menuBarDragged(event);
-            }
-        });
+        services.dragWatcher->start(concurrency::whileAlive(
+            weak_from_this(),
+            [](Coordinator& self, const system::MenuBarDragEvent& event) { self.menuBarDragged(event); }));
         return;
     }
     if (isDragWatchRunning) {
         isDragWatchRunning = false;
-        dragWatcher->stop();
+        services.dragWatcher->stop();
     }
 }
 
@@ -65,7 +63,8 @@ void Coordinator::menuBarDragged(const system::MenuBarDragEvent& event) {
     }
     const auto& log = core::Log::app();
     // The press's item; when the press hit none but was on the bar, the release's.
-    const auto grab = DragSorting::resolve(event.start, event.end, event.startInMenuBar, selfBundleID);
+    const auto grab =
+        DragSorting::resolve(event.start, event.end, event.startInMenuBar, timings.selfBundleID);
     if (!grab) {
         log.info("⌘ドラッグを見ましたが、動かしたのはアプリのアイコンではないか、決められません（区画は変えま"
                  "せん）");
@@ -77,25 +76,24 @@ void Coordinator::menuBarDragged(const system::MenuBarDragEvent& event) {
         return;
     }
 
-    const int generation = ++dragGeneration;
     // The applications a moved item is compared with are those of the menu-bar
     // agent (the chevron that tells a fold) and the control item; dragging the
     // divider re-sides everything, so everything is read.
     std::optional<std::set<std::string>> owners;
     if (const auto* app = grab->appKey()) {
-        owners = std::set<std::string>{app->bundleID(), selfBundleID,
+        owners = std::set<std::string>{app->bundleID(), timings.selfBundleID,
                                        std::string(core::UserSwitcherStandIn::ownerBundleID)};
     }
-    dragTask.cancel();
-    dragTask = concurrency::spawn(executor,
-                                  readAfterDrag(weak_from_this(), reader, generation, *grab,
-                                                std::move(owners), requestedPlan, event.to),
-                                  "drag read");
+    // A newer drag's read supersedes an older one.
+    dragTask.start([&](Generation generation) {
+        return readAfterDrag(weak_from_this(), services.reader, generation, *grab, std::move(owners),
+                             requestedPlan, event.to);
+    });
 }
 
 concurrency::Task<void> Coordinator::readAfterDrag(std::weak_ptr<Coordinator> weak,
                                                    std::shared_ptr<system::ItemReading> reader,
-                                                   int generation, DragSorting::Grab grab,
+                                                   Generation generation, DragSorting::Grab grab,
                                                    std::optional<std::set<std::string>> owners,
                                                    std::optional<core::VisibilityPlan> planBefore,
                                                    core::Point drop) {
@@ -107,12 +105,12 @@ concurrency::Task<void> Coordinator::readAfterDrag(std::weak_ptr<Coordinator> we
         auto read = co_await reader->readItems();
         result = std::move(read);
     }
-    auto self = weak.lock();
     // A newer drag's read supersedes this one.
-    if (!self || concurrency::isCancelled() || self->dragGeneration != generation) {
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::dragTask, generation);
+    if (!self) {
         co_return;
     }
-    self->dragTask = {};
+    self->dragTask.release();
     self->finishDragSort(grab, result, planBefore, drop);
 }
 
@@ -145,7 +143,7 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
     }
     const core::Profile current = profile;
     const DragSorting::Outcome outcome =
-        DragSorting::changes(grab, *read, current, selfBundleID, visible, drop);
+        DragSorting::changes(grab, *read, current, timings.selfBundleID, visible, drop);
     switch (outcome.kind()) {
     case DragSorting::Outcome::Kind::noDivider:
         log.info("⌘ドラッグのあと、操作口の位置を読めませんでした（区画は変えません）");
@@ -180,8 +178,8 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
     // Stored directly: the order waiting for the layout folder stays waiting.
     profile = changed;
     log.info("⌘ドラッグで区画を変えました（{}）", describeChanges(changes));
-    if (onProfileChange) {
-        onProfileChange(changed);
+    if (callbacks.onProfileChange) {
+        callbacks.onProfileChange(changed);
     }
     enforce();
 }

@@ -1,4 +1,5 @@
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 
@@ -17,10 +18,6 @@ namespace {
 
 // The longest the watch backs off to while nothing changes.
 constexpr concurrency::Duration notchTickCeiling = 10s;
-// Screen notices closer together than this are one change.
-constexpr concurrency::Duration notchNoticeDebounce = 1s;
-// A notched screen seen plain this many checks in a row is believed plain.
-constexpr int plainChecksNeeded = 2;
 
 } // namespace
 
@@ -55,45 +52,40 @@ void Coordinator::setFoldRescue(bool on) {
 }
 
 void Coordinator::updateNotchWatch() {
-    if (!screens) {
+    if (!services.screens) {
         return;
     }
     const bool runs =
         !isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed;
     if (!runs) {
-        if (isScreenWatchRunning) {
-            isScreenWatchRunning = false;
-            screens->stop();
+        if (notch.isScreenWatchRunning) {
+            notch.isScreenWatchRunning = false;
+            services.screens->stop();
         }
-        ++notchGeneration;
-        notchTask.cancel();
-        notchTask = {};
+        notch.notchTask.stop();
         return;
     }
-    if (!isScreenWatchRunning) {
-        isScreenWatchRunning = true;
-        std::weak_ptr<Coordinator> weak = weak_from_this();
-        screens->start([weak] {
-            if (auto self = weak.lock()) {
-                self->screenMayHaveChanged();
-            }
-        });
+    if (!notch.isScreenWatchRunning) {
+        notch.isScreenWatchRunning = true;
+        services.screens->start(concurrency::whileAlive(
+            weak_from_this(), [](Coordinator& self) { self.screenMayHaveChanged(); }));
     }
-    if (notchTask || !notchTick) {
+    if (notch.notchTask.holdsTask() || !timings.notchTick) {
         return;
     }
-    const int generation = ++notchGeneration;
-    notchTask = concurrency::spawn(executor, notchWatch(weak_from_this(), generation, *notchTick, sleep));
+    notch.notchTask.start([this](Generation generation) {
+        return notchWatch(weak_from_this(), generation, *timings.notchTick, clocks.sleep);
+    });
 }
 
-concurrency::Task<void> Coordinator::notchWatch(std::weak_ptr<Coordinator> weak, int generation,
+concurrency::Task<void> Coordinator::notchWatch(std::weak_ptr<Coordinator> weak, Generation generation,
                                                 Duration tick, concurrency::Sleep sleep) {
     Duration interval = tick;
     while (true) {
         co_await sleep(interval);
         {
             auto self = weak.lock();
-            if (isGoneOrStopped(self) || self->notchGeneration != generation) {
+            if (isGoneOrStopped(self) || !self->notch.notchTask.isCurrent(generation)) {
                 co_return;
             }
         }
@@ -105,15 +97,10 @@ concurrency::Task<void> Coordinator::notchWatch(std::weak_ptr<Coordinator> weak,
 }
 
 void Coordinator::screenMayHaveChanged() {
-    if (!canCheckNotch()) {
+    if (!canCheckNotch() || !notch.takeNotice(clocks.now())) {
         return;
     }
-    const Instant at = now();
-    if (lastNotchNotice && at - *lastNotchNotice < notchNoticeDebounce) {
-        return;
-    }
-    lastNotchNotice = at;
-    concurrency::spawn(executor, checkNotchFromNotice(weak_from_this()));
+    concurrency::spawn(*clocks.executor, checkNotchFromNotice(weak_from_this()));
 }
 
 concurrency::Task<void> Coordinator::checkNotchFromNotice(std::weak_ptr<Coordinator> weak) {
@@ -129,26 +116,28 @@ concurrency::Task<bool> Coordinator::checkNotch() {
 
 concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> weak) {
     auto self = weak.lock();
-    if (!self || !self->canCheckNotch() || self->isCheckingNotch || !self->screens) {
+    if (!self || !self->canCheckNotch() || self->notch.isCheckingNotch || !self->services.screens) {
         co_return false;
     }
-    const std::vector<NotchPlanner::Screen> attached = self->screens->screens();
+    const std::vector<NotchPlanner::Screen> attached = self->services.screens->screens();
     const bool anyNotch = std::any_of(attached.begin(), attached.end(),
                                       [](const NotchPlanner::Screen& s) { return s.notchRight.has_value(); });
     if (!anyNotch) {
-        self->noteActiveScreen(NotchPlanner::ActiveScreen::plain());
+        self->notch.noteActiveScreen(NotchPlanner::ActiveScreen::plain());
         co_return self->applyPlainScreen();
     }
 
     const auto& requested = self->requestedPlan;
-    if (!requested || requested->isNoRestriction() || self->visibility->currentPlan() != *requested) {
+    if (!requested || requested->isNoRestriction() ||
+        self->services.visibility->currentPlan() != *requested) {
         co_return false;
     }
     const core::VisibilityPlan plan = *requested;
     // The coordinator may go away during a read; the check then ends unnoticed.
-    const std::shared_ptr<system::ItemReading> itemReader = self->reader;
-    self->isCheckingNotch = true;
-    const std::set<std::string> ownAndChevron{self->selfBundleID, std::string(NotchPlanner::chevronOwner)};
+    const std::shared_ptr<system::ItemReading> itemReader = self->services.reader;
+    self->notch.isCheckingNotch = true;
+    const std::set<std::string> ownAndChevron{self->timings.selfBundleID,
+                                              std::string(NotchPlanner::chevronOwner)};
     self.reset();
     const auto first = co_await itemReader->readItems(ownAndChevron);
     self = afterNotchRead(weak, plan, first);
@@ -156,16 +145,16 @@ concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> w
         co_return false;
     }
     const std::vector<core::ItemSnapshot> firstItems = *first.value();
-    const auto active = NotchPlanner::activeScreen(firstItems, attached, self->selfBundleID);
+    const auto active = NotchPlanner::activeScreen(firstItems, attached, self->timings.selfBundleID);
     if (const auto verdict = self->judgeActiveScreen(active)) {
         co_return *verdict;
     }
-    if (!NotchPlanner::chevron(firstItems) && self->notchState.overflow.empty()) {
+    if (!NotchPlanner::chevron(firstItems) && self->notch.notchState.overflow.empty()) {
         co_return false;
     }
 
     std::set<std::string> owners = self->notchReadOwners(plan, ownAndChevron);
-    self->isCheckingNotch = true;
+    self->notch.isCheckingNotch = true;
     self.reset();
     const auto second = co_await itemReader->readItems(std::move(owners));
     self = afterNotchRead(weak, plan, second);
@@ -173,7 +162,7 @@ concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> w
         co_return false;
     }
     std::vector<core::ItemSnapshot> secondItems = *second.value();
-    if (NotchPlanner::activeScreen(secondItems, attached, self->selfBundleID) != active) {
+    if (NotchPlanner::activeScreen(secondItems, attached, self->timings.selfBundleID) != active) {
         co_return false;
     }
     const auto& allowed = *plan.allowedBundleIDs();
@@ -182,7 +171,8 @@ concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> w
         visible.insert(AppKey(bundleID));
     }
     co_return self->applyNotch(NotchPlanner::step(
-        self->notchState, self->notchInput(std::move(secondItems), std::move(visible), active.notchRight())));
+        self->notch.notchState,
+        self->notchInput(std::move(secondItems), std::move(visible), active.notchRight())));
 }
 
 std::shared_ptr<Coordinator> Coordinator::afterNotchRead(const std::weak_ptr<Coordinator>& weak,
@@ -192,34 +182,33 @@ std::shared_ptr<Coordinator> Coordinator::afterNotchRead(const std::weak_ptr<Coo
     if (!self) {
         return nullptr;
     }
-    self->isCheckingNotch = false;
+    self->notch.isCheckingNotch = false;
     if (!result.isOk() || !self->canCheckNotch() || self->requestedPlan != plan ||
-        self->visibility->currentPlan() != plan) {
+        self->services.visibility->currentPlan() != plan) {
         return nullptr;
     }
     return self;
 }
 
 std::optional<bool> Coordinator::judgeActiveScreen(const NotchPlanner::ActiveScreen& active) {
-    noteActiveScreen(active);
+    notch.noteActiveScreen(active);
     switch (active.kind()) {
     case NotchPlanner::ActiveScreen::Kind::unknown:
         return false;
     case NotchPlanner::ActiveScreen::Kind::plain:
-        ++notchPlainStreak;
-        if (notchPlainStreak < plainChecksNeeded) {
+        if (!notch.plainSighting()) {
             return false;
         }
         return applyPlainScreen();
     case NotchPlanner::ActiveScreen::Kind::notch:
-        notchPlainStreak = 0;
+        notch.notchSighting();
         break;
     }
     return std::nullopt;
 }
 
 bool Coordinator::applyPlainScreen() {
-    return applyNotch(NotchPlanner::step(notchState, notchInput({}, {}, std::nullopt)));
+    return applyNotch(NotchPlanner::step(notch.notchState, notchInput({}, {}, std::nullopt)));
 }
 
 std::set<std::string> Coordinator::notchReadOwners(const core::VisibilityPlan& plan,
@@ -231,12 +220,12 @@ std::set<std::string> Coordinator::notchReadOwners(const core::VisibilityPlan& p
             owners.insert(snapshot.ownerBundleID());
         }
     }
-    for (const auto& bundleID : appWatcher->runningBundleIDs()) {
+    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
         if (allowedSet.contains(bundleID) && profile.section(AppKey(bundleID)) == core::Section::shown) {
             owners.insert(bundleID);
         }
     }
-    for (const auto& app : notchState.overflow) {
+    for (const auto& app : notch.notchState.overflow) {
         owners.insert(app.bundleID());
     }
     return owners;
@@ -246,65 +235,32 @@ NotchPlanner::Input Coordinator::notchInput(std::vector<core::ItemSnapshot> read
                                             std::set<AppKey> visible,
                                             std::optional<double> notchRight) const {
     std::set<AppKey> running;
-    for (const auto& bundleID : appWatcher->runningBundleIDs()) {
+    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
         running.insert(AppKey(bundleID));
     }
     return NotchPlanner::Input{
         .items = std::move(readItems),
         .profile = profile,
         .visible = std::move(visible),
-        .selfBundleID = selfBundleID,
+        .selfBundleID = timings.selfBundleID,
         .notchRight = notchRight,
         .collapsed = !captureInUse && base == core::MenuBarState::collapsed,
         .enabled = isNotchHandlingActive(),
-        .now = wallClock(),
+        .now = clocks.wallClock(),
         .running = std::move(running),
     };
 }
 
 bool Coordinator::applyNotch(NotchPlanner::State state) {
-    if (state == notchState) {
+    if (!notch.store(std::move(state))) {
         return false;
     }
-    const std::set<AppKey> before = notchState.hidden();
-    notchState = std::move(state);
-    const std::set<AppKey> after = notchState.hidden();
-    if (after == before) {
-        return false;
-    }
-    ++notchChangeCount;
-    std::vector<std::string> hidden;
-    for (const auto& app : notchState.overflow) {
-        if (!before.contains(app)) {
-            hidden.push_back(app.bundleID());
-        }
-    }
-    std::vector<std::string> restored;
-    for (const auto& app : before) {
-        if (!after.contains(app)) {
-            restored.push_back(app.bundleID());
-        }
-    }
-    std::sort(restored.begin(), restored.end());
-    core::Log::app().info("ノッチで一時的に隠すアプリを変えました（隠す：{}・戻す：{}・いま {} 個）",
-                          fmt::join(hidden, ","), fmt::join(restored, ","), notchState.overflow.size());
+    const std::set<AppKey> hidden = notch.hidden();
     enforce();
-    if (onNotchOverflowChange) {
-        onNotchOverflowChange(after);
+    if (callbacks.onNotchOverflowChange) {
+        callbacks.onNotchOverflowChange(hidden);
     }
     return true;
-}
-
-void Coordinator::noteActiveScreen(const NotchPlanner::ActiveScreen& active) {
-    if (active.kind() == NotchPlanner::ActiveScreen::Kind::unknown) {
-        return;
-    }
-    const bool notched = active.kind() == NotchPlanner::ActiveScreen::Kind::notch;
-    if (lastActiveNotched == notched) {
-        return;
-    }
-    lastActiveNotched = notched;
-    core::Log::app().info("いま使っている画面は、ノッチの{}画面です", notched ? "ある" : "無い");
 }
 
 } // namespace pellacor::coordinator

@@ -1,4 +1,5 @@
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Planning/OrderPlanner.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Coordinator/Coordinator.h"
@@ -56,27 +57,23 @@ bool isFolderNotGranted(const system::SystemResult<core::LayoutTable>& result) {
 
 } // namespace
 
-void Coordinator::mergeRequest(std::optional<bool>& stored, bool reordered) {
-    stored = stored.value_or(false) || reordered;
-}
-
 std::shared_ptr<Coordinator> Coordinator::lockForWriting(const std::weak_ptr<Coordinator>& weak,
                                                          bool reordered) {
     auto self = weak.lock();
     if (self && !self->canWriteNow()) {
-        mergeRequest(self->deferredOrder, reordered);
+        self->orderWriting.defer(reordered);
         return nullptr;
     }
     return self;
 }
 
 bool Coordinator::canWriteNow() const {
-    return !isShutDown && reorderer && isWritableState(effectiveState());
+    return !isShutDown && services.reorderer && isWritableState(effectiveState());
 }
 
 std::set<core::AppKey> Coordinator::runningApps() const {
     std::set<core::AppKey> running;
-    for (const auto& bundleID : appWatcher->runningBundleIDs()) {
+    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
         running.insert(core::AppKey(bundleID));
     }
     return running;
@@ -102,7 +99,7 @@ std::map<core::AppKey, int> Coordinator::shownIconCounts() const {
     }
     std::erase_if(counts, [this](const auto& entry) {
         const core::AppKey& app = entry.first;
-        return app.isApple() || app.bundleID() == selfBundleID ||
+        return app.isApple() || app.bundleID() == timings.selfBundleID ||
                profile.section(app) != core::Section::shown;
     });
     return counts;
@@ -113,7 +110,7 @@ void Coordinator::setProfile(core::Profile next) {
         return;
     }
     if (next.id() != profile.id()) {
-        reorderWaitingForFolder = false;
+        orderWriting.reorderWaitingForFolder = false;
     }
     profile = std::move(next);
     enforce();
@@ -125,41 +122,35 @@ concurrency::Task<OrderOutcome> Coordinator::applyOrder(bool reordered) {
 
 concurrency::Task<OrderOutcome> Coordinator::runApplyOrder(std::weak_ptr<Coordinator> weak, bool reordered) {
     auto self = weak.lock();
-    if (!self || !self->reorderer || self->isShutDown) {
+    if (!self || !self->services.reorderer || self->isShutDown) {
         co_return OrderOutcome::skipped();
     }
     const core::MenuBarState state = self->effectiveState();
     if (!isWritableState(state)) {
-        mergeRequest(self->deferredOrder, reordered);
+        self->orderWriting.defer(reordered);
         core::Log::app().info("並べ替え：いまは書きません（状態 {}）。書いてよい状態に戻ったら書きます",
                               core::rawValue(state));
         co_return OrderOutcome::skipped();
     }
-    if (self->isApplyingOrder) {
-        mergeRequest(self->pendingOrder, reordered);
+    // A run under way carries the request out.
+    if (!self->orderWriting.beginRun(reordered)) {
         co_return OrderOutcome::skipped();
     }
-    self->isApplyingOrder = true;
-    const std::shared_ptr<system::ItemReordering> service = self->reorderer;
+    const std::shared_ptr<system::ItemReordering> service = self->services.reorderer;
     self.reset();
 
     OrderOutcome result = co_await applyOrderOnce(weak, reordered, service);
     while (true) {
         self = weak.lock();
-        if (!self || !self->pendingOrder || !self->canWriteNow()) {
+        if (!self || !self->orderWriting.pendingOrder || !self->canWriteNow()) {
             break;
         }
-        const bool next = *self->pendingOrder;
-        self->pendingOrder.reset();
+        const bool next = *self->orderWriting.takePending();
         self.reset();
         result = co_await applyOrderOnce(weak, next, service);
     }
     if (self) {
-        if (self->pendingOrder) {
-            mergeRequest(self->deferredOrder, *self->pendingOrder);
-        }
-        self->pendingOrder.reset();
-        self->isApplyingOrder = false;
+        self->orderWriting.endRun();
     }
     co_return result;
 }
@@ -178,7 +169,7 @@ concurrency::Task<OrderOutcome> Coordinator::applyOrderOnce(std::weak_ptr<Coordi
     }
     if (outcome.kind() == OrderOutcome::Kind::needsFolder && reordered) {
         if (auto self = weak.lock()) {
-            self->reorderWaitingForFolder = true;
+            self->orderWriting.reorderWaitingForFolder = true;
         }
     }
     co_return outcome;
@@ -216,7 +207,8 @@ Coordinator::applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
     const core::Log log = core::Log::app();
     if (changes.empty()) {
         log.info("並べ替え：もう望む並びです（書きません）");
-        self->reportAndAdopt(OrderPlanner::currentOrder(table, self->selfBundleID), startOrder, startID);
+        self->reportAndAdopt(OrderPlanner::currentOrder(table, self->timings.selfBundleID), startOrder,
+                             startID);
         co_return OrderOutcome::unchanged();
     }
 
@@ -231,8 +223,8 @@ Coordinator::applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
     }
     if (written.isOk()) {
         log.info("並べ替え：配置表を書きました（{} 個・{}）", count, changed);
-        self->reportAndAdopt(OrderPlanner::currentOrder(*written.value(), self->selfBundleID), startOrder,
-                             startID);
+        self->reportAndAdopt(OrderPlanner::currentOrder(*written.value(), self->timings.selfBundleID),
+                             startOrder, startID);
         co_return OrderOutcome::written(count);
     }
     co_return unwrittenTable(written);
@@ -241,8 +233,8 @@ Coordinator::applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
 OrderOutcome Coordinator::unreadTable(const system::SystemResult<core::LayoutTable>& read) {
     if (isFolderNotGranted(read)) {
         core::Log::app().info("並べ替え：配置表のフォルダをまだ選んでもらっていません（書きません）");
-        if (onLayoutOrder) {
-            onLayoutOrder(std::nullopt);
+        if (callbacks.onLayoutOrder) {
+            callbacks.onLayoutOrder(std::nullopt);
         }
         return OrderOutcome::needsFolder();
     }
@@ -264,18 +256,18 @@ std::optional<core::LayoutTable> Coordinator::plannedChanges(const core::LayoutT
     const core::Log log = core::Log::app();
     core::Profile planned = profile;
     const std::vector<std::string> missing =
-        OrderPlanner::missingShownKeys(table, planned, selfBundleID, shownIconCounts());
+        OrderPlanner::missingShownKeys(table, planned, timings.selfBundleID, shownIconCounts());
     if (!missing.empty()) {
         log.info("並べ替え：配置表に無い「表示」のアプリを書き足します（{}）", bundleList(missing));
     }
     const std::set<core::AppKey> running = runningApps();
     const std::vector<std::string> apple =
-        OrderPlanner::appleKeysLeftOfControl(table, selfBundleID, {standInItemName}, running);
+        OrderPlanner::appleKeysLeftOfControl(table, timings.selfBundleID, {standInItemName}, running);
     if (!apple.empty()) {
         log.info("並べ替え：操作口の左にある Apple のアイコンを右へ寄せます（{}）", bundleList(apple));
     }
     if (!reordered) {
-        planned.order = OrderPlanner::currentOrder(withMissingAtLeft(table, missing), selfBundleID);
+        planned.order = OrderPlanner::currentOrder(withMissingAtLeft(table, missing), timings.selfBundleID);
     }
 
     std::set<core::AppKey> movable = running;
@@ -289,8 +281,8 @@ std::optional<core::LayoutTable> Coordinator::plannedChanges(const core::LayoutT
     } else {
         keepNames.insert(standInItemName);
     }
-    const OrderPlanner::PlanResult plan =
-        OrderPlanner::plan(table, planned, selfBundleID, keepNames, followName, movable, missing, apple);
+    const OrderPlanner::PlanResult plan = OrderPlanner::plan(table, planned, timings.selfBundleID, keepNames,
+                                                             followName, movable, missing, apple);
     if (std::holds_alternative<OrderPlanner::Refusal>(plan)) {
         log.error("並べ替え：配置表に操作口のキーが無いか、2つあります（書きません）");
         return std::nullopt;
@@ -300,8 +292,8 @@ std::optional<core::LayoutTable> Coordinator::plannedChanges(const core::LayoutT
 
 void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
                                  const std::vector<core::AppKey>& startOrder, const core::Uuid& startID) {
-    if (onLayoutOrder) {
-        onLayoutOrder(barOrder);
+    if (callbacks.onLayoutOrder) {
+        callbacks.onLayoutOrder(barOrder);
     }
     if (profile.order == barOrder) {
         return;
@@ -313,8 +305,8 @@ void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
     core::Profile adopted = profile;
     adopted.order = barOrder;
     setProfile(adopted);
-    if (onProfileChange) {
-        onProfileChange(adopted);
+    if (callbacks.onProfileChange) {
+        callbacks.onProfileChange(adopted);
     }
 }
 
@@ -326,33 +318,32 @@ concurrency::Task<void> Coordinator::runRefreshLayoutOrder(std::weak_ptr<Coordin
     std::shared_ptr<system::ItemReordering> service;
     {
         auto self = weak.lock();
-        if (!self || self->isShutDown || !self->reorderer) {
+        if (!self || self->isShutDown || !self->services.reorderer) {
             co_return;
         }
-        service = self->reorderer;
+        service = self->services.reorderer;
     }
     const auto read = co_await service->readTable();
     auto self = weak.lock();
-    if (!self || !self->onLayoutOrder) {
+    if (!self || !self->callbacks.onLayoutOrder) {
         co_return;
     }
     if (read.isOk()) {
-        self->onLayoutOrder(OrderPlanner::currentOrder(*read.value(), self->selfBundleID));
+        self->callbacks.onLayoutOrder(OrderPlanner::currentOrder(*read.value(), self->timings.selfBundleID));
     } else if (isFolderNotGranted(read)) {
-        self->onLayoutOrder(std::nullopt);
+        self->callbacks.onLayoutOrder(std::nullopt);
     }
 }
 
 void Coordinator::schedulePlaceShown(Duration after) {
-    if (!reorderer || isShutDown) {
+    if (!services.reorderer || isShutDown) {
         return;
     }
-    placeShownTask.cancel();
-    const int generation = ++placeShownGeneration;
-    placeShownTask = concurrency::spawn(executor, placeShown(weak_from_this(), generation, after));
+    orderWriting.placeShownTask.start(
+        [this, after](Generation generation) { return placeShown(weak_from_this(), generation, after); });
 }
 
-concurrency::Task<void> Coordinator::placeShown(std::weak_ptr<Coordinator> weak, int generation,
+concurrency::Task<void> Coordinator::placeShown(std::weak_ptr<Coordinator> weak, Generation generation,
                                                 Duration after) {
     if (after > Duration::zero()) {
         auto self = weak.lock();
@@ -360,25 +351,23 @@ concurrency::Task<void> Coordinator::placeShown(std::weak_ptr<Coordinator> weak,
             co_return;
         }
         // The sleep is the coordinator's own; copied, so the coordinator is not held meanwhile.
-        const concurrency::Sleep sleep = self->sleep;
+        const concurrency::Sleep sleep = self->clocks.sleep;
         self.reset();
         co_await sleep(after);
+    }
+    if (weak.expired()) {
+        co_return;
+    }
+    if (!concurrency::isCancelled()) {
+        auto place = [](Coordinator& coordinator) { return coordinator.placeMissingShown(); };
+        (void)co_await concurrency::awaitWhileAlive(weak, place);
     }
     auto self = weak.lock();
     if (!self) {
         co_return;
     }
-    if (!concurrency::isCancelled()) {
-        auto placement = self->placeMissingShown();
-        self.reset();
-        (void)co_await std::move(placement);
-        self = weak.lock();
-        if (!self) {
-            co_return;
-        }
-    }
-    if (self->placeShownGeneration == generation) {
-        self->placeShownTask = {};
+    if (self->orderWriting.placeShownTask.isCurrent(generation)) {
+        self->orderWriting.placeShownTask.release();
     }
 }
 
@@ -398,7 +387,7 @@ concurrency::Task<OrderOutcome> Coordinator::runPlaceMissingShown(std::weak_ptr<
         if (self->shownIconCounts().empty() && !appleRunning) {
             co_return OrderOutcome::unchanged();
         }
-        service = self->reorderer;
+        service = self->services.reorderer;
     }
     const auto read = co_await service->readTable();
     auto self = weak.lock();
@@ -406,16 +395,17 @@ concurrency::Task<OrderOutcome> Coordinator::runPlaceMissingShown(std::weak_ptr<
         co_return OrderOutcome::skipped();
     }
     const core::LayoutTable table = *read.value();
-    const auto missing =
-        OrderPlanner::missingShownKeys(table, self->profile, self->selfBundleID, self->shownIconCounts());
-    const auto apple = OrderPlanner::appleKeysLeftOfControl(table, self->selfBundleID, {standInItemName},
-                                                            self->runningApps());
+    const auto missing = OrderPlanner::missingShownKeys(table, self->profile, self->timings.selfBundleID,
+                                                        self->shownIconCounts());
+    const auto apple = OrderPlanner::appleKeysLeftOfControl(table, self->timings.selfBundleID,
+                                                            {standInItemName}, self->runningApps());
     if (missing.empty() && apple.empty()) {
         co_return OrderOutcome::unchanged();
     }
-    auto order = self->applyOrder(false);
     self.reset();
-    co_return co_await std::move(order);
+    auto apply = [](Coordinator& coordinator) { return coordinator.applyOrder(false); };
+    auto outcome = co_await concurrency::awaitWhileAlive(weak, apply);
+    co_return outcome.value_or(OrderOutcome::skipped());
 }
 
 concurrency::Task<void> Coordinator::flushDeferredOrder(std::weak_ptr<Coordinator> weak, bool reordered) {

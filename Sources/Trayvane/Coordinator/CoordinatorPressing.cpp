@@ -15,8 +15,8 @@ void Coordinator::setBelowBar(bool show) {
     }
     isBelowBarShown = show;
     core::Log::app().info("下の段を{}ます", show ? "出し" : "閉じ");
-    if (onBelowBar) {
-        onBelowBar(show);
+    if (callbacks.onBelowBar) {
+        callbacks.onBelowBar(show);
     }
     // The panel soon gets a fresh read.
     if (show) {
@@ -26,7 +26,7 @@ void Coordinator::setBelowBar(bool show) {
 }
 
 void Coordinator::syncBelowBar() {
-    if (isBelowBarShown && belowBarVisible && !belowBarVisible()) {
+    if (isBelowBarShown && callbacks.belowBarVisible && !callbacks.belowBarVisible()) {
         core::Log::app().notice("下の段の窓が見えていないので、閉じたことにします");
         belowBarDidClose();
     }
@@ -69,8 +69,8 @@ Coordinator::pressWithinLimit(std::shared_ptr<Coordinator> self,
     concurrency::Promise<system::PressOutcome> promise;
     auto future = promise.future();
     auto pressing =
-        concurrency::spawn(self->executor, runPress(std::move(press), std::move(promise)), "press");
-    const Duration limit = self->pressLimit;
+        concurrency::spawn(*self->clocks.executor, runPress(std::move(press), std::move(promise)), "press");
+    const Duration limit = self->timings.pressLimit;
     self.reset();
     auto result = co_await std::move(future).waitFor(limit);
     if (!result) {
@@ -98,7 +98,7 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
     self->isPressingItem = true;
     self->setBelowBar(false);
     log.info("{}から押します（{}・{} 番目）", logWord(source), entry.bundleID, entry.index);
-    const Instant start = self->now();
+    const Instant start = self->clocks.now();
 
     auto press = self->presser->press(system::PressTarget(entry.bundleID, entry.index, entry.pid));
     auto result = co_await pressWithinLimit(self, std::move(press));
@@ -109,13 +109,13 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
             co_return std::nullopt;
         }
         log.notice("{}から押したのが {} 秒で終わらないので、待つのをやめます（{}）", logWord(source),
-                   std::chrono::duration_cast<std::chrono::seconds>(self->pressLimit).count(),
+                   std::chrono::duration_cast<std::chrono::seconds>(self->timings.pressLimit).count(),
                    entry.bundleID);
         co_return std::nullopt;
     }
     const system::PressOutcome outcome = *result;
     log.info("{}から押した結果（{}・{}・{}）", logWord(source), entry.bundleID, system::toString(outcome),
-             milliseconds(self->now() - start));
+             milliseconds(self->clocks.now() - start));
     co_return outcome;
 }
 
@@ -124,13 +124,13 @@ std::vector<core::ItemSnapshot> Coordinator::pressableItems() const {
     for (const auto& [app, section] : profile.sections) {
         tableApps.insert(app);
     }
-    const auto listed =
-        core::BelowBarList::withRemembered(items, rememberedItems, tableApps, appWatcher->runningBundleIDs());
+    const auto listed = core::BelowBarList::withRemembered(items, rememberedItems, tableApps,
+                                                           services.appWatcher->runningBundleIDs());
     return core::BelowBarList::stableOrder(listed, profile.order, firstSeenRank);
 }
 
 bool Coordinator::isHidden(const std::string& bundleID) {
-    const core::VisibilityPlan plan = visibility->currentPlan();
+    const core::VisibilityPlan plan = services.visibility->currentPlan();
     const auto* allowed = plan.allowedBundleIDs();
     return allowed != nullptr && std::find(allowed->begin(), allowed->end(), bundleID) == allowed->end();
 }
@@ -163,13 +163,13 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
         self->roomReveals.insert(ticket.id);
         log.info("メニューバーに置く場所が無いので、ほかのアプリを一時的にどかします（{}）", bundleID);
     }
-    const Instant start = self->now();
+    const Instant start = self->clocks.now();
     self->enforce();
 
     // The application of the plan that now lets it through, whose answer says
     // whether it took. Joined also when it has finished or was cancelled.
-    if (self->applyTask && !self->isShutDown) {
-        const auto applying = self->applyTask;
+    if (self->applyTask.holdsTask() && !self->isShutDown) {
+        const auto applying = self->applyTask.handle();
         co_await applying;
     }
 
@@ -178,10 +178,10 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
         self->endReveal(ticket);
         co_return std::nullopt;
     }
-    log.info("一時的に見せました（{}・待ち {}）", bundleID, milliseconds(self->now() - start));
+    log.info("一時的に見せました（{}・待ち {}）", bundleID, milliseconds(self->clocks.now() - start));
     self->startRevealDeadline(ticket, purpose == system::RevealPurpose::leaveShown
-                                          ? self->temporaryLeaveLimit
-                                          : self->temporaryRevealLimit);
+                                          ? self->timings.temporaryLeaveLimit
+                                          : self->timings.temporaryRevealLimit);
     co_return ticket;
 }
 
@@ -199,12 +199,12 @@ Coordinator::beginLiftBody(std::shared_ptr<Coordinator> self) {
     core::Log::app().info("本物を押すために、一時的に制限を外します");
     // A removal is sent at once: nothing to wait for.
     self->enforce();
-    if (self->isShutDown || !self->visibility->currentPlan().isNoRestriction()) {
+    if (self->isShutDown || !self->services.visibility->currentPlan().isNoRestriction()) {
         core::Log::app().notice("一時的に制限を外せませんでした");
         self->endReveal(ticket);
         co_return std::nullopt;
     }
-    self->startRevealDeadline(ticket, self->temporaryLiftLimit);
+    self->startRevealDeadline(ticket, self->timings.temporaryLiftLimit);
     co_return ticket;
 }
 
@@ -228,7 +228,8 @@ void Coordinator::endReveal(const system::RevealTicket& ticket) {
 
 void Coordinator::startRevealDeadline(const system::RevealTicket& ticket, Duration limit) {
     revealDeadlines.insert_or_assign(
-        ticket.id, concurrency::spawn(executor, revealDeadline(weak_from_this(), ticket, limit, revealSleep),
+        ticket.id, concurrency::spawn(*clocks.executor,
+                                      revealDeadline(weak_from_this(), ticket, limit, clocks.revealSleep),
                                       "reveal deadline"));
 }
 

@@ -20,34 +20,35 @@ constexpr std::size_t quickReadLimit = 4;
 
 } // namespace
 
-std::optional<int> Coordinator::readMark() const {
+std::optional<Coordinator::Generation> Coordinator::readMark() const {
     const auto unrestricted = core::VisibilityPlan::noRestriction();
-    if (requestedPlan != unrestricted || visibility->currentPlan() != unrestricted || !unrestrictedSince ||
-        now() - *unrestrictedSince < restrictionSettle) {
+    if (requestedPlan != unrestricted || services.visibility->currentPlan() != unrestricted ||
+        !unrestrictedSince || clocks.now() - *unrestrictedSince < restrictionSettle) {
         return std::nullopt;
     }
-    return restrictGeneration;
+    return applyTask.generation();
 }
 
 // -- Refresh --------------------------------------------------------------------
 
 void Coordinator::refreshItems() {
-    if (isShutDown || refreshTask) {
+    if (isShutDown || refreshTask.holdsTask()) {
         return;
     }
-    refreshTask =
-        concurrency::spawn(executor, refreshRead(weak_from_this(), reader, readMark(), itemsGeneration));
+    refreshTask.start([this](Generation) {
+        return refreshRead(weak_from_this(), services.reader, readMark(), itemsGeneration);
+    });
 }
 
 concurrency::Task<void> Coordinator::refreshRead(std::weak_ptr<Coordinator> weak,
                                                  std::shared_ptr<system::ItemReading> reader,
-                                                 std::optional<int> mark, int generation) {
+                                                 std::optional<Generation> mark, int generation) {
     auto result = co_await reader->readItems();
     auto self = weak.lock();
     if (!self) {
         co_return;
     }
-    self->refreshTask = {};
+    self->refreshTask.release();
     if (self->isShutDown) {
         co_return;
     }
@@ -60,10 +61,10 @@ concurrency::Task<void> Coordinator::refreshRead(std::weak_ptr<Coordinator> weak
 void Coordinator::scheduleReread() {
     ++rereadRequests;
     // A running task sees the new count when its cycle ends.
-    if (rereadTask) {
+    if (rereadTask.holdsTask()) {
         return;
     }
-    rereadTask = concurrency::spawn(executor, runReread(weak_from_this()));
+    rereadTask.start([this](Generation) { return runReread(weak_from_this()); });
 }
 
 concurrency::Task<void> Coordinator::runReread(std::weak_ptr<Coordinator> weak) {
@@ -71,7 +72,7 @@ concurrency::Task<void> Coordinator::runReread(std::weak_ptr<Coordinator> weak) 
     // In the same turn as the loop's last look at the request count, so a request
     // either bought another cycle or finds no task and starts one.
     if (auto self = weak.lock()) {
-        self->rereadTask = {};
+        self->rereadTask.release();
     }
 }
 
@@ -85,16 +86,16 @@ concurrency::Task<void> Coordinator::rereadLoop(std::weak_ptr<Coordinator> weak)
         if (!self) {
             co_return;
         }
-        delays = self->rereadDelays;
-        sleep = self->sleep;
-        reader = self->reader;
+        delays = self->timings.rereadDelays;
+        sleep = self->clocks.sleep;
+        reader = self->services.reader;
         seen = self->rereadRequests;
     }
     while (true) {
         for (std::size_t i = 0; i < delays.size(); ++i) {
             co_await sleep(delays[i]);
             int generation = 0;
-            std::optional<int> mark;
+            std::optional<Generation> mark;
             {
                 auto self = weak.lock();
                 if (isGoneOrStopped(self)) {
@@ -123,13 +124,13 @@ concurrency::Task<void> Coordinator::rereadLoop(std::weak_ptr<Coordinator> weak)
 // -- Quick read -------------------------------------------------------------------
 
 void Coordinator::scheduleQuickRead(const std::string& bundleID) {
-    if (quickReadDelayList.empty() || base == MenuBarState::starting) {
+    if (timings.quickReadDelays.empty() || base == MenuBarState::starting) {
         return;
     }
     if (quickReadTasks.contains(bundleID) || quickReadTasks.size() >= quickReadLimit) {
         return;
     }
-    quickReadTasks[bundleID] = concurrency::spawn(executor, runQuickRead(weak_from_this(), bundleID));
+    quickReadTasks[bundleID] = concurrency::spawn(*clocks.executor, runQuickRead(weak_from_this(), bundleID));
 }
 
 concurrency::Task<void> Coordinator::runQuickRead(std::weak_ptr<Coordinator> weak, std::string bundleID) {
@@ -148,9 +149,9 @@ concurrency::Task<void> Coordinator::quickReadLoop(std::weak_ptr<Coordinator> we
         if (!self) {
             co_return;
         }
-        delays = self->quickReadDelayList;
-        sleep = self->sleep;
-        reader = self->reader;
+        delays = self->timings.quickReadDelays;
+        sleep = self->clocks.sleep;
+        reader = self->services.reader;
     }
     const std::set<std::string> owners{bundleID};
     for (std::size_t i = 0; i < delays.size(); ++i) {
@@ -244,7 +245,7 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
     for (const auto& [app, section] : profile.sections) {
         inProfile.insert(app);
     }
-    const bool added = adopted.adopt(core::IdentityMatcher::newApps(read, inProfile), selfBundleID);
+    const bool added = adopted.adopt(core::IdentityMatcher::newApps(read, inProfile), timings.selfBundleID);
     if (added) {
         std::vector<std::string> newcomers;
         for (const auto& [app, section] : adopted.sections) {
@@ -256,8 +257,8 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
         core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）",
                               core::rawValue(adopted.newItemSection), fmt::join(newcomers, ","));
         // The callback gets its own copy: it may hand the coordinator a new profile.
-        if (onProfileChange) {
-            onProfileChange(adopted);
+        if (callbacks.onProfileChange) {
+            callbacks.onProfileChange(adopted);
         }
         if (adopted.newItemSection == core::Section::shown) {
             schedulePlaceShown(0s);
@@ -279,9 +280,9 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
     if (read != items) {
         items = std::move(read);
         ++itemsGeneration;
-        if (onItemsChange) {
+        if (callbacks.onItemsChange) {
             const std::vector<ItemSnapshot> changed = items;
-            onItemsChange(changed);
+            callbacks.onItemsChange(changed);
         }
     }
     return added || knownOwners != oldKnown;

@@ -137,22 +137,22 @@ void Coordinator::autoCollapse() {
 // -- Auto-collapse -------------------------------------------------------------
 
 void Coordinator::updateAutoCollapse() {
-    if (isShutDown || captureInUse || !isRevealedState(base) || !pointer || !autoCollapseAfter) {
+    if (isShutDown || captureInUse || !isRevealedState(base) || !services.pointer ||
+        !timings.autoCollapseAfter) {
         stopAutoCollapse();
         return;
     }
     // Moving between the two revealed states keeps the count of the time away.
-    if (collapseTask && !collapseTask.isFinished()) {
+    if (collapseTask.isRunning()) {
         return;
     }
-    const int generation = ++collapseGeneration;
-    collapseTask = concurrency::spawn(
-        executor,
-        autoCollapseLoop(weak_from_this(), generation, *autoCollapseAfter, autoCollapseTick, pointer, sleep),
-        "autoCollapse");
+    collapseTask.start([this](Generation generation) {
+        return autoCollapseLoop(weak_from_this(), generation, *timings.autoCollapseAfter,
+                                timings.autoCollapseTick, services.pointer, clocks.sleep);
+    });
 }
 
-concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator> weak, int generation,
+concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator> weak, Generation generation,
                                                       Duration limit, Duration tick,
                                                       std::shared_ptr<system::PointerSensing> pointer,
                                                       concurrency::Sleep sleep) {
@@ -160,7 +160,7 @@ concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator>
     while (true) {
         co_await sleep(tick);
         auto self = weak.lock();
-        if (isGoneOrStopped(self) || self->collapseGeneration != generation) {
+        if (isGoneOrStopped(self) || !self->collapseTask.isCurrent(generation)) {
             co_return;
         }
         const system::PointerSample sample = pointer->sample();
@@ -172,7 +172,8 @@ concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator>
         if (away >= limit) {
             core::Log::app().info("マウスが離れて {} 秒。自動でしまいます",
                                   std::chrono::duration_cast<std::chrono::seconds>(limit).count());
-            self->collapseTask = {};
+            // Over: what the collapse sets off may start the next count.
+            self->collapseTask.release();
             self->autoCollapse();
             co_return;
         }
@@ -180,32 +181,30 @@ concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator>
 }
 
 void Coordinator::stopAutoCollapse() {
-    ++collapseGeneration;
-    collapseTask.cancel();
-    collapseTask = {};
+    collapseTask.stop();
 }
 
 // -- Hover reveal ----------------------------------------------------------------
 
 void Coordinator::updateHoverWatch() {
     if (isShutDown || !hoverRevealEnabled || captureInUse || base != MenuBarState::collapsed ||
-        isBelowBarShown || !hover) {
+        isBelowBarShown || !services.hover) {
         stopHoverWatch();
         return;
     }
-    if (hoverTask && !hoverTask.isFinished()) {
+    if (hoverTask.isRunning()) {
         return;
     }
-    const int generation = ++hoverGeneration;
-    hoverTask = concurrency::spawn(executor, hoverLoop(weak_from_this(), generation, hover), "hoverWatch");
+    hoverTask.start(
+        [this](Generation generation) { return hoverLoop(weak_from_this(), generation, services.hover); });
 }
 
-bool Coordinator::isHoverCurrent(const std::shared_ptr<Coordinator>& self, int generation) {
-    return !isGoneOrStopped(self) && self->hoverGeneration == generation && !self->captureInUse &&
+bool Coordinator::isHoverCurrent(const std::shared_ptr<Coordinator>& self, Generation generation) {
+    return !isGoneOrStopped(self) && self->hoverTask.isCurrent(generation) && !self->captureInUse &&
            self->base == MenuBarState::collapsed;
 }
 
-concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, int generation,
+concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, Generation generation,
                                                std::shared_ptr<system::HoverSensing> hover) {
     concurrency::Sleep sleep;
     concurrency::Now now;
@@ -216,10 +215,10 @@ concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, 
         if (!isHoverCurrent(self, generation)) {
             co_return;
         }
-        sleep = self->sleep;
-        now = self->now;
-        tick = self->hoverTick;
-        idleTick = self->hoverIdleTick;
+        sleep = self->clocks.sleep;
+        now = self->clocks.now;
+        tick = self->timings.hoverTick;
+        idleTick = self->timings.hoverIdleTick;
     }
     // The dwell counts in time since the loop began.
     const Instant startedAt = now();
@@ -276,7 +275,8 @@ concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, 
             }
         }
         if (dwell.checked(verdict, *zone, now() - startedAt)) {
-            self->hoverTask = {};
+            // Over: what the reveal sets off may start the next watch.
+            self->hoverTask.release();
             self->hoverReveal();
             co_return;
         }
@@ -286,9 +286,7 @@ concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, 
 }
 
 void Coordinator::stopHoverWatch() {
-    ++hoverGeneration;
-    hoverTask.cancel();
-    hoverTask = {};
+    hoverTask.stop();
 }
 
 } // namespace pellacor::coordinator

@@ -32,7 +32,8 @@ void Coordinator::restoreUserSwitcherAnswer(std::optional<bool> answer) {
     updateStandIn();
 }
 
-void Coordinator::noteUserSwitcher(const system::ItemReading::Result& result, std::optional<int> mark) {
+void Coordinator::noteUserSwitcher(const system::ItemReading::Result& result,
+                                   std::optional<Generation> mark) {
     if (isShutDown) {
         return;
     }
@@ -56,8 +57,8 @@ void Coordinator::noteUserSwitcher(const system::ItemReading::Result& result, st
         return item.ownerBundleID() == UserSwitcherStandIn::ownerBundleID;
     });
     const bool lifted =
-        requestedPlan == unrestricted && visibility->currentPlan() == unrestricted && agentSeen;
-    const bool countsUnrestricted = mark && *mark == restrictGeneration && lifted;
+        requestedPlan == unrestricted && services.visibility->currentPlan() == unrestricted && agentSeen;
+    const bool countsUnrestricted = mark && *mark == applyTask.generation() && lifted;
     const bool seesEverything = mark ? countsUnrestricted : lifted && !hasRequestedRestriction;
     const bool chevronSeen = core::NotchPlanner::chevron(*read).has_value();
     if (seesEverything && !userSwitcherUnreachable && !realSeen && chevronSeen) {
@@ -71,8 +72,8 @@ void Coordinator::noteUserSwitcher(const system::ItemReading::Result& result, st
         const bool changed = realUserSwitcherWidth != width;
         // Stored before it is told, so that whoever redraws on the news reads the new width.
         realUserSwitcherWidth = width;
-        if (changed && onUserSwitcherWidth) {
-            onUserSwitcherWidth(width);
+        if (changed && callbacks.onUserSwitcherWidth) {
+            callbacks.onUserSwitcherWidth(width);
         }
     }
 
@@ -82,8 +83,8 @@ void Coordinator::noteUserSwitcher(const system::ItemReading::Result& result, st
     }
     realUserSwitcherInBar = answer;
     log.notice("利用者の切り替えは、メニューバーに{}設定です", appearsWord(*answer));
-    if (onUserSwitcherAnswer) {
-        onUserSwitcherAnswer(*answer);
+    if (callbacks.onUserSwitcherAnswer) {
+        callbacks.onUserSwitcherAnswer(*answer);
     }
     updateStandIn();
 }
@@ -103,14 +104,12 @@ void Coordinator::updateStandIn() {
     }
     isUserSwitcherStandInShown = wanted;
     core::Log::app().info("利用者の切り替えの代わりのアイコンを{}ます", wanted ? "出し" : "消し");
-    if (onUserSwitcherStandIn) {
-        onUserSwitcherStandIn(wanted);
+    if (callbacks.onUserSwitcherStandIn) {
+        callbacks.onUserSwitcherStandIn(wanted);
     }
     // Hiding leaves a placement under way to its own checks.
     if (wanted && !isShutDown) {
-        standInPlacement.cancel();
-        standInPlacement =
-            concurrency::spawn(executor, standInPlacementTask(weak_from_this()), "stand-in placement");
+        standInPlacement.start([this](Generation) { return standInPlacementTask(weak_from_this()); });
     }
 }
 
@@ -123,7 +122,7 @@ concurrency::Task<OrderOutcome> Coordinator::standInPlacementTask(std::weak_ptr<
 std::shared_ptr<Coordinator> Coordinator::lockForStandIn(const std::weak_ptr<Coordinator>& weak) {
     auto self = weak.lock();
     if (!self || concurrency::isCancelled() || !self->isUserSwitcherStandInShown || !self->canWriteNow() ||
-        self->isApplyingOrder) {
+        self->orderWriting.isApplyingOrder) {
         return nullptr;
     }
     return self;
@@ -135,12 +134,12 @@ concurrency::Task<OrderOutcome> Coordinator::placeStandInNextToControl(std::weak
     concurrency::Sleep sleep;
     {
         auto self = weak.lock();
-        if (!self || !self->reorderer) {
+        if (!self || !self->services.reorderer) {
             co_return OrderOutcome::skipped();
         }
-        service = self->reorderer;
-        selfID = self->selfBundleID;
-        sleep = self->sleep;
+        service = self->services.reorderer;
+        selfID = self->timings.selfBundleID;
+        sleep = self->clocks.sleep;
     }
     const std::string key = core::OrderPlanner::followerKey(selfID, standInItemName);
     const std::vector<Duration> delays = standInPlacementDelays();
@@ -243,7 +242,7 @@ Coordinator::pressUserSwitcherBody(std::shared_ptr<Coordinator> self) {
     self->isPressingItem = true;
     self->setBelowBar(false);
     log.info("利用者の切り替えの代わりのアイコンから、本物を押します");
-    const Instant start = self->now();
+    const Instant start = self->clocks.now();
 
     auto press = self->presser->pressSystemItem(system::SystemItemTarget::userSwitcher());
     auto result = co_await pressWithinLimit(self, std::move(press));
@@ -251,13 +250,13 @@ Coordinator::pressUserSwitcherBody(std::shared_ptr<Coordinator> self) {
     if (!result) {
         if (result.isTimedOut()) {
             log.notice("利用者の切り替えを押したのが {} 秒で終わらないので、待つのをやめます",
-                       std::chrono::duration_cast<std::chrono::seconds>(self->pressLimit).count());
+                       std::chrono::duration_cast<std::chrono::seconds>(self->timings.pressLimit).count());
         }
         co_return std::nullopt;
     }
     const system::PressOutcome outcome = *result;
     log.info("利用者の切り替えを押した結果（{}・{}）", system::toString(outcome),
-             milliseconds(self->now() - start));
+             milliseconds(self->clocks.now() - start));
     if (outcome == system::PressOutcome::notFound() && !self->isShutDown) {
         self->userSwitcherUnreachable = true;
         log.notice("制限を外しても、本物の利用者の切り替えが見つかりませんでした（「≪」の後ろかもしれないので"

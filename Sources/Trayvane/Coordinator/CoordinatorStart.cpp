@@ -38,8 +38,8 @@ bool isRevealedState(MenuBarState state) {
 
 } // namespace
 
-bool Coordinator::isStartCurrent(int generation) const {
-    return !isShutDown && startGeneration == generation && base == MenuBarState::starting;
+bool Coordinator::isStartCurrent(Generation generation) const {
+    return !isShutDown && startTask.isCurrent(generation) && base == MenuBarState::starting;
 }
 
 std::string Coordinator::describe(const Result& result) {
@@ -81,7 +81,7 @@ bool Coordinator::isWorthRetrying(const HealthReport& report) {
 
 concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> weak,
                                                   std::shared_ptr<system::ItemReading> reader,
-                                                  int generation) {
+                                                  Generation generation) {
     concurrency::Now now;
     concurrency::Sleep sleep;
     std::vector<Duration> retryDelays;
@@ -90,9 +90,9 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
         if (!self) {
             co_return;
         }
-        now = self->now;
-        sleep = self->sleep;
-        retryDelays = self->startRetryDelays;
+        now = self->clocks.now;
+        sleep = self->clocks.sleep;
+        retryDelays = self->timings.startRetryDelays;
     }
     std::size_t attempt = 0;
     while (true) {
@@ -113,9 +113,9 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
         if (!self || !self->isStartCurrent(generation)) {
             co_return;
         }
-        HealthReport report = self->health->evaluate(result);
+        HealthReport report = self->services.health->evaluate(result);
 
-        if (menuBarLooksHidden(result, self->selfBundleID)) {
+        if (menuBarLooksHidden(result, self->timings.selfBundleID)) {
             self.reset();
             if (!co_await waitForMenuBarToShow(weak, reader, generation)) {
                 co_return;
@@ -143,7 +143,7 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
 
 concurrency::Task<bool> Coordinator::waitForMenuBarToShow(std::weak_ptr<Coordinator> weak,
                                                           std::shared_ptr<system::ItemReading> reader,
-                                                          int generation) {
+                                                          Generation generation) {
     concurrency::Sleep sleep;
     std::vector<Duration> delays;
     std::string selfBundleID;
@@ -152,9 +152,9 @@ concurrency::Task<bool> Coordinator::waitForMenuBarToShow(std::weak_ptr<Coordina
         if (!self) {
             co_return false;
         }
-        sleep = self->sleep;
-        delays = self->hiddenBarPollDelays;
-        selfBundleID = self->selfBundleID;
+        sleep = self->clocks.sleep;
+        delays = self->timings.hiddenBarPollDelays;
+        selfBundleID = self->timings.selfBundleID;
     }
     // Nothing is hidden meanwhile: the state stays `starting`.
     core::Log::app().notice(
@@ -212,14 +212,15 @@ void Coordinator::finishStarting(const Result& result, const HealthReport& repor
         return;
     }
     // Even a healthy read: an item the system keeps off the bar cannot be used.
-    if (ownItemOnBar && ownItemOnBar() == false) {
+    if (services.ownItemOnBar && services.ownItemOnBar() == false) {
         core::Log::app().error(
             "操作口がメニューバーにありません（システム設定の「メニューバーに追加することを許可」"
             "が切かもしれません）。何も隠しません");
         setBase(MenuBarState::paused, PauseReason::controlRemoved());
         return;
     }
-    if (problems == std::vector{HealthProblem::ownItemMissing} && ownItemPlaced && ownItemPlaced()) {
+    if (problems == std::vector{HealthProblem::ownItemMissing} && services.ownItemPlaced &&
+        services.ownItemPlaced()) {
         core::Log::app().notice(
             "操作口が一覧にありません（「≪」の後ろに畳まれたかもしれません）。隠して空きを作り、"
             "操作口が出るかを見ます");
@@ -238,18 +239,20 @@ void Coordinator::finishStarting(const Result& result, const HealthReport& repor
 // -- The fold rescue ----------------------------------------------------------------
 
 void Coordinator::checkOwnItemAppears() {
-    // Under the attempt's generation: a pause or a new attempt ends it too.
-    startTask = concurrency::spawn(
-        executor, foldRescueTask(weak_from_this(), reader, startGeneration, selfBundleID, foldedCheckDelays));
+    // In the start attempt's place, which ends with this: a pause or a new attempt ends it too.
+    startTask.replace([this](Generation generation) {
+        return foldRescueTask(weak_from_this(), services.reader, generation, timings.selfBundleID,
+                              timings.foldedCheckDelays);
+    });
 }
 
 concurrency::Task<void> Coordinator::foldRescueTask(std::weak_ptr<Coordinator> weak,
                                                     std::shared_ptr<system::ItemReading> reader,
-                                                    int generation, std::string selfBundleID,
+                                                    Generation generation, std::string selfBundleID,
                                                     std::vector<Duration> delays) {
     concurrency::Sleep sleep;
     if (auto self = weak.lock()) {
-        sleep = self->sleep;
+        sleep = self->clocks.sleep;
     } else {
         co_return;
     }
@@ -260,11 +263,11 @@ concurrency::Task<void> Coordinator::foldRescueTask(std::weak_ptr<Coordinator> w
                                    std::move(sleep));
 }
 
-bool Coordinator::isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, int generation) {
-    return self && !self->isShutDown && self->startGeneration == generation && isShowingState(self->base);
+bool Coordinator::isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, Generation generation) {
+    return self && !self->isShutDown && self->startTask.isCurrent(generation) && isShowingState(self->base);
 }
 
-bool Coordinator::foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, int generation) {
+bool Coordinator::foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, Generation generation) {
     return isFoldRescueCurrent(self, generation) && !concurrency::isCancelled();
 }
 
@@ -274,7 +277,7 @@ bool Coordinator::barShowsEverything(const std::shared_ptr<Coordinator>& self) {
 
 concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordinator> weak,
                                                            std::shared_ptr<system::ItemReading> reader,
-                                                           int generation, std::string selfBundleID,
+                                                           Generation generation, std::string selfBundleID,
                                                            std::vector<Duration> delays,
                                                            concurrency::Sleep sleep) {
     const std::set<std::string> own{selfBundleID};
@@ -283,7 +286,7 @@ concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordin
     while (index < delays.size()) {
         int notchBefore = 0;
         if (auto self = weak.lock()) {
-            notchBefore = self->notchChangeCount;
+            notchBefore = self->notch.notchChangeCount;
         }
         co_await sleep(delays[index]);
         {
@@ -306,7 +309,7 @@ concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordin
         if (!isFoldRescueCurrent(self, generation)) {
             co_return false;
         }
-        if (self->notchChangeCount != notchBefore && extensions < notchExtensionLimit) {
+        if (self->notch.notchChangeCount != notchBefore && extensions < notchExtensionLimit) {
             core::Log::app().notice("ノッチ対策が空きを作っている途中です。操作口が出るのを待ち続けます");
             ++extensions;
             continue;
@@ -318,7 +321,7 @@ concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordin
 
 concurrency::Task<void> Coordinator::foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
                                                            std::shared_ptr<system::ItemReading> reader,
-                                                           int generation, std::string selfBundleID,
+                                                           Generation generation, std::string selfBundleID,
                                                            concurrency::Sleep sleep) {
     const std::set<std::string> ownAndChevron{selfBundleID, std::string(core::NotchPlanner::chevronOwner)};
     bool toldFolded = false;
@@ -341,7 +344,7 @@ concurrency::Task<void> Coordinator::foldRescueWhileFolded(std::weak_ptr<Coordin
             continue;
         }
         auto self = weak.lock();
-        if (!self || self->isShutDown || self->startGeneration != generation) {
+        if (!self || self->isShutDown || !self->startTask.isCurrent(generation)) {
             co_return;
         }
         if (barShowsEverything(self)) {

@@ -15,10 +15,10 @@ constexpr int grantRetries = 3;
 } // namespace
 
 void Coordinator::startTrustChecks() {
-    if (!trust || !trustCheckInterval || trustTask) {
+    if (!services.trust || !timings.trustCheckInterval || trustTask.holdsTask()) {
         return;
     }
-    trustTask = concurrency::spawn(executor, trustLoop(weak_from_this(), *trustCheckInterval));
+    trustTask.start([this](Generation) { return trustLoop(weak_from_this(), *timings.trustCheckInterval); });
 }
 
 concurrency::Task<void> Coordinator::trustLoop(std::weak_ptr<Coordinator> weak, Duration interval) {
@@ -31,28 +31,28 @@ concurrency::Task<void> Coordinator::trustLoop(std::weak_ptr<Coordinator> weak, 
             }
             self->checkPermission();
             self->checkOwnItemOnBar();
-            sleep = self->sleep;
+            sleep = self->clocks.sleep;
         }
         co_await sleep(interval);
     }
 }
 
 bool Coordinator::refreshTrust() {
-    const bool trusted = trust->isTrusted();
+    const bool trusted = services.trust->isTrusted();
     if (trusted && accessibilityTrusted != true) {
         grantRetriesLeft = grantRetries;
     }
     if (accessibilityTrusted != trusted) {
         accessibilityTrusted = trusted;
-        if (onTrustChange) {
-            onTrustChange(trusted);
+        if (callbacks.onTrustChange) {
+            callbacks.onTrustChange(trusted);
         }
     }
     return trusted;
 }
 
 void Coordinator::checkPermission() {
-    if (isShutDown || !trust) {
+    if (isShutDown || !services.trust) {
         return;
     }
     const bool trusted = refreshTrust();
@@ -73,17 +73,17 @@ void Coordinator::checkPermission() {
 }
 
 bool Coordinator::knownUntrusted() {
-    if (!trust) {
+    if (!services.trust) {
         return false;
     }
     return !refreshTrust();
 }
 
 void Coordinator::checkOwnItemOnBar() {
-    if (isShutDown || !ownItemOnBar) {
+    if (isShutDown || !services.ownItemOnBar) {
         return;
     }
-    const std::optional<bool> onBar = ownItemOnBar();
+    const std::optional<bool> onBar = services.ownItemOnBar();
     if (!onBar) {
         return;
     }

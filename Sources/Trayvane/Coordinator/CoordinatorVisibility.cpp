@@ -15,7 +15,7 @@ using core::VisibilityPlan;
 
 std::set<AppKey> Coordinator::currentOwners() const {
     std::set<AppKey> owners = knownOwners;
-    for (const auto& bundleID : appWatcher->runningBundleIDs()) {
+    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
         owners.insert(AppKey(bundleID));
     }
     return owners;
@@ -24,7 +24,7 @@ std::set<AppKey> Coordinator::currentOwners() const {
 std::vector<AppKey> Coordinator::currentOwnerList() const {
     // Both sides are ordered by the identifier, so one merge gives the union in
     // order without building a set on every plan.
-    const auto& running = appWatcher->runningBundleIDs();
+    const auto& running = services.appWatcher->runningBundleIDs();
     std::vector<AppKey> owners;
     owners.reserve(knownOwners.size() + running.size());
     auto known = knownOwners.begin();
@@ -46,7 +46,7 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     if (!notchOverflowEnabled || (!belowBarEnabled && !foldRescue)) {
         return {};
     }
-    std::set<AppKey> overflow = notchState.hidden();
+    std::set<AppKey> overflow = notch.hidden();
     if (overflow.empty()) {
         return overflow;
     }
@@ -59,7 +59,7 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     // An overflowed application is shown for a press: every shown application
     // leaves the bar meanwhile, which makes room for it left of the notch.
     for (const auto& owner : currentOwners()) {
-        if (!owner.isApple() && owner.bundleID() != selfBundleID &&
+        if (!owner.isApple() && owner.bundleID() != timings.selfBundleID &&
             profile.section(owner) == core::Section::shown) {
             overflow.insert(owner);
         }
@@ -102,12 +102,12 @@ VisibilityPlan narrowed(const VisibilityPlan& allowed, const VisibilityPlan& by)
 } // namespace
 
 VisibilityPlan Coordinator::allowedPlan() const {
-    auto allowed = visibility->currentPlan();
+    auto allowed = services.visibility->currentPlan();
     if (requestedPlan) {
         allowed = narrowed(allowed, *requestedPlan);
     }
     // An application newly let show puts its items back in its own time.
-    if (allowanceChange && now() - allowanceChange->at < restrictionSettle) {
+    if (allowanceChange && clocks.now() - allowanceChange->at < restrictionSettle) {
         allowed = narrowed(allowed, allowanceChange->before);
     }
     return allowed;
@@ -123,7 +123,7 @@ std::optional<std::set<std::string>> Coordinator::allowedOnBar() const {
 }
 
 void Coordinator::noteAllowanceChange() {
-    allowanceChange = AllowanceChange{allowedPlan(), now()};
+    allowanceChange = AllowanceChange{allowedPlan(), clocks.now()};
 }
 
 void Coordinator::enforce() {
@@ -147,7 +147,7 @@ void Coordinator::enforce() {
         .notchOverflow = std::move(overflow),
         .temporarilyShown = std::move(shownForNow),
         .temporarilyUnrestricted = !temporaryLifts.empty(),
-        .selfBundleID = selfBundleID,
+        .selfBundleID = timings.selfBundleID,
         .makeRoom = !roomReveals.empty(),
     };
     auto plan = core::VisibilityPlanner::plan(input);
@@ -159,15 +159,15 @@ void Coordinator::restrict(VisibilityPlan plan) {
     if (plan.isNoRestriction()) {
         // A repeated removal keeps the instant of the first.
         if (requestedPlan != plan) {
-            unrestrictedSince = now();
+            unrestrictedSince = clocks.now();
             noteAllowanceChange();
         }
-        ++restrictGeneration;
+        applyTask.makeStale();
         requestedPlan = VisibilityPlan::noRestriction();
         applyTask.cancel();
         // Unlike an allow plan, a removal is sent every time: it must hold even if
         // something else put a restriction in force meanwhile.
-        visibility->removeRestriction();
+        services.visibility->removeRestriction();
         return;
     }
 
@@ -176,25 +176,25 @@ void Coordinator::restrict(VisibilityPlan plan) {
     }
     noteAllowanceChange();
     hasRequestedRestriction = true;
-    const int generation = ++restrictGeneration;
     requestedPlan = plan;
     // An earlier apply is left to run: its generation makes its answer stale.
-    applyTask =
-        concurrency::spawn(executor, applyPlan(weak_from_this(), generation, visibility, std::move(plan)));
+    applyTask.replace([this, &plan](Generation generation) {
+        return applyPlan(weak_from_this(), generation, services.visibility, std::move(plan));
+    });
 }
 
-concurrency::Task<void> Coordinator::applyPlan(std::weak_ptr<Coordinator> weak, int generation,
+concurrency::Task<void> Coordinator::applyPlan(std::weak_ptr<Coordinator> weak, Generation generation,
                                                std::shared_ptr<system::VisibilityControlling> visibility,
                                                VisibilityPlan plan) {
     {
         auto self = weak.lock();
-        if (!self || self->isShutDown || self->restrictGeneration != generation) {
+        if (!self || self->isShutDown || !self->applyTask.isCurrent(generation)) {
             co_return;
         }
     }
     auto result = co_await visibility->apply(std::move(plan));
     auto self = weak.lock();
-    if (!self || self->isShutDown || self->restrictGeneration != generation) {
+    if (!self || self->isShutDown || !self->applyTask.isCurrent(generation)) {
         co_return;
     }
     self->restrictionFinished(result);
@@ -204,7 +204,7 @@ void Coordinator::restrictionFinished(const system::SystemResult<VisibilityPlan>
     // The bar now holds the new restriction (or none, after a failure): what it
     // newly lets show comes back from here on.
     if (allowanceChange) {
-        allowanceChange->at = now();
+        allowanceChange->at = clocks.now();
     }
     const auto plan = result.value();
     if (plan && !plan->isNoRestriction()) {
@@ -214,8 +214,8 @@ void Coordinator::restrictionFinished(const system::SystemResult<VisibilityPlan>
                      [](const std::string& id) { return !AppKey::isAppleBundleID(id); });
         core::Log::app().write(progressLevel(), fmt::format("制限が効きました（許す {} 個・Apple 以外：{}）",
                                                             ids.size(), fmt::join(others, ",")));
-        if (onRestrictionConfirmed) {
-            onRestrictionConfirmed();
+        if (callbacks.onRestrictionConfirmed) {
+            callbacks.onRestrictionConfirmed();
         }
         return;
     }

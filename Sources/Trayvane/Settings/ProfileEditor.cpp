@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/ProfileEditor.h"
 
 #include "Concurrency/TaskHandle.h"
+#include "Concurrency/WhileAlive.h"
 
 namespace pellacor::app {
 
@@ -36,14 +37,11 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
 
 concurrency::Task<void> ProfileEditor::applyOrder(std::weak_ptr<coordinator::Coordinator> weak,
                                                   bool reordered) {
-    auto coordinator = weak.lock();
-    if (!coordinator) {
-        co_return;
-    }
     // The coordinator's own task holds it weakly, so this one lets it go.
-    concurrency::Task<coordinator::OrderOutcome> order = coordinator->applyOrder(reordered);
-    coordinator.reset();
-    [[maybe_unused]] auto outcome = co_await std::move(order);
+    auto apply = [reordered](coordinator::Coordinator& coordinator) {
+        return coordinator.applyOrder(reordered);
+    };
+    [[maybe_unused]] auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), apply);
 }
 
 } // namespace pellacor::app

@@ -1,14 +1,15 @@
 #include "Trayvane/Support/FeedbackAction.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Support/NoticeModel.h"
 
 #include <utility>
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using core::FeedbackReport;
 
 std::shared_ptr<FeedbackAction> FeedbackAction::create(NoticeWindowController::Services windowServices,

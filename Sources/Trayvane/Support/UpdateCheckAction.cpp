@@ -1,14 +1,15 @@
 #include "Trayvane/Support/UpdateCheckAction.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
-#include "Trayvane/Common/WhileAlive.h"
 #include "Trayvane/Support/NoticeModel.h"
 
 #include <utility>
 
 namespace pellacor::app {
 
+using concurrency::whileAlive;
 using core::UpdateCheck;
 
 std::shared_ptr<UpdateCheckAction> UpdateCheckAction::create(Services services) {
