@@ -426,8 +426,8 @@ TEST(SectionsModelTest, OnlyAnApplicationTheProgramAllowsOnTheBarIsHiddenByMacOS
 // off for want of room, not kept off by macOS. Without the chevron it is.
 TEST(SectionsModelTest, AnApplicationFoldedBehindTheNotchsChevronIsNotHiddenByMacOS) {
     using Allowed = std::optional<std::set<std::string>>;
-    constexpr const char* agent = "com.apple.MenuBarAgent";
-    const auto agentItem = [agent](int index, double x, double width) {
+    static constexpr const char* agent = "com.apple.MenuBarAgent";
+    const auto agentItem = [](int index, double x, double width) {
         return core::ItemSnapshot(agent, 312, std::nullopt, std::nullopt, std::nullopt, index,
                                   core::Rect(x, 0, width, 24));
     };
