@@ -1267,14 +1267,10 @@ int renderBelowBarClicks(const QString& folder) {
     return failures;
 }
 
-// The search panel opened with its hot key, a query typed.
-int renderSearchHotKey(const QString& folder) {
-    RunningProgram program(false);
-    if (!program.collapsed()) {
-        return 2;
-    }
+// Opens the search panel with its hot key and types the query once the window
+// system has made it so: the panel active and its field holding the keyboard.
+bool searchWithHotKey(RunningProgram& program, const QString& query) {
     program.pressSearchKey();
-    // Open, and key once the window system has made it so: the field has the keyboard.
     const auto typable = [&] {
         const QWidget* active = QApplication::activeWindow();
         return program.delegate().panels().search().isOpen() && active != nullptr &&
@@ -1282,11 +1278,23 @@ int renderSearchHotKey(const QString& folder) {
     };
     if (!waitFor(typable, std::chrono::seconds(5))) {
         std::fprintf(stderr, "pellacor-screenshots: the hot key did not open the search panel\n");
-        return 2;
+        return false;
     }
-    for (const QChar character : QString("fern")) {
+    for (const QChar character : query) {
         QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
         QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    return true;
+}
+
+// The search panel opened with its hot key, a query typed.
+int renderSearchHotKey(const QString& folder) {
+    RunningProgram program(false);
+    if (!program.collapsed()) {
+        return 2;
+    }
+    if (!searchWithHotKey(program, "fern")) {
+        return 2;
     }
     waitFor([] { return false; }, std::chrono::milliseconds(300));
     constexpr int left = 256;
@@ -1371,19 +1379,8 @@ int renderNotchFoldedSearchPress(const QString& folder) {
     if (!program.collapsed() || !revealedBesideTheNotch(program)) {
         return 2;
     }
-    program.pressSearchKey();
-    const auto typable = [&] {
-        const QWidget* active = QApplication::activeWindow();
-        return program.delegate().panels().search().isOpen() && active != nullptr &&
-               active->objectName() == "search:panel" && QApplication::focusWidget() != nullptr;
-    };
-    if (!waitFor(typable, std::chrono::seconds(5))) {
-        std::fprintf(stderr, "pellacor-screenshots: the hot key did not open the search panel\n");
+    if (!searchWithHotKey(program, "bramb")) {
         return 2;
-    }
-    for (const QChar character : QString("bramb")) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
-        QApplication::sendEvent(QApplication::focusWidget(), &press);
     }
     QKeyEvent submit(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(QApplication::focusWidget(), &submit);
