@@ -4,6 +4,7 @@
 #include "Trayvane/Support/NoticeView.h"
 #include "Trayvane/Support/NoticeWindowController.h"
 #include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/AppColor.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -55,10 +56,14 @@ TEST(NoticeModelTest, TextsNotifyOnChangeListsOnEveryAssignment) {
     model.setTitle("a");
     model.setNote("n");
     model.setNote("n");
+    model.setNote("n", NoticeModel::NoteTone::problem);
     model.setNote(std::nullopt);
     model.setMessage("m");
-    EXPECT_EQ(told, (std::vector<Property>{Property::details, Property::buttons, Property::title,
-                                           Property::note, Property::note, Property::message}));
+    EXPECT_EQ(told,
+              (std::vector<Property>{Property::details, Property::buttons, Property::title, Property::note,
+                                     Property::note, Property::note, Property::message}))
+        << "the same text as a problem is a change";
+    EXPECT_EQ(model.noteTone(), NoticeModel::NoteTone::done) << "a cleared note tells of nothing wrong";
     const NoticeButton first{.title = "x"};
     const NoticeButton second{.title = "x"};
     EXPECT_NE(first.id, second.id) << "every button has an identity of its own";
@@ -114,6 +119,14 @@ TEST(NoticeWindowTest, ShowsTheModelAndFollowsItsChanges) {
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), "コピーしました");
     EXPECT_GT(window->height(), before) << "the window grows with its content";
+    const auto noteColour = [&] {
+        return window->findChild<QLabel*>("notice:note")->palette().color(QPalette::WindowText);
+    };
+    EXPECT_EQ(noteColour(), app::AppColor::successText.resolved(app::Appearance::light));
+    model.setNote("開けませんでした", NoticeModel::NoteTone::problem);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(noteColour(), app::AppColor::warningText.resolved(app::Appearance::light))
+        << "a failure never reads as done";
     model.setButtons({NoticeButton{.title = "OK", .prominent = true, .identifier = "update:ok"}});
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(buttonNames(window), (std::vector<QString>{"update:ok"}));

@@ -19,6 +19,7 @@ namespace PELLACOR_TEST_FILE {
 using namespace pellacor;
 using app::FeedbackAction;
 using app::NoticeButton;
+using app::NoticeModel;
 using app::UpdateCheckAction;
 using core::FeedbackReport;
 using core::UpdateCheck;
@@ -121,17 +122,18 @@ TEST(FeedbackActionTest, MailHandsTheDraftOnAndSaysWhatHappened) {
     struct Case {
         bool opens;
         std::string note;
+        NoticeModel::NoteTone tone;
         std::string log;
     };
     const std::vector<Case> cases{
         {true,
          "メールの下書きを開きました。開かないときは「送る内容をコピー」を押して、ブラウザのメール（Gmail "
          "など）に貼り付けてください。",
-         "ご意見のメールの下書きを開きました（開けた）"},
+         NoticeModel::NoteTone::done, "ご意見のメールの下書きを開きました（開けた）"},
         {false,
          "メールのアプリを開けませんでした。「送る内容をコピー」を押して、ブラウザのメール（Gmail など）から "
          "feedback@pellacor.app 宛にお送りください。",
-         "ご意見のメールの下書きを開きました（開けなかった）"},
+         NoticeModel::NoteTone::problem, "ご意見のメールの下書きを開きました（開けなかった）"},
     };
     for (const auto& c : cases) {
         pellacor::testing::LogCapture log;
@@ -141,6 +143,7 @@ TEST(FeedbackActionTest, MailHandsTheDraftOnAndSaysWhatHappened) {
         press(feedback.model(), "feedback:mail");
         EXPECT_EQ(feedback.opened, (std::vector<std::string>{*FeedbackReport::mailtoURL(environment())}));
         EXPECT_EQ(feedback.model().note(), c.note);
+        EXPECT_EQ(feedback.model().noteTone(), c.tone);
         EXPECT_EQ(log.lines("app").back(), "info: " + c.log);
         EXPECT_TRUE(feedback.action->window().isVisible());
         feedback.action->window().close();
@@ -156,6 +159,7 @@ TEST(FeedbackActionTest, MailHandsTheDraftOnAndSaysWhatHappened) {
     EXPECT_TRUE(feedback.opened.empty());
     EXPECT_EQ(feedback.model().note(),
               "メールの下書きを作れませんでした。「送る内容をコピー」を押して、メールに貼り付けてください。");
+    EXPECT_EQ(feedback.model().noteTone(), NoticeModel::NoteTone::problem);
     EXPECT_EQ(log.lines("app").back(), "error: ご意見のメールの下書きを作れませんでした");
     feedback.action->window().close();
 }
@@ -349,6 +353,7 @@ TEST(UpdateCheckActionTest, TheDownloadPageFollowsTheLanguage) {
     press(updates.model(), "update:open");
     EXPECT_EQ(updates.model().note(), "ブラウザを開けませんでした。ブラウザのアドレスバーに " +
                                           UpdateCheck::downloadPageURL("ja") + " を入れて開いてください。");
+    EXPECT_EQ(updates.model().noteTone(), NoticeModel::NoteTone::problem);
     EXPECT_TRUE(updates.action->window().isVisible());
     EXPECT_EQ(log.lines("app").back(), "error: ダウンロードのページを開けませんでした");
     updates.action->window().close();

@@ -73,8 +73,9 @@ void FeedbackAction::openMail(const FeedbackReport::Environment& environment) {
     const auto url = FeedbackReport::mailtoURL(environment);
     if (!url) {
         core::Log::app().error("ご意見のメールの下書きを作れませんでした");
-        window_.model().setNote(core::localized(
-            "メールの下書きを作れませんでした。「送る内容をコピー」を押して、メールに貼り付けてください。"));
+        window_.model().setNote(core::localized("メールの下書きを作れませんでした。「送る内容をコピー」を押し"
+                                                "て、メールに貼り付けてください。"),
+                                NoticeModel::NoteTone::problem);
         return;
     }
     openURL_(*url, whileAlive(weak_from_this(),
@@ -83,12 +84,16 @@ void FeedbackAction::openMail(const FeedbackReport::Environment& environment) {
 
 void FeedbackAction::mailAnswered(bool opened) {
     core::Log::app().info("ご意見のメールの下書きを開きました（{}）", opened ? "開けた" : "開けなかった");
-    window_.model().setNote(
-        opened ? core::localized("メールの下書きを開きました。開かないときは「送る内容をコピー」を押して、"
-                                 "ブラウザのメール（Gmail など）に貼り付けてください。")
-               : core::localized("メールのアプリを開けませんでした。「送る内容をコピー」を押して、"
-                                 "ブラウザのメール（Gmail など）から %@ 宛にお送りください。",
-                                 {FeedbackReport::recipient}));
+    if (opened) {
+        window_.model().setNote(
+            core::localized("メールの下書きを開きました。開かないときは「送る内容をコピー」を押して、"
+                            "ブラウザのメール（Gmail など）に貼り付けてください。"));
+        return;
+    }
+    window_.model().setNote(core::localized("メールのアプリを開けませんでした。「送る内容をコピー」を押して、"
+                                            "ブラウザのメール（Gmail など）から %@ 宛にお送りください。",
+                                            {FeedbackReport::recipient}),
+                            NoticeModel::NoteTone::problem);
 }
 
 } // namespace pellacor::app

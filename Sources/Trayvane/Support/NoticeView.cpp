@@ -111,10 +111,12 @@ void NoticeView::rebuild() {
     if (const auto& note = model_->note()) {
         auto* shown = wrapped(*note, QStringLiteral("notice:note"), content_);
         shown->setFont(AppFont::secondary());
-        AppearanceFollower::follow(*shown, QStringLiteral("success"), [](QWidget& view) {
+        const ThemeColor colour = model_->noteTone() == NoticeModel::NoteTone::problem
+                                      ? AppColor::warningText
+                                      : AppColor::successText;
+        AppearanceFollower::follow(*shown, QStringLiteral("note"), [colour](QWidget& view) {
             QPalette palette;
-            palette.setColor(QPalette::WindowText,
-                             AppColor::successText.resolved(appearanceOf(QApplication::palette())));
+            palette.setColor(QPalette::WindowText, colour.resolved(appearanceOf(QApplication::palette())));
             view.setPalette(palette);
         });
         stack->addWidget(shown);

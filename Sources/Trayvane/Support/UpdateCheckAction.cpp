@@ -108,8 +108,10 @@ void UpdateCheckAction::downloadPageAnswered(const std::string& page, bool opene
         return;
     }
     core::Log::app().error("ダウンロードのページを開けませんでした");
-    window_.model().setNote(core::localized(
-        "ブラウザを開けませんでした。ブラウザのアドレスバーに %@ を入れて開いてください。", {page}));
+    window_.model().setNote(
+        core::localized("ブラウザを開けませんでした。ブラウザのアドレスバーに %@ を入れて開いてください。",
+                        {page}),
+        NoticeModel::NoteTone::problem);
 }
 
 } // namespace pellacor::app
