@@ -158,25 +158,8 @@ Store::LoadResult Store::decode(std::string_view bytes) {
 }
 
 Store::SaveResult Store::save(const StoredState& state) const {
-    auto encoded = encode(state);
-    if (auto* error = std::get_if<Error>(&encoded)) {
+    if (const auto error = replaceDocument(state, nullptr, {})) {
         return SaveResult::failed(errorName(*error));
-    }
-    const auto& bytes = std::get<std::string>(encoded);
-
-    auto folder = fileURL_.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    if (!fileSystem_->createDirectories(folder)) {
-        return SaveResult::failed(errorName(Error::folderCreation));
-    }
-
-    // A killed save leaves ".state.json.XXXXXX" behind; the next save clears it.
-    const auto failure =
-        fileSystem_->replace(fileURL_, bytes, fmt::format(".{}.", fileURL_.filename().string()));
-    if (failure) {
-        return SaveResult::failed(errorName(replaceError(*failure)));
     }
     return SaveResult::saved();
 }
@@ -184,10 +167,17 @@ Store::SaveResult Store::save(const StoredState& state) const {
 Store::Saving Store::save(const StoredState& state, const Seen& seen,
                           std::chrono::system_clock::time_point now) const {
     Saving saving{SaveResult::saved(), std::nullopt, seen};
-    auto encoded = encode(state);
-    if (auto* error = std::get_if<Error>(&encoded)) {
+    if (const auto error = replaceDocument(state, &saving, now)) {
         saving.result = SaveResult::failed(errorName(*error));
-        return saving;
+    }
+    return saving;
+}
+
+std::optional<Store::Error> Store::replaceDocument(const StoredState& state, Saving* guarded,
+                                                   std::chrono::system_clock::time_point now) const {
+    auto encoded = encode(state);
+    if (const auto* error = std::get_if<Error>(&encoded)) {
+        return *error;
     }
     auto& bytes = std::get<std::string>(encoded);
 
@@ -196,28 +186,30 @@ Store::Saving Store::save(const StoredState& state, const Seen& seen,
         folder = ".";
     }
     if (!fileSystem_->createDirectories(folder)) {
-        saving.result = SaveResult::failed(errorName(Error::folderCreation));
-        return saving;
+        return Error::folderCreation;
     }
-    // The replace refuses the same targets.
-    const auto target = fileSystem_->saveTarget(fileURL_);
-    if (!target) {
-        saving.result = SaveResult::failed(errorName(Error::temporaryFile));
-        return saving;
+    if (guarded != nullptr) {
+        // The replace refuses the same targets.
+        const auto target = fileSystem_->saveTarget(fileURL_);
+        if (!target) {
+            return Error::temporaryFile;
+        }
+        if (!keepChanged(*target, *guarded, now)) {
+            return Error::keep;
+        }
     }
-    if (!keepChanged(*target, saving, now)) {
-        saving.result = SaveResult::failed(errorName(Error::keep));
-        return saving;
-    }
+    // A killed save leaves ".state.json.XXXXXX" behind; the next save clears it.
     StoreFileSystem::Stamp written;
     const auto failure =
-        fileSystem_->replace(fileURL_, bytes, fmt::format(".{}.", fileURL_.filename().string()), &written);
+        fileSystem_->replace(fileURL_, bytes, fmt::format(".{}.", fileURL_.filename().string()),
+                             guarded != nullptr ? &written : nullptr);
     if (failure) {
-        saving.result = SaveResult::failed(errorName(replaceError(*failure)));
-        return saving;
+        return replaceError(*failure);
     }
-    saving.seen = Seen{written, std::move(bytes)};
-    return saving;
+    if (guarded != nullptr) {
+        guarded->seen = Seen{written, std::move(bytes)};
+    }
+    return std::nullopt;
 }
 
 bool Store::keepChanged(const std::filesystem::path& target, Saving& saving,

@@ -141,6 +141,12 @@ public:
     static std::string keptSuffix(const std::tm& local);
 
 private:
+    // Encodes `state`, makes its folder and replaces the document; with
+    // `guarded`, a version on disk it does not know is kept first, and what
+    // was kept and written is noted there (see the guarded `save`). The error
+    // of the step that failed.
+    std::optional<Error> replaceDocument(const StoredState& state, Saving* guarded,
+                                         std::chrono::system_clock::time_point now) const;
     // Keeps the version at `target` beside it unless `saving.seen` knows it
     // or it holds nothing, noting in `saving` what it kept; false when it
     // could not be kept.

@@ -157,9 +157,13 @@ PropertyListFile::ReadResult SimulatedPreferencesDomain::read(const std::filesys
     std::optional<FileVersion> version;
     if (struct stat info{}; ::stat(file.c_str(), &info) == 0) {
         version = FileVersion{
-            static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_mtim.tv_sec),
-            static_cast<std::int64_t>(info.st_mtim.tv_nsec)};
+            .device = static_cast<std::uint64_t>(info.st_dev),
+            .inode = static_cast<std::uint64_t>(info.st_ino),
+            .size = static_cast<std::int64_t>(info.st_size),
+            .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
+            .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+            .mode = static_cast<std::uint32_t>(info.st_mode),
+        };
     }
     const auto refused = refused_.find(path);
     if (refused != refused_.end() && version && refused->second.version == version) {

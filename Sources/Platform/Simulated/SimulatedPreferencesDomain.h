@@ -24,12 +24,12 @@ namespace pellacor::platform {
 // creating its folders; a file that exists but cannot be read is never
 // overwritten (the synchronise fails), and is logged as an error with its path
 // and the reason, once until it reads again. A file refused is remembered by
-// its identity (device, inode, size and modification time) and not read again
-// until that changes: every read of every key comes here, on the main thread
-// too, so a refused file costs one look at its identity. Files the program has no access to
-// (see SimulatedDesktop::isAccessible) read nothing and do not synchronise. A
-// synchronise that fails drops the domain's pending values, so reads go back
-// to what the file holds.
+// its identity (device, inode, size, modification time and mode) and not read
+// again until that changes: every read of every key comes here, on the main
+// thread too, so a refused file costs one look at its identity. Files the
+// program has no access to (see SimulatedDesktop::isAccessible) read nothing
+// and do not synchronise. A synchronise that fails drops the domain's pending
+// values, so reads go back to what the file holds.
 //
 // After every successful synchronise the desktop re-reads its layout table, so
 // a layout written through the menu bar's domain shows on the simulated bar.
@@ -60,12 +60,15 @@ private:
     struct Observer;
 
     // What a file is, as far as telling a changed file from the same one goes.
+    // Unlike the store's stamp it holds the mode: a file refused for its
+    // permissions reads again once they are granted, which changes nothing else.
     struct FileVersion {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t modifiedSeconds = 0;
         std::int64_t modifiedNanoseconds = 0;
+        std::uint32_t mode = 0;
         bool operator==(const FileVersion&) const = default;
     };
     struct Refusal {

@@ -213,6 +213,43 @@ TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileIsReadOnceUntilItChanges) 
     EXPECT_EQ(reads, 4);
 }
 
+// A file refused for its permissions reads again once they are granted,
+// although its content, and so its size and modification time, stay the same.
+// The reads refuse as they do for a user without the right (the tests may run
+// as root, who reads anything).
+TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileReadsAgainOnceItsPermissionsChange) {
+    using std::filesystem::perms;
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    int reads = 0;
+    SimulatedPreferencesDomain preferences(desktop, [&reads](const std::filesystem::path& file) {
+        ++reads;
+        if ((std::filesystem::status(file).permissions() & perms::owner_read) == perms::none) {
+            PropertyListFile::ReadResult refused;
+            refused.status = PropertyListFile::ReadResult::Status::unreadable;
+            refused.reason = "Permission denied";
+            return refused;
+        }
+        return PropertyListFile::read(file);
+    });
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    ASSERT_TRUE(
+        PropertyListFile::write(file, Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)}}));
+    const std::string domain = file.string();
+    pellacor::testing::LogCapture log;
+
+    std::filesystem::permissions(file, perms::none);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
+    EXPECT_EQ(reads, 1);
+
+    std::filesystem::permissions(file, perms::owner_read | perms::owner_write);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(reads, 2);
+    EXPECT_EQ(log.lines("preferences").size(), 1U);
+}
+
 TEST_F(SimulatedPreferencesDomainTest, OnlyAbsolutePathsNameDomains) {
     preferences.setValue("key", PropertyListValue::integer(1), "com.example.app");
     EXPECT_FALSE(preferences.synchronize("com.example.app"));
