@@ -24,6 +24,18 @@ err=""
 unset QT_QPA_PLATFORM
 patience=60
 
+# scratch_folders: makes `work`, a scratch folder removed when the script
+# ends, and points the program's state, data, configuration and runtime
+# folders into it, so that nothing the program keeps (its state document
+# among them) meets the user's own, and its socket meets no other run's.
+scratch_folders() {
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+  export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
+  export XDG_RUNTIME_DIR="$work/run"
+  mkdir -m 0700 "$XDG_RUNTIME_DIR"
+}
+
 # needs TOOL...: ends the test as skipped (exit 77) when a tool is missing.
 needs() {
   local tool
@@ -252,14 +264,22 @@ quit_from_menu() {
   wait "$pid" || status=$?
   pid=""
   [ "$status" -eq 0 ] || fail "pellacor exited with status $status after its quit entry"
+  ended_through_termination
+}
+
+# ended_through_termination [CASE]: the program that just ended lifted every
+# restriction, unregistered its hot keys and said its farewell last (CASE,
+# when given, names the case in the failure).
+ended_through_termination() {
+  local named=${1:+$1: }
   # The report printed once the program had terminated.
   [ "$(grep "^desktop restriction:" "$out" | tail -1)" = "desktop restriction: none" ] ||
-    fail "the restriction outlived the program"
-  ! grep -q "still in force" "$err" || fail "the program's termination left a restriction in force"
+    fail "${named}the restriction outlived the program"
+  ! grep -q "still in force" "$err" || fail "${named}the program's termination left a restriction in force"
   [ "$(grep "^desktop hot keys:" "$out" | tail -1)" = "desktop hot keys: 0" ] ||
-    fail "the hot keys outlived the program"
+    fail "${named}the hot keys outlived the program"
   [ "$(grep "app\] " "$err" | tail -1)" = "[$self_app:app] default: 終了します" ] ||
-    fail "the last line of the program was not its farewell"
+    fail "${named}the last line of the program was not its farewell"
 }
 
 # entry_is_valid ENTRY DATA_DIR: the desktop entry passes desktop-file-validate,

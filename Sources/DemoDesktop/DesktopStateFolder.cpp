@@ -181,24 +181,36 @@ bool DesktopStateFolder::setShiftAtNextLaunch(bool held) const {
     });
 }
 
-platform::PropertyListValue::Dictionary DesktopStateFolder::saved() const {
-    std::lock_guard lock(*fileLock_);
-    auto read = platform::PropertyListFile::read(settingsFile());
+namespace {
+
+// What the file holds; nothing when it is missing or cannot be read.
+std::optional<platform::PropertyListValue::Dictionary> readSettings(const std::filesystem::path& file) {
+    auto read = platform::PropertyListFile::read(file);
     if (read.status != platform::PropertyListFile::ReadResult::Status::ok) {
-        return {};
+        return std::nullopt;
     }
     return std::move(read.dictionary);
+}
+
+} // namespace
+
+platform::PropertyListValue::Dictionary DesktopStateFolder::saved() const {
+    std::lock_guard lock(*fileLock_);
+    return readSettings(settingsFile()).value_or(platform::PropertyListValue::Dictionary{});
 }
 
 bool DesktopStateFolder::update(
     const std::function<void(platform::PropertyListValue::Dictionary&)>& change) const {
     std::lock_guard lock(*fileLock_);
-    platform::PropertyListValue::Dictionary settings;
-    if (auto read = platform::PropertyListFile::read(settingsFile());
-        read.status == platform::PropertyListFile::ReadResult::Status::ok) {
-        settings = std::move(read.dictionary);
-    }
+    const auto before = readSettings(settingsFile());
+    auto settings = before.value_or(platform::PropertyListValue::Dictionary{});
     change(settings);
+    // A file that holds all of it already is left as it is: the grants kept
+    // as they change are saved once more at the end, and a switch set to what
+    // it was changes nothing.
+    if (before == settings) {
+        return true;
+    }
     return platform::PropertyListFile::write(settingsFile(), settings);
 }
 

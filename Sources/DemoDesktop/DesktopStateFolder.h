@@ -80,7 +80,8 @@ public:
 private:
     platform::PropertyListValue::Dictionary saved() const;
     // Reads the file, changes what it holds and writes it back, one copy at a
-    // time. False when it cannot be written.
+    // time; a readable file the change leaves as it was is not written again.
+    // False when it cannot be written.
     bool update(const std::function<void(platform::PropertyListValue::Dictionary&)>& change) const;
 
     std::filesystem::path folder_;

@@ -94,13 +94,6 @@ int usageError(const std::string& why) {
     return usageStatus;
 }
 
-// Hands the URLs to the program that runs already (see HandOver). Nothing
-// when none runs; else the status this process ends with.
-std::optional<int> handOver(const std::filesystem::path& socket, const std::vector<std::string>& urls,
-                            bool waitForListener) {
-    return app::HandOver::run(socket, urls, waitForListener, std::cerr);
-}
-
 // What the command line asks for. `kept` are the arguments a relaunch
 // starts with: the same, less the URLs, which ran once.
 struct Arguments {
@@ -231,7 +224,8 @@ OrStatus<std::shared_ptr<app::InstanceServer>> claimInstance(const std::vector<s
         return 1;
     }
     const auto socket = app::InstanceAddress::socketPath(*folder);
-    if (const auto status = handOver(socket, urls, false)) {
+    // The program that runs already takes the URLs (see HandOver).
+    if (const auto status = app::HandOver::run(socket, urls, false, std::cerr)) {
         return *status;
     }
     app::InstanceServer::Options options;
@@ -239,7 +233,7 @@ OrStatus<std::shared_ptr<app::InstanceServer>> claimInstance(const std::vector<s
     auto claim = app::InstanceServer::claim(std::move(options));
     if (std::holds_alternative<app::InstanceServer::Taken>(claim)) {
         // Another process is becoming the program right now.
-        if (const auto status = handOver(socket, urls, true)) {
+        if (const auto status = app::HandOver::run(socket, urls, true, std::cerr)) {
             return *status;
         }
         std::fprintf(

@@ -21,6 +21,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -163,6 +164,31 @@ TEST_F(DesktopStateFolderTest, TheGrantsAndTheLoginItemAreWrittenTheMomentTheyCh
     kept.reset();
     platform.desktop()->setMenuBarContainerGranted(true);
     EXPECT_FALSE(std::filesystem::exists(state.settingsFile())) << "no longer kept once let go";
+}
+
+TEST_F(DesktopStateFolderTest, WhatChangesNothingLeavesTheFileAsItWas) {
+    const platform::SimulatedPlatform platform(prepared());
+    const auto kept = state.keep(platform);
+    // Each write puts a new file in the old one's place.
+    const auto written = [&] {
+        struct stat facts {};
+        EXPECT_EQ(::stat(state.settingsFile().c_str(), &facts), 0);
+        return facts.st_ino;
+    };
+    platform.desktop()->setMenuBarContainerGranted(true);
+    ASSERT_TRUE(state.setDarkAppearance(true));
+    const auto first = written();
+
+    // The end's save after the grants were kept as they changed, a wish taken
+    // back that was never made, the appearance chosen again.
+    EXPECT_TRUE(state.save(platform));
+    EXPECT_TRUE(state.setShiftAtNextLaunch(false));
+    EXPECT_TRUE(state.setDarkAppearance(true));
+    EXPECT_EQ(written(), first) << "the file was written again with what it held";
+
+    platform.desktop()->setMenuBarContainerGranted(false);
+    EXPECT_NE(written(), first) << "a change was not written";
+    EXPECT_FALSE(prepared().home.menuBarContainerGranted);
 }
 
 TEST_F(DesktopStateFolderTest, TheDarkAppearanceIsKeptForTheNextDesktop) {

@@ -57,12 +57,7 @@ EOF
     { wait "$pid"; } 2>/dev/null || status=$?
     pid=""
     [ "$status" -eq 0 ] || fail "pellacor exited with status $status after SIG$1"
-    [ "$(grep "^desktop restriction:" "$out" | tail -1)" = "desktop restriction: none" ] ||
-      fail "SIG$1: the restriction outlived the program"
-    [ "$(grep "^desktop hot keys:" "$out" | tail -1)" = "desktop hot keys: 0" ] ||
-      fail "SIG$1: the hot keys outlived the program"
-    [ "$(grep "app\] " "$err" | tail -1)" = "[$self_app:app] default: 終了します" ] ||
-      fail "SIG$1: the last line of the program was not its farewell"
+    ended_through_termination "SIG$1"
     leaves_its_grants || fail "SIG$1: desktop.plist lost the grants: $(kept_now)"
   }
 
@@ -95,13 +90,7 @@ binary=$1
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo xdotool python3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME="$work/state"
-export XDG_DATA_HOME="$work/data"
-# A runtime folder of this test's own, so the program's socket meets no other run's.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 cat >"$work/scenario.json" <<'JSON'
 {
   "screens": [{"frame": {"x": 0, "y": 0, "width": 1280, "height": 800}, "menuBarHeight": 32}],

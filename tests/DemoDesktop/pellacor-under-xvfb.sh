@@ -44,14 +44,7 @@ if [ "${1:-}" = "--inside" ]; then
   # Ends the program with SIGTERM and checks its exit and what it left.
   stop() {
     stops_on_sigterm
-    # The report printed once the program had terminated.
-    [ "$(grep "^desktop restriction:" "$out" | tail -1)" = "desktop restriction: none" ] ||
-      fail "the restriction outlived the program"
-    ! grep -q "still in force" "$err" || fail "the program's termination left a restriction in force"
-    [ "$(grep "^desktop hot keys:" "$out" | tail -1)" = "desktop hot keys: 0" ] ||
-      fail "the hot keys outlived the program"
-    [ "$(grep "app\] " "$err" | tail -1)" = "[$self_app:app] default: 終了します" ] ||
-      fail "the last line of the program was not its farewell"
+    ended_through_termination
   }
 
   menu_shown() { [[ " ${menus#desktop menus:} " == *" $hidden_app@"* ]]; }
@@ -192,13 +185,7 @@ binary=$1
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo xdotool python3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME="$work/state"
-export XDG_DATA_HOME="$work/data"
-# A runtime folder of this test's own, so the program's socket meets no other run's.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 scenario() {
   cat <<JSON
 {

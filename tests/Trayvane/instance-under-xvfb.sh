@@ -97,7 +97,6 @@ if [ "${1:-}" = "--inside" ]; then
   [ "$(count "外から（URL）：全部出す")" -eq 0 ] || fail "a URL beyond the fifth ran"
 
   # 3. The scheme through the desktop entry.
-  export XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
   unset XDG_CURRENT_DESKTOP DESKTOP_SESSION GNOME_DESKTOP_SESSION_ID KDE_FULL_SESSION
   PATH="$(dirname "$binary"):$(dirname "$shortcuts"):$PATH"
   bash "$install" "$XDG_DATA_HOME" "$(dirname "$shortcuts")" >/dev/null
@@ -194,12 +193,7 @@ subreaper=$4
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo xdg-open python3 ps
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME="$work/state"
-# A runtime folder of this test's own: the program's socket lies there.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 scenario() {
   cat <<JSON
 {

@@ -113,12 +113,6 @@ binary=$1
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo mkfifo
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME="$work/state"
-export XDG_DATA_HOME="$work/data"
-# A runtime folder of this test's own, so the program's socket meets no other run's.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
 echo "pellacor started over a link to /dev/zero, a FIFO, garbage and a newer document, ran showing everything and left each as it was, and took an empty document as none and filled it"

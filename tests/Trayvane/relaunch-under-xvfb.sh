@@ -53,12 +53,7 @@ subreaper=$2
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo ps
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME="$work/state"
-# A runtime folder of this test's own, so the program's socket meets no other run's.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 cat >"$work/scenario.json" <<'JSON'
 {
   "screens": [{"frame": {"x": 0, "y": 0, "width": 1280, "height": 800}, "menuBarHeight": 32}],

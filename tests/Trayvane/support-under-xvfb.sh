@@ -87,11 +87,7 @@ if [ -z "$host" ]; then
   echo "skipped: this build has no update host"
   exit 77
 fi
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 # The desktop's URL handler, as the program finds it: first on PATH, recording.
 mkdir "$work/bin"
 cat >"$work/bin/xdg-open" <<SCRIPT

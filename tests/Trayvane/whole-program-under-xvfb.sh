@@ -367,13 +367,8 @@ host=${5:-}
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo xdotool xdg-open python3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 # The state document lies in the data folder, where the desktop entry goes too.
-export XDG_STATE_HOME="$work/state" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config"
-# A runtime folder of this test's own: the program's socket lies there.
-export XDG_RUNTIME_DIR="$work/run"
-mkdir -m 0700 "$XDG_RUNTIME_DIR"
+scratch_folders
 # A port of 127.0.0.1 that nothing listens on: taken, then given back.
 closed=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
 export closed

@@ -54,15 +54,46 @@ using Mode = InstanceRequest::Profiles::Mode;
 
 namespace {
 
+// The address of the socket file at `path`. Takes the bare characters, so a
+// child forked from this process with threads can use it: it allocates nothing.
+sockaddr_un addressAt(const char* path) {
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, path, sizeof(address.sun_path) - 1);
+    return address;
+}
+
+bool bindAt(int fd, const char* path) {
+    const sockaddr_un address = addressAt(path);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+// A socket file at `path` that nobody listens at, as a program that ended
+// without removing it leaves one.
+bool leaveSocketAt(const std::filesystem::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = bindAt(fd, path.c_str());
+    ::close(fd);
+    return bound;
+}
+
+// Whether a case of a table may run here: one that gives a file to uid 65534
+// needs root, and without it is said to be skipped.
+bool runsHere(const char* name, bool needsRoot) {
+    if (needsRoot && ::geteuid() != 0) {
+        std::cout << "skipped the case \"" << name << "\": it needs root to give a file to uid 65534\n";
+        return false;
+    }
+    return true;
+}
+
 // Another process's end of the socket, driven by hand and never blocking, so
 // the test's own thread can serve it: whatever it waits for, the server's
 // event loop turns meanwhile.
 class RawClient {
 public:
     explicit RawClient(const std::filesystem::path& socket) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
+        const sockaddr_un address = addressAt(socket.c_str());
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         connected_ = ::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
         ::fcntl(fd_, F_SETFL, O_NONBLOCK);
@@ -174,13 +205,9 @@ public:
 
 private:
     [[noreturn]] void serve(int ready, int stop, int report) const {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socket_.c_str(), sizeof(address.sun_path) - 1);
         const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
         if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0 ||
-            ::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener, 16) != 0) {
+            !bindAt(listener, socket_.c_str()) || ::listen(listener, 16) != 0) {
             ::_exit(2);
         }
         const int lock = ::open(lock_.c_str(), O_RDWR | O_CREAT, 0644);
@@ -597,8 +624,7 @@ TEST_F(InstanceServerTest, ALockFileThatIsNotTheUsersAloneIsRefusedWithItsPathAn
          lock + " はほかの利用者（uid 65534）のものです。消してから起動してください", true},
     };
     for (const auto& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) {
-            std::cout << "skipped the case \"" << c.name << "\": it needs root to give a file to uid 65534\n";
+        if (!runsHere(c.name, c.needsRoot)) {
             continue;
         }
         c.make();
@@ -695,13 +721,7 @@ TEST_F(InstanceServerTest, WhateverElseStandsAtTheSocketsPathIsMovedAsideAndName
          "ほかの利用者（uid 65534）のフォルダ", true},
         {"another user's socket",
          [&] {
-             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un address{};
-             address.sun_family = AF_UNIX;
-             std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-             [[maybe_unused]] const int bound =
-                 ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address));
-             ::close(fd);
+             EXPECT_TRUE(leaveSocketAt(socket));
              giveAway(socket);
          },
          "ほかの利用者（uid 65534）のソケット", true},
@@ -711,8 +731,7 @@ TEST_F(InstanceServerTest, WhateverElseStandsAtTheSocketsPathIsMovedAsideAndName
         {"a pipe", [&] { ::mkfifo(socket.c_str(), 0600); }, "名前付きパイプ"},
     };
     for (const auto& c : cases) {
-        if (c.needsRoot && ::geteuid() != 0) {
-            std::cout << "skipped the case \"" << c.name << "\": it needs root to give a file to uid 65534\n";
+        if (!runsHere(c.name, c.needsRoot)) {
             continue;
         }
         log.clear();
@@ -748,12 +767,7 @@ TEST_F(InstanceServerTest, WhateverElseStandsAtTheSocketsPathIsMovedAsideAndName
     // The program's own socket, left by a program that ended without removing
     // it, is only removed.
     log.clear();
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socket.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
-    ::close(fd);
+    ASSERT_TRUE(leaveSocketAt(socket));
     serve();
     EXPECT_FALSE(logged("どけました"));
     EXPECT_FALSE(std::filesystem::exists(folder / "instance.sock.moved-3"));
@@ -778,10 +792,7 @@ TEST_F(InstanceServerTest, ACallerFindingAnotherUsersFolderAtThePathFindsNoProgr
     ::chmod(folderAtPath.c_str(), 0755);
     const auto socketAtPath = theirs / "stranger.sock";
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, socketAtPath.c_str(), sizeof(address.sun_path) - 1);
-    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    ASSERT_TRUE(bindAt(fd, socketAtPath.c_str()));
     ASSERT_EQ(::listen(fd, 1), 0);
     ASSERT_EQ(::chown(socketAtPath.c_str(), 65534, 65534), 0);
     ::chmod(socketAtPath.c_str(), 0600);
