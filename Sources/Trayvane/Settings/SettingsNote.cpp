@@ -3,6 +3,7 @@
 #include "Trayvane/Settings/SettingsBox.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
 #include <QLabel>
@@ -22,6 +23,11 @@ QLabel* settingsNote(QWidget* parent) {
     appTextColour(*box, AppColor::warningText);
     box->hide();
     return box;
+}
+
+void showSettingsNote(QLabel& note, const std::optional<std::string>& text) {
+    note.setText(text ? qtText(*text) : QString());
+    note.setVisible(text.has_value());
 }
 
 } // namespace pellacor::app
