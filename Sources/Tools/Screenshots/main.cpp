@@ -265,8 +265,12 @@ QImage renderControl(const ControlState& shot) {
         shot, {{core::Uuid::random(), "仕事", true}, {core::Uuid::random(), "家", false}}, false);
 }
 
+// A profile's name as long as names may be: 40 characters.
+const std::string longestProfileName =
+    "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル";
+
 // The control item's menu with its profiles open, the active one named with
-// the longest name allowed (40 characters), chosen by a rule, light and dark.
+// the longest name allowed, chosen by a rule, light and dark.
 int saveControlMenusWithLongProfileName(const QString& folder) {
     int failures = 0;
     for (const bool dark : {false, true}) {
@@ -274,10 +278,7 @@ int saveControlMenusWithLongProfileName(const QString& folder) {
             dark ? "control-menu-long-profile-name-dark" : "control-menu-long-profile-name-light";
         const ControlState shot{name, core::MenuBarState::collapsed, std::nullopt, dark, true};
         const QImage image = renderControlWith(
-            shot,
-            {{core::Uuid::random(),
-              "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル", true},
-             {core::Uuid::random(), "家", false}},
+            shot, {{core::Uuid::random(), longestProfileName, true}, {core::Uuid::random(), "家", false}},
             true);
         failures += save(image, folder, name) ? 0 : 1;
     }
@@ -917,16 +918,13 @@ int saveRulesAddedWhileDark(const QString& folder) {
 }
 
 // The sections page at the window's default width with the active profile
-// named with the longest name allowed (40 characters), light and dark.
+// named with the longest name allowed, light and dark.
 int saveSectionsWithLongProfileName(const QString& folder) {
     int failures = 0;
     for (const bool dark : {false, true}) {
         demo::DesktopAppearance::apply(dark);
         SettingsWindowScene scene;
-        scene.profiles->setChoices(
-            {{scene.usual, "夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル",
-              true},
-             {scene.work, "仕事", false}});
+        scene.profiles->setChoices({{scene.usual, longestProfileName, true}, {scene.work, "仕事", false}});
         scene.show(app::SettingsPage::sections);
         const char* name =
             dark ? "settings-sections-long-profile-name-dark" : "settings-sections-long-profile-name-light";

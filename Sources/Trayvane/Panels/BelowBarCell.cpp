@@ -67,7 +67,7 @@ std::unique_ptr<QTextLayout> wrapped(const QString& text, double& height) {
 } // namespace
 
 BelowBarCell::BelowBarCell(core::BelowBarEntry entry, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), entry_(std::move(entry)) {
+    : QAbstractButton(parent), entry_(std::move(entry)), label_(wrapped(label, labelHeight_)) {
     setText(label);
     // A button makes "&" in its text the mark of a shortcut letter; a name
     // is shown as it is and is no shortcut.
@@ -84,11 +84,7 @@ void BelowBarCell::setIcon(std::optional<QImage> icon) {
     update();
 }
 
-double BelowBarCell::labelHeight(const QString& label) {
-    double height = 0;
-    wrapped(label, height);
-    return height;
-}
+BelowBarCell::~BelowBarCell() = default;
 
 std::vector<QString> BelowBarCell::labelLines(const QString& label) {
     double height = 0;
@@ -103,7 +99,7 @@ std::vector<QString> BelowBarCell::labelLines(const QString& label) {
 
 QSize BelowBarCell::sizeHint() const {
     return {static_cast<int>(BelowBarModel::cellWidth),
-            static_cast<int>(std::ceil(BelowBarModel::cellHeight(labelHeight(text()))))};
+            static_cast<int>(std::ceil(BelowBarModel::cellHeight(labelHeight_)))};
 }
 
 void BelowBarCell::paintEvent(QPaintEvent*) {
@@ -120,10 +116,8 @@ void BelowBarCell::paintEvent(QPaintEvent*) {
     const QRectF iconRect((bounds.width() - BelowBarModel::iconSide) / 2, BelowBarModel::cellVerticalPadding,
                           BelowBarModel::iconSide, BelowBarModel::iconSide);
     PanelPainting::icon(painter, iconRect, icon_);
-    double height = 0;
-    const auto layout = wrapped(text(), height);
     painter.setPen(PanelColor::label.resolved());
-    layout->draw(&painter, QPointF(0, iconRect.bottom() + BelowBarModel::iconLabelSpacing));
+    label_->draw(&painter, QPointF(0, iconRect.bottom() + BelowBarModel::iconLabelSpacing));
 }
 
 void BelowBarCell::enterEvent(QEnterEvent* event) {

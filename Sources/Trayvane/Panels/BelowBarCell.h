@@ -6,8 +6,11 @@
 #include <QImage>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QTextLayout;
 
 namespace pellacor::app {
 
@@ -29,6 +32,7 @@ public:
     static constexpr int smallestLabelSize = 12;
 
     BelowBarCell(core::BelowBarEntry entry, const QString& label, QWidget* parent = nullptr);
+    ~BelowBarCell() override;
 
     const core::BelowBarEntry& entry() const { return entry_; }
     void setIcon(std::optional<QImage> icon);
@@ -36,7 +40,7 @@ public:
     bool isHovering() const { return hovering_; }
 
     // The label's height when wrapped to the cell's width.
-    static double labelHeight(const QString& label);
+    double labelHeight() const { return labelHeight_; }
     // The label's lines as wrapped, each without the blanks at its ends.
     static std::vector<QString> labelLines(const QString& label);
 
@@ -49,6 +53,10 @@ protected:
 
 private:
     core::BelowBarEntry entry_;
+    // The label, laid out once: a cell's text and font never change, and
+    // laying it out again picks its size anew, word by word.
+    double labelHeight_ = 0;
+    std::unique_ptr<QTextLayout> label_;
     std::optional<QImage> icon_;
     bool hovering_ = false;
 };

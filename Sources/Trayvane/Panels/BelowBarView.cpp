@@ -75,7 +75,7 @@ void BelowBarView::setEntries(std::vector<core::BelowBarEntry> entries) {
             auto* cell = new BelowBarCell(entry, label, this);
             connect(cell, &QAbstractButton::clicked, this, [this, entry] { press(entry); });
             cell->setIcon(icons_ ? icons_->image(entry.bundleID) : std::nullopt);
-            heights.push_back(std::ceil(BelowBarModel::cellHeight(BelowBarCell::labelHeight(label))));
+            heights.push_back(std::ceil(BelowBarModel::cellHeight(cell->labelHeight())));
             cells_.push_back(cell);
         }
         const BelowBarModel::Grid grid = BelowBarModel::grid(heights);

@@ -191,15 +191,13 @@ QVBoxLayout* GeneralSettingsView::pauseSection() {
 void GeneralSettingsView::showModel() {
     const GeneralPageLook look = GeneralPageLook::of(model_);
     loginBox_->setOn(look.loginBoxOn);
-    loginNote_->setText(look.loginNote ? qtText(*look.loginNote) : QString());
-    loginNote_->setVisible(look.loginNote.has_value());
+    showSettingsNote(*loginNote_, look.loginNote);
     loginSettings_->setVisible(look.showsLoginSettings);
 
     for (const core::FeatureSwitch which : core::allFeatureSwitches) {
         switchBoxes_[core::indexOf(which)]->setOn(model_.switchOn(which));
     }
-    saveWarning_->setText(look.saveWarning ? qtText(*look.saveWarning) : QString());
-    saveWarning_->setVisible(look.saveWarning.has_value());
+    showSettingsNote(*saveWarning_, look.saveWarning);
 
     permissionSymbol_->setSymbol(
         look.permissionSymbol,

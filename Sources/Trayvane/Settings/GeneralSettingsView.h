@@ -15,11 +15,13 @@ class AppButton;
 class SettingsCheckBox;
 class SymbolView;
 
-// The settings' General page: the login item, the feature switches (a box
-// with its help text for each row of the table of switches) (and a warning above them while a switch could
-// not be stored), the Accessibility permission and the pause, top to bottom in a scrolling column that hugs
-// the left edge. It draws the model and reports every click through the model's callbacks; it never writes
-// the model, so a box changes only once the delegate has written the new value. Main thread only.
+// The settings' General page: the login item; the feature switches, a box
+// with its help text for each row of the table of switches, under a warning
+// while a switch could not be stored; the Accessibility permission and the
+// pause; top to bottom in a scrolling column that hugs the left edge. It
+// draws the model and reports every click through the model's callbacks; it
+// never writes the model, so a box changes only once the delegate has written
+// the new value. Main thread only.
 class GeneralSettingsView final : public QScrollArea {
     Q_OBJECT
 

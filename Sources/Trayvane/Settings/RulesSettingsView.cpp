@@ -121,13 +121,10 @@ void RulesSettingsView::openAddSheet() {
 }
 
 void RulesSettingsView::showModel() {
-    const auto note = model_.applyingNote();
-    applying_->setText(note ? qtText(*note) : QString());
-    applying_->setVisible(note.has_value());
+    showSettingsNote(*applying_, model_.applyingNote());
 
     const auto& warning = model_.documentWarning();
-    documentWarning_->setText(warning ? qtText(*warning) : QString());
-    documentWarning_->setVisible(warning.has_value());
+    showSettingsNote(*documentWarning_, warning);
 
     const auto& rows = model_.rows();
     // Rules that could not be read are not "no rules": the warning says so instead.

@@ -88,9 +88,7 @@ SectionRowView* SectionsSettingsView::row(const std::string& bundleID) const {
 }
 
 void SectionsSettingsView::showNotes() {
-    const auto& note = model_.layoutFolderNote();
-    folderNote_->setText(note ? qtText(*note) : QString());
-    folderNote_->setVisible(note.has_value());
+    showSettingsNote(*folderNote_, model_.layoutFolderNote());
     // The warning says what is not saved; the document's place follows on a line of its own.
     const auto& warning = model_.saveWarning();
     const auto& place = model_.documentPlace();

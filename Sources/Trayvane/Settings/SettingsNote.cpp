@@ -3,12 +3,10 @@
 #include "Trayvane/Settings/SettingsBox.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
-#include "Trayvane/Theme/Appearance.h"
-#include "Trayvane/Theme/AppearanceFollower.h"
+#include "Trayvane/Theme/QtText.h"
+#include "Trayvane/Theme/ThemeViews.h"
 
-#include <QApplication>
 #include <QLabel>
-#include <QPalette>
 
 namespace pellacor::app {
 
@@ -22,14 +20,14 @@ QLabel* settingsNote(QWidget* parent) {
     // The box is painted and only the text's colour sits in the palette: a
     // style sheet would hold the box to the appearance it was made in.
     paintSettingsBoxGround(*box);
-    AppearanceFollower::follow(*box, QStringLiteral("note"), [](QWidget& shown) {
-        QPalette palette;
-        palette.setColor(QPalette::WindowText,
-                         AppColor::warningText.resolved(appearanceOf(QApplication::palette())));
-        shown.setPalette(palette);
-    });
+    appTextColour(*box, AppColor::warningText);
     box->hide();
     return box;
+}
+
+void showSettingsNote(QLabel& note, const std::optional<std::string>& text) {
+    note.setText(text ? qtText(*text) : QString());
+    note.setVisible(text.has_value());
 }
 
 } // namespace pellacor::app

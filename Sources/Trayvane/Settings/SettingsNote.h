@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
 class QLabel;
 class QWidget;
 
@@ -10,5 +13,9 @@ namespace pellacor::app {
 // the control background, both following the appearance. Hidden until the
 // page gives it a text.
 QLabel* settingsNote(QWidget* parent);
+
+// Gives a note, or any other line of a settings page that says something
+// only at times, its text and shows it; hides it while there is none.
+void showSettingsNote(QLabel& note, const std::optional<std::string>& text);
 
 } // namespace pellacor::app

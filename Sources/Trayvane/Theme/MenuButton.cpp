@@ -71,8 +71,12 @@ QSize MenuButton::minimumSizeHint() const {
 
 QString MenuButton::shownText() const {
     QString whole = text();
+    // Measured only for a button that may shorten: this runs at every paint.
+    if (!shortensText_) {
+        return whole;
+    }
     const int room = width() - chromeWidth();
-    if (!shortensText_ || textWidth(whole) <= room) {
+    if (textWidth(whole) <= room) {
         return whole;
     }
     return fontMetrics().elidedText(whole, Qt::ElideRight, room, Qt::TextShowMnemonic);

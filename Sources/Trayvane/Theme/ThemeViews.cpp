@@ -19,12 +19,16 @@ void appSecondary(QWidget& view) {
 }
 
 void appSecondaryColour(QWidget& view) {
-    AppearanceFollower::follow(view, QStringLiteral("secondary"), [](QWidget& shown) {
+    appTextColour(view, AppColor::secondaryText);
+}
+
+void appTextColour(QWidget& view, ThemeColor colour) {
+    AppearanceFollower::follow(view, QStringLiteral("text"), [colour](QWidget& shown) {
         // Only these roles are the view's own; the rest follow the application.
         QPalette palette;
-        const QColor colour = AppColor::secondaryText.resolved(appearanceOf(QApplication::palette()));
-        palette.setColor(QPalette::WindowText, colour);
-        palette.setColor(QPalette::Text, colour);
+        const QColor resolved = colour.resolved(appearanceOf(QApplication::palette()));
+        palette.setColor(QPalette::WindowText, resolved);
+        palette.setColor(QPalette::Text, resolved);
         shown.setPalette(palette);
     });
 }

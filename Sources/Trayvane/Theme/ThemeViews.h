@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trayvane/Theme/ThemeColor.h"
+
 #include <QWidget>
 
 namespace pellacor::app {
@@ -14,6 +16,9 @@ void appHeading(QWidget& view);
 void appSecondary(QWidget& view);
 // The secondary text colour alone, kept in step with the appearance.
 void appSecondaryColour(QWidget& view);
+// A text colour of the theme, kept in step with the appearance; the view's
+// other colours follow the application's.
+void appTextColour(QWidget& view, ThemeColor colour);
 // The secondary font alone.
 void appSecondaryFont(QWidget& view);
 // A button of the program's style.
