@@ -4,7 +4,6 @@
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
-#include "Trayvane/Theme/AppearanceFollower.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
 #include <QApplication>
@@ -111,14 +110,8 @@ void NoticeView::rebuild() {
     if (const auto& note = model_->note()) {
         auto* shown = wrapped(*note, QStringLiteral("notice:note"), content_);
         shown->setFont(AppFont::secondary());
-        const ThemeColor colour = model_->noteTone() == NoticeModel::NoteTone::problem
-                                      ? AppColor::warningText
-                                      : AppColor::successText;
-        AppearanceFollower::follow(*shown, QStringLiteral("note"), [colour](QWidget& view) {
-            QPalette palette;
-            palette.setColor(QPalette::WindowText, colour.resolved(appearanceOf(QApplication::palette())));
-            view.setPalette(palette);
-        });
+        appTextColour(*shown, model_->noteTone() == NoticeModel::NoteTone::problem ? AppColor::warningText
+                                                                                   : AppColor::successText);
         stack->addWidget(shown);
     }
     column_->addWidget(content_);
