@@ -8,8 +8,11 @@
 #include <QFileDialog>
 #include <QListView>
 #include <QPointer>
+#include <QSplitter>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 
 namespace pellacor::app {
 
@@ -78,6 +81,24 @@ void nameThePlaces(QAbstractItemModel* model, QListView* view, const FileDialogF
     name(0, model->rowCount() - 1);
 }
 
+// Qt gives the place list a narrow fixed share of the dialog, which cuts a
+// name as short as "Applications" to "Ap…". The places are few, so the list
+// is made as wide as its longest name.
+void widenForTheNames(QFileDialog& dialog, QListView& sidebar) {
+    auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter"));
+    if (splitter == nullptr || splitter->count() != 2) {
+        return;
+    }
+    const int wanted = sidebar.sizeHintForColumn(0) + 2 * sidebar.frameWidth() +
+                       sidebar.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &sidebar);
+    QList<int> sizes = splitter->sizes();
+    const int total = std::max(sizes[0] + sizes[1], dialog.width());
+    if (sizes[0] >= wanted || wanted >= total / 2) {
+        return;
+    }
+    splitter->setSizes({wanted, total - wanted});
+}
+
 } // namespace
 
 std::optional<std::string> FileDialogFolders::shownPath(const std::filesystem::path& folder) const {
@@ -120,6 +141,7 @@ void FileDialogFolders::apply(QFileDialog& dialog, const std::vector<std::filesy
     }
     if (auto* sidebar = dialog.findChild<QListView*>(QStringLiteral("sidebar"))) {
         nameThePlaces(sidebar->model(), sidebar, *this, false);
+        widenForTheNames(dialog, *sidebar);
     }
     const std::filesystem::path back = root.empty() ? home : root;
     QObject::connect(
