@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DemoDesktop/ScratchQtSettings.h"
+
 #include <QApplication>
 #include <QStyleHints>
 
@@ -10,7 +12,8 @@ namespace pellacor::testing {
 // own statics are gone by the time a static object's destructor would run.
 // The text caret does not blink in these tests: a picture of a window with a
 // text field, taken at any moment, shows the caret as every other picture of
-// it does.
+// it does. Qt's own remembered settings are the run's own, so no test leaves
+// a dialog's state for the next one or for the person running them.
 inline QApplication& offscreenApplication() {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,6 +22,7 @@ inline QApplication& offscreenApplication() {
     static char name[] = "DemoDesktopTests";
     static char* argv[] = {name, nullptr};
     static auto* application = [] {
+        demo::keepQtSettingsToThisRun();
         auto* made = new QApplication(argc, argv);
         QGuiApplication::styleHints()->setCursorFlashTime(0);
         return made;

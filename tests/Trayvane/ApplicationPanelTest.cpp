@@ -10,12 +10,15 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QPointer>
+#include <QSettings>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -164,6 +167,19 @@ TEST_F(ApplicationPanelTest, ABundleIsOneItemThatADoubleClickOrReturnChooses) {
                                              << dialog.directory().absolutePath().toStdString();
         });
         EXPECT_EQ(chosen, applications / "Pebblemail.app");
+    }
+}
+
+// The cases above leave the dialog in the list view; Qt remembers that in
+// its user settings, which in a test run are the run's own and not those of
+// the person running the tests (whose next real dialog would open changed).
+TEST_F(ApplicationPanelTest, WhatTheDialogRemembersStaysWithTheRun) {
+    const QSettings remembered(QSettings::UserScope, QStringLiteral("QtProject"));
+    const std::filesystem::path file = remembered.fileName().toStdString();
+    EXPECT_NE(file.parent_path().filename().string().find("pellacor-qt-settings"), std::string::npos) << file;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && *home != '\0') {
+        EXPECT_FALSE(file.string().starts_with(std::string(home) + "/")) << file;
     }
 }
 

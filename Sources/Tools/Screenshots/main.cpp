@@ -5,6 +5,7 @@
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/DesktopView.h"
 #include "DemoDesktop/DesktopWindow.h"
+#include "DemoDesktop/ScratchQtSettings.h"
 #include "DemoDesktop/SyntheticClick.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Planning/BelowBarList.h"
@@ -1802,6 +1803,8 @@ int saveSettingsWindows(const QString& folder) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Every picture starts from Qt's defaults, whatever the person's own dialogs remember.
+    demo::keepQtSettingsToThisRun();
     QApplication application(argc, argv);
     if (argc != 2) {
         std::fprintf(stderr, "usage: pellacor-screenshots OUTPUT-FOLDER\n");
