@@ -147,23 +147,7 @@ public:
     // past the below-bar panel, and to show that an unchanged switch reacts
     // to nothing.
     static void setSwitchField(Coordinator& c, core::FeatureSwitch which, bool on) {
-        switch (which) {
-        case core::FeatureSwitch::hoverReveal:
-            c.hoverRevealEnabled = on;
-            break;
-        case core::FeatureSwitch::belowBar:
-            c.belowBarEnabled = on;
-            break;
-        case core::FeatureSwitch::userSwitcherStandIn:
-            c.userSwitcherStandInEnabled = on;
-            break;
-        case core::FeatureSwitch::dragSort:
-            c.dragSortEnabled = on;
-            break;
-        case core::FeatureSwitch::notchOverflow:
-            c.notchOverflowEnabled = on;
-            break;
-        }
+        c.switches[core::indexOf(which)] = on;
     }
 
     static bool isDragWatchRunning(Coordinator& c) { return c.isDragWatchRunning; }

@@ -42,7 +42,6 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
         .startWatchdog = environment.startWatchdog,
     };
     composition_ = std::make_unique<CoordinatorComposition>(*environment.executor, std::move(inputs));
-    hangWatchdog_ = composition_->watchdog;
     if (environment.composed) {
         environment.composed(*composition_);
     }

@@ -14,10 +14,6 @@ namespace pellacor::coordinator {
 class Coordinator;
 } // namespace pellacor::coordinator
 
-namespace pellacor::system {
-class HangWatchdog;
-} // namespace pellacor::system
-
 namespace pellacor::app {
 
 class CoordinatorComposition;
@@ -53,7 +49,6 @@ public:
 private:
     std::shared_ptr<EngineEvents> events_;
     std::unique_ptr<CoordinatorComposition> composition_;
-    std::shared_ptr<system::HangWatchdog> hangWatchdog_;
     std::shared_ptr<coordinator::Coordinator> coordinator_;
 };
 

@@ -164,9 +164,7 @@ std::vector<core::BelowBarEntry> PanelsComponent::belowBarEntries(const Coordina
     // Applications moved off the bar for the notch show in the panel while the
     // panel or the fold rescue makes use of the notch handling.
     std::set<core::AppKey> overflow;
-    using core::FeatureSwitch;
-    if (coordinator.switchOn(FeatureSwitch::notchOverflow) &&
-        (coordinator.switchOn(FeatureSwitch::belowBar) || coordinator.foldRescueActive())) {
+    if (coordinator.isNotchHandlingActive()) {
         overflow = coordinator.currentNotchState().hidden();
     }
     return core::BelowBarList::entries(coordinator.pressableItems(), coordinator.currentProfile(),

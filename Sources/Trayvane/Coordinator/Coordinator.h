@@ -41,6 +41,7 @@
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Coordinator/PressSource.h"
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -359,16 +360,18 @@ public:
     // nothing. Before `start` only the value is kept: the watches begin with
     // the start's first state change, which reads every switch.
     void setSwitch(core::FeatureSwitch which, bool on);
-    bool switchOn(core::FeatureSwitch which) const;
+    bool switchOn(core::FeatureSwitch which) const { return switches[core::indexOf(which)]; }
+    // The notch handling is switched on, and the below-bar panel or the fold
+    // rescue makes use of it: what it keeps off the bar shows in the panel.
+    bool isNotchHandlingActive() const {
+        return switchOn(core::FeatureSwitch::notchOverflow) &&
+               (switchOn(core::FeatureSwitch::belowBar) || foldRescue);
+    }
 
 private:
-    bool hoverRevealEnabled = false;
-    bool belowBarEnabled = false;
-    bool dragSortEnabled = false;
-    bool notchOverflowEnabled = false;
-    bool userSwitcherStandInEnabled = false;
+    // The feature switches, at their places in `core::allFeatureSwitches`.
+    std::array<bool, core::featureSwitchCount> switches{};
 
-private:
     friend class CoordinatorProbe; // the tests' window onto the model
 
     Coordinator(Services givenServices, Timings givenTimings, Clocks givenClocks);
@@ -543,8 +546,6 @@ private:
 
     // -- Notch (CoordinatorNotch.cpp) --------------------------------------------
 
-    // Switched on, and the below-bar panel or the fold rescue makes use of it.
-    bool isNotchHandlingActive() const;
     // Starts or stops the screen notices and the backing-off watch task to suit
     // the state and the switches.
     void updateNotchWatch();

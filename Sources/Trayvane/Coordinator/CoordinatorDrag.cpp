@@ -41,7 +41,7 @@ void Coordinator::updateDragWatch() {
     if (!services.dragWatcher) {
         return;
     }
-    if (dragSortEnabled && !isShutDown && isShowingState(effectiveState())) {
+    if (switchOn(core::FeatureSwitch::dragSort) && !isShutDown && isShowingState(effectiveState())) {
         if (isDragWatchRunning) {
             return;
         }
@@ -58,7 +58,7 @@ void Coordinator::updateDragWatch() {
 }
 
 void Coordinator::menuBarDragged(const system::MenuBarDragEvent& event) {
-    if (!dragSortEnabled || isShutDown) {
+    if (!switchOn(core::FeatureSwitch::dragSort) || isShutDown) {
         return;
     }
     const auto& log = core::Log::app();
@@ -116,7 +116,7 @@ concurrency::Task<void> Coordinator::readAfterDrag(std::weak_ptr<Coordinator> we
 
 void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::ItemReading::Result& result,
                                  const std::optional<core::VisibilityPlan>& planBefore, core::Point drop) {
-    if (!dragSortEnabled || isShutDown) {
+    if (!switchOn(core::FeatureSwitch::dragSort) || isShutDown) {
         return;
     }
     const auto& log = core::Log::app();

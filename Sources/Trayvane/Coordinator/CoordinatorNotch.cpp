@@ -21,10 +21,6 @@ constexpr concurrency::Duration notchTickCeiling = 10s;
 
 } // namespace
 
-bool Coordinator::isNotchHandlingActive() const {
-    return notchOverflowEnabled && (belowBarEnabled || foldRescue);
-}
-
 bool Coordinator::canCheckNotch() const {
     return !isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed &&
            temporaryReveals.empty() && temporaryLifts.empty() && !isPressingItem && !isBelowBarShown;

@@ -33,7 +33,8 @@ void Coordinator::toggle(bool option) {
         return;
     }
     syncBelowBar();
-    if (!captureInUse && base == MenuBarState::collapsed && belowBarEnabled && !option) {
+    if (!captureInUse && base == MenuBarState::collapsed && switchOn(core::FeatureSwitch::belowBar) &&
+        !option) {
         // The click opens or closes the panel; the bar stays collapsed.
         setBelowBar(!isBelowBarShown);
         return;
@@ -73,7 +74,7 @@ void Coordinator::reveal(bool all) {
     case MenuBarState::privacyOverride:
         return;
     case MenuBarState::collapsed:
-        if (belowBarEnabled && !all) {
+        if (switchOn(core::FeatureSwitch::belowBar) && !all) {
             // The hidden section opens below the bar instead; an open panel stays open.
             setBelowBar(true);
             return;
@@ -114,7 +115,7 @@ void Coordinator::hoverReveal() {
     // Also without the panel mode (the shell may have opened the panel itself):
     // a panel closed from outside must not be closed again by the reveal.
     syncBelowBar();
-    if (belowBarEnabled) {
+    if (switchOn(core::FeatureSwitch::belowBar)) {
         if (isBelowBarShown) {
             return;
         }
@@ -187,8 +188,8 @@ void Coordinator::stopAutoCollapse() {
 // -- Hover reveal ----------------------------------------------------------------
 
 void Coordinator::updateHoverWatch() {
-    if (isShutDown || !hoverRevealEnabled || captureInUse || base != MenuBarState::collapsed ||
-        isBelowBarShown || !services.hover) {
+    if (isShutDown || !switchOn(core::FeatureSwitch::hoverReveal) || captureInUse ||
+        base != MenuBarState::collapsed || isBelowBarShown || !services.hover) {
         stopHoverWatch();
         return;
     }

@@ -96,8 +96,8 @@ void Coordinator::updateStandIn() {
             return;
         }
     } else {
-        wanted = UserSwitcherStandIn::shouldShow(userSwitcherStandInEnabled, effectiveState(),
-                                                 realUserSwitcherInBar);
+        wanted = UserSwitcherStandIn::shouldShow(switchOn(core::FeatureSwitch::userSwitcherStandIn),
+                                                 effectiveState(), realUserSwitcherInBar);
         if (wanted == isUserSwitcherStandInShown) {
             return;
         }

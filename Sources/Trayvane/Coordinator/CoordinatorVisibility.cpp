@@ -43,7 +43,7 @@ std::vector<AppKey> Coordinator::currentOwnerList() const {
 }
 
 std::set<AppKey> Coordinator::notchPlanOverflow() const {
-    if (!notchOverflowEnabled || (!belowBarEnabled && !foldRescue)) {
+    if (!isNotchHandlingActive()) {
         return {};
     }
     std::set<AppKey> overflow = notch.hidden();
