@@ -101,4 +101,63 @@ TEST(CompositionWatchdogTest, TheThreadKeepsNothingOfTheMainThreadsAndPingsNothi
     EXPECT_EQ(executor.runUntilIdle(), 0U) << "a ping was posted after the composition had gone";
 }
 
+// A restriction framework that never answers: every start times out and
+// pauses the program with nothing restricted. The activations given up on the
+// way may still come alive for a while, and the watchdog guards them so long;
+// after that nothing is hidden and nothing keeps the watchdog armed, however
+// often the person resumes.
+TEST(CompositionWatchdogTest,
+     AFrameworkThatNeverAnswersLeavesAPausedProgramUnguardedOnceItsAttemptsAreOverdue) {
+    concurrency::ManualExecutor executor;
+    auto gate = std::make_shared<SleepGate>();
+    ComposedDesktop::Options options;
+    options.scenario.restriction.completion = platform::SimulatedRestrictionService::CompletionMode::never;
+    options.startWatchdog = true;
+    options.watchdog.now = [gate] { return gate->now(); };
+    options.watchdog.sleep = [gate](Duration duration) { gate->sleep(duration); };
+    options.watchdog.exit = [] { ADD_FAILURE() << "the watchdog ended a program that hid nothing"; };
+    auto desktop = std::make_unique<ComposedDesktop>(executor, std::move(options));
+    const std::shared_ptr<system::VisibilityController> visibility = desktop->composition->visibility;
+    std::shared_ptr<system::HangWatchdog> watchdog = desktop->composition->watchdog;
+    // One cycle of the watchdog's thread, which then parks again.
+    int parked = 1;
+    auto cycle = [&] {
+        ASSERT_TRUE(gate->waitParked(parked));
+        gate->grant();
+        ASSERT_TRUE(gate->waitParked(++parked));
+    };
+    auto coordinator = desktop->makeCoordinator();
+    auto paused = [&] { return coordinator->baseState() == core::MenuBarState::paused; };
+    coordinator->start(std::nullopt);
+    ASSERT_EQ(desktop->runUntil(paused, 30s), ComposedDesktop::Outcome::done);
+
+    for (int resume = 0; resume < 5; ++resume) {
+        coordinator->resume();
+        ASSERT_EQ(desktop->runUntil([&] { return !paused(); }, 30s), ComposedDesktop::Outcome::done);
+        ASSERT_EQ(desktop->runUntil(paused, 30s), ComposedDesktop::Outcome::done);
+        EXPECT_LE(visibility->lingeringCount(), system::VisibilityController::lingeringBound);
+    }
+    EXPECT_FALSE(desktop->desktop->restriction().has_value()) << "nothing was ever restricted";
+    EXPECT_TRUE(visibility->isRestricting()) << "the latest activation may still come alive";
+    cycle();
+    EXPECT_TRUE(watchdog->isArmed());
+
+    ASSERT_EQ(desktop->runFor(system::VisibilityController::lingeringLimit), ComposedDesktop::Outcome::done);
+    EXPECT_EQ(visibility->lingeringCount(), 0u);
+    EXPECT_FALSE(visibility->isRestricting());
+    cycle();
+    EXPECT_FALSE(watchdog->isArmed()) << "a paused program with nothing restricted is not guarded";
+
+    coordinator->shutdown();
+    coordinator.reset();
+    const std::weak_ptr<system::HangWatchdog> thread = watchdog;
+    watchdog.reset();
+    desktop.reset();
+    gate->open();
+    for (int i = 0; i < 30000 && !thread.expired(); ++i) {
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(thread.expired()) << "the watchdog's thread did not end";
+}
+
 } // namespace PELLACOR_TEST_FILE

@@ -224,6 +224,60 @@ TEST_F(DesktopPress, TheUserSwitchingItemIsPressedThroughALiftAndItsMenuOpensInT
     EXPECT_EQ(*inFlight, 0);
 }
 
+// Paused, the camera housing leaves no room for every item: one the bar did
+// not draw is given room while its menu is open, by letting only it, Apple's
+// items and the control item show, and the bar is whole again once the menu
+// has closed. The pause stays.
+TEST_F(DesktopPress, PausedByThePersonAnItemLeftBehindTheHousingIsGivenRoomWhileItsMenuIsOpen) {
+    Coordinator& c = collapsedOver(defaultDesktopPlacingLate(fernlight, 0ms));
+    c.pause();
+    drive([&] { return !desktop->restriction().has_value() && Probe::applyTask(c).isFinished(); });
+    ASSERT_EQ(c.baseState(), State::paused);
+    const auto controller = std::dynamic_pointer_cast<VisibilityController>(realVisibility);
+    ASSERT_FALSE(controller->isRestricting());
+
+    // The first application with items of which the bar draws none.
+    std::optional<platform::SimulatedApplication> folded;
+    for (const auto& app : desktop->applications()) {
+        const std::string id = app.bundleIdentifier.value_or("");
+        if (app.isRunning && !app.statusItems.empty() && !AppKey(id).isApple() && id != selfID &&
+            !onBar(*desktop, id)) {
+            folded = app;
+            break;
+        }
+    }
+    ASSERT_TRUE(folded.has_value()) << "the default desktop draws every item beside its housing";
+    const std::string bundleID = *folded->bundleIdentifier;
+    const std::int32_t pid = folded->processIdentifier;
+
+    const auto started = executor.now();
+    auto handle =
+        concurrency::spawn(executor, c.pressItem(core::BelowBarEntry{bundleID, 0, pid, std::nullopt},
+                                                 coordinator::PressSource::search));
+    drive([&] { return handle.isFinished(); });
+    ASSERT_TRUE(handle.result()->has_value());
+    EXPECT_EQ(**handle.result(), PressOutcome::opened(core::PressMethod::revealPress));
+    EXPECT_TRUE(onBar(*desktop, bundleID));
+    const auto restriction = desktop->restriction();
+    ASSERT_TRUE(restriction.has_value());
+    for (const auto& allowed : restriction->allowedBundleIdentifiers) {
+        EXPECT_TRUE(allowed == bundleID || allowed == selfID || AppKey(allowed).isApple()) << allowed;
+    }
+    const auto menu = onlyPressOpenedMenu(pid, 0, started, pid);
+    ASSERT_TRUE(menu.has_value());
+    EXPECT_EQ(c.baseState(), State::paused);
+
+    // The menu closes after 4 s; nothing is restricted soon after.
+    drive([&] { return Probe::temporaryReveals(c).empty() && Probe::applyTask(c).isFinished(); });
+    EXPECT_LE(executor.now() - started, 4500ms);
+    EXPECT_FALSE(desktop->restriction().has_value());
+    EXPECT_FALSE(controller->isRestricting());
+    EXPECT_FALSE(onBar(*desktop, bundleID)) << "left behind the housing again";
+    EXPECT_EQ(c.baseState(), State::paused);
+    EXPECT_EQ(c.currentPauseReason(), PauseReason::manual());
+    EXPECT_EQ(*inFlight, 0);
+}
+
 } // namespace
 } // namespace PELLACOR_TEST_FILE
 } // namespace pellacor::testing

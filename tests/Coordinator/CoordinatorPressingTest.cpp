@@ -12,6 +12,8 @@ using namespace std::chrono_literals;
 using concurrency::Duration;
 using concurrency::TaskHandle;
 using coordinator::Coordinator;
+using coordinator::NoRoom;
+using coordinator::PauseReason;
 using coordinator::PressSource;
 using core::AppKey;
 using core::BelowBarEntry;
@@ -320,6 +322,127 @@ TEST_F(Pressing, ARevealForAPressOfAnApplicationTheBarLetsShowMakesRoomForIt) {
     executor.runUntilIdle();
     EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
     EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
+}
+
+// While the person has paused, everything shows, as when revealing
+// everything, and a press of an item the bar did not draw gets room the same
+// way for as long as its reveal lasts; the pause stays as it was.
+TEST_F(Pressing, PausedByThePersonARevealForAPressMakesRoomAndTheBarIsWholeAgainAfterIt) {
+    Coordinator& c = collapsed();
+    c.pause();
+    executor.runUntilIdle();
+    ASSERT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    take();
+
+    const Ticket ticket = revealForPress(hidden);
+    ASSERT_TRUE(ticket.has_value());
+    EXPECT_EQ(visibility->currentPlan(),
+              VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music", hidden}));
+    EXPECT_THAT(logLines(),
+                ::testing::Contains("log(info) メニューバーに置く場所が無いので、ほかのアプリを一時的にどか"
+                                    "します（com.example.hidden）"));
+    EXPECT_EQ(c.effectiveState(), State::paused);
+    EXPECT_EQ(c.noRoomForPress(), std::nullopt);
+
+    // A reveal that leaves an application shown needs no room: nothing changes.
+    const Ticket left = revealForPress(shown, RevealPurpose::leaveShown);
+    ASSERT_TRUE(left.has_value());
+    c.endReveal(*ticket);
+    executor.runUntilIdle();
+    EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    c.endReveal(*left);
+    executor.runUntilIdle();
+    EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    EXPECT_EQ(c.baseState(), State::paused);
+    EXPECT_EQ(c.currentPauseReason(), PauseReason::manual());
+    EXPECT_THAT(events, ::testing::Not(::testing::Contains(::testing::StartsWith("state("))));
+}
+
+// The restriction that would make the room does not take: the reveal fails
+// and says why, the pause stays the person's, and nothing asks again.
+TEST_F(Pressing, PausedByThePersonARoomTheRestrictionDoesNotMakeFailsTheRevealAndIsNotAskedAgain) {
+    Coordinator& c = collapsed();
+    c.pause();
+    executor.runUntilIdle();
+    visibility->applied.clear();
+    visibility->replies.immediate(Result::timeout());
+
+    EXPECT_EQ(revealForPress(hidden), std::nullopt);
+    EXPECT_EQ(visibility->applied.size(), 1u);
+    EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    EXPECT_EQ(c.noRoomForPress(), NoRoom{});
+    EXPECT_THAT(logLines(),
+                ::testing::Contains("log(default) 一時的に見せられませんでした（com.example.hidden）"));
+    EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
+    EXPECT_EQ(c.baseState(), State::paused);
+    EXPECT_EQ(c.currentPauseReason(), PauseReason::manual());
+    executor.advanceBy(20s);
+    EXPECT_EQ(visibility->applied.size(), 1u);
+}
+
+// A pause for a warning or a precaution keeps the bar whole: no room is made,
+// the reveal is refused at once, and the press learns why.
+class PausedKeepingTheBarWhole : public Pressing, public ::testing::WithParamInterface<PauseReason> {};
+
+TEST_P(PausedKeepingTheBarWhole, RefusesARevealThatNeedsRoomAndSaysWhy) {
+    timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
+    apps->running = {shown, hidden, "com.apple.Music"};
+    reader->items = {item(selfID)};
+    Coordinator& c = givenPaused(GetParam());
+    visibility->applied.clear();
+    take();
+
+    EXPECT_EQ(revealForPress(hidden), std::nullopt);
+    EXPECT_THAT(visibility->applied, IsEmpty());
+    EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
+    EXPECT_EQ(c.noRoomForPress(), NoRoom{GetParam()});
+    EXPECT_THAT(logLines(), ElementsAre("log(default) 一時停止（" + toString(GetParam()) +
+                                        "）のあいだはほかのアプリをどかさないので、場所を空けられません（com."
+                                        "example.hidden）"));
+    EXPECT_EQ(Probe::revealSerial(c), 0);
+
+    // What needs no room is shown as ever.
+    EXPECT_TRUE(revealForPress(shown, RevealPurpose::leaveShown).has_value());
+    EXPECT_THAT(visibility->applied, IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reasons, PausedKeepingTheBarWhole,
+                         ::testing::Values(PauseReason::optionKeyAtLaunch(), PauseReason::osVersionChanged(),
+                                           PauseReason::controlRemoved(),
+                                           PauseReason::healthProblems({system::HealthProblem::noItems})),
+                         [](const auto& info) {
+                             return std::string(info.param.kind() == PauseReason::Kind::healthProblems
+                                                    ? "healthProblems"
+                                                    : toString(info.param));
+                         });
+
+// The press tells why its item got no room until the next press begins, and
+// not when its menu opened all the same.
+TEST_F(Pressing, APanelPressKeepsWhyItsItemGotNoRoomUntilTheNextPress) {
+    timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
+    apps->running = {shown, hidden, "com.apple.Music"};
+    reader->items = {item(selfID)};
+    Coordinator& c = givenPaused(PauseReason::osVersionChanged());
+    const NoRoom why{PauseReason::osVersionChanged()};
+
+    presser->presses.hold();
+    auto refused = press(hidden, 0, PressSource::search);
+    EXPECT_EQ(revealForPress(hidden), std::nullopt);
+    presser->presses.release(PressOutcome::notOpened());
+    executor.runUntilIdle();
+    ASSERT_TRUE(refused.isFinished());
+    EXPECT_EQ(*refused.result(), PressOutcome::notOpened());
+    EXPECT_EQ(c.noRoomForPress(), why);
+
+    presser->presses.hold();
+    auto next = press(shown, 0, PressSource::search);
+    EXPECT_EQ(c.noRoomForPress(), std::nullopt) << "forgotten when the next press begins";
+    EXPECT_EQ(revealForPress(shown), std::nullopt);
+    EXPECT_EQ(c.noRoomForPress(), why);
+    presser->presses.release(PressOutcome::opened(core::PressMethod::hiddenPress));
+    executor.runUntilIdle();
+    ASSERT_TRUE(next.isFinished());
+    EXPECT_EQ(c.noRoomForPress(), std::nullopt) << "its menu opened some other way";
 }
 
 // -- Deadlines --------------------------------------------------------------------

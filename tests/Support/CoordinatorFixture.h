@@ -37,6 +37,9 @@ inline void PrintTo(const PauseReason& reason, std::ostream* out) {
 inline void PrintTo(const OrderOutcome& outcome, std::ostream* out) {
     *out << toString(outcome);
 }
+inline void PrintTo(const NoRoom& noRoom, std::ostream* out) {
+    *out << "NoRoom(" << (noRoom.pause ? toString(*noRoom.pause) : "the restriction did not take") << ")";
+}
 } // namespace pellacor::coordinator
 
 namespace pellacor::testing {

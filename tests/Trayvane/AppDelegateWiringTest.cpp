@@ -300,6 +300,100 @@ TEST(AppDelegateWiringTest, TheSearchPanelPressesTheItemItFinds) {
               Outcome::done);
 }
 
+// An application running with items of which the bar, with nothing
+// restricted, draws none: beside the camera housing they did not fit.
+std::string behindTheHousing(const ProgramRun& run) {
+    for (const auto& app : run.simulated->desktop()->applications()) {
+        const std::string id = app.bundleIdentifier.value_or("");
+        if (app.isRunning && !app.statusItems.empty() && !AppKey(id).isApple() &&
+            id != core::bundleIdentifier && !run.onBar(id)) {
+            return id;
+        }
+    }
+    return {};
+}
+
+// The search panel's press of the first item of `bundleID`.
+void pressFromSearch(ProgramRun& run, const std::string& bundleID) {
+    run.pressKey(searchKey);
+    auto& search = run.delegate->panels().search();
+    ASSERT_TRUE(search.isOpen());
+    // The panel lists what a read finds, as when it has become key.
+    run.coordinator().refreshItems();
+    const auto& candidates = search.model().candidates();
+    auto found = candidates.end();
+    ASSERT_EQ(run.time->runUntil(
+                  [&] {
+                      found = std::find_if(
+                          candidates.begin(), candidates.end(),
+                          [&](const core::SearchCandidate& c) { return c.entry.bundleID == bundleID; });
+                      return found != candidates.end();
+                  },
+                  10s),
+              Outcome::done)
+        << bundleID;
+    search.model().onPress(found->entry);
+    EXPECT_FALSE(search.isOpen()) << "closed for the press";
+}
+
+// Paused by the person, beside the camera housing: the item the bar could
+// not draw gets room while its menu is open, and the bar is whole again after.
+TEST(AppDelegateWiringTest, PausedByThePersonASearchPressOfAnItemBehindTheHousingOpensItsMenu) {
+    const Computer computer;
+    ProgramRun run(computer, computer.scenario());
+    run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    run.coordinator().pause();
+    ASSERT_EQ(run.time->runUntil([&] { return !run.simulated->desktop()->restriction(); }, 10s),
+              Outcome::done);
+    const std::string folded = behindTheHousing(run);
+    ASSERT_FALSE(folded.empty()) << "the default desktop draws every item beside its housing";
+
+    pressFromSearch(run, folded);
+    ASSERT_EQ(run.time->runUntil(
+                  [&] {
+                      const auto press = lastPressOf(run, folded);
+                      return press && press->menu;
+                  },
+                  10s),
+              Outcome::done)
+        << "the item's menu opened";
+    EXPECT_TRUE(run.onBar(folded));
+    EXPECT_FALSE(run.delegate->panels().search().isOpen()) << "nothing to explain";
+
+    // Its room lasts while the menu is open, and not beyond the hold.
+    EXPECT_EQ(run.time->runUntil([&] { return !run.simulated->desktop()->restriction(); }, 20s),
+              Outcome::done);
+    EXPECT_EQ(run.state(), MenuBarState::paused);
+    EXPECT_EQ(run.coordinator().currentPauseReason(), coordinator::PauseReason::manual());
+}
+
+// Paused at launch with Shift held, the bar is kept whole: the press opens
+// nothing, and the search panel comes back to say why.
+TEST(AppDelegateWiringTest, PausedAtLaunchASearchPressOfAnItemBehindTheHousingSaysWhyInThePanel) {
+    const Computer computer;
+    platform::Scenario scenario = computer.scenario();
+    scenario.launchModifierFlags = platform::InputState::shiftFlag;
+    ProgramRun run(computer, scenario);
+    run.launch();
+    ASSERT_EQ(run.state(), MenuBarState::paused);
+    ASSERT_EQ(run.time->runFor(3s), Outcome::done);
+    const std::string folded = behindTheHousing(run);
+    ASSERT_FALSE(folded.empty()) << "the default desktop draws every item beside its housing";
+
+    pressFromSearch(run, folded);
+    auto& search = run.delegate->panels().search();
+    ASSERT_EQ(run.time->runUntil([&] { return search.isOpen(); }, 10s), Outcome::done) << "the panel is back";
+    const std::string& notice = search.model().notice();
+    EXPECT_NE(notice.find("開けませんでした"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("⇧ か ⌥ を押して起動した一時停止"), std::string::npos) << notice;
+    EXPECT_EQ(notice.find(folded), std::string::npos) << "named as the person knows it: " << notice;
+    EXPECT_FALSE(run.simulated->desktop()->restriction().has_value()) << "nothing was hidden for it";
+    const auto press = lastPressOf(run, folded);
+    EXPECT_FALSE(press && press->menu);
+    EXPECT_EQ(run.state(), MenuBarState::paused);
+}
+
 TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown) {
     BelowBarRun launched;
     auto& run = launched.run;

@@ -253,6 +253,37 @@ TEST_F(SearchControllerTest, APressWhileAnEarlierOneIsPendingBeepsAndKeepsEveryt
     EXPECT_EQ(events.back(), "press com.example.fern#0");
 }
 
+// The notice comes with a panel shown for it, or into the open one (its
+// query and selected item kept, built afresh to fit the line), and goes
+// with the panel.
+TEST_F(SearchControllerTest, ANoticeOpensThePanelOrJoinsTheOpenOneAndGoesWithIt) {
+    controller->tell(three, "開けませんでした");
+    EXPECT_TRUE(controller->isOpen());
+    EXPECT_EQ(model->notice(), "開けませんでした");
+    EXPECT_EQ(model->candidates(), three);
+    EXPECT_EQ(events, (std::vector<std::string>{"present", "open"}));
+    EXPECT_EQ(lines().front(), "info: 検索の窓で、開けなかったわけを知らせます（開けませんでした）");
+    controller->close("Esc");
+    EXPECT_EQ(model->notice(), "");
+
+    controller->show(three);
+    model->setQuery("murmur");
+    events.clear();
+    lines();
+    const std::vector<SearchCandidate> more{candidate("fern"), candidate("murmur"), candidate("murmur", 1)};
+    controller->tell(more, "まだ開けません");
+    EXPECT_EQ(model->notice(), "まだ開けません");
+    EXPECT_EQ(model->query(), "murmur");
+    EXPECT_EQ(model->candidates(), more);
+    EXPECT_EQ(events, (std::vector<std::string>{"present", "open"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "info: 検索の窓で、開けなかったわけを知らせます（まだ開けません）",
+                           "info: 検索の窓を出しました（候補 3 個・キー true・位置 (496, 451, 520, 417)）"}));
+    controller->close("Esc");
+    controller->show(three);
+    EXPECT_EQ(model->notice(), "");
+}
+
 TEST_F(SearchControllerTest, TheUserDismissesOnceWithTheReasonGiven) {
     struct Case {
         const char* what;

@@ -367,6 +367,41 @@ TEST_F(SearchWindowTest, TheListAreaSaysWhyNothingIsListed) {
     EXPECT_EQ(shownLabels().size(), 6U);
 }
 
+// Why a press opened nothing: the panel comes back with the line above the
+// list, whole and within the panel, the list still to press from; the line
+// stays while typing and goes with the panel.
+TEST_F(SearchWindowTest, APressThatOpenedNothingBringsThePanelBackWithItsNoticeAboveTheList) {
+    show(five);
+    const int plainHeight = window->panel()->height();
+    EXPECT_FALSE(view()->noticeText()->isVisible());
+    key(field(), Qt::Key_Return);
+    ASSERT_FALSE(controller->isOpen());
+
+    const std::string notice = "Cobaltide のアイコンはメニューバーに置く場所が無く、開けませんでした。"
+                               "⇧ か ⌥ を押して起動した一時停止のあいだは、ほかのアイコンをどかして"
+                               "場所を空けることもしません。再開してから押してください。";
+    controller->tell(five, notice);
+    pellacor::testing::untilActivated([this] { return !window->isAwaitingKey(); });
+    ASSERT_TRUE(controller->isOpen());
+    const QLabel* line = view()->noticeText();
+    EXPECT_EQ(line->objectName(), "search:notice");
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->text().toStdString(), notice);
+    EXPECT_GT(line->height(), line->fontMetrics().height()) << "wrapped onto more than one line";
+    EXPECT_LE(line->geometry().right(), window->panel()->width());
+    EXPECT_GE(window->panel()->height(), plainHeight + line->height()) << "the list keeps its room";
+    EXPECT_LT(line->geometry().bottom(), view()->scrollArea()->mapTo(view(), QPoint(0, 0)).y());
+    EXPECT_EQ(shownLabels().size(), 6U);
+    EXPECT_TRUE(log.contains("app", "検索の窓で、開けなかったわけを知らせます（" + notice + "）"));
+
+    type("fern");
+    EXPECT_TRUE(view()->noticeText()->isVisible());
+    controller->close("Esc");
+    show(five);
+    EXPECT_FALSE(view()->noticeText()->isVisible());
+    EXPECT_EQ(window->panel()->height(), plainHeight);
+}
+
 TEST_F(SearchWindowTest, RowsShowNameOrdinalSectionAndIcon) {
     show(five);
     struct Case {

@@ -59,6 +59,7 @@ void HangWatchdog::loop() {
 bool HangWatchdog::check() {
     const concurrency::Instant now = environment_.now();
     const bool restricting = isRestricting_();
+    armed_.store(restricting);
 
     bool postNew = false;
     Sent outstanding;

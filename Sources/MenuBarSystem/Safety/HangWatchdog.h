@@ -109,6 +109,11 @@ public:
     // anything more. The program's composition stops it when it goes.
     void stop();
 
+    // Whether the latest cycle found a restriction active, so that a main
+    // thread hanging from then on would be ended once the limit has passed.
+    // False before the first cycle. Any thread.
+    bool isArmed() const noexcept { return armed_.load(); }
+
     // "<bundle identifier>.watchdog".
     static std::string threadLabel();
     // The fault line: the hang, with the whole seconds of the limit.
@@ -140,6 +145,7 @@ private:
     std::optional<Sent> sent_;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> started_{false};
+    std::atomic<bool> armed_{false};
 };
 
 } // namespace pellacor::system

@@ -1,5 +1,6 @@
 #include "MenuBarSystem/Visibility/VisibilityController.h"
 
+#include "MenuBarCore/Support/Log.h"
 #include "MenuBarCore/Text/Text.h"
 #include "MenuBarSystem/Private/MenuBarClientCoreShim.h"
 #include "MenuBarSystem/Support/OneShotSignal.h"
@@ -9,6 +10,7 @@
 namespace pellacor::system {
 
 using Result = SystemResult<core::VisibilityPlan>;
+using concurrency::TimerId;
 
 std::shared_ptr<VisibilityController>
 VisibilityController::create(concurrency::MainExecutor& executor,
@@ -31,6 +33,12 @@ VisibilityController::VisibilityController(concurrency::MainExecutor& executor,
                                            concurrency::Duration completionTimeout)
     : executor_(executor), backend_(std::move(backend)), selfBundleID_(core::Text::trimmed(selfBundleID)),
       completionTimeout_(completionTimeout) {}
+
+VisibilityController::~VisibilityController() {
+    for (const auto& entry : lingering_) {
+        executor_.cancelTimer(entry.deadline);
+    }
+}
 
 concurrency::Task<Result> VisibilityController::apply(core::VisibilityPlan plan) {
     return run(weak_from_this(), std::move(plan));
@@ -157,14 +165,56 @@ void VisibilityController::cancel(const std::shared_ptr<RestrictionAttempt>& att
     if (!attempt->isCancelledEarly()) {
         return;
     }
-    if (std::find(lingering_.begin(), lingering_.end(), attempt) == lingering_.end()) {
-        lingering_.push_back(attempt);
+    const bool known = std::any_of(lingering_.begin(), lingering_.end(),
+                                   [&attempt](const Lingering& entry) { return entry.attempt == attempt; });
+    if (!known) {
+        // Its completion may still come, and with it the assertion, but not
+        // for ever: a framework that never answers must not leave the program
+        // counted as restricting, nor pile up what it gave up.
+        const TimerId deadline = executor_.postAt(
+            executor_.now() + lingeringLimit,
+            [weak = weak_from_this(), weakAttempt = std::weak_ptr<RestrictionAttempt>(attempt)] {
+                auto controller = weak.lock();
+                auto overdue = weakAttempt.lock();
+                if (controller && overdue) {
+                    controller->giveUp(overdue.get());
+                }
+            });
+        lingering_.push_back({attempt, deadline});
+        while (lingering_.size() > lingeringBound) {
+            giveUp(lingering_.front().attempt.get());
+        }
     }
     updateRestricting();
 }
 
 void VisibilityController::settled(const RestrictionAttempt* attempt) {
-    std::erase_if(lingering_, [attempt](const auto& entry) { return entry.get() == attempt; });
+    std::erase_if(lingering_, [this, attempt](const Lingering& entry) {
+        if (entry.attempt.get() != attempt) {
+            return false;
+        }
+        executor_.cancelTimer(entry.deadline);
+        return true;
+    });
+    updateRestricting();
+}
+
+void VisibilityController::giveUp(const RestrictionAttempt* attempt) {
+    auto entry = std::find_if(lingering_.begin(), lingering_.end(), [attempt](const Lingering& lingering) {
+        return lingering.attempt.get() == attempt;
+    });
+    if (entry == lingering_.end()) {
+        return;
+    }
+    const Lingering given = std::move(*entry);
+    lingering_.erase(entry);
+    executor_.cancelTimer(given.deadline);
+    // The framework may have brought it alive without saying so: it is ended
+    // once more before it is let go.
+    if (given.attempt->token) {
+        given.attempt->token->invalidateAgain();
+    }
+    core::Log::visibility().notice("完了の知らせが来ないまま外した制限を、もう一度「外す」を送って忘れます");
     updateRestricting();
 }
 

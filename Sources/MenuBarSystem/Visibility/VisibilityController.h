@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -30,6 +31,13 @@ class VisibilityController final : public VisibilityControlling,
                                    public std::enable_shared_from_this<VisibilityController> {
 public:
     static constexpr concurrency::Duration defaultCompletionTimeout = std::chrono::seconds(1);
+    // How long an activation given up before its completion may still come
+    // alive: past this it is ended once more and forgotten, and no longer
+    // counts as restricting. A completion is due within a second; one that
+    // has not come by then is taken for one that never will.
+    static constexpr concurrency::Duration lingeringLimit = std::chrono::seconds(10);
+    // The most such activations kept at once; the oldest goes first.
+    static constexpr std::size_t lingeringBound = 4;
 
     // Binds the framework through the run-time loader; a completion time-out of 1 s.
     static std::shared_ptr<VisibilityController> create(concurrency::MainExecutor& executor,
@@ -42,6 +50,7 @@ public:
                                                         concurrency::Duration completionTimeout);
     VisibilityController(const VisibilityController&) = delete;
     VisibilityController& operator=(const VisibilityController&) = delete;
+    ~VisibilityController() override;
 
     core::VisibilityPlan currentPlan() const override { return currentPlan_; }
     concurrency::Task<SystemResult<core::VisibilityPlan>> apply(core::VisibilityPlan plan) override;
@@ -50,7 +59,8 @@ public:
     // A backend is present.
     bool isHidingAvailable() const { return backend_ != nullptr; }
     // An assertion is held, being activated, or cancelled but possibly still
-    // coming alive. Lock-free, for the hang watchdog's thread.
+    // coming alive (for at most `lingeringLimit`). Lock-free, for the hang
+    // watchdog's thread.
     bool isRestricting() const noexcept { return restricting_->load(std::memory_order_relaxed); }
     // The same answer for a thread that may outlive the controller (the hang
     // watchdog's): it holds only the flag, never the controller, whose last
@@ -63,6 +73,8 @@ public:
     }
 
     const std::string& selfBundleID() const { return selfBundleID_; }
+    // The activations given up before their completion and not yet forgotten.
+    std::size_t lingeringCount() const { return lingering_.size(); }
 
 private:
     VisibilityController(concurrency::MainExecutor& executor, std::shared_ptr<RestrictionBackend> backend,
@@ -71,8 +83,17 @@ private:
     static concurrency::Task<SystemResult<core::VisibilityPlan>> run(std::weak_ptr<VisibilityController> weak,
                                                                      core::VisibilityPlan plan);
 
+    // An activation given up before its completion, and when it is forgotten.
+    struct Lingering {
+        std::shared_ptr<RestrictionAttempt> attempt;
+        concurrency::TimerId deadline = concurrency::TimerId::none;
+    };
+
     void cancel(const std::shared_ptr<RestrictionAttempt>& attempt);
     void settled(const RestrictionAttempt* attempt);
+    // Ends the attempt once more and forgets it: its completion is overdue,
+    // or newer ones take its place.
+    void giveUp(const RestrictionAttempt* attempt);
     void updateRestricting();
 
     concurrency::MainExecutor& executor_;
@@ -83,7 +104,7 @@ private:
     std::shared_ptr<RestrictionToken> token_;
     std::uint64_t generation_ = 0;
     std::shared_ptr<RestrictionAttempt> inFlight_;
-    std::vector<std::shared_ptr<RestrictionAttempt>> lingering_;
+    std::vector<Lingering> lingering_;
     core::VisibilityPlan currentPlan_ = core::VisibilityPlan::noRestriction();
     const std::shared_ptr<std::atomic<bool>> restricting_ = std::make_shared<std::atomic<bool>>(false);
     static_assert(std::atomic<bool>::is_always_lock_free,

@@ -1124,7 +1124,8 @@ QImage renderSearch(const SearchState& shot) {
 // the panels, keys on the desktop's keyboard, the real folder dialog.
 class RunningProgram {
 public:
-    explicit RunningProgram(bool belowBar) {
+    // `shiftAtLaunch`: Shift is held as the program starts, so it starts paused.
+    explicit RunningProgram(bool belowBar, bool shiftAtLaunch = false) {
         platform::Scenario scenario = platform::Scenario::defaultScenario();
         const std::filesystem::path computer = folder_.path().toStdString();
         scenario.home.folder = computer / "home";
@@ -1148,7 +1149,7 @@ public:
         environment.place = [view = view_.get()](core::Point topDown) {
             return view->viewPoint(topDown).toPoint();
         };
-        delegate_ = app::AppDelegate::create(std::move(environment), false);
+        delegate_ = app::AppDelegate::create(std::move(environment), shiftAtLaunch);
         delegate_->applicationDidFinishLaunching();
     }
     ~RunningProgram() {
@@ -1389,6 +1390,69 @@ int renderNotchFoldedSearchPress(const QString& folder) {
         return 1;
     }
     return save(underTheControlItem(program.picture()), folder, "program-search-press-notch-folded-light")
+               ? 0
+               : 1;
+}
+
+// Paused by the person, beside the notch, an application the bar has no room
+// for found by search and pressed with Return: the other icons step aside
+// while its menu is open.
+int renderPausedNotchFoldedSearchPress(const QString& folder) {
+    RunningProgram program(false);
+    if (!program.collapsed()) {
+        return 2;
+    }
+    program.delegate().engine().coordinator()->pause();
+    if (!waitFor([&] { return !program.onBar(notchFoldedApp) && program.onBar(programHiddenApp); },
+                 std::chrono::seconds(10)) ||
+        !searchWithHotKey(program, "bramb")) {
+        std::fprintf(stderr, "pellacor-screenshots: the paused bar did not fold %s\n", notchFoldedApp);
+        return 2;
+    }
+    QKeyEvent submit(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &submit);
+    if (!waitFor([&] { return program.menuOpenOf(notchFoldedApp); }, std::chrono::seconds(15))) {
+        std::fprintf(stderr, "pellacor-screenshots: the paused search press did not open %s's menu\n",
+                     notchFoldedApp);
+        return 1;
+    }
+    return save(underTheControlItem(program.picture()), folder,
+                "program-search-press-paused-notch-folded-light")
+               ? 0
+               : 1;
+}
+
+// Started paused with Shift held: the same press opens nothing, and the
+// search panel comes back saying why.
+int renderPausedAtLaunchSearchNotice(const QString& folder) {
+    RunningProgram program(false, true);
+    const auto paused = [&] {
+        return program.delegate().engine().coordinator()->baseState() == core::MenuBarState::paused;
+    };
+    if (!waitFor(paused, std::chrono::seconds(10)) || !searchWithHotKey(program, "bramb")) {
+        std::fprintf(stderr, "pellacor-screenshots: the program did not start paused\n");
+        return 2;
+    }
+    // The candidates come with the read the opening starts.
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
+    QKeyEvent submit(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(QApplication::focusWidget(), &submit);
+    auto& search = program.delegate().panels().search();
+    const auto told = [&] {
+        const QWidget* active = QApplication::activeWindow();
+        return search.isOpen() && !search.model().notice().empty() && active != nullptr &&
+               active->objectName() == "search:panel";
+    };
+    if (!waitFor(told, std::chrono::seconds(15))) {
+        std::fprintf(stderr, "pellacor-screenshots: the search panel did not say why nothing opened\n");
+        return 1;
+    }
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    constexpr int left = 256;
+    constexpr int width = 1000;
+    constexpr int height = 760;
+    return save(program.picture().copy(left, 0, width, height), folder,
+                "program-search-notice-paused-at-launch-light")
                ? 0
                : 1;
 }
@@ -1820,14 +1884,15 @@ int main(int argc, char** argv) {
 
     int failures = saveDesktopStates(folder);
     const QPalette original = QApplication::palette();
-    for (const auto step : {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels,
-                            saveSearches, saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages,
-                            saveSectionsPages, saveRulesPages, saveSettingsWindows, saveRulesAddedWhileDark,
-                            saveSectionsWithLongProfileName, saveControlMenusWithLongProfileName,
-                            // The program itself, run on the desktop.
-                            renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant,
-                            renderRuleApplicationPanel, renderCollapsedSections, renderNotchOverflowSections,
-                            renderNotchFoldedSearchPress, renderFileDialogsInEnglish}) {
+    for (const auto step :
+         {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels, saveSearches,
+          saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages,
+          saveSettingsWindows, saveRulesAddedWhileDark, saveSectionsWithLongProfileName,
+          saveControlMenusWithLongProfileName,
+          // The program itself, run on the desktop.
+          renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
+          renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,
+          renderFileDialogsInEnglish, renderPausedNotchFoldedSearchPress, renderPausedAtLaunchSearchNotice}) {
         failures += step(folder);
     }
     QApplication::setPalette(original);

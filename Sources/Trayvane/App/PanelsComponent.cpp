@@ -17,6 +17,7 @@
 #include "Trayvane/Panels/BelowBarPanel.h"
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchModel.h"
+#include "Trayvane/Panels/SearchNotice.h"
 #include "Trayvane/Panels/SearchWindow.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 
@@ -59,7 +60,8 @@ PanelsComponent::create(const ProgramEnvironment& environment, const SharedServi
 PanelsComponent::PanelsComponent(const ProgramEnvironment& environment, const SharedServices& services,
                                  const std::shared_ptr<Coordinator>& coordinator, double launchedAt)
     : executor_(environment.executor), sleep_(environment.sleep),
-      launchPreferences_(services.launchPreferences), launchedAt_(launchedAt), coordinator_(coordinator) {
+      launchPreferences_(services.launchPreferences), launchedAt_(launchedAt), nameOf_(services.nameOf()),
+      coordinator_(coordinator) {
     const auto& platform = environment.platform;
     permissionGuide_ = std::make_unique<PermissionGuideWindowController>(
         platform.screens, platform.inputState,
@@ -124,14 +126,14 @@ void PanelsComponent::wireBelowBar(EngineEvents& events, const std::weak_ptr<Con
         weakSelf, [](PanelsComponent& self, const std::set<core::AppKey>&) { self.refreshBelowBar(); })));
 }
 
-// The search panel presses through the coordinator too; opening it closes
-// the below-bar panel and reads the items again, and it waits while a press
-// is under way.
+// The search panel presses through the coordinator too, and says why when
+// the item got no room on the bar; opening it closes the below-bar panel and
+// reads the items again, and it waits while a press is under way.
 void PanelsComponent::wireSearch() {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator_;
-    search_->onPress = [weakCoordinator, executor = executor_](const core::BelowBarEntry& entry) {
-        concurrency::spawn(*executor, pressFromPanel(weakCoordinator, entry, PressSource::search),
-                           "search press");
+    search_->onPress = [weakSelf = weak_from_this(), weakCoordinator,
+                        executor = executor_](const core::BelowBarEntry& entry) {
+        concurrency::spawn(*executor, pressFromSearch(weakSelf, weakCoordinator, entry), "search press");
     };
     search_->onOpen = [weakCoordinator] {
         const auto coordinator = weakCoordinator.lock();
@@ -215,6 +217,24 @@ concurrency::Task<void> PanelsComponent::pressFromPanel(std::weak_ptr<Coordinato
         return coordinator.pressItem(entry, source);
     };
     [[maybe_unused]] auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), std::move(press));
+}
+
+concurrency::Task<void> PanelsComponent::pressFromSearch(std::weak_ptr<PanelsComponent> weakSelf,
+                                                         std::weak_ptr<Coordinator> weak,
+                                                         core::BelowBarEntry entry) {
+    auto press = [entry](Coordinator& coordinator) {
+        return coordinator.pressItem(entry, PressSource::search);
+    };
+    const auto outcome = co_await concurrency::awaitWhileAlive(weak, std::move(press));
+    const auto self = weakSelf.lock();
+    const auto coordinator = weak.lock();
+    if (!self || !coordinator || coordinator->hasShutDown() || !outcome || !*outcome ||
+        (*outcome)->kind() == system::PressOutcome::Kind::opened || !coordinator->noRoomForPress()) {
+        co_return;
+    }
+    // Nothing opened, and nothing would have said why.
+    self->search_->tell(searchCandidates(*coordinator),
+                        SearchNotice::noRoom(self->nameOf_(entry.bundleID), *coordinator->noRoomForPress()));
 }
 
 // -- The permission guide --------------------------------------------------------

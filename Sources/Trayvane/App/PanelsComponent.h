@@ -6,7 +6,9 @@
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/Launch/LaunchPreferences.h"
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace pellacor::core {
@@ -87,11 +89,18 @@ private:
     // A press from one of the panels; the outcome is the coordinator's to tell.
     static concurrency::Task<void> pressFromPanel(std::weak_ptr<coordinator::Coordinator> weak,
                                                   core::BelowBarEntry entry, coordinator::PressSource source);
+    // A press from the search panel; when it opened nothing because its item
+    // got no room on the bar, the panel says why.
+    static concurrency::Task<void> pressFromSearch(std::weak_ptr<PanelsComponent> weakSelf,
+                                                   std::weak_ptr<coordinator::Coordinator> weak,
+                                                   core::BelowBarEntry entry);
 
     concurrency::MainExecutor* executor_;
     concurrency::Sleep sleep_;
     LaunchPreferences launchPreferences_;
     double launchedAt_;
+    // An application's name by its bundle identifier.
+    std::function<std::string(const std::string& bundleID)> nameOf_;
     std::weak_ptr<coordinator::Coordinator> coordinator_;
     std::unique_ptr<PermissionGuideWindowController> permissionGuide_;
     std::unique_ptr<BelowBarController> belowBar_;

@@ -35,6 +35,7 @@
 #include "MenuBarSystem/Watching/MenuBarDragWatching.h"
 #include "MenuBarSystem/Watching/PointerSensing.h"
 #include "MenuBarSystem/Watching/ScreenSensing.h"
+#include "Trayvane/Coordinator/NoRoom.h"
 #include "Trayvane/Coordinator/NotchWatch.h"
 #include "Trayvane/Coordinator/OrderOutcome.h"
 #include "Trayvane/Coordinator/OrderWriting.h"
@@ -291,6 +292,10 @@ public:
     // press under way, or the press outlasted `pressLimit`.
     concurrency::Task<std::optional<system::PressOutcome>> pressItem(core::BelowBarEntry entry,
                                                                      PressSource source);
+    // Why the latest panel press gave its item no room on the bar, which had
+    // not drawn it; nothing when room was made or not needed. Read once the
+    // press has its outcome, for a panel to say why nothing opened.
+    const std::optional<NoRoom>& noRoomForPress() const { return pressNoRoom; }
     // What both panels offer: the items read, the remembered ones of running
     // applications missing from the read (or a placeholder), in a stable order.
     std::vector<core::ItemSnapshot> pressableItems() const;
@@ -390,6 +395,9 @@ private:
     core::MenuBarState effectiveState(bool inUse) const;
     // The states in which something may be hidden: collapsed, revealed, revealedAll.
     static bool isShowingState(core::MenuBarState state);
+    // Whether the bar may be narrowed for a moment to give a pressed item
+    // room: in the showing states, and while paused by the person.
+    bool mayMakeRoom() const;
     // The three checks a task makes after every suspension: the coordinator is
     // gone, the task is cancelled, or the coordinator is shut down.
     static bool isGoneOrStopped(const std::shared_ptr<Coordinator>& self);
@@ -699,6 +707,8 @@ private:
     // The reveals among them that make room for their application: one the
     // bar let show already but did not draw.
     std::set<int> roomReveals;
+    // Why the latest panel press got no room for its item.
+    std::optional<NoRoom> pressNoRoom;
     int revealSerial = 0;
     std::set<int> temporaryLifts;
     std::optional<bool> realUserSwitcherInBar;

@@ -96,6 +96,7 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
         co_return std::nullopt;
     }
     self->isPressingItem = true;
+    self->pressNoRoom.reset();
     self->setBelowBar(false);
     log.info("{}から押します（{}・{} 番目）", logWord(source), entry.bundleID, entry.index);
     const Instant start = self->clocks.now();
@@ -114,9 +115,24 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
         co_return std::nullopt;
     }
     const system::PressOutcome outcome = *result;
+    if (outcome.kind() == system::PressOutcome::Kind::opened) {
+        // Opened some other way: there is nothing to explain.
+        self->pressNoRoom.reset();
+    }
     log.info("{}から押した結果（{}・{}・{}）", logWord(source), entry.bundleID, system::toString(outcome),
              milliseconds(self->clocks.now() - start));
     co_return outcome;
+}
+
+bool Coordinator::mayMakeRoom() const {
+    const core::MenuBarState state = effectiveState();
+    if (isShowingState(state)) {
+        return true;
+    }
+    // The person's own pause shows everything, as revealing everything does,
+    // and a press makes room the same way, for as long as its menu is open.
+    return state == core::MenuBarState::paused &&
+           (!pauseReason || pauseReason->kind() == PauseReason::Kind::manual);
 }
 
 std::vector<core::ItemSnapshot> Coordinator::pressableItems() const {
@@ -154,8 +170,16 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
     const core::AppKey app(bundleID);
     const bool revealedAlready = std::any_of(self->temporaryReveals.begin(), self->temporaryReveals.end(),
                                              [&app](const auto& reveal) { return reveal.second == app; });
-    const bool makeRoom = purpose == system::RevealPurpose::press && !revealedAlready &&
-                          !self->isHidden(bundleID) && isShowingState(self->effectiveState());
+    const bool needsRoom =
+        purpose == system::RevealPurpose::press && !revealedAlready && !self->isHidden(bundleID);
+    const bool makeRoom = needsRoom && self->mayMakeRoom();
+    if (needsRoom && !makeRoom && self->base == core::MenuBarState::paused && self->pauseReason) {
+        // A pause for a warning or a precaution keeps the bar whole.
+        log.notice("一時停止（{}）のあいだはほかのアプリをどかさないので、場所を空けられません（{}）",
+                   toString(*self->pauseReason), bundleID);
+        self->pressNoRoom = NoRoom{self->pauseReason};
+        co_return std::nullopt;
+    }
     const system::RevealTicket ticket{++self->revealSerial, bundleID};
     self->temporaryReveals.insert_or_assign(ticket.id, app);
     log.info("押すために一時的に見せます（{}）", bundleID);
@@ -173,7 +197,17 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
         co_await applying;
     }
 
-    if (self->isShutDown || !self->temporaryReveals.contains(ticket.id) || self->isHidden(bundleID)) {
+    // Room is made by restricting: with nothing restricted although nothing
+    // lifts the restriction (it failed, say), the item is still where the bar
+    // could not draw it.
+    const bool noRoom = makeRoom && !self->isShutDown && self->temporaryReveals.contains(ticket.id) &&
+                        self->temporaryLifts.empty() &&
+                        self->services.visibility->currentPlan().isNoRestriction();
+    if (noRoom) {
+        self->pressNoRoom = NoRoom{};
+    }
+    if (self->isShutDown || !self->temporaryReveals.contains(ticket.id) || self->isHidden(bundleID) ||
+        noRoom) {
         log.notice("一時的に見せられませんでした（{}）", bundleID);
         self->endReveal(ticket);
         co_return std::nullopt;

@@ -136,19 +136,27 @@ void Coordinator::enforce() {
     for (const auto& [serial, app] : temporaryReveals) {
         shownForNow.insert(app);
     }
+    // Room is made only where the state allows it (a pause may have come
+    // meanwhile). The person's pause shows everything, as revealing
+    // everything does, and room is made the same way.
+    const bool makeRoom = !roomReveals.empty() && mayMakeRoom();
+    core::MenuBarState state = effectiveState();
+    if (makeRoom && state == core::MenuBarState::paused) {
+        state = core::MenuBarState::revealedAll;
+    }
     // The profile is lent to the planner for the call, not copied: a copy of
     // its sections cost as much as the rest of a toggle. Everything else is
     // gathered first, and the planner is pure and calls nothing back, so
     // nothing reads the profile while it is lent.
     core::VisibilityInput input{
-        .state = effectiveState(),
+        .state = state,
         .profile = std::move(profile),
         .currentOwners = std::move(owners),
         .notchOverflow = std::move(overflow),
         .temporarilyShown = std::move(shownForNow),
         .temporarilyUnrestricted = !temporaryLifts.empty(),
         .selfBundleID = timings.selfBundleID,
-        .makeRoom = !roomReveals.empty(),
+        .makeRoom = makeRoom,
     };
     auto plan = core::VisibilityPlanner::plan(input);
     profile = std::move(input.profile);
@@ -227,6 +235,9 @@ void Coordinator::restrictionFinished(const system::SystemResult<VisibilityPlan>
             : system::HealthProblem::hidingDidNotTakeEffect;
     // The next allow plan is sent even when it equals the one that failed.
     requestedPlan.reset();
+    // A restriction that does not take makes no room: the presses that asked
+    // for it learn so, and none is asked for again on their behalf.
+    roomReveals.clear();
     core::Log::app().error("制限が効きませんでした。一時停止します");
     setBase(core::MenuBarState::paused, PauseReason::healthProblems({problem}));
 }

@@ -34,15 +34,34 @@ void SearchController::show(std::vector<core::SearchCandidate> candidates) {
     model_->setSelection(0);
     prefetch(model_->candidates());
     isOpen_ = true;
+    present(count);
+}
+
+void SearchController::tell(std::vector<core::SearchCandidate> candidates, std::string notice) {
+    core::Log::app().info("検索の窓で、開けなかったわけを知らせます（{}）", notice);
+    if (!isOpen_) {
+        model_->setNotice(std::move(notice));
+        show(std::move(candidates));
+        return;
+    }
+    const std::size_t count = candidates.size();
+    update(std::move(candidates));
+    model_->setNotice(std::move(notice));
+    // Built afresh, so that the panel is as tall as the line needs.
+    present(count);
+}
+
+void SearchController::present(std::size_t candidateCount) {
     const std::uint64_t showing = ++*showing_;
-    window_->present(model_, [weak = std::weak_ptr<std::uint64_t>(showing_), showing, count, this](bool key) {
-        // Closed meanwhile (the panel dismissed, the answer dropped) or
-        // shown anew: this answer is for a showing that is over.
-        const auto current = weak.lock();
-        if (current && *current == showing && isOpen_) {
-            presented(count, key);
-        }
-    });
+    window_->present(
+        model_, [weak = std::weak_ptr<std::uint64_t>(showing_), showing, candidateCount, this](bool key) {
+            // Closed meanwhile (the panel dismissed, the answer dropped) or
+            // shown anew: this answer is for a showing that is over.
+            const auto current = weak.lock();
+            if (current && *current == showing && isOpen_) {
+                presented(candidateCount, key);
+            }
+        });
 }
 
 // The window said whether the panel became key: open for good, or closed.
@@ -75,6 +94,7 @@ void SearchController::close(const std::string& reason) {
     window_->dismiss();
     model_->setQuery("");
     model_->setSelection(0);
+    model_->setNotice("");
     core::Log::app().info("検索の窓を閉じました（{}）", reason);
 }
 

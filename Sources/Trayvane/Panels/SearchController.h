@@ -40,6 +40,11 @@ public:
     // Opens the panel with these candidates, the query empty and the first row
     // selected; nothing while it is open.
     void show(std::vector<core::SearchCandidate> candidates);
+    // Says in the panel why the latest press opened nothing: opens it with
+    // these candidates (the query empty, the first row selected) or, when it
+    // is open, refreshes them, and shows `notice` above the list until the
+    // panel closes.
+    void tell(std::vector<core::SearchCandidate> candidates, std::string notice);
     // Refreshes an open panel's candidates; nothing while closed.
     void update(std::vector<core::SearchCandidate> candidates);
     // Closes an open panel and logs the reason; nothing while closed.
@@ -49,6 +54,8 @@ public:
     SearchModel& model() const { return *model_; }
 
 private:
+    // Presents the panel over the model as it stands now.
+    void present(std::size_t candidateCount);
     void presented(std::size_t candidateCount, bool key);
     void press(const core::BelowBarEntry& entry);
     void prefetch(const std::vector<core::SearchCandidate>& candidates);

@@ -25,6 +25,10 @@ void SearchModel::setSelection(int selection) {
     observers.assign(selection_, selection, Property::selection);
 }
 
+void SearchModel::setNotice(std::string notice) {
+    observers.assign(notice_, std::move(notice), Property::notice);
+}
+
 void SearchModel::setCandidates(std::vector<core::SearchCandidate> candidates) {
     const Changes changes = assign(std::move(candidates));
     announce(changes);

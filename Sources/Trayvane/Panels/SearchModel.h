@@ -21,7 +21,7 @@ class SearchModel {
 public:
     using NameFunction = std::function<std::string(const std::string& bundleID)>;
     // The observed properties.
-    enum class Property { query, selection, candidates, names };
+    enum class Property { query, selection, candidates, names, notice };
 
     // `name` gives an application's display name by bundle identifier; it is
     // asked once per application whenever the candidates change.
@@ -40,6 +40,10 @@ public:
     void setCandidates(std::vector<core::SearchCandidate> candidates);
     // Display name per bundle identifier of the current candidates.
     const std::map<std::string, std::string>& names() const { return names_; }
+    // A line above the list that says why the latest press opened nothing;
+    // empty when there is none.
+    const std::string& notice() const { return notice_; }
+    void setNotice(std::string notice);
 
     // The candidates that match the query, best first, computed anew on every
     // read from the current query and candidates. The candidates' names were
@@ -80,6 +84,7 @@ private:
     int selection_ = 0;
     std::vector<core::SearchCandidate> candidates_;
     std::map<std::string, std::string> names_;
+    std::string notice_;
     // The candidates with their names folded; rebuilt with them.
     core::SearchList::Prepared prepared_;
 };

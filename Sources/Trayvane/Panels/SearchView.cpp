@@ -62,6 +62,23 @@ QString scrollBarStyle() {
         .arg(knob.name(QColor::HexArgb));
 }
 
+// The notice of a press that opened nothing, wrapped in the panel's width and
+// as tall as it needs: it names an application and says what to do.
+QLabel* makeNotice(QWidget* parent) {
+    auto* notice = new QLabel(parent);
+    notice->setObjectName("search:notice");
+    notice->setWordWrap(true);
+    notice->setFont(AppFont::secondary());
+    notice->setContentsMargins(14, 10, 14, 10);
+    notice->setFixedWidth(SearchView::width);
+    AppearanceFollower::follow(*notice, QStringLiteral("notice"), [](QWidget& text) {
+        QPalette colours;
+        colours.setColor(QPalette::WindowText, AppColor::warningText.resolved());
+        text.setPalette(colours);
+    });
+    return notice;
+}
+
 } // namespace
 
 SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconStore> icons, QWidget* parent)
@@ -83,6 +100,9 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     header->addWidget(field_, 1, Qt::AlignVCenter);
     column->addLayout(header);
     column->addWidget(new Divider(this));
+
+    noticeText_ = makeNotice(this);
+    column->addWidget(noticeText_);
 
     auto* listArea = new QWidget(this);
     listArea->setFixedHeight(listHeight);
@@ -135,6 +155,7 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
         model_->observers.observe([this](SearchModel::Property changed) { modelChanged(changed); });
 
     field_->sync(model_->query());
+    showNotice();
     showResults();
     adjustSize();
 }
@@ -157,6 +178,9 @@ void SearchView::modelChanged(SearchModel::Property changed) {
         rows_->setSelection(model_->selection());
         scrollToSelection();
         break;
+    case SearchModel::Property::notice:
+        showNotice();
+        break;
     }
 }
 
@@ -174,6 +198,11 @@ void SearchView::showResults() {
     rows_->setResults(std::move(results), model_->selection());
     stack->setCurrentWidget(scrollArea_);
     revealVisibleRows();
+}
+
+void SearchView::showNotice() {
+    noticeText_->setText(qtText(model_->notice()));
+    noticeText_->setVisible(!model_->notice().empty());
 }
 
 void SearchView::revealVisibleRows() {

@@ -15,7 +15,8 @@ class SearchField;
 class SearchRows;
 
 // The search panel's content, a 520-point card with rounded corners: the
-// magnifying glass and the text field, a divider, and a 352-point list area
+// magnifying glass and the text field, a divider, the notice of a press
+// that opened nothing (when there is one), and a 352-point list area
 // showing the results (a click on a row selects and presses it) or, when
 // there are none, one line saying why. It draws the model and follows every
 // change of it; a changed selection is scrolled into view. Main thread only.
@@ -37,6 +38,8 @@ public:
     QScrollArea* scrollArea() const { return scrollArea_; }
     // The line shown instead of the list when nothing is listed.
     QLabel* emptyText() const { return emptyText_; }
+    // The model's notice above the list; hidden while there is none.
+    QLabel* noticeText() const { return noticeText_; }
 
     // Always 520 points wide, as tall as its parts.
     QSize sizeHint() const override;
@@ -47,6 +50,7 @@ protected:
 private:
     void modelChanged(SearchModel::Property changed);
     void showResults();
+    void showNotice();
     void scrollToSelection();
     void revealVisibleRows();
 
@@ -56,6 +60,7 @@ private:
     SearchRows* rows_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
     QLabel* emptyText_ = nullptr;
+    QLabel* noticeText_ = nullptr;
 };
 
 } // namespace pellacor::app

@@ -235,6 +235,20 @@ TEST_F(HangWatchdogTest, ABlockOnlyCountsWhileARestrictionIsActive) {
     EXPECT_EQ(rig->exitedAt(), 62);
 }
 
+TEST_F(HangWatchdogTest, ItIsArmedFromTheFirstCycleThatFindsARestrictionToTheFirstThatFindsNone) {
+    start();
+    EXPECT_FALSE(watchdog->isArmed()) << "before any cycle";
+    rig->restricting = true;
+    EXPECT_FALSE(watchdog->isArmed()) << "a restriction counts once a cycle has seen it";
+    rig->cycle();
+    EXPECT_TRUE(watchdog->isArmed());
+    rig->cycle();
+    EXPECT_TRUE(watchdog->isArmed()) << "whether its ping is answered or not";
+    rig->restricting = false;
+    rig->cycle();
+    EXPECT_FALSE(watchdog->isArmed());
+}
+
 TEST_F(HangWatchdogTest, APingPostedBeforeTheRestrictionCountsFromTheFirstCycleThatSeesIt) {
     start();
     // Unrestricted and responsive until the cycle at 10 s, whose ping the main

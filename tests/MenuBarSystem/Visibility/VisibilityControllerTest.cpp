@@ -285,6 +285,65 @@ TEST_F(VisibilityControllerTest, NoCompletionWithinASecondTimesOutAndALateOneIsE
     EXPECT_EQ(service().assertions()[1].invalidations, 2);
 }
 
+// A framework that never answers: what was given up is ended once more and
+// forgotten after its deadline, at most a few are kept meanwhile, and nothing
+// keeps the controller counted as restricting once none can come alive.
+TEST_F(VisibilityControllerTest, ActivationsThatNeverCompleteAreForgottenAfterTheirDeadlineAndKeptFew) {
+    const auto limit = VisibilityController::lingeringLimit;
+    const std::string forgotten = "完了の知らせが来ないまま外した制限を、もう一度「外す」を送って忘れます";
+    auto first = start(allow({"com.example.a"}));
+    executor.advanceBy(1s);
+    ASSERT_EQ(*first.result(), Result::timeout());
+    EXPECT_TRUE(controller->isRestricting()) << "its completion may still come for a while";
+    EXPECT_EQ(controller->lingeringCount(), 1u);
+
+    executor.advanceBy(limit - 1ms);
+    EXPECT_TRUE(controller->isRestricting());
+    executor.advanceBy(1ms);
+    EXPECT_FALSE(controller->isRestricting());
+    EXPECT_EQ(controller->lingeringCount(), 0u);
+    EXPECT_EQ(service().assertions()[0].invalidations, 2)
+        << "ended when given up, and once more when forgotten";
+    EXPECT_EQ(logs.messages("visibility"), (std::vector<std::string>{forgotten}));
+
+    // Many given up one after another (a resume after each time-out, say):
+    // only the newest are kept, the others are ended once more at once.
+    const std::size_t many = VisibilityController::lingeringBound + 3;
+    for (std::size_t i = 0; i < many; ++i) {
+        auto attempt = start(allow({i % 2 == 0 ? "com.example.b" : "com.example.c"}));
+        executor.advanceBy(1s);
+        ASSERT_EQ(*attempt.result(), Result::timeout());
+        EXPECT_LE(controller->lingeringCount(), VisibilityController::lingeringBound);
+    }
+    const auto records = service().assertions();
+    ASSERT_EQ(records.size(), many + 1);
+    for (std::size_t i = 1; i <= many; ++i) {
+        const bool kept = i > many - VisibilityController::lingeringBound;
+        EXPECT_EQ(records[i].invalidations, kept ? 1 : 2) << "assertion " << i;
+    }
+    EXPECT_TRUE(controller->isRestricting());
+    executor.advanceBy(limit);
+    EXPECT_EQ(controller->lingeringCount(), 0u);
+    EXPECT_FALSE(controller->isRestricting());
+
+    // A completion after all: it brings nothing back, as its assertion was let go.
+    EXPECT_EQ(service().releasePendingCompletions(), many + 1);
+    executor.runUntilIdle();
+    EXPECT_EQ(service().activeAssertionCount(), 0u);
+    EXPECT_EQ(shown(), everyone);
+    EXPECT_FALSE(controller->isRestricting());
+    EXPECT_FALSE(logs.contains("visibility", lateMessage));
+
+    // One that completes before its deadline settles as ever, and its deadline is forgotten.
+    auto late = start(allow({"com.example.a"}));
+    executor.advanceBy(1s);
+    ASSERT_EQ(*late.result(), Result::timeout());
+    complete();
+    EXPECT_FALSE(controller->isRestricting());
+    EXPECT_TRUE(logs.contains("visibility", lateMessage));
+    EXPECT_EQ(executor.nextDeadline(), std::nullopt);
+}
+
 TEST_F(VisibilityControllerTest, RemovalDuringAnActivationAnswersNoRestriction) {
     auto handle = start(allow({"com.example.a"}));
     controller->removeRestriction();
