@@ -1,5 +1,6 @@
 #include "MenuBarCore/Storage/Store.h"
 
+#include "MenuBarCore/Storage/DocumentJson.h"
 #include "MenuBarCore/Support/JsonCoding.h"
 
 #include <cstdlib>
@@ -135,7 +136,7 @@ Store::Reading Store::read() const {
 }
 
 Store::LoadResult Store::decode(std::string_view bytes) {
-    auto document = parseJson(bytes);
+    auto document = parseDocumentJson(bytes);
     auto version = document ? versionOf(*document) : std::nullopt;
     if (!version) {
         return LoadResult::unreadable("version が無い・JSON ではない");

@@ -124,6 +124,38 @@ TEST(StoreTest, LoadReportsEveryOutcome) {
         {"repeated active id",
          document("1", R"(, "activeProfileID": "bad", "activeProfileID": ")" + P1 + "\""),
          LR::loaded(oneProfile(*Uuid::parse(P1)))},
+        // Values other readers take but no double or UTF-16 text holds: where
+        // the program ignores them they decide nothing; where it reads them
+        // they are as wrong as any value of another type.
+        {"a foreign number beyond any double", document("1", R"(, "x-big": 1e400)"),
+         LR::loaded(oneProfile())},
+        {"foreign values deep inside",
+         document("1", R"(, "x": {"a": [-1e999, "\udc00", {"b": "x\ud800y"}]})"), LR::loaded(oneProfile())},
+        {"a foreign member of a profile",
+         R"({"version": 1, "rules": [], "profiles": [{"id": ")" + P1 +
+             R"(", "x-big": 123456789e400, "name": "n", "sections": {}, "order": [], "newItemSection": "hidden"}]})",
+         LR::loaded(oneProfile())},
+        {"a tracker member beyond any double", document("1", R"(, "ruleTracker": {"overridden": 1e400})"),
+         LR::loaded(oneProfile(std::nullopt, RuleTracker()))},
+        {"a version beyond any double", R"({"version": 1e400})", LR::unreadable(noVersion)},
+        {"an active id beyond any double", document("1", R"(, "activeProfileID": 1e400)"),
+         LR::unreadable(badShape)},
+        {"an active id with half a pair", document("1", R"(, "activeProfileID": "\ud800")"),
+         LR::unreadable(badShape)},
+        {"a section beyond any double",
+         R"({"version": 1, "rules": [], "profiles": [{"id": ")" + P1 +
+             R"(", "name": "n", "sections": {"com.example.a": 1e400}, "order": [], "newItemSection": "hidden"}]})",
+         LR::unreadable(badShape)},
+        {"an application key with half a pair",
+         R"({"version": 1, "rules": [], "profiles": [{"id": ")" + P1 +
+             R"(", "name": "n", "sections": {"com.example.\ud800": "shown"}, "order": [], "newItemSection": "hidden"}]})",
+         LR::unreadable(noVersion)},
+        {"a malformed number beside a large one", document("1", R"(, "x": 01e400)"),
+         LR::unreadable(noVersion)},
+        {"a large number in a broken text", document("1", R"(, "x": 1e400)") + "}",
+         LR::unreadable(noVersion)},
+        {"half a pair in a string with a control character", document("1", ", \"x\": \"\\ud800\x01\""),
+         LR::unreadable(noVersion)},
     };
     for (const auto& c : cases) {
         TempDir temp;
