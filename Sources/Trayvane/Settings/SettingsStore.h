@@ -86,6 +86,9 @@ public:
     std::vector<ProfileChoice> choices() const;
     // What the sections page says about saving; nothing when all is well.
     std::optional<std::string> warning() const;
+    // While saving is blocked, the notice at the top of the control item's
+    // menu; nothing otherwise.
+    std::optional<std::string> menuNotice() const;
     // While saving is blocked, the line that says where the document the
     // program could not take lies; nothing otherwise.
     std::optional<std::string> documentPlace() const;
