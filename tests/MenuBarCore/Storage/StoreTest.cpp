@@ -832,9 +832,30 @@ TEST(StoreTest, EveryVersionRenamedInWhileTheProgramSavesIsKept) {
         renameVersionsIn(file, channel[1]);
     }
     ::close(channel[1]);
+    ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
+    // The writer goes with the test, however the test ends.
+    struct Ending {
+        pid_t writer;
+        int reports;
+        ~Ending() {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+            ::close(reports);
+        }
+    } ending{writer, channel[0]};
+    std::vector<int> placed;
+    const auto collect = [&] {
+        for (int number = 0;
+             ::read(channel[0], &number, sizeof number) == static_cast<ssize_t>(sizeof number);) {
+            placed.push_back(number);
+        }
+    };
 
+    // Saves until many of their versions came in among them; a minute at most.
+    constexpr std::size_t enough = 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
     std::set<int> kept;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; placed.size() < enough && std::chrono::steady_clock::now() < deadline; ++round) {
         auto state = oneProfile();
         state.profiles.front().name = fmt::format("ours {}", round);
         const auto saving = store.save(state, seen, std::chrono::system_clock::now());
@@ -846,17 +867,11 @@ TEST(StoreTest, EveryVersionRenamedInWhileTheProgramSavesIsKept) {
                 << "only their versions are kept: " << TempDir::read(*saving.kept);
             kept.insert(*number);
         }
+        collect();
     }
-    ::kill(writer, SIGKILL);
-    int status = 0;
-    ::waitpid(writer, &status, 0);
-    std::vector<int> placed;
-    for (int number = 0; ::read(channel[0], &number, sizeof number) == static_cast<ssize_t>(sizeof number);) {
-        placed.push_back(number);
-    }
-    ::close(channel[0]);
-
-    ASSERT_GT(placed.size(), 20U) << "the other program kept up";
+    ::kill(writer, SIGSTOP);
+    collect();
+    ASSERT_GE(placed.size(), enough) << "the other program kept up";
     const auto current = theirNumber(TempDir::read(file));
     std::vector<int> lost;
     for (const int number : placed) {
