@@ -1866,17 +1866,18 @@ int main(int argc, char** argv) {
 
     int failures = saveDesktopStates(folder);
     const QPalette original = QApplication::palette();
-    for (const auto step :
-         {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels, saveSearches,
-          saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages, saveSectionsPages, saveRulesPages,
-          saveSettingsWindows, saveRulesAddedWhileDark, saveSectionsWithLongProfileName,
-          saveControlMenusWithLongProfileName,
-          // The program itself, run on the desktop.
-          renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
-          renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,
-          renderFileDialogsInEnglish, saveControlMenusOverUnreadDocument}) {
+    for (const auto step : {saveDesktopWindows, saveControls, saveStandIns, saveGuides, savePanels,
+                            saveSearches, saveHelpAndAbout, saveNotices, saveProfileBars, saveGeneralPages,
+                            saveSectionsPages, saveRulesPages, saveSettingsWindows, saveRulesAddedWhileDark,
+                            saveSectionsWithLongProfileName, saveControlMenusWithLongProfileName,
+                            // The program itself, run on the desktop.
+                            renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant,
+                            renderRuleApplicationPanel, renderCollapsedSections, renderNotchOverflowSections,
+                            renderNotchFoldedSearchPress, renderFileDialogsInEnglish}) {
         failures += step(folder);
     }
+    // The control item's menu over a state document it could not read, and the help it opens.
+    failures += saveControlMenusOverUnreadDocument(folder);
     QApplication::setPalette(original);
     return failures == 0 ? 0 : 1;
 }
