@@ -494,6 +494,52 @@ TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsSaidOnThePagesThatShow
     }
 }
 
+// The same document is a notice at the top of the control item's menu, as a
+// pause is, which opens the help where it explains what happened.
+TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsANoticeAtTheTopOfTheMenuThatOpensItsHelp) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes;
+        std::optional<std::string> notice;
+    };
+    const Case cases[] = {
+        {"garbage", "{\"version\": 1, \"profiles\": 5",
+         "⚠ 保存のファイルが読めません（変えた設定は保存しません）"},
+        {"newer", R"({"version": 3, "profiles": [], "rules": []})",
+         "⚠ 保存のファイルは新しいバージョンのものです（変えた設定は保存しません）"},
+        {"readable", R"({"version": 1, "profiles": [], "rules": []})", std::nullopt},
+        {"none", std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Computer computer;
+        if (c.bytes) {
+            computer.folder.write("data/Trayvane/state.json", *c.bytes);
+        }
+        ProgramRun run(computer, computer.scenario());
+        auto& delegate = run.launch();
+        ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+        const auto entries = delegate.statusItems().controlItem()->menuModel();
+        ASSERT_FALSE(entries.empty());
+        if (!c.notice) {
+            EXPECT_EQ(entries[0].action, app::ControlAction::revealAll);
+            continue;
+        }
+        EXPECT_EQ(entries[0].title, *c.notice);
+        EXPECT_EQ(entries[0].action, app::ControlAction::notice);
+        EXPECT_TRUE(entries[1].isSeparator);
+
+        delegate.statusItems().controlItem()->choose(entries[0]);
+        auto& help = delegate.support().help();
+        ASSERT_NE(help.window(), nullptr);
+        EXPECT_TRUE(help.window()->isVisible());
+        const int row = help.contents()->currentRow();
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(help.page().rows[static_cast<std::size_t>(row)].title, "変えた設定が保存されない");
+        help.close();
+    }
+}
+
 // -- The layout-folder grant -------------------------------------------------------------
 
 TEST(AppDelegateWiringTest, GrantingTheLayoutFolderWritesTheReorderThatWaitedForIt) {

@@ -125,6 +125,25 @@ TEST(ControlMenuTest, HotkeyNoteFollowsTheStateNotice) {
               withTail({"一時停止中（全部見せています） @nothingHidden", "note @hotkeys", "---", "再開"}));
 }
 
+// A state document the program could not take stands at the top as a
+// pause does, after the state's own notice and before a hot key's.
+TEST(ControlMenuTest, ADocumentWhoseChangesAreNotSavedIsANoticeAtTheTop) {
+    const std::string notice = "⚠ 保存のファイルが読めません（変えた設定は保存しません）";
+    auto collapsed = facts(MenuBarState::collapsed);
+    collapsed.documentNotice = notice;
+    EXPECT_EQ(outline(ControlMenu::build(collapsed)),
+              withTail({notice + " @notSaved", "---", "全部出す（しばらくすると自動でしまう）",
+                        "一時停止（再開するまで全部見せる）"}));
+
+    auto paused = facts(MenuBarState::paused, PauseReason::manual());
+    paused.documentNotice = notice;
+    paused.hotkeyNote = "note";
+    const auto entries = ControlMenu::build(paused);
+    EXPECT_EQ(outline(entries), withTail({"一時停止中（全部見せています） @nothingHidden",
+                                          notice + " @notSaved", "note @hotkeys", "---", "再開"}));
+    EXPECT_EQ(entries[1].action, ControlAction::notice);
+}
+
 TEST(ControlMenuTest, ProfileSubmenu) {
     const auto work = core::Uuid::random();
     const auto home = core::Uuid::random();

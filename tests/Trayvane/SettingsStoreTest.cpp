@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/SettingsStore.h"
 
 #include "Concurrency/ManualExecutor.h"
+#include "Support/ForwardingFileSystem.h"
 #include "Support/LogCapture.h"
 #include "Support/StoragePrinters.h"
 #include "Support/TempDir.h"
@@ -89,6 +90,7 @@ TEST_F(SettingsStoreTest, AReadableDocumentIsTakenAsItIs) {
     EXPECT_EQ(store->state(), stored);
     EXPECT_EQ(store->activeProfile(), stored.profiles[1]);
     EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(store->menuNotice(), std::nullopt);
     EXPECT_TRUE(lines().empty());
 }
 
@@ -120,13 +122,27 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileShowsEverythingAndSaysItIsNotSaved)
         SettingsStore::SaveBlock block;
         std::string warning;
         std::string line;
+        std::string notice;
     };
+    const std::string place = file.string();
     const Case cases[] = {
         {"newer", R"({"profiles": [], "rules": [], "version": 2, "future": true})",
          SettingsStore::SaveBlock::newerVersion(2), newerText,
-         "error: 保存は新しいバージョン（2）の形です。全部見せる中身で動きます（上書きしません）"},
-        {"damaged", R"({"profiles": [{"id": "nope"}], "version": 1)", SettingsStore::SaveBlock::unreadable(),
-         unreadableText, "error: 保存が読めません。全部見せる中身で動きます（保存は上書きしません）"},
+         "error: 保存のファイル（" + place +
+             "）は新しいバージョン（2）の形です。全部見せる中身で動きます（上書きしません）",
+         "⚠ 保存のファイルは新しいバージョンのものです（変えた設定は保存しません）"},
+        {"not JSON", R"({"profiles": [{"id": "nope"}], "version": 1)", SettingsStore::SaveBlock::unreadable(),
+         unreadableText,
+         "error: 保存のファイル（" + place +
+             "）が読めません（version が無い・JSON "
+             "ではない）。全部見せる中身で動きます（保存は上書きしません）",
+         "⚠ 保存のファイルが読めません（変えた設定は保存しません）"},
+        {"damaged", R"({"profiles": [{"id": "nope"}], "version": 1, "rules": []})",
+         SettingsStore::SaveBlock::unreadable(), unreadableText,
+         "error: 保存のファイル（" + place +
+             "）が読めません（形が合わない（DecodeError））。全部見せる中身で動きます（保存は上書きしません"
+             "）",
+         "⚠ 保存のファイルが読めません（変えた設定は保存しません）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,6 +154,7 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileShowsEverythingAndSaysItIsNotSaved)
         EXPECT_EQ(store->saveBlock(), c.block);
         EXPECT_EQ(store->warning(), c.warning);
         EXPECT_EQ(lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(store->menuNotice(), c.notice);
         EXPECT_EQ(fileBytes(), c.bytes);
     }
 }
@@ -464,6 +481,63 @@ TEST_F(SettingsStoreTest, VersionsKeptInTheSameSecondEachGetANameOfTheirOwn) {
               std::string::npos);
     EXPECT_NE(pellacor::testing::TempDir::read(folder / (keptName() + "-3")).find("third"),
               std::string::npos);
+}
+
+// Only the ten newest versions kept beside the document stay: each save that
+// keeps one more removes the oldest and says which.
+TEST_F(SettingsStoreTest, KeepingAnEleventhVersionRemovesTheOldestAndSaysSo) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    SettingsStore store(core::Store(file), [] { return keptAt; });
+    Profile changed = store.activeProfile();
+    for (int version = 1; version <= 11; ++version) {
+        replaceWhole(file, fmt::format(R"({{"version": 1, "profiles": [], "rules": [], "v": {}}})", version));
+        log.clear();
+        changed.assign(core::AppKey(fmt::format("com.example.app{}", version)), Section::shown);
+        EXPECT_TRUE(store.updateActive(changed)) << version;
+    }
+    const auto folder = file.parent_path();
+    const auto lastKept = folder / (keptName() + "-11");
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  "default: 保存のファイルがほかで書き換えられていたので、上書きする前のものを " +
+                      lastKept.string() + " に残しました",
+                  "default: ほかで書き換えられた保存のファイルは新しい 10 個まで残すので、いちばん古い " +
+                      (folder / keptName()).string() + " を消しました"}));
+    EXPECT_EQ(pellacor::testing::TempDir::entries(folder).size(), 11U) << "the document and ten kept";
+    EXPECT_FALSE(std::filesystem::exists(folder / keptName()));
+}
+
+namespace {
+
+// A disk with less room than a kept version must leave.
+class FullDisk final : public pellacor::testing::ForwardingFileSystem {
+public:
+    std::optional<std::uint64_t> freeBytes(const path&) override { return core::Store::keptReserveBytes - 1; }
+};
+
+} // namespace
+
+// A version of their own that the disk has no room to keep stays in place;
+// the log says why, and the pages that the save failed.
+TEST_F(SettingsStoreTest, AVersionWrittenElsewhereWithNoRoomToKeepItIsLeftInPlaceAndTheLogSaysWhy) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    SettingsStore store(core::Store(file, std::make_shared<FullDisk>()), [] { return keptAt; });
+    const std::string theirs = R"({"profiles": [], "rules": [], "version": 1, "writtenBy": "elsewhere"})";
+    replaceWhole(file, theirs);
+    log.clear();
+
+    Profile changed = store.activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    EXPECT_FALSE(store.updateActive(changed));
+    EXPECT_EQ(fileBytes(), theirs);
+    EXPECT_EQ(store.warning(), saveFailedText);
+    EXPECT_EQ(lines(), (std::vector<std::string>{
+                           "error: 保存のファイル（" + file.string() +
+                               "）がほかで書き換えられていましたが、それを残すとディスクの空きが 16 MiB "
+                               "を切るので、残さず、上書きもしません",
+                           "error: 保存できませんでした（NoRoomError）"}));
+    EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+              std::vector<std::string>{"state.json"});
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -81,25 +81,27 @@ if [ "${1:-}" = "--inside" ]; then
     [ "$(ls -A "$(dirname "$document")")" = state.json ] || fail "$name: something was left beside the document"
   }
 
-  unreadable="保存が読めません。全部見せる中身で動きます（保存は上書きしません）"
+  # Every line names the file, and an unreadable one also why.
+  unreadable="保存のファイル（$document）が読めません（"
+  showing="）。全部見せる中身で動きます（保存は上書きしません）"
   mkdir -p "$(dirname "$document")"
   ln -s /dev/zero "$document"
-  run link shown "$document を読めません（" "$unreadable"
+  run link shown "$document を読めません（" "$unreadable読めない（ReadError）$showing"
   [ -L "$document" ] && [ "$(readlink "$document")" = /dev/zero ] || fail "the link was not left as it was"
   rm "$document"
   mkfifo -m 0600 "$document"
-  run fifo shown "$document を読めません（" "$unreadable"
+  run fifo shown "$document を読めません（" "$unreadable読めない（ReadError）$showing"
   [ -p "$document" ] && [ ! -L "$document" ] || fail "the FIFO was not left as it was"
   [ "$(stat -c %a "$document")" = 600 ] || fail "the FIFO's mode changed"
   rm "$document"
 
   printf '{"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [' >"$document"
   cp "$document" "$work/garbage"
-  run garbage shown "$unreadable"
+  run garbage shown "$unreadable""version が無い・JSON ではない$showing"
   cmp -s "$document" "$work/garbage" || fail "the garbage was not left byte for byte"
   printf '{"version": 99, "profiles": [], "rules": [{"from": "the future"}]}\n' >"$document"
   cp "$document" "$work/newer"
-  run newer shown "保存は新しいバージョン（99）の形です。全部見せる中身で動きます（上書きしません）"
+  run newer shown "保存のファイル（$document）は新しいバージョン（99）の形です。全部見せる中身で動きます（上書きしません）"
   cmp -s "$document" "$work/newer" || fail "the newer document was not left byte for byte"
 
   : >"$document"

@@ -1,7 +1,9 @@
 #include "MenuBarCore/Storage/Store.h"
 
+#include "MenuBarCore/Storage/DocumentJson.h"
 #include "MenuBarCore/Support/JsonCoding.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fmt/format.h>
@@ -58,6 +60,124 @@ Store::Error replaceError(StoreFileSystem::ReplaceFailure failure) {
     return Store::Error::write;
 }
 
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+    return file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+}
+
+// A killed save leaves ".state.json.XXXXXX" behind; the next save clears it.
+std::string temporaryPrefix(const std::filesystem::path& file) {
+    return fmt::format(".{}.", file.filename().string());
+}
+
+std::tm localTime(std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return local;
+}
+
+// A kept version's place in the order of keeping: the moment in its name
+// ("20250601-093005", which sorts as time does), then its number in that
+// second (1 for the name without one).
+using KeptName = std::pair<std::string, int>;
+
+constexpr std::string_view keptMark = ".changed-elsewhere-";
+
+std::optional<KeptName> parseKeptName(std::string_view name, std::string_view document) {
+    if (!name.starts_with(document) || !name.substr(document.size()).starts_with(keptMark)) {
+        return std::nullopt;
+    }
+    const std::string_view rest = name.substr(document.size() + keptMark.size());
+    constexpr std::size_t momentLength = 15; // "YYYYMMDD-HHMMSS"
+    const auto isDigits = [](std::string_view text) {
+        return !text.empty() &&
+               std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (rest.size() < momentLength || !isDigits(rest.substr(0, 8)) || rest[8] != '-' ||
+        !isDigits(rest.substr(9, 6))) {
+        return std::nullopt;
+    }
+    KeptName parsed{std::string(rest.substr(0, momentLength)), 1};
+    const std::string_view number = rest.substr(momentLength);
+    if (number.empty()) {
+        return parsed;
+    }
+    constexpr std::size_t mostDigits = 9;
+    if (number[0] != '-' || !isDigits(number.substr(1)) || number.size() - 1 > mostDigits) {
+        return std::nullopt;
+    }
+    parsed.second = std::stoi(std::string(number.substr(1)));
+    return parsed;
+}
+
+// The names a version kept now may take, in order: after every version kept
+// in the same second, so that the newest always sorts last.
+std::vector<std::filesystem::path> keptNameChoices(StoreFileSystem& fileSystem, const std::string& base,
+                                                   const std::filesystem::path& target) {
+    const auto folder = folderOf(target);
+    const std::string document = target.filename().string();
+    const std::string moment = base.substr(document.size() + keptMark.size());
+    int last = 0;
+    for (const auto& name : fileSystem.regularFiles(folder)) {
+        if (const auto parsed = parseKeptName(name, document); parsed && parsed->first == moment) {
+            last = std::max(last, parsed->second);
+        }
+    }
+    constexpr int tries = 16;
+    std::vector<std::filesystem::path> names;
+    for (int number = last + 1; number <= last + tries; ++number) {
+        names.push_back(folder / (number == 1 ? base : fmt::format("{}-{}", base, number)));
+    }
+    return names;
+}
+
+// Moves `from` to the first free name a kept version may take.
+std::optional<std::filesystem::path> moveToKeptName(StoreFileSystem& fileSystem,
+                                                    const std::filesystem::path& from,
+                                                    const std::string& base,
+                                                    const std::filesystem::path& target) {
+    for (const auto& name : keptNameChoices(fileSystem, base, target)) {
+        switch (fileSystem.moveToFreeName(from, name)) {
+        case StoreFileSystem::Placing::done:
+            return name;
+        case StoreFileSystem::Placing::taken:
+            continue;
+        case StoreFileSystem::Placing::failed:
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+// Gives `target` a second name a kept version may take.
+std::optional<std::filesystem::path> linkToKeptName(StoreFileSystem& fileSystem, const std::string& base,
+                                                    const std::filesystem::path& target) {
+    for (const auto& name : keptNameChoices(fileSystem, base, target)) {
+        if (fileSystem.link(target, name)) {
+            return name;
+        }
+        if (!fileSystem.fileExists(name)) {
+            return std::nullopt; // not for want of a free name
+        }
+    }
+    return std::nullopt;
+}
+
+// Writes `bytes` under a name a kept version may take.
+std::optional<std::filesystem::path> copyToKeptName(StoreFileSystem& fileSystem, const std::string& bytes,
+                                                    const std::string& base,
+                                                    const std::filesystem::path& target) {
+    for (const auto& name : keptNameChoices(fileSystem, base, target)) {
+        if (fileSystem.writeNew(name, bytes)) {
+            return name;
+        }
+        if (!fileSystem.fileExists(name)) {
+            return std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
 std::string environmentValue(const char* name) {
     const char* value = std::getenv(name);
     return value == nullptr ? std::string() : std::string(value);
@@ -83,6 +203,8 @@ std::string Store::errorName(Error error) {
         return "RenameError";
     case Error::keep:
         return "KeepError";
+    case Error::room:
+        return "NoRoomError";
     }
     return "UnknownError";
 }
@@ -135,7 +257,7 @@ Store::Reading Store::read() const {
 }
 
 Store::LoadResult Store::decode(std::string_view bytes) {
-    auto document = parseJson(bytes);
+    auto document = parseDocumentJson(bytes);
     auto version = document ? versionOf(*document) : std::nullopt;
     if (!version) {
         return LoadResult::unreadable("version が無い・JSON ではない");
@@ -166,7 +288,7 @@ Store::SaveResult Store::save(const StoredState& state) const {
 
 Store::Saving Store::save(const StoredState& state, const Seen& seen,
                           std::chrono::system_clock::time_point now) const {
-    Saving saving{SaveResult::saved(), std::nullopt, seen};
+    Saving saving{SaveResult::saved(), std::nullopt, {}, seen};
     if (const auto error = replaceDocument(state, &saving, now)) {
         saving.result = SaveResult::failed(errorName(*error));
     }
@@ -189,63 +311,186 @@ std::optional<Store::Error> Store::replaceDocument(const StoredState& state, Sav
         return Error::folderCreation;
     }
     if (guarded != nullptr) {
-        // The replace refuses the same targets.
-        const auto target = fileSystem_->saveTarget(fileURL_);
-        if (!target) {
-            return Error::temporaryFile;
-        }
-        if (!keepChanged(*target, *guarded, now)) {
-            return Error::keep;
-        }
+        return replaceGuarded(bytes, *guarded, now);
     }
-    // A killed save leaves ".state.json.XXXXXX" behind; the next save clears it.
-    StoreFileSystem::Stamp written;
-    const auto failure =
-        fileSystem_->replace(fileURL_, bytes, fmt::format(".{}.", fileURL_.filename().string()),
-                             guarded != nullptr ? &written : nullptr);
-    if (failure) {
+    if (const auto failure = fileSystem_->replace(fileURL_, bytes, temporaryPrefix(fileURL_))) {
         return replaceError(*failure);
-    }
-    if (guarded != nullptr) {
-        guarded->seen = Seen{written, std::move(bytes)};
     }
     return std::nullopt;
 }
 
-bool Store::keepChanged(const std::filesystem::path& target, Saving& saving,
-                        std::chrono::system_clock::time_point now) const {
-    const auto stamp = fileSystem_->stamp(target);
-    if (!stamp || stamp == saving.seen.stamp) {
-        return true;
+std::optional<Store::Error> Store::replaceGuarded(const std::string& bytes, Saving& saving,
+                                                  std::chrono::system_clock::time_point now) const {
+    // The replace refuses the same targets.
+    const auto target = fileSystem_->saveTarget(fileURL_);
+    if (!target) {
+        return Error::temporaryFile;
+    }
+    const Keeping keeping{*target,
+                          fmt::format("{}.{}", target->filename().string(), keptSuffix(localTime(now)))};
+    // A version of its own there now would be kept: when there is no room
+    // for it, the save stops before it writes anything.
+    if (const Look before = look(*target, saving.seen); before.foreign && !roomToKeep(folderOf(*target), 0)) {
+        return Error::room;
+    }
+    auto prepared = fileSystem_->prepare(*target, bytes, temporaryPrefix(fileURL_));
+    if (const auto* failure = std::get_if<StoreFileSystem::ReplaceFailure>(&prepared)) {
+        return replaceError(*failure);
+    }
+    const auto& made = std::get<StoreFileSystem::Prepared>(prepared);
+    // Another program may make the document or take it away between two
+    // steps; each round starts from what is there then.
+    constexpr int mostRounds = 8;
+    for (int round = 0; round < mostRounds; ++round) {
+        switch (fileSystem_->exchange(made.temporary, *target)) {
+        case StoreFileSystem::Exchange::done:
+            return settleExchanged(keeping, made, bytes, saving);
+        case StoreFileSystem::Exchange::unsupported:
+            return replaceWithoutExchange(keeping, made, bytes, saving);
+        case StoreFileSystem::Exchange::failed:
+            fileSystem_->remove(made.temporary);
+            return Error::rename;
+        case StoreFileSystem::Exchange::missing:
+            break;
+        }
+        // No document: the new one goes in its place unless one was made meanwhile.
+        switch (fileSystem_->moveToFreeName(made.temporary, *target)) {
+        case StoreFileSystem::Placing::done:
+            fileSystem_->syncFolder(folderOf(*target));
+            saving.seen = Seen{made.written, bytes};
+            return std::nullopt;
+        case StoreFileSystem::Placing::taken:
+            continue;
+        case StoreFileSystem::Placing::failed:
+            fileSystem_->remove(made.temporary);
+            return Error::rename;
+        }
+    }
+    fileSystem_->remove(made.temporary);
+    return Error::rename;
+}
+
+std::optional<Store::Error> Store::settleExchanged(const Keeping& keeping,
+                                                   const StoreFileSystem::Prepared& made,
+                                                   const std::string& bytes, Saving& saving) const {
+    const auto folder = folderOf(keeping.target);
+    const Look out = look(made.temporary, saving.seen);
+    if (!out.foreign) {
+        fileSystem_->remove(made.temporary);
+        fileSystem_->syncFolder(folder);
+        saving.seen = Seen{made.written, bytes};
+        return std::nullopt;
+    }
+    // Moved, not copied: keeping it takes no more of the disk than it holds
+    // now, but it holds that for good.
+    Error refusal = Error::room;
+    if (roomToKeep(folder, 0)) {
+        refusal = Error::keep;
+        if (const auto name = moveToKeptName(*fileSystem_, made.temporary, keeping.base, keeping.target)) {
+            fileSystem_->syncFolder(folder);
+            saving.kept = name;
+            saving.seen = Seen{made.written, bytes};
+            removeOldestKept(keeping, *name, saving);
+            return std::nullopt;
+        }
+    }
+    // Not to be kept: it goes back in place, and what comes out is this
+    // save's file, unless yet another version came in meanwhile, which is
+    // then kept after all rather than left to go.
+    if (fileSystem_->exchange(made.temporary, keeping.target) == StoreFileSystem::Exchange::done &&
+        fileSystem_->stamp(made.temporary) == made.written) {
+        fileSystem_->remove(made.temporary);
+    } else if (const auto name = moveToKeptName(*fileSystem_, made.temporary, keeping.base, keeping.target)) {
+        saving.kept = name;
+    }
+    fileSystem_->syncFolder(folder);
+    return refusal;
+}
+
+std::optional<Store::Error> Store::replaceWithoutExchange(const Keeping& keeping,
+                                                          const StoreFileSystem::Prepared& made,
+                                                          const std::string& bytes, Saving& saving) const {
+    const auto folder = folderOf(keeping.target);
+    auto abandon = [&](Error error) {
+        fileSystem_->remove(made.temporary);
+        return error;
+    };
+    // As late as it can be looked at: what arrives after this look is replaced unseen.
+    Look found = look(keeping.target, saving.seen);
+    if (found.foreign) {
+        if (!roomToKeep(folder, 0)) {
+            return abandon(Error::room);
+        }
+        // The file itself under a second name, or else a copy of what was
+        // read, which takes room of its own.
+        std::optional<std::filesystem::path> name =
+            linkToKeptName(*fileSystem_, keeping.base, keeping.target);
+        if (!name && found.bytes) {
+            if (!roomToKeep(folder, found.bytes->size())) {
+                return abandon(Error::room);
+            }
+            name = copyToKeptName(*fileSystem_, *found.bytes, keeping.base, keeping.target);
+        }
+        if (!name) {
+            return abandon(Error::keep);
+        }
+        saving.kept = name;
+        saving.seen = Seen{found.stamp, std::move(found.bytes)};
+        removeOldestKept(keeping, *name, saving);
+    }
+    if (!fileSystem_->rename(made.temporary, keeping.target)) {
+        return abandon(Error::rename);
+    }
+    fileSystem_->syncFolder(folder);
+    saving.seen = Seen{made.written, bytes};
+    return std::nullopt;
+}
+
+Store::Look Store::look(const std::filesystem::path& file, const Seen& seen) const {
+    Look found{fileSystem_->stamp(file), std::nullopt, false};
+    if (!found.stamp || found.stamp == seen.stamp) {
+        return found;
     }
     // Another stamp: a version of its own, unless it holds what the program
-    // knows (rewritten unchanged, touched) or nothing at all.
-    auto bytes = fileSystem_->readFile(target);
-    if (bytes && (bytes->empty() || bytes == saving.seen.bytes)) {
-        saving.seen = Seen{stamp, std::move(bytes)};
-        return true;
+    // knows (rewritten unchanged, touched) or nothing at all. One too large
+    // to read is one of its own.
+    found.bytes = fileSystem_->readFile(file);
+    found.foreign = !(found.bytes && (found.bytes->empty() || found.bytes == seen.bytes));
+    return found;
+}
+
+bool Store::roomToKeep(const std::filesystem::path& folder, std::uint64_t adding) const {
+    const auto free = fileSystem_->freeBytes(folder);
+    return !free || (*free >= adding && *free - adding >= keptReserveBytes);
+}
+
+void Store::removeOldestKept(const Keeping& keeping, const std::filesystem::path& newest,
+                             Saving& saving) const {
+    const auto folder = folderOf(keeping.target);
+    const std::string document = keeping.target.filename().string();
+    std::vector<std::pair<KeptName, std::string>> kept;
+    for (auto& name : fileSystem_->regularFiles(folder)) {
+        if (auto parsed = parseKeptName(name, document)) {
+            kept.emplace_back(*parsed, std::move(name));
+        }
     }
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
-    const std::string base = fmt::format("{}.{}", target.filename().string(), keptSuffix(local));
-    constexpr int mostTries = 100;
-    for (int attempt = 1; attempt <= mostTries; ++attempt) {
-        const auto name = target.parent_path() / (attempt == 1 ? base : fmt::format("{}-{}", base, attempt));
-        if (fileSystem_->fileExists(name)) {
+    if (kept.size() <= mostKept) {
+        return;
+    }
+    std::sort(kept.begin(), kept.end());
+    std::size_t surplus = kept.size() - mostKept;
+    for (const auto& [order, name] : kept) {
+        if (surplus == 0) {
+            break;
+        }
+        const auto path = folder / name;
+        if (path == newest) {
             continue;
         }
-        // The file itself under a second name, or else a copy of what was read.
-        if (fileSystem_->link(target, name) || (bytes && fileSystem_->writeNew(name, *bytes))) {
-            saving.kept = name;
-            saving.seen = Seen{stamp, std::move(bytes)};
-            return true;
-        }
-        if (!fileSystem_->fileExists(name)) {
-            return false; // not for want of a free name
-        }
+        fileSystem_->remove(path);
+        saving.removed.push_back(path);
+        --surplus;
     }
-    return false;
 }
 
 std::string Store::keptSuffix(const std::tm& local) {

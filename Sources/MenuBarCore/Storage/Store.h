@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pellacor::core {
 
@@ -83,6 +84,7 @@ public:
         sync,           // "SyncError": the temporary file could not be flushed to the disk
         rename,         // "RenameError": the temporary file could not replace the document
         keep,           // "KeepError": a version written elsewhere could not be kept before the replace
+        room,           // "NoRoomError": keeping a version written elsewhere would leave its disk too full
     };
     static std::string errorName(Error error);
 
@@ -116,10 +118,20 @@ public:
         SaveResult result;
         // Where the version found on disk was kept before it was replaced.
         std::optional<std::filesystem::path> kept;
+        // Versions earlier saves kept that this one removed, oldest first, so
+        // that no more than `mostKept` stay.
+        std::vector<std::filesystem::path> removed;
         // The version on disk the program knows of now: the one it wrote, the
         // one it kept, or still the one it was given.
         Seen seen;
     };
+
+    // The most versions kept beside one document; a save that keeps one more
+    // removes the oldest.
+    static constexpr std::size_t mostKept = 10;
+    // The space a kept version must leave free on its disk: a disk nearly
+    // full is left to what its owner needs it for.
+    static constexpr std::uint64_t keptReserveBytes = std::uint64_t{16} * 1024 * 1024;
 
     // Reads only; never writes, renames or deletes anything.
     LoadResult load() const;
@@ -131,27 +143,61 @@ public:
     SaveResult save(const StoredState& state) const;
     // `save`, except that a document on disk that is not the version `seen`
     // (another program replaced or rewrote it, or made it where there was
-    // none) is first kept beside it, under its own name followed by "." and
-    // `keptSuffix(now)` (and "-2", "-3"… when that name is taken), never
-    // over another file. A file holding nothing, or what `seen` holds, needs
-    // no keeping. When it cannot be kept, nothing is replaced (`keep`). What
-    // lies between the look at the file and the replace is not guarded.
+    // none, however shortly before the replace) is kept beside it, under its
+    // own name followed by "." and `keptSuffix(now)` (and "-2", "-3"… after
+    // versions kept in the same second), never over another file. A file
+    // holding nothing, or what `seen` holds, needs no keeping.
+    //
+    // The new document changes places with the old one in one step, so the
+    // version that comes out is exactly the one that was replaced, whenever
+    // it arrived. Where the file system cannot exchange two files, the
+    // version found at a last look is kept and then replaced; one put there
+    // between that look and the replace is lost.
+    //
+    // A version that cannot be kept is never replaced: the save fails with
+    // `room` when keeping it would leave less than `keptReserveBytes` free,
+    // with `keep` when it fails otherwise. Keeping one removes the oldest
+    // kept versions beyond `mostKept`.
     Saving save(const StoredState& state, const Seen& seen, std::chrono::system_clock::time_point now) const;
     // "changed-elsewhere-" and the local time, as in "changed-elsewhere-20250601-093005".
     static std::string keptSuffix(const std::tm& local);
 
 private:
+    // What is at a path, looked at against the version the program knows.
+    struct Look {
+        std::optional<StoreFileSystem::Stamp> stamp;
+        // Read only when the stamp is not the one known.
+        std::optional<std::string> bytes;
+        // A version of its own: not the one known, and not empty.
+        bool foreign = false;
+    };
+    // Where the versions of one document are kept, and under which names.
+    struct Keeping {
+        std::filesystem::path target;
+        std::string base; // the document's name, "." and the suffix of the moment
+    };
+
     // Encodes `state`, makes its folder and replaces the document; with
-    // `guarded`, a version on disk it does not know is kept first, and what
-    // was kept and written is noted there (see the guarded `save`). The error
+    // `guarded`, a version on disk it does not know is kept, and what was
+    // kept and written is noted there (see the guarded `save`). The error
     // of the step that failed.
     std::optional<Error> replaceDocument(const StoredState& state, Saving* guarded,
                                          std::chrono::system_clock::time_point now) const;
-    // Keeps the version at `target` beside it unless `saving.seen` knows it
-    // or it holds nothing, noting in `saving` what it kept; false when it
-    // could not be kept.
-    bool keepChanged(const std::filesystem::path& target, Saving& saving,
-                     std::chrono::system_clock::time_point now) const;
+    std::optional<Error> replaceGuarded(const std::string& bytes, Saving& saving,
+                                        std::chrono::system_clock::time_point now) const;
+    // The exchange has happened: the version it replaced lies at the
+    // temporary's name. Keeps it, or puts it back when it cannot be kept.
+    std::optional<Error> settleExchanged(const Keeping& keeping, const StoreFileSystem::Prepared& made,
+                                         const std::string& bytes, Saving& saving) const;
+    // For a file system that cannot exchange: the old look, keep, then rename.
+    std::optional<Error> replaceWithoutExchange(const Keeping& keeping, const StoreFileSystem::Prepared& made,
+                                                const std::string& bytes, Saving& saving) const;
+    Look look(const std::filesystem::path& file, const Seen& seen) const;
+    // Whether the folder can spare `adding` more bytes and still keep
+    // `keptReserveBytes` free; yes when its free space cannot be told.
+    bool roomToKeep(const std::filesystem::path& folder, std::uint64_t adding) const;
+    // Removes the oldest kept versions beyond `mostKept`, never `newest`.
+    void removeOldestKept(const Keeping& keeping, const std::filesystem::path& newest, Saving& saving) const;
     std::filesystem::path fileURL_;
     std::shared_ptr<StoreFileSystem> fileSystem_;
 };

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -223,6 +225,66 @@ public:
         return true;
     }
 
+    Exchange exchange(const std::filesystem::path& first, const std::filesystem::path& second) override {
+        if (::renameat2(AT_FDCWD, first.c_str(), AT_FDCWD, second.c_str(), RENAME_EXCHANGE) == 0) {
+            return Exchange::done;
+        }
+        switch (errno) {
+        case ENOENT:
+            return Exchange::missing;
+        case EINVAL:
+        case ENOSYS:
+        case ENOTSUP:
+            return Exchange::unsupported;
+        default:
+            return Exchange::failed;
+        }
+    }
+
+    Placing moveToFreeName(const std::filesystem::path& from, const std::filesystem::path& to) override {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+            return Placing::done;
+        }
+        if (errno == EEXIST) {
+            return Placing::taken;
+        }
+        if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) {
+            return Placing::failed;
+        }
+        // A file system without the flag: a second name, which refuses a
+        // taken one, then the first name removed.
+        if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) {
+            return errno == EEXIST ? Placing::taken : Placing::failed;
+        }
+        ::unlink(from.c_str());
+        return Placing::done;
+    }
+
+    std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder) override {
+        struct statvfs info {};
+        if (::statvfs(folder.c_str(), &info) != 0) {
+            return std::nullopt;
+        }
+        return static_cast<std::uint64_t>(info.f_bavail) * static_cast<std::uint64_t>(info.f_frsize);
+    }
+
+    std::vector<std::string> regularFiles(const std::filesystem::path& folder) override {
+        std::vector<std::string> names;
+        DIR* listing = ::opendir(folder.c_str());
+        if (listing == nullptr) {
+            return names;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            struct stat info {};
+            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(info.st_mode)) {
+                names.emplace_back(entry->d_name);
+            }
+        }
+        ::closedir(listing);
+        return names;
+    }
+
     void syncFolder(const std::filesystem::path& folder) override {
         int descriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (descriptor >= 0) {
@@ -234,15 +296,10 @@ public:
 
 } // namespace
 
-std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const std::filesystem::path& file,
-                                                                        std::string_view bytes,
-                                                                        std::string_view temporaryPrefix,
-                                                                        Stamp* written) {
-    const auto target = saveTarget(file);
-    if (!target) {
-        return ReplaceFailure::temporaryFile;
-    }
-    const std::filesystem::path folder = target->parent_path().empty() ? "." : target->parent_path();
+std::variant<StoreFileSystem::Prepared, StoreFileSystem::ReplaceFailure>
+StoreFileSystem::prepare(const std::filesystem::path& target, std::string_view bytes,
+                         std::string_view temporaryPrefix) {
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     removeStaleTemporaries(folder, temporaryPrefix);
     auto temporary = createTemporary(folder, temporaryPrefix);
     if (!temporary) {
@@ -255,7 +312,7 @@ std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const st
         remove(temporary->path);
         return failure;
     };
-    if (!copyMode(temporary->descriptor, *target)) {
+    if (!copyMode(temporary->descriptor, target)) {
         return abandon(ReplaceFailure::temporaryFile, true);
     }
     if (!write(temporary->descriptor, bytes)) {
@@ -264,18 +321,37 @@ std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const st
     if (!sync(temporary->descriptor)) {
         return abandon(ReplaceFailure::sync, true);
     }
-    // The file as written: closing and renaming change none of what a stamp holds.
-    const std::optional<Stamp> made = written != nullptr ? stamp(temporary->descriptor) : std::nullopt;
+    // The file as written: closing and renaming change none of what a stamp
+    // holds, and a stamp taken before the rename never passes for a later
+    // replace by someone else.
+    const std::optional<Stamp> made = stamp(temporary->descriptor);
     // Closing can report a write that failed late, so it counts as part of writing.
     if (!close(temporary->descriptor)) {
         return abandon(ReplaceFailure::write, false);
     }
-    if (!rename(temporary->path, *target)) {
-        return abandon(ReplaceFailure::rename, false);
+    return Prepared{temporary->path, made.value_or(Stamp{})};
+}
+
+std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const std::filesystem::path& file,
+                                                                        std::string_view bytes,
+                                                                        std::string_view temporaryPrefix,
+                                                                        Stamp* written) {
+    const auto target = saveTarget(file);
+    if (!target) {
+        return ReplaceFailure::temporaryFile;
     }
-    syncFolder(folder);
+    auto prepared = prepare(*target, bytes, temporaryPrefix);
+    if (const auto* failure = std::get_if<ReplaceFailure>(&prepared)) {
+        return *failure;
+    }
+    const auto& made = std::get<Prepared>(prepared);
+    if (!rename(made.temporary, *target)) {
+        remove(made.temporary);
+        return ReplaceFailure::rename;
+    }
+    syncFolder(target->parent_path().empty() ? "." : target->parent_path());
     if (written != nullptr) {
-        *written = made.value_or(Stamp{});
+        *written = made.written;
     }
     return std::nullopt;
 }

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 namespace pellacor::core {
 
@@ -55,6 +57,32 @@ public:
     std::optional<ReplaceFailure> replace(const std::filesystem::path& file, std::string_view bytes,
                                           std::string_view temporaryPrefix, Stamp* written = nullptr);
 
+    // The bytes written as `replace` writes them, on the disk, in a
+    // temporary beside `target` (a file `saveTarget` answered), not yet in
+    // its place; `written` is its stamp.
+    struct Prepared {
+        std::filesystem::path temporary;
+        Stamp written;
+    };
+    // The first half of `replace`: everything but the rename. On failure the
+    // temporary is already removed.
+    std::variant<Prepared, ReplaceFailure> prepare(const std::filesystem::path& target,
+                                                   std::string_view bytes, std::string_view temporaryPrefix);
+
+    // How an exchange of two names ended.
+    enum class Exchange {
+        done,        // each name now leads to the file the other one led to
+        missing,     // one of them leads to nothing
+        unsupported, // the file system cannot exchange in one step
+        failed,      // any other refusal
+    };
+    // How a move to a name that must stay free of other files ended.
+    enum class Placing {
+        done,  // the file is at its new name, no longer at its old one
+        taken, // something is at the new name; nothing moved
+        failed,
+    };
+
     // False only when nothing is at the path (a dangling link counts as nothing).
     virtual bool fileExists(const std::filesystem::path& file) = 0;
     // The whole content, or nothing when the file cannot be read. Only a
@@ -102,6 +130,17 @@ public:
     // disk, readable and writable by the user only. False, with nothing left
     // at `name` by this call, when any step fails.
     virtual bool writeNew(const std::filesystem::path& name, std::string_view bytes) = 0;
+    // Exchanges the files two names lead to, in one step: no one ever finds
+    // either name leading to nothing or to the same file as the other.
+    virtual Exchange exchange(const std::filesystem::path& first, const std::filesystem::path& second) = 0;
+    // Moves the regular file `from` to `to` unless something is at `to`.
+    virtual Placing moveToFreeName(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
+    // The bytes a program of this user may still write in the folder's file
+    // system; nothing when it cannot be told.
+    virtual std::optional<std::uint64_t> freeBytes(const std::filesystem::path& folder) = 0;
+    // The names of the regular files directly in the folder (links not
+    // followed), in no particular order; none when it cannot be listed.
+    virtual std::vector<std::string> regularFiles(const std::filesystem::path& folder) = 0;
     // Makes a rename inside the folder durable. Best effort: the rename has
     // already happened, so there is nothing left to undo when this fails.
     virtual void syncFolder(const std::filesystem::path& folder) = 0;

@@ -1864,6 +1864,52 @@ int saveSettingsWindows(const QString& folder) {
     return failures;
 }
 
+// The control item's menu while the state document could not be read: its
+// notice at the top, as the store words it, light and dark.
+QImage renderControlMenuOverUnreadDocument(bool dark) {
+    demo::DesktopAppearance::apply(dark);
+    const QTemporaryDir scratch;
+    const std::filesystem::path file =
+        std::filesystem::path(scratch.path().toStdString()) / "home/kaito/.local/share/Trayvane/state.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << R"({"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [{}]})";
+    const app::SettingsStore store{core::Store(file)};
+
+    auto platform = std::make_shared<platform::SimulatedPlatform>();
+    demo::DesktopView view(platform);
+    view.setDarkAppearance(dark);
+    MenuShot menu;
+    app::ControlItem item(platform->statusBar(), platform->input(), menu.runner(view, *platform));
+    item.profileChoices = [choices = store.choices()] { return choices; };
+    item.documentNotice = [notice = store.menuNotice()] { return notice; };
+    // Every entry handled, as in the finished program.
+    item.onToggle = [](bool) {};
+    for (auto* callback : {&item.onPause, &item.onOpenSettings, &item.onOpenAbout, &item.onSendFeedback,
+                           &item.onCheckForUpdate, &item.onManageProfiles}) {
+        *callback = [] {};
+    }
+    item.onOpenHelp = [](std::optional<app::HelpTopic>) {};
+    item.onSwitchProfile = [](core::Uuid) {};
+    item.show(core::MenuBarState::collapsed, std::nullopt);
+    item.buttonPressed(
+        platform::StatusItem::ClickEvent{platform::StatusItem::ClickEvent::Kind::rightMouseUp, 0});
+    return menu.rightHandPart(view, 460);
+}
+
+// The menu, and the help its notice opens, at the item that explains it.
+int saveControlMenusOverUnreadDocument(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        const char* name =
+            dark ? "control-menu-unreadable-document-dark" : "control-menu-unreadable-document-light";
+        failures += save(renderControlMenuOverUnreadDocument(dark), folder, name) ? 0 : 1;
+        const HelpState help{dark ? "help-not-saved-ja-dark" : "help-not-saved-ja-light", "ja",
+                             app::HelpTopic::notSaved, dark};
+        failures += save(renderHelp(help), folder, help.name) ? 0 : 1;
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1895,6 +1941,8 @@ int main(int argc, char** argv) {
           renderFileDialogsInEnglish, renderPausedNotchFoldedSearchPress, renderPausedAtLaunchSearchNotice}) {
         failures += step(folder);
     }
+    // The control item's menu over a state document it could not read, and the help it opens.
+    failures += saveControlMenusOverUnreadDocument(folder);
     QApplication::setPalette(original);
     return failures == 0 ? 0 : 1;
 }

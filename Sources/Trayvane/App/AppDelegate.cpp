@@ -210,7 +210,8 @@ void AppDelegate::connectMenus() {
 }
 
 // The control item's profile menu acts through the editor, as the user's
-// switch, and marks a profile that a rule chose.
+// switch, and marks a profile that a rule chose; the menu's notice of a
+// document the store could not take follows the store too.
 void AppDelegate::connectProfileMenu() {
     ControlItem& control = *statusItems_->controlItem();
     const std::weak_ptr<ProfileEditor> weakEditor = settings_->profileEditor();
@@ -227,6 +228,11 @@ void AppDelegate::connectProfileMenu() {
     control.profileIsAutomatic = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
         const auto store = weakStore.lock();
         return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
+    };
+    // A document the store could not take is a notice at the menu's top.
+    control.documentNotice = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
+        const auto store = weakStore.lock();
+        return store ? store->menuNotice() : std::nullopt;
     };
 }
 

@@ -14,6 +14,8 @@ std::string_view rawValue(HelpTopic topic) {
         return "permission";
     case HelpTopic::hotkeys:
         return "hotkeys";
+    case HelpTopic::notSaved:
+        return "notSaved";
     }
     return "nothingHidden";
 }
@@ -30,6 +32,8 @@ std::string_view titleKey(HelpTopic topic) {
         return "許可したのに動かない";
     case HelpTopic::hotkeys:
         return "ホットキーが効かない";
+    case HelpTopic::notSaved:
+        return "変えた設定が保存されない";
     }
     return "何も隠れない";
 }
@@ -49,6 +53,8 @@ std::string_view englishTitle(HelpTopic topic) {
         return "It doesn't work even though I granted permission";
     case HelpTopic::hotkeys:
         return "The hot keys don't work";
+    case HelpTopic::notSaved:
+        return "Changes are not saved";
     }
     return "Nothing is hidden";
 }

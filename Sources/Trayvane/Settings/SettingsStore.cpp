@@ -6,6 +6,35 @@
 
 namespace pellacor::app {
 
+namespace {
+
+// What a save did with a version another program wrote: kept it, removed
+// old kept ones, or left it in place for want of room or of a way to keep it.
+void logKeeping(const core::Store::Saving& saving, const std::filesystem::path& file) {
+    const core::Log log = core::Log::app();
+    if (saving.kept) {
+        log.notice("保存のファイルがほかで書き換えられていたので、上書きする前のものを {} に残しました",
+                   saving.kept->string());
+    }
+    for (const auto& removed : saving.removed) {
+        log.notice(
+            "ほかで書き換えられた保存のファイルは新しい {} 個まで残すので、いちばん古い {} を消しました",
+            core::Store::mostKept, removed.string());
+    }
+    const std::string& reason = saving.result.reason();
+    if (reason == core::Store::errorName(core::Store::Error::room)) {
+        constexpr std::uint64_t mebibyte = std::uint64_t{1024} * 1024;
+        log.error("保存のファイル（{}）がほかで書き換えられていましたが、それを残すとディスクの空きが {} MiB "
+                  "を切るので、残さず、上書きもしません",
+                  file.string(), core::Store::keptReserveBytes / mebibyte);
+    } else if (reason == core::Store::errorName(core::Store::Error::keep)) {
+        log.error("保存のファイル（{}）がほかで書き換えられていましたが、それを残せないので、上書きしません",
+                  file.string());
+    }
+}
+
+} // namespace
+
 SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
     const core::Log log = core::Log::app();
     auto [result, seen] = store.read();
@@ -29,11 +58,13 @@ SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
         return {std::move(state), std::nullopt, std::move(seen)};
     }
     case core::Store::LoadResult::Kind::newerVersion:
-        log.error("保存は新しいバージョン（{}）の形です。全部見せる中身で動きます（上書きしません）",
-                  result.version());
+        log.error("保存のファイル（{}）は新しいバージョン（{}"
+                  "）の形です。全部見せる中身で動きます（上書きしません）",
+                  store.fileURL().string(), result.version());
         return {showEverything(), SaveBlock::newerVersion(result.version()), std::move(seen)};
     case core::Store::LoadResult::Kind::unreadable:
-        log.error("保存が読めません。全部見せる中身で動きます（保存は上書きしません）");
+        log.error("保存のファイル（{}）が読めません（{}）。全部見せる中身で動きます（保存は上書きしません）",
+                  store.fileURL().string(), result.reason());
         return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
     }
     return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
@@ -125,6 +156,19 @@ std::optional<std::string> SettingsStore::warning() const {
     return std::nullopt;
 }
 
+std::optional<std::string> SettingsStore::menuNotice() const {
+    if (!saveBlock_) {
+        return std::nullopt;
+    }
+    switch (saveBlock_->kind()) {
+    case SaveBlock::Kind::newerVersion:
+        return core::localized("⚠ 保存のファイルは新しいバージョンのものです（変えた設定は保存しません）");
+    case SaveBlock::Kind::unreadable:
+        return core::localized("⚠ 保存のファイルが読めません（変えた設定は保存しません）");
+    }
+    return std::nullopt;
+}
+
 std::optional<std::string> SettingsStore::documentPlace() const {
     if (!saveBlock_) {
         return std::nullopt;
@@ -154,11 +198,7 @@ bool SettingsStore::persist() {
     const auto clock = now_ ? now_ : Clock(std::chrono::system_clock::now);
     auto saving = store_.save(state_, seen_, clock());
     seen_ = std::move(saving.seen);
-    if (saving.kept) {
-        core::Log::app().notice(
-            "保存のファイルがほかで書き換えられていたので、上書きする前のものを {} に残しました",
-            saving.kept->string());
-    }
+    logKeeping(saving, store_.fileURL());
     if (saving.result.kind() == core::Store::SaveResult::Kind::failed) {
         core::Log::app().error("保存できませんでした（{}）", saving.result.reason());
         lastSaveFailed_ = true;

@@ -21,7 +21,8 @@ namespace pellacor::app {
 // version, and guards every save: a file it could not read, or that a newer
 // version wrote, is never overwritten in this run, while edits still take
 // effect in memory; a version another program put there since the program
-// last read or wrote the file is kept beside it before it is replaced. An
+// last read or wrote the file is kept beside it as it is replaced (the ten
+// newest such copies stay), or, when it cannot be kept, not replaced. An
 // empty file holds nothing to lose and counts as no file. Changes of the
 // active profile's own sections and order (the sections page's, the
 // coordinator's) are saved through `updateActive`; every other edit is made
@@ -86,6 +87,9 @@ public:
     std::vector<ProfileChoice> choices() const;
     // What the sections page says about saving; nothing when all is well.
     std::optional<std::string> warning() const;
+    // While saving is blocked, the notice at the top of the control item's
+    // menu; nothing otherwise.
+    std::optional<std::string> menuNotice() const;
     // While saving is blocked, the line that says where the document the
     // program could not take lies; nothing otherwise.
     std::optional<std::string> documentPlace() const;

@@ -216,6 +216,9 @@ std::vector<ControlMenuEntry> ControlItem::menuModel() const {
     facts.state = state_;
     facts.pauseReason = pauseReason_;
     facts.hotkeyNote = hotkeyNote;
+    if (documentNotice) {
+        facts.documentNotice = documentNotice();
+    }
     facts.userSwitchAvailable = userSwitchAvailable;
     if (profileChoices) {
         facts.profiles = profileChoices();

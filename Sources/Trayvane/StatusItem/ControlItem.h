@@ -56,6 +56,9 @@ public:
     std::function<void()> terminate;
     // A notice about a hot key that clashes or did not register; set at launch.
     std::optional<std::string> hotkeyNote;
+    // A notice about a state document whose changes are not saved, asked at
+    // every opening of the menu; none when it answers nothing or is not set.
+    std::function<std::optional<std::string>()> documentNotice;
 
     void show(core::MenuBarState state, std::optional<coordinator::PauseReason> reason);
     // Drawn on the menu bar (true), drawn once and no longer (false), or not

@@ -84,10 +84,14 @@ std::optional<ControlMenuEntry> ControlMenu::profileMenu(const std::vector<Profi
 
 std::vector<ControlMenuEntry> ControlMenu::build(const Facts& facts) {
     std::vector<ControlMenuEntry> entries;
-    // Notices: what keeps the program from hiding, and a clashing hot key.
+    // Notices: what keeps the program from hiding, a state document whose
+    // changes are not saved, and a clashing hot key.
     if (!isHiding(facts.state)) {
         entries.push_back(notice(ControlItem::stateText(facts.state, facts.pauseReason),
                                  noticeTopic(facts.state, facts.pauseReason)));
+    }
+    if (facts.documentNotice) {
+        entries.push_back(notice(*facts.documentNotice, HelpTopic::notSaved));
     }
     if (facts.hotkeyNote) {
         entries.push_back(notice(*facts.hotkeyNote, HelpTopic::hotkeys));

@@ -18,6 +18,8 @@ struct ControlMenu {
         core::MenuBarState state = core::MenuBarState::starting;
         std::optional<coordinator::PauseReason> pauseReason;
         std::optional<std::string> hotkeyNote;
+        // Why changes are not saved: the state document could not be taken.
+        std::optional<std::string> documentNotice;
         bool userSwitchAvailable = false;
         std::vector<ProfileChoice> profiles;
         bool profileIsAutomatic = false;

@@ -1,6 +1,7 @@
 #include "MenuBarCore/Storage/Store.h"
 
 #include "MenuBarCore/Support/JsonCoding.h"
+#include "Support/ForwardingFileSystem.h"
 #include "Support/ModelPrinters.h"
 #include "Support/OddFiles.h"
 #include "Support/StoragePrinters.h"
@@ -8,9 +9,16 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <ctime>
+#include <fcntl.h>
 #include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -124,6 +132,38 @@ TEST(StoreTest, LoadReportsEveryOutcome) {
         {"repeated active id",
          document("1", R"(, "activeProfileID": "bad", "activeProfileID": ")" + P1 + "\""),
          LR::loaded(oneProfile(*Uuid::parse(P1)))},
+        // Values other readers take but no double or UTF-16 text holds: where
+        // the program ignores them they decide nothing; where it reads them
+        // they are as wrong as any value of another type.
+        {"a foreign number beyond any double", document("1", R"(, "x-big": 1e400)"),
+         LR::loaded(oneProfile())},
+        {"foreign values deep inside",
+         document("1", R"(, "x": {"a": [-1e999, "\udc00", {"b": "x\ud800y"}]})"), LR::loaded(oneProfile())},
+        {"a foreign member of a profile",
+         R"({"version": 1, "rules": [], "profiles": [{"id": ")" + P1 +
+             R"(", "x-big": 123456789e400, "name": "n", "sections": {}, "order": [], "newItemSection": "hidden"}]})",
+         LR::loaded(oneProfile())},
+        {"a tracker member beyond any double", document("1", R"(, "ruleTracker": {"overridden": 1e400})"),
+         LR::loaded(oneProfile(std::nullopt, RuleTracker()))},
+        {"a version beyond any double", R"({"version": 1e400})", LR::unreadable(noVersion)},
+        {"an active id beyond any double", document("1", R"(, "activeProfileID": 1e400)"),
+         LR::unreadable(badShape)},
+        {"an active id with half a pair", document("1", R"(, "activeProfileID": "\ud800")"),
+         LR::unreadable(badShape)},
+        {"a section beyond any double",
+         R"({"version": 1, "rules": [], "profiles": [{"id": ")" + P1 +
+             R"(", "name": "n", "sections": {"com.example.a": 1e400}, "order": [], "newItemSection": "hidden"}]})",
+         LR::unreadable(badShape)},
+        {"an application key with half a pair",
+         R"({"version": 1, "rules": [], "profiles": [{"id": ")" + P1 +
+             R"(", "name": "n", "sections": {"com.example.\ud800": "shown"}, "order": [], "newItemSection": "hidden"}]})",
+         LR::unreadable(noVersion)},
+        {"a malformed number beside a large one", document("1", R"(, "x": 01e400)"),
+         LR::unreadable(noVersion)},
+        {"a large number in a broken text", document("1", R"(, "x": 1e400)") + "}",
+         LR::unreadable(noVersion)},
+        {"half a pair in a string with a control character", document("1", ", \"x\": \"\\ud800\x01\""),
+         LR::unreadable(noVersion)},
     };
     for (const auto& c : cases) {
         TempDir temp;
@@ -393,25 +433,17 @@ namespace {
 
 // The real file system, with one chosen step made to fail. A failing write
 // first writes half of its bytes, as a full disk would.
-class FailingFileSystem final : public StoreFileSystem {
+class FailingFileSystem final : public pellacor::testing::ForwardingFileSystem {
 public:
     enum class Step { createTemporary, write, sync, close, rename, keep };
 
     explicit FailingFileSystem(Step failing) : failing_(failing) {}
 
-    bool fileExists(const fs::path& file) override { return real_->fileExists(file); }
-    std::optional<std::string> readFile(const fs::path& file) override { return real_->readFile(file); }
-    bool createDirectories(const fs::path& folder) override { return real_->createDirectories(folder); }
     std::optional<TemporaryFile> createTemporary(const fs::path& folder, std::string_view prefix) override {
         if (failing_ == Step::createTemporary) {
             return std::nullopt;
         }
         return real_->createTemporary(folder, prefix);
-    }
-    std::optional<fs::path> saveTarget(const fs::path& file) override { return real_->saveTarget(file); }
-    bool copyMode(int descriptor, const fs::path& file) override { return real_->copyMode(descriptor, file); }
-    void removeStaleTemporaries(const fs::path& folder, std::string_view prefix) override {
-        real_->removeStaleTemporaries(folder, prefix);
     }
     bool write(int descriptor, std::string_view bytes) override {
         if (failing_ == Step::write) {
@@ -428,20 +460,26 @@ public:
     bool rename(const fs::path& from, const fs::path& to) override {
         return failing_ != Step::rename && real_->rename(from, to);
     }
-    void remove(const fs::path& file) override { real_->remove(file); }
-    void syncFolder(const fs::path& folder) override { real_->syncFolder(folder); }
-    std::optional<Stamp> stamp(const fs::path& file) override { return real_->stamp(file); }
-    std::optional<Stamp> stamp(int descriptor) override { return real_->stamp(descriptor); }
     bool link(const fs::path& existing, const fs::path& name) override {
         return failing_ != Step::keep && real_->link(existing, name);
     }
     bool writeNew(const fs::path& name, std::string_view bytes) override {
         return failing_ != Step::keep && real_->writeNew(name, bytes);
     }
+    Exchange exchange(const fs::path& first, const fs::path& second) override {
+        return failing_ == Step::rename ? Exchange::failed : real_->exchange(first, second);
+    }
+    // Into the document's place it is the replace; under any other name, keeping.
+    Placing moveToFreeName(const fs::path& from, const fs::path& to) override {
+        const bool intoPlace = to.filename() == "state.json";
+        if ((failing_ == Step::rename && intoPlace) || (failing_ == Step::keep && !intoPlace)) {
+            return Placing::failed;
+        }
+        return real_->moveToFreeName(from, to);
+    }
 
 private:
     Step failing_;
-    std::shared_ptr<StoreFileSystem> real_ = StoreFileSystem::standard();
 };
 
 } // namespace
@@ -505,6 +543,207 @@ TEST(StoreTest, AVersionWrittenElsewhereThatCannotBeKeptStaysAndNothingIsWritten
     EXPECT_EQ(TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"});
 }
 
+namespace {
+
+// The real file system as another kind of disk: one that cannot exchange two
+// files, one with little room, and another program that puts its version in
+// place at the last moment before the replace.
+class OtherDisk final : public pellacor::testing::ForwardingFileSystem {
+public:
+    bool exchanges = true;
+    std::optional<std::uint64_t> free;
+    // Run once, just before the new document goes in place.
+    std::function<void()> beforeReplace;
+
+    Exchange exchange(const fs::path& first, const fs::path& second) override {
+        arrive();
+        return exchanges ? real_->exchange(first, second) : Exchange::unsupported;
+    }
+    bool rename(const fs::path& from, const fs::path& to) override {
+        arrive();
+        return real_->rename(from, to);
+    }
+    std::optional<std::uint64_t> freeBytes(const fs::path& folder) override {
+        return free ? free : real_->freeBytes(folder);
+    }
+
+private:
+    void arrive() {
+        if (auto arriving = std::exchange(beforeReplace, nullptr)) {
+            arriving();
+        }
+    }
+};
+
+// How a sync tool puts its version in place: written beside, renamed over.
+void replaceWhole(const fs::path& file, const std::string& bytes) {
+    const auto beside = file.parent_path() / ".sync-tool-part";
+    std::ofstream(beside, std::ios::binary) << bytes;
+    fs::rename(beside, file);
+}
+
+const std::string theirs = R"({"version": 1, "profiles": [], "rules": [], "writtenBy": "elsewhere"})";
+
+std::string keptPrefix(std::chrono::system_clock::time_point now) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    return "state.json." + Store::keptSuffix(local);
+}
+
+} // namespace
+
+// Their version is kept whether it was there when the save began or came in
+// just before the replace; where the disk cannot exchange, the one found at
+// the last look.
+TEST(StoreTest, AVersionWrittenElsewhereIsKeptHoweverLateItCame) {
+    struct Case {
+        const char* name;
+        bool exchanges;
+        bool late;
+    };
+    for (const auto& c : std::vector<Case>{{"there before, exchanged", true, false},
+                                           {"just before the replace, exchanged", true, true},
+                                           {"there before, on a disk that cannot exchange", false, false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const auto disk = std::make_shared<OtherDisk>();
+        disk->exchanges = c.exchanges;
+        const Store store(file, disk);
+        const auto first = store.save(oneProfile(), {}, std::chrono::system_clock::now());
+        if (c.late) {
+            disk->beforeReplace = [&] { replaceWhole(file, theirs); };
+        } else {
+            replaceWhole(file, theirs);
+        }
+
+        const auto saving = store.save(goodState(), first.seen, std::chrono::system_clock::now());
+        ASSERT_EQ(saving.result, Store::SaveResult::saved());
+        ASSERT_TRUE(saving.kept.has_value());
+        EXPECT_EQ(TempDir::read(*saving.kept), theirs);
+        EXPECT_EQ(store.load(), Store::LoadResult::loaded(goodState()));
+        EXPECT_EQ(store.read().seen, saving.seen);
+        EXPECT_EQ(TempDir::entries(file.parent_path()),
+                  (std::vector<std::string>{"state.json", saving.kept->filename().string()}));
+    }
+}
+
+// A version that would leave the disk too full is not kept, so it is not
+// replaced either; with nothing to keep, the same disk takes the save.
+TEST(StoreTest, AVersionWrittenElsewhereIsNeverKeptIntoTheDisksLastReserve) {
+    constexpr auto reserve = Store::keptReserveBytes;
+    struct Case {
+        const char* name;
+        std::uint64_t free;
+        bool exchanges;
+        enum { before, late, none } theirs;
+        Store::SaveResult result;
+    };
+    const auto saved = Store::SaveResult::saved();
+    const auto noRoom = Store::SaveResult::failed("NoRoomError");
+    for (const auto& c : std::vector<Case>{
+             {"there before", reserve - 1, true, Case::before, noRoom},
+             {"just before the replace", reserve - 1, true, Case::late, noRoom},
+             {"there before, on a disk that cannot exchange", reserve - 1, false, Case::before, noRoom},
+             {"nothing of theirs", 0, true, Case::none, saved},
+             {"exactly the reserve left", reserve, true, Case::late, saved},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const auto disk = std::make_shared<OtherDisk>();
+        disk->exchanges = c.exchanges;
+        const Store store(file, disk);
+        const auto first = store.save(oneProfile(), {}, std::chrono::system_clock::now());
+        const auto ours = TempDir::read(file);
+        disk->free = c.free;
+        if (c.theirs == Case::late) {
+            disk->beforeReplace = [&] { replaceWhole(file, theirs); };
+        } else if (c.theirs == Case::before) {
+            replaceWhole(file, theirs);
+        }
+
+        const auto saving = store.save(goodState(), first.seen, std::chrono::system_clock::now());
+        EXPECT_EQ(saving.result, c.result);
+        if (c.result == saved) {
+            EXPECT_EQ(store.load(), Store::LoadResult::loaded(goodState()));
+            EXPECT_EQ(saving.kept.has_value(), c.theirs != Case::none);
+            continue;
+        }
+        EXPECT_EQ(TempDir::read(file), theirs) << "theirs stays in place";
+        EXPECT_EQ(saving.kept, std::nullopt);
+        EXPECT_EQ(saving.seen, first.seen) << "the version on disk is still unknown to it";
+        EXPECT_EQ(TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
+            << "nothing of this save is left";
+    }
+}
+
+// At most `mostKept` versions stay beside a document: each save that keeps
+// one more removes the oldest (by the moment and the number in their names)
+// and says which. Nothing else in the folder counts or goes.
+TEST(StoreTest, KeptVersionsAreBoundedAndTheOldestGoFirst) {
+    TempDir temp;
+    const auto file = temp / "Trayvane/state.json";
+    const auto now = std::chrono::system_clock::from_time_t(1748770205);
+    const std::string prefix = keptPrefix(now);
+    const std::vector<std::string> others{
+        "other.json" + prefix.substr(std::string("state.json").size()), // another document's
+        "state.json.changed-elsewhere-notes.txt",
+        "state.json.changed-elsewhere-20200101-000000-x",
+    };
+    for (const auto& other : others) {
+        temp.write("Trayvane/" + other, "not a kept version");
+    }
+    fs::create_directories(temp / "Trayvane/state.json.changed-elsewhere-20190101-000000");
+    // Kept on an earlier day: the oldest.
+    temp.write("Trayvane/state.json.changed-elsewhere-20200101-000000", "an old one");
+
+    const Store store(file);
+    auto seen = store.save(oneProfile(), {}, now).seen;
+    std::vector<std::vector<std::string>> removed;
+    std::vector<std::string> kept;
+    for (int version = 1; version <= 12; ++version) {
+        replaceWhole(file, document("1", fmt::format(R"(, "theirs": {})", version)));
+        const auto saving = store.save(oneProfile(), seen, now);
+        ASSERT_EQ(saving.result, Store::SaveResult::saved()) << version;
+        ASSERT_TRUE(saving.kept.has_value()) << version;
+        seen = saving.seen;
+        kept.push_back(saving.kept->filename().string());
+        std::vector<std::string> names;
+        for (const auto& path : saving.removed) {
+            names.push_back(path.filename().string());
+        }
+        removed.push_back(names);
+    }
+
+    std::vector<std::string> expectedKept{prefix};
+    for (int number = 2; number <= 12; ++number) {
+        expectedKept.push_back(fmt::format("{}-{}", prefix, number));
+    }
+    EXPECT_EQ(kept, expectedKept) << "each after the last, never in a freed name";
+    const std::vector<std::vector<std::string>> expectedRemoved{
+        {},       {},
+        {},       {},
+        {},       {},
+        {},       {},
+        {},       {"state.json.changed-elsewhere-20200101-000000"},
+        {prefix}, {prefix + "-2"}};
+    EXPECT_EQ(removed, expectedRemoved);
+    auto entries = TempDir::entries(file.parent_path());
+    for (const auto& other : others) {
+        EXPECT_NE(std::find(entries.begin(), entries.end(), other), entries.end()) << other;
+    }
+    EXPECT_TRUE(fs::is_directory(temp / "Trayvane/state.json.changed-elsewhere-20190101-000000"));
+    for (int number = 3; number <= 12; ++number) {
+        const auto name = fmt::format("{}-{}", prefix, number);
+        EXPECT_EQ(TempDir::read(file.parent_path() / name),
+                  document("1", fmt::format(R"(, "theirs": {})", number)))
+            << name;
+    }
+    EXPECT_EQ(entries.size(), 1 + Store::mostKept + others.size() + 1);
+}
+
 TEST(StoreTest, ReadingKnowsTheVersionItReadAndSavingTheVersionItWrote) {
     TempDir temp;
     const auto file = temp / "Trayvane/state.json";
@@ -524,6 +763,123 @@ TEST(StoreTest, ReadingKnowsTheVersionItReadAndSavingTheVersionItWrote) {
     const auto empty = store.read();
     EXPECT_EQ(empty.result, Store::LoadResult::unreadable(noVersion));
     EXPECT_EQ(empty.seen.bytes, std::optional<std::string>(""));
+}
+
+namespace {
+
+// Another program that puts versions of its own in place, whole, the way a
+// sync tool does, in a child process: each version under a number of its
+// own, the next only once a save has replaced the last, a moment later
+// (0–2 ms). It writes each number to `reports` once the version is in place.
+[[noreturn]] void renameVersionsIn(const fs::path& file, int reports) {
+    const auto part = file.parent_path() / ".other-program-part";
+    std::uint32_t random = 12345;
+    for (int number = 1;; ++number) {
+        char text[160];
+        const int length = std::snprintf(
+            text, sizeof text, R"({"version": 1, "profiles": [], "rules": [], "theirs": %d})", number);
+        const int out = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || ::write(out, text, static_cast<std::size_t>(length)) != length || ::close(out) != 0) {
+            ::_exit(2);
+        }
+        random = random * 1103515245U + 12345U;
+        const timespec pause{0, static_cast<long>((random >> 8) % 2'000'000U)};
+        ::nanosleep(&pause, nullptr);
+        if (::rename(part.c_str(), file.c_str()) != 0 ||
+            ::write(reports, &number, sizeof number) != static_cast<ssize_t>(sizeof number)) {
+            ::_exit(3);
+        }
+        struct stat placed {};
+        ::stat(file.c_str(), &placed);
+        // Waits until a save has replaced it.
+        for (struct stat now = placed; now.st_ino == placed.st_ino;) {
+            const timespec poll{0, 20'000};
+            ::nanosleep(&poll, nullptr);
+            if (::stat(file.c_str(), &now) != 0) {
+                now.st_ino = placed.st_ino;
+            }
+        }
+    }
+}
+
+// The numbers of the versions found in a text: "theirs": N.
+std::optional<int> theirNumber(const std::string& bytes) {
+    const auto json = Json::parse(bytes, nullptr, false);
+    if (json.is_discarded() || !json.is_object() || !json.contains("theirs")) {
+        return std::nullopt;
+    }
+    return json["theirs"].get<int>();
+}
+
+} // namespace
+
+// However close another program's version follows the look at the file, a
+// save that replaces it has kept it first.
+TEST(StoreTest, EveryVersionRenamedInWhileTheProgramSavesIsKept) {
+    TempDir temp;
+    const auto file = temp / "Trayvane/state.json";
+    const Store store(file);
+    auto first = store.save(oneProfile(), {}, std::chrono::system_clock::now());
+    ASSERT_EQ(first.result, Store::SaveResult::saved());
+    Store::Seen seen = first.seen;
+
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t writer = ::fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        ::close(channel[0]);
+        renameVersionsIn(file, channel[1]);
+    }
+    ::close(channel[1]);
+    ::fcntl(channel[0], F_SETFL, O_NONBLOCK);
+    // The writer goes with the test, however the test ends.
+    struct Ending {
+        pid_t writer;
+        int reports;
+        ~Ending() {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+            ::close(reports);
+        }
+    } ending{writer, channel[0]};
+    std::vector<int> placed;
+    const auto collect = [&] {
+        for (int number = 0;
+             ::read(channel[0], &number, sizeof number) == static_cast<ssize_t>(sizeof number);) {
+            placed.push_back(number);
+        }
+    };
+
+    // Saves until many of their versions came in among them; a minute at most.
+    constexpr std::size_t enough = 100;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    std::set<int> kept;
+    for (int round = 0; placed.size() < enough && std::chrono::steady_clock::now() < deadline; ++round) {
+        auto state = oneProfile();
+        state.profiles.front().name = fmt::format("ours {}", round);
+        const auto saving = store.save(state, seen, std::chrono::system_clock::now());
+        ASSERT_EQ(saving.result, Store::SaveResult::saved()) << round;
+        seen = saving.seen;
+        if (saving.kept) {
+            const auto number = theirNumber(TempDir::read(*saving.kept));
+            ASSERT_TRUE(number.has_value())
+                << "only their versions are kept: " << TempDir::read(*saving.kept);
+            kept.insert(*number);
+        }
+        collect();
+    }
+    ::kill(writer, SIGSTOP);
+    collect();
+    ASSERT_GE(placed.size(), enough) << "the other program kept up";
+    const auto current = theirNumber(TempDir::read(file));
+    std::vector<int> lost;
+    for (const int number : placed) {
+        if (kept.count(number) == 0 && current != number) {
+            lost.push_back(number);
+        }
+    }
+    EXPECT_EQ(lost, std::vector<int>{}) << "of " << placed.size() << " versions";
 }
 
 TEST(StoreTest, AKeptVersionIsNamedForWhyAndWhen) {
