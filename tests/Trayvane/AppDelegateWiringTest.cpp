@@ -903,8 +903,10 @@ TEST(AppDelegateWiringTest, TheSwitchToTheLoginWindowIsLoggedAsItEnds) {
         auto& delegate = run.launch();
         const pellacor::testing::LogCapture log;
         delegate.statusItems().controlItem()->onSwitchUser();
-        run.time->settle();
-        EXPECT_TRUE(log.contains("app", c.line));
+        // The switch runs on a queue of its own, which settling does not wait
+        // for: its answer comes when it comes, late on a busy machine.
+        EXPECT_TRUE(
+            run.executor.runUntil([&] { return log.contains("app", c.line); }, std::chrono::seconds(10)));
     }
 }
 
