@@ -481,11 +481,16 @@ void InstanceServer::drop(std::uint64_t id) {
         return;
     }
     executor_->cancelTimer(found->second->deadline);
-    // Destroyed on a later turn: this may run inside the notifier's own signal.
     auto connection = std::move(found->second);
     connections_.erase(found);
+    // The descriptor goes back at once: a churn of callers faster than the
+    // event loop turns would otherwise run the process out of descriptors.
+    // Only the notifier waits for a later turn, as this may run inside its
+    // own signal; switched off, it watches nothing meanwhile.
     connection->notifier->setEnabled(false);
     ::shutdown(connection->fd, SHUT_RDWR);
+    ::close(connection->fd);
+    connection->fd = -1;
     executor_->post([gone = std::shared_ptr<Connection>(std::move(connection))] {});
 }
 

@@ -537,6 +537,44 @@ TEST_F(InstanceServerTest, PeersThatHungUpGiveTheirSlotsToTheCallersAfterThem) {
     EXPECT_TRUE(pump([&] { return server->openConnections() == 0; }));
 }
 
+// How many descriptors this process has open.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(InstanceServerTest, AClosedConnectionGivesItsDescriptorBackAtOnce) {
+    serve();
+    const auto before = openDescriptors();
+    // Answered, gone without a word, refused as no request: each closed by the
+    // server within the turns of the event loop alone, before the executor
+    // runs anything posted meanwhile.
+    {
+        RawClient answered(server->socketPath());
+        RawClient silent(server->socketPath());
+        RawClient junk(server->socketPath());
+        answered.send(InstanceRequest::run(ExternalCommand::Case::collapse).encoded() + "\n");
+        junk.send("no request\n");
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < end && (answered.receive() || junk.receive())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_EQ(answered.reply(), InstanceReply::done());
+        ASSERT_EQ(junk.reply(), InstanceReply::refusal());
+    }
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end && server->openConnections() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(server->openConnections(), 0U);
+    EXPECT_EQ(openDescriptors(), before);
+    executor.runUntilIdle();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(InstanceServerTest, ARequestBeingAnsweredHasADeadlineAndAnAnswerEvenWhenItsTaskEnds) {
     serve();
     // A run the program never answers: "not ready" once the answer limit has passed.
