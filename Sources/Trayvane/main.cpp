@@ -37,6 +37,7 @@
 #include "Platform/Simulated/Scenario.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Trayvane/App/EntryPoint.h"
+#include "Trayvane/App/PaintingThreads.h"
 #include "Trayvane/App/PanelsComponent.h"
 #include "Trayvane/App/QtTranslations.h"
 #include "Trayvane/App/SignalPipe.h"
@@ -336,6 +337,8 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
         platform::ProcessLauncher::ownProgram(static_cast<int>(arguments.kept.size()), arguments.kept.data());
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pellacor");
+    // Made now, while descriptors are there for their wake-ups.
+    app::PaintingThreads::keep();
     // Qt's own words (the file dialogs', the standard buttons') in the program's language.
     if (!app::QtTranslations::useProgramLanguage()) {
         std::fprintf(stderr,
