@@ -417,7 +417,7 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
 // may end it. Before any thread; the programs it starts get both back.
 void setUpProcess() {
     if (const int error = platform::ProcessSetUp::ignoreBrokenPipes(); error != 0) {
-        std::fprintf(stderr, "pellacor: SIGPIPE を無視にできません（%s）\n", std::strerror(error));
+        std::fprintf(stderr, "pellacor: SIGPIPE を無視できません（%s）\n", std::strerror(error));
     }
     if (const int error = platform::ProcessSetUp::raiseDescriptorLimit(); error != 0) {
         std::fprintf(stderr, "pellacor: 開けるファイルの数の上限を上げられません（%s）\n",
