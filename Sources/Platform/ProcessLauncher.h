@@ -33,7 +33,9 @@ public:
     const std::vector<std::string>& arguments() const { return arguments_; }
 
     // Starts one new process with this process's environment; it gets no
-    // blocked signals and the default handling of every signal this one catches.
+    // blocked signals, the default handling of every signal this one catches
+    // or ignores, and the descriptor limit this one started with
+    // (ProcessSetUp).
     Result start() const;
 
 private:

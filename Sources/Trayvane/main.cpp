@@ -33,9 +33,11 @@
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "MenuBarSystem/Support/MainQueue.h"
 #include "Platform/ProcessLauncher.h"
+#include "Platform/ProcessSetUp.h"
 #include "Platform/Simulated/Scenario.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Trayvane/App/EntryPoint.h"
+#include "Trayvane/App/PaintingThreads.h"
 #include "Trayvane/App/PanelsComponent.h"
 #include "Trayvane/App/QtTranslations.h"
 #include "Trayvane/App/SignalPipe.h"
@@ -54,6 +56,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -334,6 +337,8 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
         platform::ProcessLauncher::ownProgram(static_cast<int>(arguments.kept.size()), arguments.kept.data());
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pellacor");
+    // Made now, while descriptors are there for their wake-ups.
+    app::PaintingThreads::keep();
     // Qt's own words (the file dialogs', the standard buttons') in the program's language.
     if (!app::QtTranslations::useProgramLanguage()) {
         std::fprintf(stderr,
@@ -407,10 +412,25 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
     return status;
 }
 
+// Other processes reach the program, so it can run short of descriptors, and
+// its output may go into a pipe that closes (`pellacor 2>&1 | head`): neither
+// may end it. Before any thread; the programs it starts get both back.
+void setUpProcess() {
+    if (const int error = platform::ProcessSetUp::ignoreBrokenPipes(); error != 0) {
+        std::fprintf(stderr, "pellacor: SIGPIPE を無視できません（%s）\n", std::strerror(error));
+    }
+    if (const int error = platform::ProcessSetUp::raiseDescriptorLimit(); error != 0) {
+        std::fprintf(stderr, "pellacor: 開けるファイルの数の上限を上げられません（%s）\n",
+                     std::strerror(error));
+    }
+}
+
 } // namespace
 
-// The steps: libcurl's set-up, the arguments, the instance, the desktop, the program.
+// The steps: the process's own set-up, libcurl's, the arguments, the
+// instance, the desktop, the program.
 int main(int argc, char** argv) {
+    setUpProcess();
     // libcurl's process-wide set-up must come before any thread, the update
     // check's queue among them; without it the check asks nothing.
     if (!app::UpdateChecker::setUpNetworking()) {

@@ -2,16 +2,19 @@
 
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/OffscreenApplication.h"
+#include "Platform/ProcessSetUp.h"
 #include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 
 #include <QCoreApplication>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -111,7 +114,20 @@ TEST(DesktopUrlOpenerTest, TheDesktopsHandlerIsXdgOpenAndItsFailureIsAFailure) {
          "printf '%s\\n' \"$1\" >\"$(dirname \"$0\")/handed\"\n"
          "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n",
          false},
+        // The program raised its descriptor limit and ignores SIGPIPE (as it
+        // does at start): the handler gets both back as the program found them.
+        {"gets the program's limits back",
+         "printf '%s\\n' \"$1\" >\"$(dirname \"$0\")/handed\"\n"
+         "ulimit -Sn >\"$(dirname \"$0\")/limit\"\n"
+         "grep '^SigIgn:' /proc/self/status >>\"$(dirname \"$0\")/limit\"\n",
+         true},
     };
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    const rlimit usual{std::min<rlim_t>(256, original.rlim_max), original.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    ASSERT_EQ(platform::ProcessSetUp::raiseDescriptorLimit(), 0);
+    ASSERT_EQ(platform::ProcessSetUp::ignoreBrokenPipes(), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto script = bin.write("xdg-open", "#!/bin/sh\n" + c.script);
@@ -131,6 +147,12 @@ TEST(DesktopUrlOpenerTest, TheDesktopsHandlerIsXdgOpenAndItsFailureIsAFailure) {
                   "mailto:feedback@pellacor.app?subject=Pellacor%201.0\n");
     }
     ::setenv("PATH", oldPath.c_str(), 1);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    const auto limits = pellacor::testing::TempDir::read(bin / "limit");
+    EXPECT_TRUE(limits.starts_with(std::to_string(usual.rlim_cur) + "\n")) << limits;
+    ASSERT_NE(limits.find("SigIgn:"), std::string::npos) << limits;
+    const auto ignored = std::stoull(limits.substr(limits.find(':') + 1), nullptr, 16);
+    EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << limits;
 }
 
 } // namespace PELLACOR_TEST_FILE

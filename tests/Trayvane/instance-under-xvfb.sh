@@ -14,9 +14,11 @@
 #   4. a client that sends 10 MB, and one that never finishes its message, do
 #      not keep the program from answering `pellacor-shortcuts run collapse`;
 #   5. started again under a newer system version (paused for it), with a
-#      URL, while another user's folder (with a file in it) stands at the
-#      socket's path, left there while the folder was open: the folder is
-#      moved aside and named, the program starts and runs its URL; then
+#      URL, while another user's folders (with a file in each) stand at the
+#      socket's and the lock's paths, and their empty files under every
+#      numbered name beside the socket, left there while the folder was open:
+#      the folders are moved aside (the socket's under a name nobody could
+#      have guessed) and named, the program starts and runs its URL; then
 #      `pellacor-shortcuts run resume` prints the problem's text and exits 1.
 # What the desktop shows is read from the demo desktop's report (SIGUSR2).
 # Run through the subreaper tool, the script finds any pellacor that a second
@@ -158,21 +160,31 @@ EOF
   stop
 
   # 5. Paused for a new system version: the shortcut's resume is refused.
-  # Before it, another user left a folder where the socket goes, while the
-  # folder was open to others (root gives it to uid 65534).
+  # Before it, another user left a folder where the socket goes and one where
+  # the lock goes, and empty files under every numbered name the socket's
+  # would be moved aside to, while the folder was open to others (root gives
+  # them to uid 65534).
   folder="$XDG_RUNTIME_DIR/pellacor"
   if [ "$(id -u)" -eq 0 ]; then
     mkdir "$folder/instance.sock"
     echo kept >"$folder/instance.sock/theirs"
-    chown -R 65534:65534 "$folder/instance.sock"
+    rm -f "$folder/instance.lock"
+    mkdir "$folder/instance.lock"
+    echo kept >"$folder/instance.lock/theirs"
+    for n in $(seq 1 100); do : >"$folder/instance.sock.moved-$n"; done
+    chown -R 65534:65534 "$folder/instance.sock" "$folder/instance.lock" "$folder"/instance.sock.moved-*
     chmod 0777 "$folder"
   fi
   start newer --scenario "$work/newer.json" 'pellacor://collapse'
   waits_for "everything shown while paused" everything
   appears "] default: 外から（URL）：しまう"
   if [ "$(id -u)" -eq 0 ]; then
-    appears "instance.sock にほかの利用者（uid 65534）のフォルダがあったので、instance.sock.moved-1 にどけました"
-    [ "$(cat "$folder/instance.sock.moved-1/theirs")" = kept ] || fail "the other user's folder was not kept as it was"
+    appears "instance.lock にほかの利用者（uid 65534）のフォルダがあったので、instance.lock.moved-1 にどけました"
+    [ "$(cat "$folder/instance.lock.moved-1/theirs")" = kept ] || fail "the other user's folder at the lock's path was not kept as it was"
+    moved=$(grep -oE "instance.sock にほかの利用者（uid 65534）のフォルダがあったので、instance.sock.moved-[0-9a-f]{16} にどけました" "$err") ||
+      fail "the other user's folder at the socket's path was not moved aside under a fresh name"
+    aside=$(grep -oE "instance.sock.moved-[0-9a-f]{16}" <<<"$moved")
+    [ "$(cat "$folder/$aside/theirs")" = kept ] || fail "the other user's folder was not kept as it was"
     [ "$(stat -c %a "$folder")" = 700 ] || fail "the socket's folder was left open to others"
   fi
   status=0

@@ -2,6 +2,7 @@
 
 #include "Concurrency/TaskHandle.h"
 #include "MenuBarCore/Support/Log.h"
+#include "Platform/ProcessSetUp.h"
 
 #include <QDesktopServices>
 #include <QProcess>
@@ -66,6 +67,9 @@ DesktopUrlOpener::Launch DesktopUrlOpener::process(QString handler) {
         child->setStandardInputFile(QProcess::nullDevice());
         child->setStandardOutputFile(QProcess::nullDevice());
         child->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The handler gets the descriptor limit the program started with (Qt
+        // gives it SIGPIPE's default handling back itself).
+        child->setChildProcessModifier([] { platform::ProcessSetUp::restoreDescriptorLimit(); });
         auto end = std::make_shared<Ended>(std::move(ended));
         QObject::connect(child, &QProcess::finished, child,
                          [child, end](int status, QProcess::ExitStatus how) {

@@ -73,22 +73,4 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
     return problem;
 }
 
-std::optional<std::string> InstanceAddress::distrust(const std::filesystem::path& path, int fd) {
-    struct stat facts {};
-    if (::fstat(fd, &facts) != 0) {
-        return fmt::format("{} を調べられません（{}）", path.string(), std::strerror(errno));
-    }
-    if (!S_ISREG(facts.st_mode)) {
-        return path.string() + " はファイルではありません";
-    }
-    if (facts.st_uid != ::geteuid()) {
-        return fmt::format("{} はほかの利用者（uid {}）のものです", path.string(), facts.st_uid);
-    }
-    if ((facts.st_mode & 077) != 0) {
-        return fmt::format("{} はほかの利用者にも開いています（モード {:04o}）", path.string(),
-                           facts.st_mode & 07777);
-    }
-    return std::nullopt;
-}
-
 } // namespace pellacor::app

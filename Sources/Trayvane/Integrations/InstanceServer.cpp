@@ -6,16 +6,21 @@
 #include <QSocketNotifier>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <optional>
 #include <poll.h>
+#include <string_view>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace pellacor::app {
@@ -80,13 +85,61 @@ bool renamedAside(const std::filesystem::path& from, const std::filesystem::path
         return false;
     }
     // A file system that cannot promise it: the folder is this user's alone
-    // and the lock is held, so nobody makes `to` in between.
+    // and this process holds the path (the lock, or the folder's own lock
+    // while it clears the lock's path), so nobody makes `to` in between.
     struct stat facts {};
     if (::lstat(to.c_str(), &facts) == 0) {
         errno = EEXIST;
         return false;
     }
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// A name nobody could have guessed, and made, beforehand.
+std::string unguessable() {
+    std::uint64_t bits = 0;
+    if (::getrandom(&bits, sizeof(bits), 0) != static_cast<ssize_t>(sizeof(bits))) {
+        // No chance to draw from: the name is still new, and taken exclusively.
+        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+               (static_cast<std::uint64_t>(::getpid()) << 40U);
+    }
+    return fmt::format("{:016x}", bits);
+}
+
+// Moves `found`, which stands at `path` where the program places its `what`,
+// aside within the folder, unchanged: to "NAME.moved-N", the first N free up
+// to 100, else to a name nobody could have guessed (another user may have
+// taken every numbered one while the folder was open). Logs what it was and
+// where it went; the reason when it cannot.
+std::optional<std::string> moveAside(const std::filesystem::path& path, const std::string& found,
+                                     std::string_view what) {
+    const auto movedTo = [&](const std::string& suffix) {
+        auto aside = path;
+        aside += ".moved-" + suffix;
+        if (!renamedAside(path, aside)) {
+            return false;
+        }
+        core::Log::app().notice("{}を置く {} に{}があったので、{} にどけました", what, path.string(), found,
+                                aside.filename().string());
+        return true;
+    };
+    for (int n = 1; n <= 100; ++n) {
+        if (movedTo(std::to_string(n))) {
+            return std::nullopt;
+        }
+        if (errno != EEXIST) {
+            return failure(path.string() + " にある" + found + "をどけられません");
+        }
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        if (movedTo(unguessable())) {
+            return std::nullopt;
+        }
+        if (errno != EEXIST) {
+            break;
+        }
+    }
+    return failure(path.string() + " にある" + found + "をどけられません");
 }
 
 // Clears the socket's path for a new socket (see `claim`); the reason when it
@@ -104,19 +157,94 @@ std::optional<std::string> clearSocketPath(const std::filesystem::path& path) {
     }
     // Not the program's to remove, and a folder of another user cannot be
     // emptied: it goes aside, where it stays as it was.
-    for (int n = 1; n <= 100; ++n) {
-        auto aside = path;
-        aside += ".moved-" + std::to_string(n);
-        if (renamedAside(path, aside)) {
-            core::Log::app().notice("ソケットを置く {} に{}があったので、{} にどけました", path.string(),
-                                    described(facts), aside.filename().string());
-            return std::nullopt;
+    return moveAside(path, described(facts), "ソケット");
+}
+
+// What stands at the lock's path: the lock file, opened (made when missing);
+// else what stands there instead, as a line names it; else why it could not
+// be looked at.
+struct LockLook {
+    int fd = -1;
+    std::optional<std::string> standing;
+    std::optional<std::string> problem;
+};
+
+LockLook lookAtLock(const std::filesystem::path& path) {
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0600);
+    struct stat facts {};
+    if (fd < 0) {
+        // A link, a folder, a socket, another user's file closed to this one.
+        const int error = errno;
+        const bool inTheWay = error == ELOOP || error == EISDIR || error == ENXIO || error == EACCES ||
+                              error == EPERM || error == ENODEV || error == ETXTBSY || error == EOPNOTSUPP;
+        if (inTheWay && ::lstat(path.c_str(), &facts) == 0) {
+            return {-1, described(facts), std::nullopt};
         }
-        if (errno != EEXIST) {
-            break;
-        }
+        errno = error;
+        return {-1, std::nullopt, failure(path.string() + " を開けません")};
     }
-    return failure(path.string() + " にある" + described(facts) + "をどけられません");
+    std::optional<std::string> standing;
+    if (::fstat(fd, &facts) != 0) {
+        const auto problem = failure(path.string() + " を調べられません");
+        ::close(fd);
+        return {-1, std::nullopt, problem};
+    }
+    // Anyone who could open it may have, and may hold its lock for ever.
+    if (!S_ISREG(facts.st_mode) || facts.st_uid != ::geteuid()) {
+        standing = described(facts);
+    } else if ((facts.st_mode & 077) != 0) {
+        standing = fmt::format("ほかの利用者にも開いているファイル（モード {:04o}）", facts.st_mode & 07777);
+    }
+    if (standing) {
+        ::close(fd);
+        return {-1, standing, std::nullopt};
+    }
+    return {fd, std::nullopt, std::nullopt};
+}
+
+using LockFile = std::variant<int, InstanceServer::Taken, std::string>;
+
+LockFile lockFileOf(LockLook look, const std::filesystem::path& path) {
+    if (look.problem) {
+        return std::move(*look.problem);
+    }
+    if (look.standing) {
+        return path.string() + " にロックのファイルを置けません（" + *look.standing + "があります）";
+    }
+    return look.fd;
+}
+
+// The lock file in `folder`, opened. Whatever else stands at its path (left
+// while the folder was open to others, a lock another user may hold for ever
+// among them) goes aside, as at the socket's path. Only one process at a time
+// may do that, holding the folder's own lock, and it looks again under it:
+// two that found the same thing could otherwise each move aside the lock the
+// other had just made, and each hold one. `Taken` while another holds it.
+LockFile takeLockFile(const std::filesystem::path& folder) {
+    const auto path = InstanceAddress::lockPath(folder);
+    auto look = lookAtLock(path);
+    if (!look.standing) {
+        return lockFileOf(std::move(look), path);
+    }
+    const int guard = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (guard < 0) {
+        return failure(folder.string() + " を開けません");
+    }
+    LockFile taken = InstanceServer::Taken{};
+    if (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK) {
+            taken = failure(folder.string() + " をロックできません");
+        }
+    } else if (look = lookAtLock(path); !look.standing) {
+        taken = lockFileOf(std::move(look), path);
+    } else if (auto problem = moveAside(path, *look.standing, "ロック")) {
+        taken = std::move(*problem);
+    } else {
+        taken = lockFileOf(lookAtLock(path), path);
+    }
+    ::close(guard);
+    return taken;
 }
 
 std::variant<uid_t, std::error_code> peerCredentials(int fd) {
@@ -140,24 +268,18 @@ InstanceServer::InstanceServer(Options options)
     : options_(std::move(options)), socketPath_(InstanceAddress::socketPath(options_.folder)) {}
 
 InstanceServer::Claim InstanceServer::claim(Options options) {
-    static constexpr const char* removeToStart = "消してから起動してください";
     std::shared_ptr<InstanceServer> server(new InstanceServer(std::move(options)));
     const auto lockPath = InstanceAddress::lockPath(server->options_.folder);
     // The lock decides between two processes that start together: only its
-    // holder may remove an old socket and listen. A lock file someone else
-    // may hold open is refused, not removed: removing it could let two
-    // programs hold a lock at once.
-    server->lockFd_ =
-        ::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
-    if (server->lockFd_ < 0) {
-        if (errno == ELOOP) {
-            return lockPath.string() + " はリンクです。" + removeToStart;
-        }
-        return failure(lockPath.string() + " を開けません");
+    // holder may remove an old socket and listen.
+    auto lock = takeLockFile(server->options_.folder);
+    if (std::holds_alternative<Taken>(lock)) {
+        return Taken{};
     }
-    if (const auto problem = InstanceAddress::distrust(lockPath, server->lockFd_)) {
-        return *problem + "。" + removeToStart;
+    if (auto* problem = std::get_if<std::string>(&lock)) {
+        return std::move(*problem);
     }
+    server->lockFd_ = std::get<int>(lock);
     if (::flock(server->lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return Taken{};
@@ -481,11 +603,16 @@ void InstanceServer::drop(std::uint64_t id) {
         return;
     }
     executor_->cancelTimer(found->second->deadline);
-    // Destroyed on a later turn: this may run inside the notifier's own signal.
     auto connection = std::move(found->second);
     connections_.erase(found);
+    // The descriptor goes back at once: a churn of callers faster than the
+    // event loop turns would otherwise run the process out of descriptors.
+    // Only the notifier waits for a later turn, as this may run inside its
+    // own signal; switched off, it watches nothing meanwhile.
     connection->notifier->setEnabled(false);
     ::shutdown(connection->fd, SHUT_RDWR);
+    ::close(connection->fd);
+    connection->fd = -1;
     executor_->post([gone = std::shared_ptr<Connection>(std::move(connection))] {});
 }
 

@@ -69,11 +69,13 @@ public:
     // left by a program that ended without removing it, and is removed;
     // anything else (another user's socket or folder, left while the folder
     // was open, a file, a link) is moved aside within the folder, to
-    // "instance.sock.moved-N", with a log line that names what it was. `Taken`
-    // when another process holds the lock; the reason, with the path, when
-    // the lock file is not the user's alone (InstanceAddress::distrust) or
-    // listening fails. Needs no event loop: connections wait in the socket's
-    // queue until `start`.
+    // "instance.sock.moved-N" (the first N free up to 100, else a name nobody
+    // could have guessed), with a log line that names what it was. So is
+    // whatever stands at the lock's path but a lock file of the user's alone
+    // (another user's, one open to others, a folder, a link, a pipe). `Taken`
+    // when another process holds the lock, or is clearing its path; the
+    // reason, with the path, when listening fails. Needs no event loop:
+    // connections wait in the socket's queue until `start`.
     static Claim claim(Options options);
     // Serves the connections from now on, on the executor's thread; once.
     void start(concurrency::MainExecutor& executor, Handler handler);

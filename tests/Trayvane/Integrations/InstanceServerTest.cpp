@@ -27,6 +27,7 @@
 #include <iostream>
 #include <optional>
 #include <poll.h>
+#include <regex>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -537,6 +538,44 @@ TEST_F(InstanceServerTest, PeersThatHungUpGiveTheirSlotsToTheCallersAfterThem) {
     EXPECT_TRUE(pump([&] { return server->openConnections() == 0; }));
 }
 
+// How many descriptors this process has open.
+std::size_t openDescriptors() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+TEST_F(InstanceServerTest, AClosedConnectionGivesItsDescriptorBackAtOnce) {
+    serve();
+    const auto before = openDescriptors();
+    // Answered, gone without a word, refused as no request: each closed by the
+    // server within the turns of the event loop alone, before the executor
+    // runs anything posted meanwhile.
+    {
+        RawClient answered(server->socketPath());
+        RawClient silent(server->socketPath());
+        RawClient junk(server->socketPath());
+        answered.send(InstanceRequest::run(ExternalCommand::Case::collapse).encoded() + "\n");
+        junk.send("no request\n");
+        const auto end = std::chrono::steady_clock::now() + 3s;
+        while (std::chrono::steady_clock::now() < end && (answered.receive() || junk.receive())) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        }
+        ASSERT_EQ(answered.reply(), InstanceReply::done());
+        ASSERT_EQ(junk.reply(), InstanceReply::refusal());
+    }
+    const auto end = std::chrono::steady_clock::now() + 3s;
+    while (std::chrono::steady_clock::now() < end && server->openConnections() > 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    ASSERT_EQ(server->openConnections(), 0U);
+    EXPECT_EQ(openDescriptors(), before);
+    executor.runUntilIdle();
+    EXPECT_EQ(openDescriptors(), before);
+}
+
 TEST_F(InstanceServerTest, ARequestBeingAnsweredHasADeadlineAndAnAnswerEvenWhenItsTaskEnds) {
     serve();
     // A run the program never answers: "not ready" once the answer limit has passed.
@@ -594,50 +633,176 @@ TEST_F(InstanceServerTest, ListeningLeavesTheProcesssUmaskAlone) {
     EXPECT_FALSE(changed) << "the umask changed while the socket was bound";
 }
 
-TEST_F(InstanceServerTest, ALockFileThatIsNotTheUsersAloneIsRefusedWithItsPathAndWhy) {
-    const auto lock = InstanceAddress::lockPath(folder).string();
-    InstanceServer::Options options;
-    options.folder = folder;
+TEST_F(InstanceServerTest, WhateverElseStandsAtTheLocksPathIsMovedAsideAndNamed) {
+    const auto lock = InstanceAddress::lockPath(folder);
+    const auto aside = folder / "instance.lock.moved-1";
+    const auto giveAway = [](const std::filesystem::path& path) {
+        [[maybe_unused]] const int changed = ::lchown(path.c_str(), 65534, 65534);
+    };
+    // Whoever opened a lock file open to others may hold its lock for ever.
+    int heldByAnother = -1;
     struct Case {
         const char* name;
         std::function<void()> make;
-        std::string problem;
+        std::string found;
         bool needsRoot = false;
     };
     const std::vector<Case> cases = {
-        // Anyone may have opened it, and may hold it still.
-        {"open to others",
+        {"open to others and locked by another",
          [&] {
              ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0644));
              ::chmod(lock.c_str(), 0644);
+             heldByAnother = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+             ::flock(heldByAnother, LOCK_EX);
          },
-         lock + " はほかの利用者にも開いています（モード 0644）。消してから起動してください"},
-        {"a link", [&] { std::filesystem::create_symlink(dir / "elsewhere", lock); },
-         lock + " はリンクです。消してから起動してください"},
-        {"a pipe", [&] { ::mkfifo(lock.c_str(), 0600); },
-         lock + " はファイルではありません。消してから起動してください"},
-        {"another user's",
+         "ほかの利用者にも開いているファイル（モード 0644）"},
+        {"a link", [&] { std::filesystem::create_symlink(dir / "elsewhere", lock); }, "リンク"},
+        {"a pipe", [&] { ::mkfifo(lock.c_str(), 0600); }, "名前付きパイプ"},
+        {"a folder with something in it", [&] { dir.write("run/pellacor/instance.lock/mine", "kept"); },
+         "フォルダ"},
+        {"a socket", [&] { EXPECT_TRUE(leaveSocketAt(lock)); }, "ソケット"},
+        {"another user's file",
          [&] {
              ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600));
-             [[maybe_unused]] const int changed = ::chown(lock.c_str(), 65534, 65534);
+             giveAway(lock);
          },
-         lock + " はほかの利用者（uid 65534）のものです。消してから起動してください", true},
+         "ほかの利用者（uid 65534）のファイル", true},
+        {"another user's folder with something in it",
+         [&] {
+             dir.write("run/pellacor/instance.lock/theirs", "kept");
+             giveAway(lock / "theirs");
+             giveAway(lock);
+         },
+         "ほかの利用者（uid 65534）のフォルダ", true},
     };
     for (const auto& c : cases) {
         if (!runsHere(c.name, c.needsRoot)) {
             continue;
         }
-        c.make();
-        const auto claim = InstanceServer::claim(options);
-        const auto* problem = std::get_if<std::string>(&claim);
-        ASSERT_TRUE(problem) << c.name;
-        EXPECT_EQ(*problem, c.problem) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(InstanceAddress::socketPath(folder))) << c.name;
+        log.clear();
+        // The lock file the case before left.
         std::filesystem::remove(lock);
+        c.make();
+        struct stat before {};
+        ASSERT_EQ(::lstat(lock.c_str(), &before), 0) << c.name;
+        serve();
+        ASSERT_TRUE(server) << c.name << ": the program could not start";
+        EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done())
+            << c.name;
+        EXPECT_EQ(log.matching("どけました").size(), 1U) << c.name;
+        EXPECT_TRUE(logged("ロックを置く " + lock.string() + " に" + c.found +
+                           "があったので、instance.lock.moved-1 にどけました"))
+            << c.name;
+        // Moved as it was; the lock in its place is the user's alone.
+        struct stat after {};
+        ASSERT_EQ(::lstat(aside.c_str(), &after), 0) << c.name;
+        EXPECT_EQ(after.st_ino, before.st_ino) << c.name;
+        struct stat made {};
+        ASSERT_EQ(::lstat(lock.c_str(), &made), 0) << c.name;
+        EXPECT_TRUE(S_ISREG(made.st_mode) && made.st_uid == ::geteuid() && (made.st_mode & 0777) == 0600)
+            << c.name;
+        // A second program finds the lock taken.
+        InstanceServer::Options options;
+        options.folder = folder;
+        EXPECT_TRUE(std::holds_alternative<InstanceServer::Taken>(InstanceServer::claim(options))) << c.name;
+        server.reset();
+        if (heldByAnother >= 0) {
+            ::close(heldByAnother);
+            heldByAnother = -1;
+        }
+        std::filesystem::remove_all(aside);
+        handled.clear();
     }
-    // The user's own, left by a program that ended: taken again.
-    ::close(::open(lock.c_str(), O_CREAT | O_WRONLY, 0600));
-    EXPECT_TRUE(std::holds_alternative<std::shared_ptr<InstanceServer>>(InstanceServer::claim(options)));
+    // The user's own, left by a program that ended: taken again, as it is.
+    log.clear();
+    serve();
+    EXPECT_FALSE(logged("どけました"));
+}
+
+// While another program that is starting clears the lock's path (holding
+// the folder's own lock), this one leaves the path alone and counts the
+// address as taken; a lock file fit to use needs no such turn.
+TEST_F(InstanceServerTest, OneProgramAtATimeClearsTheLocksPath) {
+    const auto lock = InstanceAddress::lockPath(folder);
+    InstanceServer::Options options;
+    options.folder = folder;
+    const int clearing = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(clearing, LOCK_EX), 0);
+    ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0);
+    EXPECT_TRUE(std::holds_alternative<InstanceServer::Taken>(InstanceServer::claim(options)));
+    struct stat facts {};
+    ASSERT_EQ(::lstat(lock.c_str(), &facts), 0);
+    EXPECT_TRUE(S_ISFIFO(facts.st_mode)) << "moved while another was clearing the path";
+    EXPECT_FALSE(std::filesystem::exists(folder / "instance.lock.moved-1"));
+    ::close(clearing);
+    serve();
+    EXPECT_TRUE(logged("instance.lock.moved-1 にどけました"));
+    server.reset();
+
+    const int clearingAgain = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(clearingAgain, LOCK_EX), 0);
+    serve();
+    EXPECT_TRUE(server);
+    ::close(clearingAgain);
+}
+
+// Several programs starting at once, with something at the lock's path that
+// each must move aside: exactly one of them becomes the instance, every time.
+TEST_F(InstanceServerTest, ProgramsStartingTogetherOverAStrangeLockMakeOneInstance) {
+    constexpr int starters = 6;
+    const auto lock = InstanceAddress::lockPath(folder);
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0) << round;
+        int go[2];
+        int results[2];
+        int done[2];
+        ASSERT_EQ(::pipe2(go, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(results, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(done, O_CLOEXEC), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < starters; ++i) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(go[1]);
+                ::close(results[0]);
+                ::close(done[1]);
+                char byte = 0;
+                // All at once: "go" closes for every one of them together.
+                (void)!::read(go[0], &byte, 1);
+                InstanceServer::Options options;
+                options.folder = folder;
+                const auto claim = InstanceServer::claim(options);
+                const char result = std::holds_alternative<std::shared_ptr<InstanceServer>>(claim) ? 'W'
+                                    : std::holds_alternative<InstanceServer::Taken>(claim)         ? 'T'
+                                                                                                   : 'E';
+                (void)!::write(results[1], &result, 1);
+                // The winner holds the lock until every one has answered.
+                (void)!::read(done[0], &byte, 1);
+                ::_exit(0);
+            }
+            children.push_back(child);
+        }
+        ::close(results[1]);
+        ::close(done[0]);
+        ::close(go[0]);
+        ::close(go[1]);
+        std::string answers;
+        char result = 0;
+        while (answers.size() < children.size() && ::read(results[0], &result, 1) == 1) {
+            answers += result;
+        }
+        ::close(results[0]);
+        ::close(done[1]);
+        for (const pid_t child : children) {
+            ::waitpid(child, nullptr, 0);
+        }
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), 'W'), 1) << "round " << round << ": " << answers;
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), 'E'), 0) << "round " << round << ": " << answers;
+        std::filesystem::remove(lock);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            std::filesystem::remove_all(entry.path());
+        }
+    }
 }
 
 TEST_F(InstanceServerTest, AnotherUsersListenerHearsNothingAndTheProgramTakesTheSocket) {
@@ -661,23 +826,20 @@ TEST_F(InstanceServerTest, AnotherUsersListenerHearsNothingAndTheProgramTakesThe
               InstanceClient::Result(InstanceClient::Failure::stranger));
     EXPECT_FALSE(InstanceClient::isListening(socket));
 
-    // The folder is closed again; the other user's lock is refused at once,
-    // with its path and why.
+    // The folder is closed again; the other user's lock, which they hold,
+    // and their socket go aside, and the program listens in their place.
     ASSERT_EQ(InstanceAddress::prepare(folder), std::nullopt);
     struct stat facts {};
     ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700U);
-    InstanceServer::Options options;
-    options.folder = folder;
-    const auto claim = InstanceServer::claim(options);
-    ASSERT_TRUE(std::holds_alternative<std::string>(claim));
-    EXPECT_EQ(std::get<std::string>(claim),
-              InstanceAddress::lockPath(folder).string() +
-                  " はほかの利用者（uid 65534）のものです。消してから起動してください");
-
-    // Once it is gone, the program replaces the other user's socket with its own.
-    std::filesystem::remove(InstanceAddress::lockPath(folder));
     serve();
+    ASSERT_TRUE(server) << "the program could not start";
+    EXPECT_TRUE(
+        logged("ロックを置く " + InstanceAddress::lockPath(folder).string() +
+               " にほかの利用者（uid 65534）のファイルがあったので、instance.lock.moved-1 にどけました"));
+    EXPECT_TRUE(
+        logged("ソケットを置く " + socket.string() +
+               " にほかの利用者（uid 65534）のソケットがあったので、instance.sock.moved-1 にどけました"));
     EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
     EXPECT_EQ(stranger.stop(), 0U) << "the other user was sent something";
 }
@@ -771,6 +933,68 @@ TEST_F(InstanceServerTest, WhateverElseStandsAtTheSocketsPathIsMovedAsideAndName
     serve();
     EXPECT_FALSE(logged("どけました"));
     EXPECT_FALSE(std::filesystem::exists(folder / "instance.sock.moved-3"));
+}
+
+// Another user took every numbered name beside the socket and the lock while
+// the folder was open (empty files will do): what stands at the two paths
+// goes aside all the same, under a name nobody could have guessed, new each
+// time.
+TEST_F(InstanceServerTest, WithTheNumberedNamesTakenThingsGoAsideUnderANameNobodyCouldGuess) {
+    const bool root = ::geteuid() == 0;
+    const auto socket = InstanceAddress::socketPath(folder);
+    const auto lock = InstanceAddress::lockPath(folder);
+    for (const char* name : {"instance.sock.moved-", "instance.lock.moved-"}) {
+        for (int n = 1; n <= 100; ++n) {
+            const auto taken = folder / (name + std::to_string(n));
+            ::close(::open(taken.c_str(), O_CREAT | O_WRONLY, 0644));
+            if (root) {
+                [[maybe_unused]] const int changed = ::chown(taken.c_str(), 65534, 65534);
+            }
+        }
+    }
+    const auto unguessed = [&](const std::filesystem::path& path) -> std::vector<std::string> {
+        std::vector<std::string> found;
+        const std::regex fresh(path.filename().string() + R"(\.moved-[0-9a-f]{16})");
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (std::regex_match(entry.path().filename().string(), fresh)) {
+                found.push_back(entry.path().filename().string());
+            }
+        }
+        return found;
+    };
+    std::vector<std::string> names;
+    for (int run = 0; run < 2; ++run) {
+        log.clear();
+        dir.write("run/pellacor/instance.sock/kept", "kept");
+        ::mkfifo(lock.c_str(), 0600);
+        serve();
+        ASSERT_TRUE(server) << "run " << run << ": the program could not start";
+        EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
+        const auto socketsAside = unguessed(socket);
+        const auto locksAside = unguessed(lock);
+        ASSERT_EQ(socketsAside.size(), run + 1U);
+        ASSERT_EQ(locksAside.size(), run + 1U);
+        for (const auto& aside : socketsAside) {
+            if (std::find(names.begin(), names.end(), aside) == names.end()) {
+                names.push_back(aside);
+                EXPECT_TRUE(logged("ソケットを置く " + socket.string() + " にフォルダがあったので、" + aside +
+                                   " にどけました"));
+                EXPECT_EQ(pellacor::testing::TempDir::read(folder / aside / "kept"), "kept");
+            }
+        }
+        for (const auto& aside : locksAside) {
+            if (std::find(names.begin(), names.end(), aside) == names.end()) {
+                names.push_back(aside);
+                EXPECT_TRUE(logged("ロックを置く " + lock.string() + " に名前付きパイプがあったので、" +
+                                   aside + " にどけました"));
+            }
+        }
+        server.reset();
+        std::filesystem::remove(lock);
+    }
+    EXPECT_EQ(names.size(), 4U) << "a name came twice";
+    // The numbered ones are as they were.
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "instance.sock.moved-100"));
 }
 
 TEST_F(InstanceServerTest, ACallerFindingAnotherUsersFolderAtThePathFindsNoProgramThere) {

@@ -1,0 +1,28 @@
+#pragma once
+
+namespace pellacor::platform {
+
+// What the process sets for itself as it starts, before any thread, and what
+// the programs it starts get back. A program that other processes reach can
+// run short of descriptors, and one whose output goes into a pipe can find the
+// pipe closed; neither may end it.
+struct ProcessSetUp {
+    ProcessSetUp() = delete;
+
+    // A write to a pipe or socket nobody reads any more fails (EPIPE) instead
+    // of ending the process. 0, or the system's error number.
+    static int ignoreBrokenPipes();
+
+    // Raises the soft limit on open descriptors to the hard one and keeps the
+    // limit found, which the programs this process starts get back: many
+    // expect the usual one, as select() cannot watch a descriptor above 1023.
+    // 0, or the system's error number.
+    static int raiseDescriptorLimit();
+
+    // In a new process between fork and exec: the soft limit this process
+    // started with (nothing when it was never raised). Makes system calls
+    // only, so it may run in the child of a process with threads.
+    static void restoreDescriptorLimit() noexcept;
+};
+
+} // namespace pellacor::platform

@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The real pellacor under Xvfb, run out of descriptors (the test lowers its
+# soft RLIMIT_NOFILE from outside with prlimit):
+#   1. with room for a few more descriptors, another process of the same user
+#      keeps connecting, some callers asking, some saying nothing, for longer
+#      than the toolkit keeps a drawing thread it no longer uses (30 s);
+#   2. then with no descriptor left at all, the person reveals the bar with a
+#      click, which the program draws (a program that made a new event-loop
+#      thread then could not make its wake-up and was ended by GLib, status
+#      133), and a second pellacor hands it a URL, which waits in the queue;
+#   3. with its descriptors back, the program takes the waiting URL (the
+#      second pellacor ends with 0), says the shortage ended, and ends on
+#      SIGTERM with status 0.
+# Its own descriptor limit, raised at start, is the hard one.
+#   descriptor-shortage-under-xvfb.sh PELLACOR [SANITIZED]
+# Exits 77 (skipped) when xvfb-run, xwininfo, xdotool, prlimit or python3 is
+# missing, or when SANITIZED is 1: the sanitizer build checks objects through
+# a pipe of its own, and with no descriptor left takes every object for a fault.
+set -euo pipefail
+
+hidden_app="com.example.fernlight"
+
+if [ "${1:-}" = "--inside" ]; then
+  binary=$2
+  work=$3
+  # shellcheck source=../xvfb-helpers.sh
+  source "$(dirname "$0")/../xvfb-helpers.sh"
+  collapsed() { restricted && on_bar "$self_app" && ! on_bar "$hidden_app"; }
+  revealed() { restricted && on_bar "$hidden_app"; }
+  churner=""
+  second=""
+  trap 'for p in $churner $second; do kill "$p" 2>/dev/null || true; done' EXIT
+
+  # The program's descriptors: how many, and the lowest number not in use.
+  descriptors() { find "/proc/$pid/fd" -mindepth 1 -maxdepth 1 | wc -l; }
+  lowest_free() {
+    local n=0
+    while [ -e "/proc/$pid/fd/$n" ]; do n=$((n + 1)); done
+    echo "$n"
+  }
+  soft_limit() { prlimit --pid "$pid" --nofile --noheadings --output SOFT | tr -d ' '; }
+  hard_limit() { prlimit --pid "$pid" --nofile --noheadings --output HARD | tr -d ' '; }
+  limit_soft() { prlimit --pid "$pid" --nofile="$1": || fail "prlimit could not set the soft limit to $1"; }
+  still_runs() {
+    local status=0
+    if has_ended "$pid"; then
+      wait "$pid" || status=$?
+      pid=""
+      fail "$1: pellacor ended with status $status"
+    fi
+  }
+
+  start first --scenario "$work/scenario.json"
+  waits_for "collapsed after start-up" collapsed
+  [ "$(soft_limit)" = "$(hard_limit)" ] || fail "the soft descriptor limit $(soft_limit) was not raised to $(hard_limit)"
+  raised=$(soft_limit)
+
+  # 1. A churn of callers, a few descriptors short of the limit.
+  before_churn=$(descriptors)
+  limit_soft $(($(lowest_free) + 4))
+  socket="$XDG_RUNTIME_DIR/pellacor/instance.sock"
+  python3 - "$socket" 35 <<'EOF' &
+import socket, sys, time
+path, seconds = sys.argv[1], float(sys.argv[2])
+ask = b'{"profiles": "suggested"}\n'
+open_ones, n = [], 0
+end = time.monotonic() + seconds
+while time.monotonic() < end:
+    while len(open_ones) < 40:
+        s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        s.setblocking(False)
+        try:
+            s.connect(path)
+        except (BlockingIOError, ConnectionRefusedError, OSError):
+            s.close()
+            break
+        n += 1
+        if n % 2 == 0:
+            try:
+                s.send(ask)
+            except OSError:
+                pass
+        open_ones.append(s)
+    kept = []
+    for s in open_ones:
+        try:
+            if s.recv(65536) == b"":
+                s.close()
+                continue
+        except BlockingIOError:
+            pass
+        except OSError:
+            s.close()
+            continue
+        kept.append(s)
+    open_ones = kept
+    time.sleep(0.02)
+for s in open_ones:
+    s.close()
+EOF
+  churner=$!
+  appears "外からのつなぎを受けられません（Too many open files）"
+  wait "$churner" || fail "the churn of callers failed"
+  churner=""
+  still_runs "after the churn"
+
+  # 2. Not one descriptor left, once the churn's connections are gone.
+  settled() { [ "$(descriptors)" -le "$before_churn" ]; }
+  within "$patience" settled || fail "the program still holds $(descriptors) descriptors, $before_churn before the churn"
+  limit_soft "$(lowest_free)"
+  control_at
+  xdotool mousemove "$x" "$y" click 1
+  waits_for "revealed by a click with no descriptor left" revealed
+  # Drawn by now: a report more is a turn of the event loop more.
+  report
+  still_runs "after drawing the revealed bar"
+  # Its own limits (a reply within 5 s of sending) end it in time.
+  "$binary" 'pellacor://collapse' >"$work/second.out" 2>&1 &
+  second=$!
+  # Connected, its URL waiting in the queue the program cannot take it from.
+  connected() { find "/proc/$second/fd" -mindepth 1 -maxdepth 1 -lname 'socket:*' 2>/dev/null | grep -q .; }
+  within "$patience" connected || fail "the second pellacor never connected"
+  report
+  still_runs "with a caller waiting"
+
+  # 3. Its descriptors back: the waiting URL runs.
+  backs=$(count "外からのつなぎを、また受けられるようになりました")
+  limit_soft "$raised"
+  within "$patience" has_ended "$second" || fail "the second pellacor never ended"
+  status=0
+  wait "$second" || status=$?
+  second=""
+  [ "$status" -eq 0 ] || { cat "$work/second.out"; fail "the second pellacor ended with status $status"; }
+  waits_for "collapsed by the URL handed over once descriptors were back" collapsed
+  appears_again "外からのつなぎを、また受けられるようになりました" "$backs"
+  stops_on_sigterm "after the shortage"
+  exit 0
+fi
+
+binary=$1
+if [ "${2:-0}" = 1 ]; then
+  echo "skipped: the sanitizer build cannot run without descriptors"
+  exit 77
+fi
+# shellcheck source=../xvfb-helpers.sh
+source "$(dirname "$0")/../xvfb-helpers.sh"
+needs xvfb-run xwininfo xdotool prlimit python3
+scratch_folders
+cat >"$work/scenario.json" <<JSON
+{
+  "screens": [{"frame": {"x": 0, "y": 0, "width": 1280, "height": 800}, "menuBarHeight": 32}],
+  "applications": [
+    {"bundleIdentifier": "app.trayvane.pellacor", "processIdentifier": 520, "localizedName": "Pellacor",
+     "bundlePath": "/Applications/Pellacor.app", "activationPolicy": "accessory",
+     "statusItems": [{"identifier": "trv-control", "description": "Pellacor", "width": 28}]},
+    {"bundleIdentifier": "$hidden_app", "processIdentifier": 531, "localizedName": "Fernlight",
+     "bundlePath": "/Applications/Fernlight.app",
+     "icon": {"glyph": "F", "color": "#3f9b5b"},
+     "statusItems": [{"identifier": "fernlight.status", "description": "Fernlight"}]}
+  ]
+}
+JSON
+xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
+echo "run out of descriptors under a churn of callers and again with none left, pellacor drew the revealed bar, took the waiting URL once they were back and ended on SIGTERM with status 0"
