@@ -1124,8 +1124,10 @@ QImage renderSearch(const SearchState& shot) {
 // the panels, keys on the desktop's keyboard, the real folder dialog.
 class RunningProgram {
 public:
-    explicit RunningProgram(bool belowBar) {
+    // With `layoutFolderGranted`, as after the first move that asked for it.
+    explicit RunningProgram(bool belowBar, bool layoutFolderGranted = false) {
         platform::Scenario scenario = platform::Scenario::defaultScenario();
+        scenario.home.menuBarContainerGranted = layoutFolderGranted;
         const std::filesystem::path computer = folder_.path().toStdString();
         scenario.home.folder = computer / "home";
         scenario.root = computer / "disk";
@@ -1189,6 +1191,12 @@ public:
         const auto placed = platform_->desktop()->menuBarItems();
         return std::any_of(placed.begin(), placed.end(),
                            [&](const auto& item) { return item.ownerBundleIdentifier == bundleID; });
+    }
+    // The control item itself, not just an item of the program.
+    bool controlItemOnBar() const {
+        const auto placed = platform_->desktop()->menuBarItems();
+        return std::any_of(placed.begin(), placed.end(),
+                           [](const auto& item) { return item.item.identifier == "trv-control"; });
     }
     bool menuOpenOf(const std::string& bundleID) const {
         const auto app = platform_->desktop()->runningApplication(bundleID);
@@ -1399,6 +1407,52 @@ QImage theBar(const QImage& image) {
     constexpr int height = 40;
     return image.copy(image.width() - width, 0, width, height)
         .scaled(width * 2, height * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// Applications moved to shown one after another on the sections page, beside
+// the notch, the layout folder granted: the sixth leaves the bar no room for
+// the control item, which folds behind the chevron. Hiding goes on and makes
+// room for it, and the bar is drawn once the control item is back on it.
+int renderSixthShownBesideTheNotch(const QString& folder) {
+    RunningProgram program(false, true);
+    if (!program.collapsed()) {
+        return 2;
+    }
+    auto& sections = *program.delegate().settings().sectionsModel();
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    const std::vector<std::string> moved{"com.example.fernlight",    "com.example.murmurtask",
+                                         "com.example.quillowsync",  "com.example.orbitab",
+                                         "com.example.lanternmeter", "com.example.driftkey"};
+    for (const auto& app : moved) {
+        if (!program.controlItemOnBar()) {
+            std::fprintf(stderr, "pellacor-screenshots: the control item folded before the sixth move\n");
+            return 1;
+        }
+        sections.move({app}, core::Section::shown);
+        // The menu bar records the items it shows a while after they show.
+        if (app != moved.back()) {
+            waitFor([] { return false; }, std::chrono::milliseconds(3500));
+        }
+    }
+    if (!waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr,
+                     "pellacor-screenshots: the sixth shown application did not fold the control item\n");
+        return 1;
+    }
+    const auto back = [&] {
+        return program.controlItemOnBar() && coordinator.effectiveState() == core::MenuBarState::collapsed;
+    };
+    if (!waitFor(back, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "pellacor-screenshots: the folded control item did not come back on the bar\n");
+        return 1;
+    }
+    // Some ticks of the notch handling and of the control item's checks.
+    waitFor([] { return false; }, std::chrono::seconds(8));
+    if (!back()) {
+        std::fprintf(stderr, "pellacor-screenshots: the control item left the bar again\n");
+        return 1;
+    }
+    return save(theBar(program.picture()), folder, "program-sixth-shown-notch-light") ? 0 : 1;
 }
 
 // The desktop with a program's file dialog drawn over it, dimmed, once the
@@ -1830,6 +1884,8 @@ int main(int argc, char** argv) {
                             renderNotchFoldedSearchPress, renderFileDialogsInEnglish}) {
         failures += step(folder);
     }
+    // The bar beside the notch once a sixth shown application folded the control item away.
+    failures += renderSixthShownBesideTheNotch(folder);
     QApplication::setPalette(original);
     return failures == 0 ? 0 : 1;
 }
