@@ -333,6 +333,50 @@ TEST_F(Order, PlacingShownItemsReadsTheTableOnlyWhenSomethingCouldBeMissing) {
     }
 }
 
+// Collapsing after a reveal hid nothing new: the shown items stood on the bar all
+// along. Only a collapse that begins hiding (after a pause, a start or the
+// camera) looks for shown applications missing from the layout table.
+TEST_F(Order, OnlyACollapseThatBeginsHidingPlacesShownItems) {
+    struct Row {
+        State from;
+        bool places;
+    };
+    const Row rows[] = {
+        {State::revealed, false},
+        {State::revealedAll, false},
+        {State::paused, true},
+        {State::privacyOverride, true},
+    };
+    timings.profile.sections[AppKey("com.example.fresh")] = Section::shown;
+    apps->running = {a, b, "com.example.fresh"};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(core::rawValue(row.from));
+        build();
+        Coordinator& c = at(row.from);
+        // A shown application the table lacks, as another program's write leaves it.
+        reorderer->table = barTable();
+        reorderer->log.clearCalls();
+        const std::size_t writes = reorderer->written.size();
+        switch (row.from) {
+        case State::paused:
+            c.resume();
+            break;
+        case State::privacyOverride:
+            capture->change({});
+            break;
+        default:
+            c.collapse();
+            break;
+        }
+        executor.runUntilIdle();
+        ASSERT_EQ(c.effectiveState(), State::collapsed);
+        EXPECT_EQ(reorderer->log.count("readTable") > 0, row.places);
+        EXPECT_EQ(reorderer->written.size() > writes, row.places);
+        EXPECT_EQ(reorderer->table.contains(keyOf("com.example.fresh")), row.places);
+        c.shutdown();
+    }
+}
+
 TEST_F(Order, ALaunchOfAShownApplicationPlacesItTwoSecondsLater) {
     timings.profile.sections[AppKey("com.example.fresh")] = Section::shown;
     timings.profile.order = {AppKey(a), AppKey(b)};

@@ -54,10 +54,9 @@ Owners operator+(Owners a, const Owners& b) {
 // other items, and the program's control item.
 const Owners collapsedBar = shownApps + Owners{controlCenter, selfID};
 
-// The default desktop, its menu bar's layout table recording the program's
-// control item, as an earlier run left it.
-platform::Scenario defaultDesktop() {
-    auto scenario = platform::Scenario::defaultScenario();
+// A desktop (the default one unless given), its menu bar's layout table
+// recording the program's control item, as an earlier run left it.
+platform::Scenario defaultDesktop(platform::Scenario scenario = platform::Scenario::defaultScenario()) {
     scenario.home.layoutTable[MenuBarLayoutFile::key(selfID, "Item-0")] = 10;
     return scenario;
 }
@@ -95,9 +94,10 @@ protected:
         return makeProfile(std::move(sections), Section::hidden);
     }
 
-    // The program starts on the desktop and its first restriction is in force.
+    // The program starts on the desktop (the default one unless the options
+    // hold another) and its first restriction is in force.
     Coordinator& collapsed(Section newItems = Section::hidden, ComposedDesktop::Options options = {}) {
-        options.scenario = defaultDesktop();
+        options.scenario = defaultDesktop(std::move(options.scenario));
         if (!options.profile) {
             options.profile = usersProfile(newItems);
         }
@@ -396,6 +396,48 @@ TEST_F(Timeline, WithdrawingAccessibilityHidesNothingUntilItIsGrantedAgain) {
     EXPECT_THAT(events, ::testing::IsSupersetOf(
                             {"trust(true)", "permissionWait(false)",
                              "log(default) アクセシビリティの許可が付いています。点検からやり直します"}));
+}
+
+// Beside the camera housing, five applications in the shown section still leave
+// room; the user moves a sixth there, as the sections page does, and the bar no
+// longer fits: the control item, leftmost of the program's and the shown ones,
+// folds behind the system's chevron. Hiding goes on and makes room, and the
+// control item comes back; the program does not take the fold for a control
+// item the system switched off.
+TEST_F(Timeline, AControlItemFoldedByASixthShownApplicationComesBackWhileHidingGoesOn) {
+    const std::string lanternmeter = "com.example.lanternmeter";
+    ComposedDesktop::Options options;
+    options.profile = usersProfile();
+    for (const std::string app : {"com.example.orbitab", "com.example.quillowsync"}) {
+        options.profile->sections[AppKey(app)] = Section::shown;
+    }
+    // A laptop screen a little narrower than the default one: 600 points right of the housing.
+    options.scenario.screens = {platform::SimulatedScreen{core::Rect(0, 0, 1380, 900), 24, 180}};
+    Coordinator& c = collapsed(Section::hidden, std::move(options));
+    // The first reads and placements settle.
+    runFor(10s);
+    ASSERT_TRUE(desktop->onBar(selfID));
+    ASSERT_FALSE(chevronOnBar()) << "five shown applications fit right of the housing";
+
+    core::Profile moved = c.currentProfile();
+    moved.sections[AppKey(lanternmeter)] = Section::shown;
+    c.setProfile(moved);
+    auto order = concurrency::spawn(executor, c.applyOrder(false));
+    runUntil([&] { return !desktop->onBar(selfID) && chevronOnBar(); }, 10s);
+
+    // Every trust tick meanwhile sees the control item off the bar.
+    runUntil([&] { return desktop->onBar(selfID); }, 30s);
+    runFor(20s);
+    EXPECT_TRUE(desktop->onBar(selfID));
+    EXPECT_EQ(c.baseState(), State::collapsed);
+    EXPECT_FALSE(c.currentPauseReason().has_value());
+    EXPECT_TRUE(desktop->composition->visibility->isRestricting());
+    EXPECT_FALSE(Probe::notchState(c).overflow.empty()) << "room was made by keeping shown ones off";
+    EXPECT_TRUE(c.foldRescueActive());
+    EXPECT_TRUE(logs.matching("メニューバーに追加することを許可").empty());
+    EXPECT_TRUE(logs.contains("app", "操作口がメニューバーから消え、「≪」が出ています（その後ろに畳まれたよう"
+                                     "です）。隠して空きを作り、操作口が出るかを見ます"));
+    EXPECT_TRUE(order.isFinished());
 }
 
 TEST(HangTimeline, AMainThreadThatHangsWhileRestrictingIsEndedWithStatus70AndTheRestrictionWithIt) {

@@ -24,6 +24,17 @@ protected:
         take();
         return c;
     }
+
+    // The system's chevron, as a read finds it on a bar too full for every item.
+    static core::ItemSnapshot chevronItem() {
+        return item(std::string(core::NotchPlanner::chevronOwner), 0, core::Rect(900, 0, 18, 24));
+    }
+    // The control item folded behind it, read at a place off the bar.
+    static core::ItemSnapshot foldedOwnItem() { return item(selfID, 0, core::Rect(-20000, -20000, 24, 24)); }
+    static std::set<std::string> ownAndChevron() {
+        return {selfID, std::string(core::NotchPlanner::chevronOwner)};
+    }
+    static constexpr const char* lookCall = "readItems(app.trayvane.pellacor, com.apple.MenuBarAgent)";
 };
 
 TEST_F(Trust, TheFirstTickMakesTheTrustKnownOnce) {
@@ -158,6 +169,136 @@ INSTANTIATE_TEST_SUITE_P(
         OwnItemCase{"offWhileStarting", State::starting, {false, false, false}, State::starting, 0},
         OwnItemCase{"offWhileWaiting", State::needsPermission, {false, false}, State::needsPermission, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The read after two ticks off the bar tells a folded control item from one
+// the system took away: the chevron standing on the bar means the bar is too
+// full, and hiding goes on to make room.
+const std::string systemSettingLine =
+    "log(error) 操作口がメニューバーから外されました（システム設定の"
+    "「メニューバーに追加することを許可」が切かもしれません）。何も隠しません";
+const std::string foldedLine = "log(default) 操作口がメニューバーから消え、「≪」が出ています（その後ろに"
+                               "畳まれたようです）。隠して空きを作り、操作口が出るかを見ます";
+const std::string rescueSwitchLine = "log(default) 操作口が畳まれているので、下の段が切でも、ノッチ対策で"
+                                     "「表示」のアプリを一時的に隠して空きを作ります";
+
+TEST_F(Trust, AControlItemOffTheBarBesideTheChevronIsRescuedAndOtherwiseHidingStops) {
+    using Result = system::ItemReading::Result;
+    struct Row {
+        const char* name;
+        Result read;
+        // What changes while the read is on its way.
+        std::function<void(Coordinator&)> meanwhile;
+        State then;
+        bool rescue;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"folded, not read",
+         readOf({chevronItem()}),
+         nullptr,
+         State::collapsed,
+         true,
+         {foldedLine, rescueSwitchLine}},
+        {"folded, read off the bar",
+         readOf({foldedOwnItem(), chevronItem()}),
+         nullptr,
+         State::collapsed,
+         true,
+         {foldedLine, rescueSwitchLine}},
+        {"gone, no chevron",
+         readOf({item("com.apple.controlcenter")}),
+         nullptr,
+         State::paused,
+         false,
+         {systemSettingLine}},
+        {"unreadable", Result::timeout(), nullptr, State::paused, false, {systemSettingLine}},
+        {"back meanwhile",
+         readOf({chevronItem()}),
+         [this](Coordinator&) { ownItemOnBar = true; },
+         State::collapsed,
+         false,
+         {}},
+        {"paused meanwhile",
+         readOf({chevronItem()}),
+         [](Coordinator& c) { c.pause(); },
+         State::paused,
+         false,
+         {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        build();
+        Coordinator& c = startedIn(State::collapsed);
+        auto& looks = reader->ownerReads(ownAndChevron());
+        looks.hold();
+        ownItemOnBar = false;
+        tick();
+        EXPECT_EQ(looks.waitingCount(), 0U) << "one tick off proves nothing";
+        tick();
+        ASSERT_EQ(looks.waitingCount(), 1U);
+        EXPECT_EQ(c.effectiveState(), State::collapsed) << "nothing is decided before the read";
+        if (row.meanwhile) {
+            row.meanwhile(c);
+        }
+        take();
+        looks.release(row.read);
+        executor.runUntilIdle();
+        EXPECT_EQ(c.baseState(), row.then);
+        EXPECT_EQ(c.foldRescueActive(), row.rescue);
+        EXPECT_EQ(!Probe::startTask(c).isFinished(), row.rescue) << "the rescue watches for the item";
+        std::vector<std::string> lines;
+        for (const auto& line : logLines()) {
+            if (line.find("操作口") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        EXPECT_EQ(lines, row.lines);
+        if (row.then == State::paused && row.meanwhile == nullptr) {
+            EXPECT_EQ(c.currentPauseReason(), PauseReason::controlRemoved());
+        }
+        c.shutdown();
+        ownItemOnBar = true;
+    }
+}
+
+TEST_F(Trust, AFoldRescueBegunOffTheBarWatchesUntilTheControlItemIsBackOnIt) {
+    Coordinator& c = startedIn(State::collapsed);
+    // Folded, yet still read, at a place off the bar.
+    reader->items = {foldedOwnItem(), chevronItem()};
+    ownItemOnBar = false;
+    tick();
+    tick();
+    ASSERT_TRUE(c.foldRescueActive());
+    ASSERT_EQ(reader->log.count(lookCall), 1U);
+
+    // Ticks off the bar while the rescue watches neither pause nor look again;
+    // reading the item does not end the rescue while the bar does not show it.
+    executor.advanceBy(1s + 2s + 3s);
+    const auto looks = reader->log.count(lookCall);
+    executor.advanceBy(60s);
+    EXPECT_EQ(c.baseState(), State::collapsed);
+    EXPECT_FALSE(Probe::startTask(c).isFinished());
+    EXPECT_EQ(Probe::offBarStreak(c), 0);
+    // The rescue's own polls, one every 2 s.
+    EXPECT_EQ(reader->log.count(lookCall) - looks, 30U);
+    EXPECT_THAT(logLines(), ::testing::Contains("log(default) 操作口は「≪」の後ろに畳まれたままです。止めずに"
+                                                "隠したまま、操作口が出るのを待ちます"));
+    EXPECT_THAT(logLines(), ::testing::Not(::testing::Contains(systemSettingLine)));
+
+    ownItemOnBar = true;
+    executor.advanceBy(2s);
+    EXPECT_TRUE(Probe::startTask(c).isFinished());
+    EXPECT_EQ(logLines().back(), "log(default) 畳まれていた操作口が出ました");
+    EXPECT_EQ(c.baseState(), State::collapsed);
+
+    // Off the bar again without the chevron: the system took it.
+    reader->items = {item("com.apple.controlcenter")};
+    ownItemOnBar = false;
+    tick();
+    tick();
+    EXPECT_EQ(c.currentPauseReason(), PauseReason::controlRemoved());
+    EXPECT_EQ(logLines().back(), "log(default) 状態 collapsed → paused");
+}
 
 TEST_F(Trust, TheControlItemBackEndsOnlyItsOwnPause) {
     Coordinator& c = startedIn(State::collapsed);

@@ -1124,9 +1124,21 @@ QImage renderSearch(const SearchState& shot) {
 // the panels, keys on the desktop's keyboard, the real folder dialog.
 class RunningProgram {
 public:
-    // `shiftAtLaunch`: Shift is held as the program starts, so it starts paused.
-    explicit RunningProgram(bool belowBar, bool shiftAtLaunch = false) {
+    // How the program is started: with the below-bar switch on; with Shift
+    // held, so it starts paused; with the layout folder granted, as after the
+    // first move that asked for it.
+    struct Launch {
+        bool belowBar = false;
+        bool shiftAtLaunch = false;
+        bool layoutFolderGranted = false;
+    };
+
+    explicit RunningProgram(Launch launch) {
+        const bool belowBar = launch.belowBar;
+        const bool shiftAtLaunch = launch.shiftAtLaunch;
+        const bool layoutFolderGranted = launch.layoutFolderGranted;
         platform::Scenario scenario = platform::Scenario::defaultScenario();
+        scenario.home.menuBarContainerGranted = layoutFolderGranted;
         const std::filesystem::path computer = folder_.path().toStdString();
         scenario.home.folder = computer / "home";
         scenario.root = computer / "disk";
@@ -1191,6 +1203,12 @@ public:
         return std::any_of(placed.begin(), placed.end(),
                            [&](const auto& item) { return item.ownerBundleIdentifier == bundleID; });
     }
+    // The control item itself, not just an item of the program.
+    bool controlItemOnBar() const {
+        const auto placed = platform_->desktop()->menuBarItems();
+        return std::any_of(placed.begin(), placed.end(),
+                           [](const auto& item) { return item.item.identifier == "trv-control"; });
+    }
     bool menuOpenOf(const std::string& bundleID) const {
         const auto app = platform_->desktop()->runningApplication(bundleID);
         const auto windows = platform_->desktop()->windows();
@@ -1237,7 +1255,7 @@ QImage underTheControlItem(const QImage& image) {
 // With the below-bar switch set before launch: the panel after a click on the
 // control item, and the hidden item's menu after a click on its cell.
 int renderBelowBarClicks(const QString& folder) {
-    RunningProgram program(true);
+    RunningProgram program({.belowBar = true});
     if (!program.collapsed()) {
         return 2;
     }
@@ -1289,7 +1307,7 @@ bool searchWithHotKey(RunningProgram& program, const QString& query) {
 
 // The search panel opened with its hot key, a query typed.
 int renderSearchHotKey(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed()) {
         return 2;
     }
@@ -1334,7 +1352,7 @@ int saveRunningSections(RunningProgram& program, const QString& folder, int heig
 // desktop, with the bar collapsed: the hidden band's applications are off the
 // bar by the program's doing and their rows say nothing of macOS.
 int renderCollapsedSections(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed()) {
         return 2;
     }
@@ -1365,7 +1383,7 @@ bool revealedBesideTheNotch(RunningProgram& program) {
 // bar revealed beside the notch: the applications folded behind the chevron
 // for want of room read as the others do, without a word of macOS.
 int renderNotchOverflowSections(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed() || !revealedBesideTheNotch(program)) {
         return 2;
     }
@@ -1375,7 +1393,7 @@ int renderNotchOverflowSections(const QString& folder) {
 // The bar revealed beside the notch, an application it had no room for found
 // by search and pressed with Return: its item on the bar, its menu open.
 int renderNotchFoldedSearchPress(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed() || !revealedBesideTheNotch(program)) {
         return 2;
     }
@@ -1398,7 +1416,7 @@ int renderNotchFoldedSearchPress(const QString& folder) {
 // for found by search and pressed with Return: the other icons step aside
 // while its menu is open.
 int renderPausedNotchFoldedSearchPress(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed()) {
         return 2;
     }
@@ -1425,7 +1443,7 @@ int renderPausedNotchFoldedSearchPress(const QString& folder) {
 // Started paused with Shift held: the same press opens nothing, and the
 // search panel comes back saying why.
 int renderPausedAtLaunchSearchNotice(const QString& folder) {
-    RunningProgram program(false, true);
+    RunningProgram program({.shiftAtLaunch = true});
     const auto paused = [&] {
         return program.delegate().engine().coordinator()->baseState() == core::MenuBarState::paused;
     };
@@ -1465,6 +1483,52 @@ QImage theBar(const QImage& image) {
         .scaled(width * 2, height * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
+// Applications moved to shown one after another on the sections page, beside
+// the notch, the layout folder granted: the sixth leaves the bar no room for
+// the control item, which folds behind the chevron. Hiding goes on and makes
+// room for it, and the bar is drawn once the control item is back on it.
+int renderSixthShownBesideTheNotch(const QString& folder) {
+    RunningProgram program({.layoutFolderGranted = true});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    auto& sections = *program.delegate().settings().sectionsModel();
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    const std::vector<std::string> moved{"com.example.fernlight",    "com.example.murmurtask",
+                                         "com.example.quillowsync",  "com.example.orbitab",
+                                         "com.example.lanternmeter", "com.example.driftkey"};
+    for (const auto& app : moved) {
+        if (!program.controlItemOnBar()) {
+            std::fprintf(stderr, "pellacor-screenshots: the control item folded before the sixth move\n");
+            return 1;
+        }
+        sections.move({app}, core::Section::shown);
+        // The menu bar records the items it shows a while after they show.
+        if (app != moved.back()) {
+            waitFor([] { return false; }, std::chrono::milliseconds(3500));
+        }
+    }
+    if (!waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr,
+                     "pellacor-screenshots: the sixth shown application did not fold the control item\n");
+        return 1;
+    }
+    const auto back = [&] {
+        return program.controlItemOnBar() && coordinator.effectiveState() == core::MenuBarState::collapsed;
+    };
+    if (!waitFor(back, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "pellacor-screenshots: the folded control item did not come back on the bar\n");
+        return 1;
+    }
+    // Some ticks of the notch handling and of the control item's checks.
+    waitFor([] { return false; }, std::chrono::seconds(8));
+    if (!back()) {
+        std::fprintf(stderr, "pellacor-screenshots: the control item left the bar again\n");
+        return 1;
+    }
+    return save(theBar(program.picture()), folder, "program-sixth-shown-notch-light") ? 0 : 1;
+}
+
 // The desktop with a program's file dialog drawn over it, dimmed, once the
 // dialog's list has filled in (from a thread of the dialog's own).
 QImage withFileDialog(RunningProgram& program, QWidget& dialog) {
@@ -1482,7 +1546,7 @@ QImage withFileDialog(RunningProgram& program, QWidget& dialog) {
 // The reorder that needs the layout folder: the real dialog, answered with its
 // button, and the bar before and after it follows the profile's order.
 int renderLayoutFolderGrant(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed()) {
         return 2;
     }
@@ -1540,7 +1604,7 @@ int renderLayoutFolderGrant(const QString& folder) {
 // The rules page's "other application" panel: the real file dialog over the
 // simulated Applications folder, with a bundle for each installed application.
 int renderRuleApplicationPanel(const QString& folder) {
-    RunningProgram program(false);
+    RunningProgram program({});
     if (!program.collapsed()) {
         return 1;
     }
@@ -1943,6 +2007,8 @@ int main(int argc, char** argv) {
     }
     // The control item's menu over a state document it could not read, and the help it opens.
     failures += saveControlMenusOverUnreadDocument(folder);
+    // The bar beside the notch once a sixth shown application folded the control item away.
+    failures += renderSixthShownBesideTheNotch(folder);
     QApplication::setPalette(original);
     return failures == 0 ? 0 : 1;
 }

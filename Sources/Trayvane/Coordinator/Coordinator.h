@@ -441,6 +441,8 @@ private:
     static bool isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, Generation generation);
     // The same, and the rescue not cancelled.
     static bool foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, Generation generation);
+    // The rescue's read shows the control item: read, and not off the bar as the shell sees it.
+    bool showsOwnItem(const std::vector<core::ItemSnapshot>& read) const;
     // A revealed bar or a camera shows everything: a read then proves nothing.
     static bool barShowsEverything(const std::shared_ptr<Coordinator>& self);
     // Whether a start attempt of this generation may still act.
@@ -460,7 +462,14 @@ private:
     static concurrency::Task<void> trustLoop(std::weak_ptr<Coordinator> weak, Duration interval);
     // One tick: the permission, then the control item.
     void checkPermission();
-    void checkOwnItemOnBar();
+    // True when the control item has been off the bar for two ticks while
+    // hiding: a read of the bar then tells whether it folded (`ownItemLeftBar`).
+    bool checkOwnItemOnBar();
+    // Given that read: a fold rescue for a control item folded behind the
+    // chevron, else a pause, since the system took the item off the bar.
+    void ownItemLeftBar(const system::ItemReading::Result& read);
+    // A fold rescue is watching for the control item.
+    bool isFoldRescueRunning() const;
     // Asks for the trust, stores it and tells a change; the answer.
     bool refreshTrust();
     // Whether the process is known to lack the permission (refreshing the trust).

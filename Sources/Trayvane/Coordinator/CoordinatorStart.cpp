@@ -271,6 +271,13 @@ bool Coordinator::foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self,
     return isFoldRescueCurrent(self, generation) && !concurrency::isCancelled();
 }
 
+bool Coordinator::showsOwnItem(const std::vector<ItemSnapshot>& read) const {
+    // A folded item may still be read, at a place off the bar: once the shell
+    // has seen the control item on the bar, it tells when it is not there.
+    return ownsAnItem(read, timings.selfBundleID) &&
+           !(services.ownItemOnBar && services.ownItemOnBar() == false);
+}
+
 bool Coordinator::barShowsEverything(const std::shared_ptr<Coordinator>& self) {
     return isRevealedState(self->base) || self->captureInUse;
 }
@@ -300,7 +307,8 @@ concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordin
         }
         auto result = co_await reader->readItems(own);
         auto self = weak.lock();
-        if (readHoldsOwner(result, selfBundleID)) {
+        const auto read = result.value();
+        if (self && read && self->showsOwnItem(*read)) {
             if (foldRescueGuardHolds(self, generation)) {
                 core::Log::app().notice("隠して空きができ、操作口が出ました");
             }
@@ -355,7 +363,7 @@ concurrency::Task<void> Coordinator::foldRescueWhileFolded(std::weak_ptr<Coordin
         if (self->base != MenuBarState::collapsed) {
             co_return;
         }
-        if (ownsAnItem(*read, selfBundleID)) {
+        if (self->showsOwnItem(*read)) {
             core::Log::app().notice("畳まれていた操作口が出ました");
             co_return;
         }

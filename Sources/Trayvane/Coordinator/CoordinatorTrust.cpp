@@ -4,6 +4,7 @@
 namespace pellacor::coordinator {
 
 using core::MenuBarState;
+using Result = system::ItemReading::Result;
 
 namespace {
 
@@ -24,14 +25,28 @@ void Coordinator::startTrustChecks() {
 concurrency::Task<void> Coordinator::trustLoop(std::weak_ptr<Coordinator> weak, Duration interval) {
     while (true) {
         concurrency::Sleep sleep;
+        std::shared_ptr<system::ItemReading> reader;
+        std::set<std::string> ownAndChevron;
         {
             auto self = weak.lock();
             if (isGoneOrStopped(self)) {
                 co_return;
             }
             self->checkPermission();
-            self->checkOwnItemOnBar();
+            if (self->checkOwnItemOnBar()) {
+                reader = self->services.reader;
+                ownAndChevron = {self->timings.selfBundleID, std::string(core::NotchPlanner::chevronOwner)};
+            }
             sleep = self->clocks.sleep;
+        }
+        if (reader) {
+            // Off the bar for two ticks: the bar tells whether the item is folded or gone.
+            auto read = co_await reader->readItems(ownAndChevron);
+            auto self = weak.lock();
+            if (isGoneOrStopped(self)) {
+                co_return;
+            }
+            self->ownItemLeftBar(read);
         }
         co_await sleep(interval);
     }
@@ -79,13 +94,13 @@ bool Coordinator::knownUntrusted() {
     return !refreshTrust();
 }
 
-void Coordinator::checkOwnItemOnBar() {
+bool Coordinator::checkOwnItemOnBar() {
     if (isShutDown || !services.ownItemOnBar) {
-        return;
+        return false;
     }
     const std::optional<bool> onBar = services.ownItemOnBar();
     if (!onBar) {
-        return;
+        return false;
     }
     if (*onBar) {
         offBarStreak = 0;
@@ -93,20 +108,44 @@ void Coordinator::checkOwnItemOnBar() {
             core::Log::app().notice("操作口がメニューバーに戻りました。点検からやり直します");
             beginStarting();
         }
-        return;
+        return false;
     }
-    if (!isShowingState(base)) {
+    // A fold rescue under way watches for the control item itself.
+    if (!isShowingState(base) || isFoldRescueRunning()) {
         offBarStreak = 0;
-        return;
+        return false;
     }
     if (++offBarStreak < offBarTicksToPause) {
-        return;
+        return false;
     }
     offBarStreak = 0;
+    return true;
+}
+
+void Coordinator::ownItemLeftBar(const Result& read) {
+    // The read took its time: the state, the item or a rescue may have moved on.
+    if (!isShowingState(base) || isFoldRescueRunning() || services.ownItemOnBar() != false) {
+        return;
+    }
+    // A bar too full for the control item folds it behind the system's chevron:
+    // hiding makes room, as at start-up, where stopping would fill the bar further.
+    if (const auto items = read.value(); items && core::NotchPlanner::chevron(*items)) {
+        core::Log::app().notice(
+            "操作口がメニューバーから消え、「≪」が出ています（その後ろに畳まれたようです）。"
+            "隠して空きを作り、操作口が出るかを見ます");
+        setFoldRescue(true);
+        checkOwnItemAppears();
+        return;
+    }
     core::Log::app().error("操作口がメニューバーから外されました（システム設定の「メニューバーに追加すること"
                            "を許可」が切かもしれません）。"
                            "何も隠しません");
     setBase(MenuBarState::paused, PauseReason::controlRemoved());
+}
+
+bool Coordinator::isFoldRescueRunning() const {
+    // In a hiding state the start slot holds no start attempt, only a rescue.
+    return foldRescue && isShowingState(base) && startTask.isRunning();
 }
 
 } // namespace pellacor::coordinator

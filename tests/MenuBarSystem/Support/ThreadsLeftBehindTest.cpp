@@ -8,10 +8,9 @@
 #include "Platform/Simulated/SimulatedRuntimeLoader.h"
 #include "Support/ThreadNames.h"
 
-#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,24 +24,25 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The names of the process's threads, one entry per thread.
-std::multiset<std::string> threadNames() {
-    const auto names = pellacor::testing::threadNames();
-    return {names.begin(), names.end()};
+using Threads = std::map<pid_t, std::string>;
+
+// The names of the threads in `now` that `before` did not list.
+std::multiset<std::string> added(const Threads& now, const Threads& before) {
+    std::multiset<std::string> names;
+    for (const auto& [id, name] : now) {
+        if (!before.contains(id)) {
+            names.insert(name);
+        }
+    }
+    return names;
 }
 
-std::multiset<std::string> added(const std::multiset<std::string>& now,
-                                 const std::multiset<std::string>& before) {
-    std::multiset<std::string> result;
-    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
-                        std::inserter(result, result.end()));
-    return result;
-}
-
-// A joined thread may linger in the task list for a moment after the join.
-bool settlesTo(const std::multiset<std::string>& expected) {
+// Every thread started since `before` has ended. A joined thread may linger in
+// the list for a moment after the join; one that `before` still listed may
+// have gone since.
+bool settlesBackTo(const Threads& before) {
     for (int attempt = 0; attempt < 10000; ++attempt) {
-        if (threadNames() == expected) {
+        if (added(pellacor::testing::threadsById(), before).empty()) {
             return true;
         }
         std::this_thread::sleep_for(1ms);
@@ -58,7 +58,7 @@ TEST(ThreadsLeftBehindTest, AUserSwitchAndAHoverCheckRunOnTheirQueuesAndLeaveNoT
     // A sanitizer's runtime starts a helper thread with the first thread of the
     // process; let it start before counting.
     std::thread([] {}).join();
-    const auto before = threadNames();
+    const Threads before = pellacor::testing::threadsById();
     {
         concurrency::ManualExecutor executor;
         auto switchQueue = std::make_shared<concurrency::SerialQueue>(UserSwitch::queueLabel());
@@ -75,12 +75,12 @@ TEST(ThreadsLeftBehindTest, AUserSwitchAndAHoverCheckRunOnTheirQueuesAndLeaveNoT
         }
         EXPECT_EQ(loginWindow->switchCount(), 3);
         EXPECT_EQ(
-            added(threadNames(), before),
+            added(pellacor::testing::threadsById(), before),
             (std::multiset<std::string>{concurrency::SerialQueue::threadName(UserSwitch::queueLabel()),
                                         concurrency::SerialQueue::threadName(HoverSensor::queueLabel())}))
             << "one thread per queue, however many calls";
     }
-    EXPECT_TRUE(settlesTo(before)) << "the queues' threads end with the queues";
+    EXPECT_TRUE(settlesBackTo(before)) << "the queues' threads end with the queues";
 }
 
 } // namespace
