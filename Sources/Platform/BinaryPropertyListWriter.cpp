@@ -125,14 +125,10 @@ void appendScalar(std::string& out, const PropertyListValue& value) {
         out.push_back('\x23');
         appendBigEndian(out, std::bit_cast<std::uint64_t>(*value.realValue()), 8);
         break;
-    case Kind::date: {
-        const auto date = *value.dateValue();
-        const double seconds =
-            static_cast<double>(date.seconds) + static_cast<double>(date.microseconds) / 1e6;
+    case Kind::date:
         out.push_back('\x33');
-        appendBigEndian(out, std::bit_cast<std::uint64_t>(seconds), 8);
+        appendBigEndian(out, std::bit_cast<std::uint64_t>(value.dateValue()->seconds), 8);
         break;
-    }
     case Kind::data: {
         const auto& data = *value.dataValue();
         appendHeader(out, 0x4, data.size());
