@@ -2,8 +2,9 @@
 //
 // As a file: any bytes read as a dictionary or as unreadable, within the
 // bounds; whatever a read gives is written back in the binary form and reads
-// back exactly, also with the program's own key beside it; an XML form is
-// only ever given where it reads back the same.
+// back exactly, also with the program's own key beside it, and never comes out
+// much larger than the file (what the file shared stays shared); an XML form
+// is only ever given where it reads back the same.
 //
 // As a recipe: the bytes describe one dictionary, values out of range
 // included (integers beyond 64 bits, dates that are no finite number, nesting
@@ -50,6 +51,7 @@ void checkAsAFile(std::string_view bytes) {
     withOwnKey.insert_or_assign("app.trayvane.pellacor.fuzz", PropertyListValue::boolean(true));
     const auto written = PropertyListFile::encodeBinary(withOwnKey);
     check(!written.empty() && PropertyListFile::decode(written) == withOwnKey);
+    check(binary.size() <= 3 * bytes.size() + 1'024);
     const auto xml = PropertyListFile::encodeXml(*dictionary);
     check(xml.empty() || PropertyListFile::decode(xml) == dictionary);
 }

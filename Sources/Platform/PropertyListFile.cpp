@@ -1,6 +1,7 @@
 #include "Platform/PropertyListFile.h"
 
 #include "MenuBarCore/Storage/StoreFileSystem.h"
+#include "MenuBarCore/Support/Log.h"
 #include "MenuBarCore/Support/RegularFileReader.h"
 #include "Platform/BinaryPropertyListReader.h"
 #include "Platform/BinaryPropertyListWriter.h"
@@ -96,10 +97,19 @@ PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path&
 
 bool PropertyListFile::write(const std::filesystem::path& file,
                              const PropertyListValue::Dictionary& dictionary) {
-    const std::string bytes = encodeBinary(dictionary);
-    if (bytes.empty()) {
+    const auto encoded = encodeChecked(dictionary);
+    // Never a file the next read would refuse: one over the size a read takes
+    // would cost every value in it.
+    const std::string refusal = !encoded.refusal.empty() ? encoded.refusal
+                                : encoded.bytes.size() > maximumFileBytes
+                                    ? fmt::format("書くと {} バイトになり、読める上限の {} バイトを超えます",
+                                                  encoded.bytes.size(), maximumFileBytes)
+                                    : std::string();
+    if (!refusal.empty()) {
+        core::Log::app().error("{} に書きませんでした（{}）。ファイルは元のままです", file.string(), refusal);
         return false;
     }
+    const std::string& bytes = encoded.bytes;
     // A killed write leaves "<file name>.XXXXXX" behind; the next write clears it.
     auto fileSystem = core::StoreFileSystem::standard();
     return !fileSystem->replace(file, bytes, file.filename().string() + ".");

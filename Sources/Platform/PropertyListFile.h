@@ -30,8 +30,10 @@ namespace pellacor::platform {
 // A write stores every entry exactly as given or not at all, and what a read
 // gave is always written back exactly, whoever wrote it: text that is not
 // UTF-8 keeps its bytes (see `BinaryPropertyListWriter`), a NUL in a string
-// too. Only a dictionary key with a NUL, which no file can be read with, or a
-// value past the bounds refuses the write.
+// too, and a value the file shared stays one object. Only a dictionary key
+// with a NUL, which no file can be read with, a value past the bounds, or a
+// result larger than a read takes refuses the write, with a log line saying
+// which.
 class PropertyListFile {
 public:
     static constexpr std::size_t maximumDepth = 256;
