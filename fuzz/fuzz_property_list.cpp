@@ -2,13 +2,15 @@
 //
 // As a file: any bytes read as a dictionary or as unreadable, within the
 // bounds; whatever a read gives is written back in the binary form and reads
-// back exactly, also with the program's own key beside it; an XML form is
-// only ever given where it reads back the same.
+// back exactly, also with the program's own key beside it, and never comes out
+// much larger than the file (what the file shared stays shared); an XML form
+// is only ever given where it reads back the same.
 //
 // As a recipe: the bytes describe one dictionary, values out of range
-// included (integers beyond 64 bits, dates beyond 32 bits of seconds, nesting
+// included (integers beyond 64 bits, dates that are no finite number, nesting
 // past the limit), which is written in both forms as another writer would
-// write it; the two files read to the same values, or are both refused, and
+// write it, dates of the years 1 to 9999 with fractions of a second to the
+// last digit; the two files read to the same values, or are both refused, and
 // that is what the description holds when every value is within range.
 #include "Platform/PropertyListFile.h"
 
@@ -49,6 +51,7 @@ void checkAsAFile(std::string_view bytes) {
     withOwnKey.insert_or_assign("app.trayvane.pellacor.fuzz", PropertyListValue::boolean(true));
     const auto written = PropertyListFile::encodeBinary(withOwnKey);
     check(!written.empty() && PropertyListFile::decode(written) == withOwnKey);
+    check(binary.size() <= 3 * bytes.size() + 1'024);
     const auto xml = PropertyListFile::encodeXml(*dictionary);
     check(xml.empty() || PropertyListFile::decode(xml) == dictionary);
 }
@@ -64,7 +67,7 @@ struct Node {
     Int128 integer = 0;
     double real = 0;
     std::vector<std::uint32_t> text; // code points XML can hold
-    std::int64_t date = 0;           // whole seconds from 2001-01-01
+    double date = 0;                 // seconds from 2001-01-01
     std::vector<std::uint8_t> data;
     std::uint32_t uid = 0;
     std::vector<Node> elements;
@@ -74,6 +77,35 @@ struct Node {
 
 constexpr std::int64_t firstSecond = -63'113'904'000; // 0001-01-01T00:00:00Z
 constexpr std::int64_t lastSecond = 252'423'993'599;  // 9999-12-31T23:59:59Z
+
+// A date the XML form can spell (any double of the years 1 to 9999), or now
+// and then one that is no finite number, which neither form takes.
+double makeDate(FuzzedDataProvider& input) {
+    switch (input.ConsumeIntegralInRange(0, 4)) {
+    case 0:
+        return static_cast<double>(input.ConsumeIntegralInRange<std::int64_t>(firstSecond, lastSecond));
+    case 1: {
+        const double date =
+            static_cast<double>(firstSecond) +
+            input.ConsumeProbability<double>() * static_cast<double>(lastSecond + 1 - firstSecond);
+        return std::min(date, std::nextafter(static_cast<double>(lastSecond + 1), 0.0));
+    }
+    case 2: {
+        // Near 2001, where a double holds the finest fractions; not -0.0,
+        // which no text of a date spells.
+        const double date =
+            std::bit_cast<double>(input.ConsumeIntegral<std::uint64_t>() & 0x40FF'FFFF'FFFF'FFFF);
+        return date == 0 || input.ConsumeBool() ? date : -date;
+    }
+    case 3:
+        return static_cast<double>(input.ConsumeIntegral<std::int32_t>()) +
+               static_cast<double>(input.ConsumeIntegralInRange(0, 999'999)) / 1e6;
+    default:
+        return input.PickValueInArray({std::numeric_limits<double>::quiet_NaN(),
+                                       std::numeric_limits<double>::infinity(),
+                                       -std::numeric_limits<double>::infinity()});
+    }
+}
 
 std::vector<std::uint32_t> makeText(FuzzedDataProvider& input) {
     std::vector<std::uint32_t> text(input.ConsumeIntegralInRange<std::size_t>(0, 8));
@@ -169,8 +201,9 @@ Node makeNode(FuzzedDataProvider& input, std::size_t depth) {
     case 2: {
         node.kind = Node::Kind::real;
         const double value = std::bit_cast<double>(input.ConsumeIntegral<std::uint64_t>());
-        // XML spells one NaN only.
-        node.real = std::isnan(value) ? std::numeric_limits<double>::quiet_NaN() : value;
+        // XML spells two NaNs: with its sign bit and without.
+        node.real =
+            std::isnan(value) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), value) : value;
         break;
     }
     case 3:
@@ -179,8 +212,7 @@ Node makeNode(FuzzedDataProvider& input, std::size_t depth) {
         break;
     case 4:
         node.kind = Node::Kind::date;
-        node.date = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int64_t>(firstSecond, lastSecond)
-                                        : input.ConsumeIntegral<std::int32_t>();
+        node.date = makeDate(input);
         break;
     case 5:
         node.kind = Node::Kind::data;
@@ -247,11 +279,10 @@ std::optional<PropertyListValue> expected(const Node& node, std::size_t depth) {
     case Kind::string:
         return PropertyListValue(utf8(node.text));
     case Kind::date:
-        if (node.date < std::numeric_limits<std::int32_t>::min() ||
-            node.date > std::numeric_limits<std::int32_t>::max()) {
+        if (!std::isfinite(node.date)) {
             return std::nullopt;
         }
-        return PropertyListValue(PropertyListValue::Date{static_cast<std::int32_t>(node.date), 0});
+        return PropertyListValue(PropertyListValue::Date{node.date});
     case Kind::data:
         return PropertyListValue(node.data);
     case Kind::uid:
@@ -316,7 +347,7 @@ std::string xmlText(const std::vector<std::uint32_t>& text, std::uint8_t style) 
     return out;
 }
 
-std::string xmlDate(std::int64_t seconds) {
+std::string civilDate(std::int64_t seconds) {
     std::int64_t days = seconds / 86'400;
     std::int64_t rest = seconds % 86'400;
     if (rest < 0) {
@@ -333,8 +364,38 @@ std::string xmlDate(std::int64_t seconds) {
     const std::int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
     const std::int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}Z", year, month, day, rest / 3'600, rest / 60 % 60,
+    return fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day, rest / 3'600, rest / 60 % 60,
                        rest % 60);
+}
+
+// The date to its last decimal digit: the whole seconds below it, then the
+// exact digits of what lies above them (a double's fraction has at most 1074),
+// some spellings with zeros after them. A date that is no finite number is
+// spelled as one, which no reader takes.
+std::string xmlDate(double seconds, std::uint8_t style) {
+    if (!std::isfinite(seconds)) {
+        return fmt::format("{}", seconds);
+    }
+    const double whole = std::floor(seconds);
+    std::string text = civilDate(static_cast<std::int64_t>(whole));
+    if (whole != seconds) {
+        // Above the whole second: the magnitude's fraction, or for a date
+        // before 2001 what it leaves of one (1 - 0.25 being 0.75).
+        const double magnitude = std::fabs(seconds);
+        std::string digits = fmt::format("{:.1074f}", magnitude - std::floor(magnitude)).substr(2);
+        while (digits.back() == '0') {
+            digits.pop_back();
+        }
+        if (seconds < 0) {
+            for (std::size_t i = 0; i < digits.size(); ++i) {
+                digits[i] = static_cast<char>('0' + (i + 1 == digits.size() ? 10 : 9) - (digits[i] - '0'));
+            }
+        }
+        text += "." + digits + std::string(style % 4, '0');
+    } else if ((style & 4) != 0) {
+        text += ".000";
+    }
+    return text + "Z";
 }
 
 std::string xmlBase64(const std::vector<std::uint8_t>& data, std::uint8_t style) {
@@ -358,7 +419,11 @@ std::string xmlBase64(const std::vector<std::uint8_t>& data, std::uint8_t style)
 
 std::string xmlReal(double value, std::uint8_t style) {
     if (std::isnan(value)) {
-        return (style & 1) != 0 ? "nan" : "NaN";
+        // As C's printf writes it, and as others do.
+        if (std::signbit(value)) {
+            return (style & 1) != 0 ? "-nan" : "-NAN";
+        }
+        return (style & 1) != 0 ? "nan" : ((style & 2) != 0 ? "+nan" : "NaN");
     }
     if (std::isinf(value)) {
         return value > 0 ? ((style & 1) != 0 ? "+infinity" : "inf") : "-inf";
@@ -400,7 +465,7 @@ void appendXml(std::string& out, const Node& node) {
                    : "<string>" + xmlText(node.text, node.style) + "</string>";
         return;
     case Kind::date:
-        out += "<date>" + xmlDate(node.date) + "</date>";
+        out += "<date>" + xmlDate(node.date, node.style) + "</date>";
         return;
     case Kind::data:
         out += "<data>" + space + xmlBase64(node.data, node.style) + "</data>";
@@ -520,7 +585,7 @@ private:
             break;
         case Kind::date:
             out.push_back('\x33');
-            bigEndian(out, std::bit_cast<std::uint64_t>(static_cast<double>(node.date)), 8);
+            bigEndian(out, std::bit_cast<std::uint64_t>(node.date), 8);
             break;
         case Kind::data:
             header(out, 0x4, node.data.size());

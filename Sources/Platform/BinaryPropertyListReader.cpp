@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <fmt/format.h>
 #include <limits>
 #include <string>
 
@@ -38,6 +39,33 @@ void appendUtf8(std::string& out, std::uint32_t codePoint) {
     }
 }
 
+// The decimal digits of a 128-bit two's-complement integer, for a refusal.
+std::string decimal128(std::uint64_t high, std::uint64_t low) {
+    const bool negative = (high >> 63) != 0;
+    if (negative) {
+        // The magnitude: the bits inverted, plus one.
+        high = ~high;
+        low = ~low + 1;
+        high += low == 0 ? 1 : 0;
+    }
+    std::string digits;
+    while (high != 0 || low != 0 || digits.empty()) {
+        // Divide the 128 bits by ten, 32 bits at a time.
+        std::uint64_t remainder = 0;
+        std::uint32_t parts[4] = {static_cast<std::uint32_t>(high >> 32), static_cast<std::uint32_t>(high),
+                                  static_cast<std::uint32_t>(low >> 32), static_cast<std::uint32_t>(low)};
+        for (auto& part : parts) {
+            const std::uint64_t current = (remainder << 32) | part;
+            part = static_cast<std::uint32_t>(current / 10);
+            remainder = current % 10;
+        }
+        high = (std::uint64_t{parts[0]} << 32) | parts[1];
+        low = (std::uint64_t{parts[2]} << 32) | parts[3];
+        digits.insert(digits.begin(), static_cast<char>('0' + remainder));
+    }
+    return (negative ? "-" : "") + digits;
+}
+
 class Parser {
 public:
     Parser(std::string_view bytes, BinaryPropertyListReader::Limits limits)
@@ -45,7 +73,7 @@ public:
 
     std::optional<PropertyListValue> parse() {
         if (size_ < headerSize + trailerSize) {
-            return std::nullopt;
+            return refuse("バイナリ形式としては短すぎます");
         }
         const unsigned char* trailer = data_ + size_ - trailerSize;
         offsetSize_ = trailer[6];
@@ -56,22 +84,33 @@ public:
         if (offsetSize_ < 1 || offsetSize_ > 8 || referenceSize_ < 1 || referenceSize_ > 8 || objects == 0 ||
             top >= objects || table < headerSize || table > size_ - trailerSize ||
             objects > (size_ - trailerSize - table) / offsetSize_) {
-            return std::nullopt;
+            return refuse("バイナリ形式の末尾の表が壊れています");
         }
         objects_ = objects;
         table_ = static_cast<std::size_t>(table);
         return value(top, 1);
     }
 
+    std::string refusal() const { return refusal_.text(); }
+
 private:
+    std::nullopt_t refuse(std::string what) {
+        refusal_ = PropertyListRefusal(std::move(what));
+        return std::nullopt;
+    }
+
+    std::nullopt_t broken(std::uint64_t object) {
+        return refuse(fmt::format("オブジェクト {} が壊れています（位置か長さがファイルの外）", object));
+    }
+
     // The start of an object, which lies between the header and the offset table.
-    std::optional<std::size_t> offsetOf(std::uint64_t object) const {
+    std::optional<std::size_t> offsetOf(std::uint64_t object) {
         if (object >= objects_) {
-            return std::nullopt;
+            return refuse(fmt::format("オブジェクト {} への参照が表の外を指しています", object));
         }
         const std::uint64_t offset = bigEndian(data_ + table_ + object * offsetSize_, offsetSize_);
         if (offset < headerSize || offset >= table_) {
-            return std::nullopt;
+            return broken(object);
         }
         return static_cast<std::size_t>(offset);
     }
@@ -102,8 +141,20 @@ private:
         return value;
     }
 
+    bool spendValue() {
+        if (++valuesRead_ > limits_.values) {
+            refuse(fmt::format("値の数が上限の {} 個を超えています（共有された値は参照ごとに数えます）",
+                               limits_.values));
+            return false;
+        }
+        return true;
+    }
+
     bool spend(std::uint64_t bytes) {
         if (bytes > limits_.bytes - bytesRead_) {
+            refuse(fmt::format(
+                "文字列とデータが合わせて上限の {} バイトを超えています（共有された値は参照ごとに数えます）",
+                limits_.bytes));
             return false;
         }
         bytesRead_ += static_cast<std::size_t>(bytes);
@@ -118,11 +169,15 @@ private:
         std::size_t at = *offset;
         const unsigned kind = data_[at] >> 4;
         if (kind != 0x5 && kind != 0x6 && kind != 0x7) {
-            return std::nullopt;
+            return refuse(fmt::format("辞書のキーが文字列ではありません（オブジェクト {}、種類 0x{:02X}）",
+                                      object, data_[at]));
         }
         auto length = count(at);
         const std::size_t unit = kind == 0x6 ? 2 : 1;
-        if (!length || !fits(at, *length, unit) || !spend(*length * unit)) {
+        if (!length || !fits(at, *length, unit)) {
+            return broken(object);
+        }
+        if (!spend(*length * unit)) {
             return std::nullopt;
         }
         const auto* bytes = data_ + at;
@@ -146,7 +201,7 @@ private:
     }
 
     std::optional<PropertyListValue> value(std::uint64_t object, std::size_t depth) {
-        if (++valuesRead_ > limits_.values) {
+        if (!spendValue()) {
             return std::nullopt;
         }
         auto offset = offsetOf(object);
@@ -161,16 +216,23 @@ private:
             if (marker == 0x08 || marker == 0x09) {
                 return PropertyListValue::boolean(marker == 0x09);
             }
-            return std::nullopt;
+            return refuse(marker == 0x00 ? std::string("null は値として持てません")
+                                         : fmt::format("種類 0x{:02X} はどの値でもありません", marker));
         case 0x1:
-            return integer(at + 1, low);
+            return integer(object, at + 1, low);
         case 0x2:
-            return real(at + 1, low);
+            return real(object, at + 1, low);
         case 0x3:
-            return marker == 0x33 ? date(at + 1) : std::nullopt;
+            if (marker != 0x33) {
+                return refuse(fmt::format("種類 0x{:02X} はどの値でもありません", marker));
+            }
+            return date(object, at + 1);
         case 0x4: {
             auto length = count(at);
-            if (!length || !fits(at, *length, 1) || !spend(*length)) {
+            if (!length || !fits(at, *length, 1)) {
+                return broken(object);
+            }
+            if (!spend(*length)) {
                 return std::nullopt;
             }
             return PropertyListValue(PropertyListValue::Data(data_ + at, data_ + at + *length));
@@ -186,25 +248,27 @@ private:
         }
         case 0x8:
             if (low > 7 || !fits(at + 1, low + 1, 1)) {
-                return std::nullopt;
+                return broken(object);
             }
             return PropertyListValue(PropertyListValue::Uid{bigEndian(data_ + at + 1, low + 1)});
         case 0xA:
-            return array(at, depth);
+            return array(object, at, depth);
+        case 0xC:
+            return refuse("集合は値として持てません");
         case 0xD:
-            return dictionary(at, depth);
+            return dictionary(object, at, depth);
         default:
-            return std::nullopt;
+            return refuse(fmt::format("種類 0x{:02X} はどの値でもありません", marker));
         }
     }
 
-    std::optional<PropertyListValue> integer(std::size_t at, unsigned exponent) {
+    std::optional<PropertyListValue> integer(std::uint64_t object, std::size_t at, unsigned exponent) {
         if (exponent > 4) {
-            return std::nullopt;
+            return refuse(fmt::format("整数の幅 2^{} バイトはどの値でもありません", exponent));
         }
         const std::size_t width = std::size_t{1} << exponent;
         if (!fits(at, width, 1)) {
-            return std::nullopt;
+            return broken(object);
         }
         if (width == 16) {
             // Only an integer that fits 64 bits (the high half repeating the sign
@@ -213,7 +277,8 @@ private:
             const std::uint64_t lowHalf = bigEndian(data_ + at + 8, 8);
             const std::uint64_t sign = (lowHalf >> 63) != 0 ? ~std::uint64_t{0} : 0;
             if (high != sign) {
-                return std::nullopt;
+                return refuse(fmt::format("整数{}は 64 ビット符号付きに収まりません",
+                                          PropertyListRefusal::quoted(decimal128(high, lowHalf))));
             }
             return PropertyListValue::integer(static_cast<std::int64_t>(lowHalf));
         }
@@ -221,53 +286,48 @@ private:
         return PropertyListValue::integer(static_cast<std::int64_t>(bigEndian(data_ + at, width)));
     }
 
-    std::optional<PropertyListValue> real(std::size_t at, unsigned exponent) {
-        if (exponent == 2 && fits(at, 4, 1)) {
+    std::optional<PropertyListValue> real(std::uint64_t object, std::size_t at, unsigned exponent) {
+        if (exponent != 2 && exponent != 3) {
+            return refuse(fmt::format("実数の幅 2^{} バイトはどの値でもありません", exponent));
+        }
+        if (!fits(at, std::size_t{1} << exponent, 1)) {
+            return broken(object);
+        }
+        if (exponent == 2) {
             return PropertyListValue::real(
                 std::bit_cast<float>(static_cast<std::uint32_t>(bigEndian(data_ + at, 4))));
         }
-        if (exponent == 3 && fits(at, 8, 1)) {
-            return PropertyListValue::real(std::bit_cast<double>(bigEndian(data_ + at, 8)));
-        }
-        return std::nullopt;
+        return PropertyListValue::real(std::bit_cast<double>(bigEndian(data_ + at, 8)));
     }
 
-    // Seconds from the reference date, to the microsecond.
-    std::optional<PropertyListValue> date(std::size_t at) {
+    // Seconds from the reference date, as the file holds them: any finite double.
+    std::optional<PropertyListValue> date(std::uint64_t object, std::size_t at) {
         if (!fits(at, 8, 1)) {
-            return std::nullopt;
+            return broken(object);
         }
         const double seconds = std::bit_cast<double>(bigEndian(data_ + at, 8));
-        constexpr double lowest = std::numeric_limits<std::int32_t>::min();
-        constexpr double highest = std::numeric_limits<std::int32_t>::max();
-        if (!std::isfinite(seconds) || seconds < lowest || seconds > highest) {
-            return std::nullopt;
+        if (!std::isfinite(seconds)) {
+            return refuse(fmt::format("日付「{}」は有限の数ではありません", seconds));
         }
-        double whole = std::trunc(seconds);
-        auto micro = static_cast<std::int64_t>(std::llround((seconds - whole) * 1e6));
-        if (micro >= 1'000'000 || micro <= -1'000'000) {
-            whole += micro > 0 ? 1 : -1;
-            micro = 0;
-        }
-        if (whole < lowest || whole > highest) {
-            return std::nullopt;
-        }
-        return PropertyListValue(
-            PropertyListValue::Date{static_cast<std::int32_t>(whole), static_cast<std::int32_t>(micro)});
+        return PropertyListValue(PropertyListValue::Date{seconds});
     }
 
     std::uint64_t reference(std::size_t at) const { return bigEndian(data_ + at, referenceSize_); }
 
-    std::optional<PropertyListValue> array(std::size_t at, std::size_t depth) {
+    std::optional<PropertyListValue> array(std::uint64_t object, std::size_t at, std::size_t depth) {
+        if (depth > limits_.depth) {
+            return refuse(fmt::format("入れ子が上限の {} 段を超えています", limits_.depth));
+        }
         auto length = count(at);
-        if (depth > limits_.depth || !length || !fits(at, *length, referenceSize_)) {
-            return std::nullopt;
+        if (!length || !fits(at, *length, referenceSize_)) {
+            return broken(object);
         }
         PropertyListValue::Array elements;
         elements.reserve(static_cast<std::size_t>(*length));
         for (std::uint64_t i = 0; i < *length; ++i) {
             auto element = value(reference(at + i * referenceSize_), depth + 1);
             if (!element) {
+                refusal_.withinIndex(static_cast<std::size_t>(i));
                 return std::nullopt;
             }
             elements.push_back(std::move(*element));
@@ -275,24 +335,32 @@ private:
         return PropertyListValue(std::move(elements));
     }
 
-    std::optional<PropertyListValue> dictionary(std::size_t at, std::size_t depth) {
+    std::optional<PropertyListValue> dictionary(std::uint64_t object, std::size_t at, std::size_t depth) {
+        if (depth > limits_.depth) {
+            return refuse(fmt::format("入れ子が上限の {} 段を超えています", limits_.depth));
+        }
         auto length = count(at);
-        if (depth > limits_.depth || !length || *length > std::numeric_limits<std::uint64_t>::max() / 2 ||
+        if (!length || *length > std::numeric_limits<std::uint64_t>::max() / 2 ||
             !fits(at, *length * 2, referenceSize_)) {
-            return std::nullopt;
+            return broken(object);
         }
         PropertyListValue::Dictionary entries;
         const std::size_t values = at + static_cast<std::size_t>(*length) * referenceSize_;
         for (std::uint64_t i = 0; i < *length; ++i) {
-            if (++valuesRead_ > limits_.values) {
+            if (!spendValue()) {
                 return std::nullopt;
             }
             auto key = text(reference(at + i * referenceSize_));
-            if (!key || key->find('\0') != std::string::npos) {
+            if (!key) {
                 return std::nullopt;
+            }
+            if (key->find('\0') != std::string::npos) {
+                return refuse(
+                    fmt::format("辞書のキー{}が NUL を含んでいます", PropertyListRefusal::quoted(*key)));
             }
             auto element = value(reference(values + i * referenceSize_), depth + 1);
             if (!element) {
+                refusal_.withinKey(*key);
                 return std::nullopt;
             }
             entries.insert_or_assign(std::move(*key), std::move(*element));
@@ -309,15 +377,23 @@ private:
     std::size_t table_ = 0;
     std::size_t valuesRead_ = 0;
     std::size_t bytesRead_ = 0;
+    PropertyListRefusal refusal_;
 };
 
 } // namespace
 
-std::optional<PropertyListValue> BinaryPropertyListReader::read(std::string_view bytes, Limits limits) {
+PropertyListReadResult BinaryPropertyListReader::read(std::string_view bytes, Limits limits) {
+    PropertyListReadResult result;
     if (!looksBinary(bytes)) {
-        return std::nullopt;
+        result.refusal = "バイナリ形式の印 \"bplist00\" で始まっていません";
+        return result;
     }
-    return Parser(bytes, limits).parse();
+    Parser parser(bytes, limits);
+    result.value = parser.parse();
+    if (!result.value) {
+        result.refusal = parser.refusal();
+    }
+    return result;
 }
 
 } // namespace pellacor::platform

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Platform/PropertyListValue.h"
+#include "Platform/PropertyListRefusal.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace pellacor::platform {
@@ -24,13 +23,14 @@ public:
 
     static bool looksBinary(std::string_view bytes) { return bytes.starts_with("bplist00"); }
 
-    // The top-level value; nothing when the bytes are not a well-formed binary
-    // property list, pass a limit, hold a value no `PropertyListValue` can keep
-    // (a null, a set, an integer beyond 64 bits, a date outside its range), or a
-    // dictionary key that is not text or holds a NUL. Text is kept byte for
-    // byte; UTF-16 text becomes UTF-8 (a lone surrogate stays in its three-byte
-    // form, which no writer takes as valid UTF-8).
-    static std::optional<PropertyListValue> read(std::string_view bytes, Limits limits);
+    // The top-level value; none, with the reason, when the bytes are not a
+    // well-formed binary property list, pass a limit, hold a value no
+    // `PropertyListValue` can keep (a null, a set, an integer beyond 64 bits,
+    // a date that is not a finite number), or a dictionary key that is not
+    // text or holds a NUL. A date is the double the file holds. Text is kept
+    // byte for byte; UTF-16 text becomes UTF-8 (a lone surrogate stays in its
+    // three-byte form, which no writer takes as valid UTF-8).
+    static PropertyListReadResult read(std::string_view bytes, Limits limits);
 };
 
 } // namespace pellacor::platform

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace pellacor::platform {
@@ -125,14 +127,10 @@ void appendScalar(std::string& out, const PropertyListValue& value) {
         out.push_back('\x23');
         appendBigEndian(out, std::bit_cast<std::uint64_t>(*value.realValue()), 8);
         break;
-    case Kind::date: {
-        const auto date = *value.dateValue();
-        const double seconds =
-            static_cast<double>(date.seconds) + static_cast<double>(date.microseconds) / 1e6;
+    case Kind::date:
         out.push_back('\x33');
-        appendBigEndian(out, std::bit_cast<std::uint64_t>(seconds), 8);
+        appendBigEndian(out, std::bit_cast<std::uint64_t>(value.dateValue()->seconds), 8);
         break;
-    }
     case Kind::data: {
         const auto& data = *value.dataValue();
         appendHeader(out, 0x4, data.size());
@@ -154,19 +152,33 @@ void appendScalar(std::string& out, const PropertyListValue& value) {
     }
 }
 
+// Lays the objects out once each: equal values are one object that every
+// place holding them refers to, as other writers share them, so a file read
+// and written again is no larger than it was (a text under three keys stays
+// one text, not three). Scalars are equal when their bytes are; containers
+// when they hold the same objects, which their children being laid out first
+// makes a comparison of references.
 class Writer {
 public:
-    explicit Writer(const PropertyListValue& top) : referenceWidth_(widthOf(countObjects(top) - 1)) {
-        add(top);
-    }
+    explicit Writer(const PropertyListValue& top) : top_(add(top)) {}
 
     std::string bytes() const {
+        const std::size_t referenceWidth = widthOf(objects_.size() - 1);
         std::string out = "bplist00";
         std::vector<std::uint64_t> offsets;
         offsets.reserve(objects_.size());
         for (const auto& object : objects_) {
             offsets.push_back(out.size());
-            out += object;
+            if (object.kind == 0) {
+                out += object.scalar;
+                continue;
+            }
+            const std::size_t count =
+                object.kind == 0xD ? object.references.size() / 2 : object.references.size();
+            appendHeader(out, object.kind, count);
+            for (std::uint64_t reference : object.references) {
+                appendBigEndian(out, reference, referenceWidth);
+            }
         }
         const std::uint64_t table = out.size();
         const std::size_t offsetWidth = widthOf(offsets.empty() ? 0 : offsets.back());
@@ -175,54 +187,73 @@ public:
         }
         out.append(6, '\0'); // unused, and the sort version
         out.push_back(static_cast<char>(offsetWidth));
-        out.push_back(static_cast<char>(referenceWidth_));
+        out.push_back(static_cast<char>(referenceWidth));
         appendBigEndian(out, objects_.size(), 8);
-        appendBigEndian(out, 0, 8); // the top object is the first
+        appendBigEndian(out, top_, 8);
         appendBigEndian(out, table, 8);
         return out;
     }
 
 private:
-    static std::uint64_t countObjects(const PropertyListValue& value) {
-        std::uint64_t count = 1;
-        if (const auto* array = value.arrayValue()) {
-            for (const auto& element : *array) {
-                count += countObjects(element);
-            }
-        } else if (const auto* dictionary = value.dictionaryValue()) {
-            for (const auto& entry : *dictionary) {
-                count += 1 + countObjects(entry.second);
-            }
-        }
-        return count;
-    }
+    struct Object {
+        unsigned kind = 0;                     // 0xA or 0xD for a container, 0 for a scalar
+        std::string scalar;                    // a scalar's bytes, marker included
+        std::vector<std::uint64_t> references; // a container's: keys then values for a dictionary
+    };
 
     std::uint64_t add(const PropertyListValue& value) {
-        const std::uint64_t number = objects_.size();
-        objects_.emplace_back();
-        std::string object;
         if (const auto* array = value.arrayValue()) {
-            appendHeader(object, 0xA, array->size());
+            std::vector<std::uint64_t> references;
+            references.reserve(array->size());
             for (const auto& element : *array) {
-                appendBigEndian(object, add(element), referenceWidth_);
+                references.push_back(add(element));
             }
-        } else if (const auto* dictionary = value.dictionaryValue()) {
-            appendHeader(object, 0xD, dictionary->size());
-            std::string values;
-            for (const auto& [key, element] : *dictionary) {
-                appendBigEndian(object, add(PropertyListValue(key)), referenceWidth_);
-                appendBigEndian(values, add(element), referenceWidth_);
-            }
-            object += values;
-        } else {
-            appendScalar(object, value);
+            return container(0xA, std::move(references));
         }
-        objects_[number] = std::move(object);
+        if (const auto* dictionary = value.dictionaryValue()) {
+            std::vector<std::uint64_t> references(2 * dictionary->size());
+            std::size_t i = 0;
+            for (const auto& [key, element] : *dictionary) {
+                std::string bytes;
+                appendText(bytes, key);
+                references[i] = scalar(std::move(bytes));
+                references[dictionary->size() + i] = add(element);
+                ++i;
+            }
+            return container(0xD, std::move(references));
+        }
+        std::string bytes;
+        appendScalar(bytes, value);
+        return scalar(std::move(bytes));
+    }
+
+    std::uint64_t scalar(std::string bytes) {
+        if (auto found = scalars_.find(bytes); found != scalars_.end()) {
+            return found->second;
+        }
+        const std::uint64_t number = objects_.size();
+        objects_.push_back(Object{0, std::move(bytes), {}});
+        // The deque never moves its elements, so the key can view the object's own bytes.
+        scalars_.emplace(objects_.back().scalar, number);
         return number;
     }
 
-    std::size_t referenceWidth_;
-    std::vector<std::string> objects_;
+    std::uint64_t container(unsigned kind, std::vector<std::uint64_t> references) {
+        std::string identity(1, static_cast<char>(kind));
+        for (std::uint64_t reference : references) {
+            appendBigEndian(identity, reference, 8);
+        }
+        const auto [found, added] = containers_.try_emplace(std::move(identity), objects_.size());
+        if (added) {
+            objects_.push_back(Object{kind, {}, std::move(references)});
+        }
+        return found->second;
+    }
+
+    std::deque<Object> objects_;
+    std::unordered_map<std::string_view, std::uint64_t> scalars_;
+    std::unordered_map<std::string, std::uint64_t> containers_;
+    std::uint64_t top_;
 };
 
 } // namespace

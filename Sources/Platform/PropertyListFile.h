@@ -17,19 +17,23 @@ namespace pellacor::platform {
 // mode, and temporaries a killed write left behind are removed by the next one.
 //
 // The two forms take the same values: a value the binary form cannot hold
-// (an integer beyond 64 bits, a date beyond 32 bits of seconds), or one
+// (an integer beyond 64 bits, a date that is not a finite number), or one
 // written wrong, makes the file unreadable instead of becoming another value
-// (see `XmlPropertyListReader`). The files can come from anyone, so reading is
-// bounded: a file nested deeper, or asking for more values or bytes of text
-// and data (a value referred to from several places counting once per
-// reference), is unreadable. The bounds lie far above any real preference
-// file (which holds a few hundred values at a depth of three or four).
+// (see `XmlPropertyListReader`); a date is the double the file holds, of any
+// year. The files can come from anyone, so reading is bounded: a file nested
+// deeper, or asking for more values or bytes of text and data (a value
+// referred to from several places counting once per reference), is
+// unreadable. The bounds lie far above any real preference file (which holds
+// a few hundred values at a depth of three or four). The reason of a refusal
+// names what was refused and where: the key path, and the value or the bound.
 //
 // A write stores every entry exactly as given or not at all, and what a read
 // gave is always written back exactly, whoever wrote it: text that is not
 // UTF-8 keeps its bytes (see `BinaryPropertyListWriter`), a NUL in a string
-// too. Only a dictionary key with a NUL, which no file can be read with, or a
-// value past the bounds refuses the write.
+// too, and a value the file shared stays one object. Only a dictionary key
+// with a NUL, which no file can be read with, a value past the bounds, or a
+// result larger than a read takes refuses the write, with a log line saying
+// which.
 class PropertyListFile {
 public:
     static constexpr std::size_t maximumDepth = 256;
@@ -59,18 +63,24 @@ public:
     // stored exactly; the old file is then untouched. Creates no folders.
     static bool write(const std::filesystem::path& file, const PropertyListValue::Dictionary& dictionary);
 
+    struct DecodeResult {
+        std::optional<PropertyListValue::Dictionary> dictionary;
+        // Why there is none, in words for a log: what was refused and where.
+        std::string refusal;
+    };
     // The contents of a property list in either form; nothing when it is not one,
     // passes a bound, or its top level is not a dictionary.
+    static DecodeResult decodeWithReason(std::string_view bytes);
     static std::optional<PropertyListValue::Dictionary> decode(std::string_view bytes);
     // The binary form, which `decode` reads back as the same dictionary; empty
     // when the dictionary cannot be stored exactly.
     static std::string encodeBinary(const PropertyListValue::Dictionary& dictionary);
     // The XML form, which `decode` reads back as the same dictionary; empty
     // when there is none: XML cannot hold text that is not UTF-8, most control
-    // characters, a date with a fraction of a second or a NaN other than the
-    // usual one. A keyed-archive reference is written as a dictionary holding
-    // only "CF$UID" and read back as the reference, so a dictionary of just
-    // that shape has no XML form of its own.
+    // characters, a date outside the years 1 to 9999 or a NaN with a payload
+    // (see `XmlPropertyListWriter`). A keyed-archive reference is written as a
+    // dictionary holding only "CF$UID" and read back as the reference, so a
+    // dictionary of just that shape has no XML form of its own.
     static std::string encodeXml(const PropertyListValue::Dictionary& dictionary);
 };
 

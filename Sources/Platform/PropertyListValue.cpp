@@ -4,11 +4,16 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace pellacor::platform {
 
 bool PropertyListValue::Real::operator==(const Real& other) const {
     return std::bit_cast<std::uint64_t>(value) == std::bit_cast<std::uint64_t>(other.value);
+}
+
+bool PropertyListValue::Date::operator==(const Date& other) const {
+    return std::bit_cast<std::uint64_t>(seconds) == std::bit_cast<std::uint64_t>(other.seconds);
 }
 
 PropertyListValue PropertyListValue::boolean(bool value) {
@@ -103,6 +108,9 @@ bool PropertyListValue::isStorable() const {
     }
     if (auto uid = uidValue()) {
         return uid->value <= 0xFFFF'FFFFU;
+    }
+    if (auto date = dateValue()) {
+        return std::isfinite(date->seconds);
     }
     if (const auto* array = arrayValue()) {
         return std::all_of(array->begin(), array->end(),

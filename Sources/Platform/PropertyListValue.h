@@ -15,19 +15,20 @@ namespace pellacor::platform {
 // its own kind, so a file read and written again keeps entries the program does
 // not understand.
 //
-// Reals compare by their bits: a value always equals its own copy (a NaN too),
-// and 0.0 and -0.0 differ, as they are stored differently.
+// Reals and dates compare by their bits: a value always equals its own copy (a
+// NaN too), and 0.0 and -0.0 differ, as they are stored differently.
 class PropertyListValue {
 public:
     using Dictionary = std::map<std::string, PropertyListValue>;
     using Array = std::vector<PropertyListValue>;
     using Data = std::vector<std::uint8_t>;
 
-    // A date as the file stores it: seconds and microseconds from the reference date (2001-01-01 UTC).
+    // A date as the file stores it: seconds from the reference date
+    // (2001-01-01 UTC), the double the file holds, any finite value, fraction
+    // and all. Dates compare by their bits, as reals do.
     struct Date {
-        std::int32_t seconds = 0;
-        std::int32_t microseconds = 0;
-        bool operator==(const Date&) const = default;
+        double seconds = 0;
+        bool operator==(const Date& other) const;
     };
 
     // Keyed-archive object reference.
@@ -66,8 +67,9 @@ public:
 
     // Whether it holds only what every reader of a property-list file takes
     // as it is: every text in it (strings and dictionary keys, at any depth)
-    // is valid UTF-8 without a NUL, and every keyed-archive reference fits 32
-    // bits. The program writes no other value of its own. A value read from a
+    // is valid UTF-8 without a NUL, every keyed-archive reference fits 32
+    // bits, and every date is finite. The program writes no other value of
+    // its own. A value read from a
     // foreign file may hold more (text in another encoding, a UTF-16
     // surrogate standing alone, a NUL in a string), which a write beside it
     // keeps as it was read.

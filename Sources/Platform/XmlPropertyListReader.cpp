@@ -1,8 +1,10 @@
 #include "Platform/XmlPropertyListReader.h"
 
-#include <array>
+#include "Platform/PropertyListDateText.h"
+
 #include <charconv>
 #include <climits>
+#include <fmt/format.h>
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <limits>
@@ -10,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace pellacor::platform {
@@ -85,15 +88,16 @@ void refuseEntity(void* context, const xmlChar* /*name*/, int /*type*/, const xm
     xmlStopParser(static_cast<xmlParserCtxtPtr>(context));
 }
 
-Document parse(std::string_view bytes) {
+// The parsed document, or why the text is no well-formed XML.
+std::variant<Document, std::string> parse(std::string_view bytes) {
     static std::once_flag initialised;
     std::call_once(initialised, [] { xmlInitParser(); });
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        return nullptr;
+        return std::string("XML として大きすぎます");
     }
     std::unique_ptr<xmlParserCtxt, ContextFree> context(xmlNewParserCtxt());
     if (!context || context->sax == nullptr) {
-        return nullptr;
+        return std::string("XML の読み手を用意できません");
     }
     context->sax->entityDecl = refuseEntity;
     // The parser's own limits on depth and on the length of one text are
@@ -107,10 +111,23 @@ Document parse(std::string_view bytes) {
     // Any error refuses, warnings too: a reference to an undeclared entity is
     // only a warning when the document names an external DTD (which is never
     // loaded), and a stopped parse may still have given a document.
-    if (!document || context->wellFormed == 0 || context->errNo != XML_ERR_OK) {
-        return nullptr;
+    if (document && context->wellFormed != 0 && context->errNo == XML_ERR_OK) {
+        return document;
     }
-    return document;
+    if (context->errNo == XML_ERR_DOCUMENT_START || context->errNo == XML_ERR_DOCUMENT_EMPTY) {
+        // No element at all: whatever it is, it is no property list.
+        return std::string("プロパティリストではありません（XML でもバイナリ形式でもありません）");
+    }
+    if (context->errNo == XML_ERR_USER_STOP) {
+        return std::string("XML が実体を宣言しています（プロパティリストには使いません）");
+    }
+    const xmlError* error = xmlCtxtGetLastError(context.get());
+    std::string message = error != nullptr && error->message != nullptr ? error->message : "";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    return error != nullptr ? fmt::format("整形式の XML ではありません（{} 行目: {}）", error->line, message)
+                            : std::string("整形式の XML ではありません");
 }
 
 bool isXmlSpace(char c) {
@@ -132,8 +149,22 @@ bool isElement(const xmlNode* node, const char* name) {
            xmlStrEqual(node->name, reinterpret_cast<const xmlChar*>(name)) != 0;
 }
 
+std::string_view nameOf(const xmlNode* node) {
+    return node->name == nullptr ? std::string_view() : reinterpret_cast<const char*>(node->name);
+}
+
 std::string_view contentOf(const xmlNode* node) {
     return node->content == nullptr ? std::string_view() : reinterpret_cast<const char*>(node->content);
+}
+
+// An element as a refusal names it: "<integer>".
+std::string tag(const xmlNode* element) {
+    return fmt::format("<{}>", nameOf(element));
+}
+
+// Where an element stands, for a refusal: "（12 行目）".
+std::string line(const xmlNode* element) {
+    return fmt::format("（{} 行目）", xmlGetLineNo(element));
 }
 
 // The text of an element that holds only text: nothing when it holds an
@@ -169,9 +200,12 @@ std::optional<std::vector<const xmlNode*>> elementsOf(const xmlNode* container) 
     return elements;
 }
 
+// A number read from text, or why it is none.
+enum class NumberFault { none, malformed, outOfRange };
+
 // An optional sign, then decimal digits or "0x" and hexadecimal digits; the
 // value must fit 64 bits signed, as in the binary form.
-std::optional<std::int64_t> integerOf(std::string_view text) {
+std::int64_t integerOf(std::string_view text, NumberFault& fault) {
     text = trimmed(text);
     bool negative = false;
     if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
@@ -185,16 +219,19 @@ std::optional<std::int64_t> integerOf(std::string_view text) {
     }
     std::uint64_t magnitude = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
+    if (text.empty() || end != text.data() + text.size() ||
+        (error != std::errc() && error != std::errc::result_out_of_range)) {
+        fault = NumberFault::malformed;
+        return 0;
     }
     constexpr auto largest = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
-    if (!negative) {
-        return magnitude <= largest ? std::optional<std::int64_t>(static_cast<std::int64_t>(magnitude))
-                                    : std::nullopt;
+    if (error == std::errc::result_out_of_range || magnitude > largest + (negative ? 1 : 0)) {
+        fault = NumberFault::outOfRange;
+        return 0;
     }
-    if (magnitude > largest + 1) {
-        return std::nullopt;
+    fault = NumberFault::none;
+    if (!negative) {
+        return static_cast<std::int64_t>(magnitude);
     }
     // -(2^63) is the one negative whose magnitude has no positive int64.
     return magnitude == largest + 1 ? std::numeric_limits<std::int64_t>::min()
@@ -245,14 +282,21 @@ std::string asciiLowercase(std::string_view text) {
 
 // A decimal number, read in the C locale whatever the program's locale is;
 // one too large for a double is out of range. A number too small for one
-// rounds to zero or a subnormal, as every reader rounds a decimal.
-std::optional<double> realOf(std::string_view text) {
+// rounds to zero or a subnormal, as every reader rounds a decimal. The words
+// are those C's printf writes for a NaN and an infinity, in either case, and
+// "infinity": "-nan" is the NaN with its sign bit set.
+double realOf(std::string_view text, NumberFault& fault) {
     text = trimmed(text);
+    fault = NumberFault::none;
     const std::string word = asciiLowercase(text);
-    if (word == "nan") {
-        return std::numeric_limits<double>::quiet_NaN();
-    }
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     constexpr double infinity = std::numeric_limits<double>::infinity();
+    if (word == "nan" || word == "+nan") {
+        return nan;
+    }
+    if (word == "-nan") {
+        return -nan;
+    }
     if (word == "inf" || word == "+inf" || word == "infinity" || word == "+infinity") {
         return infinity;
     }
@@ -260,73 +304,16 @@ std::optional<double> realOf(std::string_view text) {
         return -infinity;
     }
     if (!isDecimalReal(text)) {
-        return std::nullopt;
+        fault = NumberFault::malformed;
+        return 0;
     }
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     const std::string copy(text);
     const double value = strtod_l(copy.c_str(), nullptr, cLocale);
     if (value == infinity || value == -infinity) {
-        return std::nullopt;
+        fault = NumberFault::outOfRange;
     }
     return value;
-}
-
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-unsigned daysInMonth(unsigned year, unsigned month) {
-    constexpr std::array<unsigned, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : days[month - 1];
-}
-
-// "YYYY-MM-DDTHH:MM:SSZ", as seconds from 2001-01-01 UTC; a date the binary
-// form cannot keep (beyond 32 bits of seconds) is out of range.
-std::optional<PropertyListValue::Date> dateOf(std::string_view text) {
-    text = trimmed(text);
-    constexpr std::string_view shape = "0000-00-00T00:00:00Z";
-    if (text.size() != shape.size()) {
-        return std::nullopt;
-    }
-    for (std::size_t i = 0; i < shape.size(); ++i) {
-        const bool digitWanted = shape[i] == '0';
-        const bool digit = text[i] >= '0' && text[i] <= '9';
-        if (digitWanted != digit || (!digitWanted && text[i] != shape[i])) {
-            return std::nullopt;
-        }
-    }
-    auto number = [text](std::size_t at, std::size_t length) {
-        unsigned value = 0;
-        for (std::size_t i = at; i < at + length; ++i) {
-            value = value * 10 + static_cast<unsigned>(text[i] - '0');
-        }
-        return value;
-    };
-    const unsigned year = number(0, 4);
-    const unsigned month = number(5, 2);
-    const unsigned day = number(8, 2);
-    const unsigned hour = number(11, 2);
-    const unsigned minute = number(14, 2);
-    const unsigned second = number(17, 2);
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-        second > 59) {
-        return std::nullopt;
-    }
-    const std::int64_t days = daysFromCivil(year, month, day) - daysFromCivil(2001, 1, 1);
-    const std::int64_t seconds =
-        days * 86'400 + std::int64_t{hour} * 3'600 + std::int64_t{minute} * 60 + second;
-    if (seconds < std::numeric_limits<std::int32_t>::min() ||
-        seconds > std::numeric_limits<std::int32_t>::max()) {
-        return std::nullopt;
-    }
-    return PropertyListValue::Date{static_cast<std::int32_t>(seconds), 0};
 }
 
 int base64Digit(char c) {
@@ -393,18 +380,37 @@ public:
     // The top-level value: the one element inside "plist".
     std::optional<PropertyListValue> top(const xmlNode* root) {
         if (root == nullptr || !isElement(root, "plist")) {
-            return std::nullopt;
+            return refuse(root == nullptr ? std::string("最上位の要素がありません")
+                                          : fmt::format("最上位の要素が <plist> ではなく {} です{}",
+                                                        tag(root), line(root)));
         }
         auto elements = elementsOf(root);
-        if (!elements || elements->size() != 1) {
-            return std::nullopt;
+        if (!elements) {
+            return refuse("<plist> の中に値でない文字があります");
+        }
+        if (elements->size() != 1) {
+            return refuse(fmt::format("<plist> の中の値が 1 つではなく {} 個です", elements->size()));
         }
         return value(elements->front(), 1);
     }
 
+    std::string refusal() const { return refusal_.text(); }
+
 private:
+    std::nullopt_t refuse(std::string what) {
+        refusal_ = PropertyListRefusal(std::move(what));
+        return std::nullopt;
+    }
+
+    // Counts what a value costs against the bounds; false, with the refusal
+    // set, when it passes one.
     bool spend(std::size_t values, std::size_t bytes) {
-        if (values > limits_.values - valuesRead_ || bytes > limits_.bytes - bytesRead_) {
+        if (values > limits_.values - valuesRead_) {
+            refuse(fmt::format("値の数が上限の {} 個を超えています", limits_.values));
+            return false;
+        }
+        if (bytes > limits_.bytes - bytesRead_) {
+            refuse(fmt::format("文字列とデータが合わせて上限の {} バイトを超えています", limits_.bytes));
             return false;
         }
         valuesRead_ += values;
@@ -413,10 +419,13 @@ private:
     }
 
     std::optional<PropertyListValue> value(const xmlNode* node, std::size_t depth) {
-        if (!spend(1, 0) || node->ns != nullptr) {
+        if (!spend(1, 0)) {
             return std::nullopt;
         }
-        const std::string_view name = reinterpret_cast<const char*>(node->name);
+        if (node->ns != nullptr) {
+            return refuse(fmt::format("名前空間のついた要素 {} は値ではありません{}", tag(node), line(node)));
+        }
+        const std::string_view name = nameOf(node);
         if (name == "dict") {
             return dictionary(node, depth);
         }
@@ -426,18 +435,20 @@ private:
         if (name == "true" || name == "false") {
             auto inside = elementsOf(node);
             if (!inside || !inside->empty()) {
-                return std::nullopt;
+                return refuse(fmt::format("{} が中身を持っています{}", tag(node), line(node)));
             }
             return PropertyListValue::boolean(name == "true");
         }
         auto text = textOf(node);
         if (!text) {
-            return std::nullopt;
+            return refuse(fmt::format("{} が文字でない中身を持っています{}", tag(node), line(node)));
         }
-        return scalar(name, std::move(*text));
+        return scalar(node, std::move(*text));
     }
 
-    std::optional<PropertyListValue> scalar(std::string_view name, std::string text) {
+    std::optional<PropertyListValue> scalar(const xmlNode* node, std::string text) {
+        const std::string_view name = nameOf(node);
+        NumberFault fault = NumberFault::none;
         if (name == "string") {
             if (!spend(0, text.size())) {
                 return std::nullopt;
@@ -445,37 +456,63 @@ private:
             return PropertyListValue(std::move(text));
         }
         if (name == "integer") {
-            auto number = integerOf(text);
-            return number ? std::optional(PropertyListValue::integer(*number)) : std::nullopt;
+            const auto number = integerOf(text, fault);
+            if (fault != NumberFault::none) {
+                const std::string shown = PropertyListRefusal::quoted(trimmed(text));
+                return refuse(
+                    fault == NumberFault::outOfRange
+                        ? fmt::format("整数{}は 64 ビット符号付きに収まりません{}", shown, line(node))
+                        : fmt::format("{}は整数として読めません{}", shown, line(node)));
+            }
+            return PropertyListValue::integer(number);
         }
         if (name == "real") {
-            auto number = realOf(text);
-            return number ? std::optional(PropertyListValue::real(*number)) : std::nullopt;
+            const double number = realOf(text, fault);
+            if (fault != NumberFault::none) {
+                const std::string shown = PropertyListRefusal::quoted(trimmed(text));
+                return refuse(fault == NumberFault::outOfRange
+                                  ? fmt::format("実数{}は倍精度の範囲を超えています{}", shown, line(node))
+                                  : fmt::format("{}は実数として読めません{}", shown, line(node)));
+            }
+            return PropertyListValue::real(number);
         }
         if (name == "date") {
-            auto date = dateOf(text);
-            return date ? std::optional(PropertyListValue(*date)) : std::nullopt;
+            const auto date = PropertyListDateText::read(trimmed(text));
+            if (!date) {
+                return refuse(
+                    fmt::format("{}は 1 年から 9999 年の YYYY-MM-DDTHH:MM:SSZ の日付として読めません{}",
+                                PropertyListRefusal::quoted(trimmed(text)), line(node)));
+            }
+            return PropertyListValue(PropertyListValue::Date{*date});
         }
         if (name == "data") {
             auto data = dataOf(text);
-            if (!data || !spend(0, data->size())) {
+            if (!data) {
+                return refuse(fmt::format("{}は base64 として読めません{}",
+                                          PropertyListRefusal::quoted(trimmed(text)), line(node)));
+            }
+            if (!spend(0, data->size())) {
                 return std::nullopt;
             }
             return PropertyListValue(std::move(*data));
         }
-        return std::nullopt;
+        return refuse(fmt::format("要素 {} はどの種類の値でもありません{}", tag(node), line(node)));
     }
 
     std::optional<PropertyListValue> array(const xmlNode* node, std::size_t depth) {
+        if (depth > limits_.depth) {
+            return refuse(fmt::format("入れ子が上限の {} 段を超えています", limits_.depth));
+        }
         auto elements = elementsOf(node);
-        if (depth > limits_.depth || !elements) {
-            return std::nullopt;
+        if (!elements) {
+            return refuse(fmt::format("{} の中に値でない文字があります{}", tag(node), line(node)));
         }
         PropertyListValue::Array array;
         array.reserve(elements->size());
         for (const xmlNode* element : *elements) {
             auto converted = value(element, depth + 1);
             if (!converted) {
+                refusal_.withinIndex(array.size());
                 return std::nullopt;
             }
             array.push_back(std::move(*converted));
@@ -493,33 +530,41 @@ private:
             return std::nullopt;
         }
         const auto text = textOf(elements[1]);
-        const auto number = text ? integerOf(*text) : std::nullopt;
-        if (!number || *number < 0 || *number > 0xFFFF'FFFF) {
+        NumberFault fault = NumberFault::none;
+        const auto number = text ? integerOf(*text, fault) : -1;
+        if (fault != NumberFault::none || number < 0 || number > 0xFFFF'FFFF) {
             return std::nullopt;
         }
-        return PropertyListValue::Uid{static_cast<std::uint64_t>(*number)};
+        return PropertyListValue::Uid{static_cast<std::uint64_t>(number)};
     }
 
     std::optional<PropertyListValue> dictionary(const xmlNode* node, std::size_t depth) {
         auto elements = elementsOf(node);
         if (!elements) {
-            return std::nullopt;
+            return refuse(fmt::format("{} の中に値でない文字があります{}", tag(node), line(node)));
         }
         if (auto uid = reference(*elements)) {
             return PropertyListValue(*uid);
         }
-        if (depth > limits_.depth || elements->size() % 2 != 0) {
-            return std::nullopt;
+        if (depth > limits_.depth) {
+            return refuse(fmt::format("入れ子が上限の {} 段を超えています", limits_.depth));
+        }
+        if (elements->size() % 2 != 0) {
+            return refuse(fmt::format("{} のキーと値が対になっていません{}", tag(node), line(node)));
         }
         PropertyListValue::Dictionary dictionary;
         for (std::size_t i = 0; i < elements->size(); i += 2) {
             const xmlNode* key = (*elements)[i];
             auto name = isElement(key, "key") ? textOf(key) : std::nullopt;
-            if (!name || !spend(1, name->size())) {
+            if (!name) {
+                return refuse(fmt::format("キーのあるべきところに {} があります{}", tag(key), line(key)));
+            }
+            if (!spend(1, name->size())) {
                 return std::nullopt;
             }
             auto converted = value((*elements)[i + 1], depth + 1);
             if (!converted) {
+                refusal_.withinKey(*name);
                 return std::nullopt;
             }
             dictionary.insert_or_assign(std::move(*name), std::move(*converted));
@@ -530,22 +575,35 @@ private:
     XmlPropertyListReader::Limits limits_;
     std::size_t valuesRead_ = 0;
     std::size_t bytesRead_ = 0;
+    PropertyListRefusal refusal_;
 };
 
 } // namespace
 
-std::optional<PropertyListValue> XmlPropertyListReader::read(std::string_view bytes, Limits limits) {
+PropertyListReadResult XmlPropertyListReader::read(std::string_view bytes, Limits limits) {
+    PropertyListReadResult result;
+    if (holdsNul(bytes)) {
+        result.refusal = "XML の中に NUL があります";
+        return result;
+    }
     // "plist", the containers, a dictionary standing for a reference in the
     // innermost of them, and its key and integer: anything deeper is refused
     // before the parse.
-    if (holdsNul(bytes) || nestsDeeperThan(bytes, limits.depth + 3)) {
-        return std::nullopt;
+    if (nestsDeeperThan(bytes, limits.depth + 3)) {
+        result.refusal = fmt::format("入れ子が上限の {} 段を超えています（読む前に数えて）", limits.depth);
+        return result;
     }
-    const Document document = parse(bytes);
-    if (!document) {
-        return std::nullopt;
+    auto parsed = parse(bytes);
+    if (auto* why = std::get_if<std::string>(&parsed)) {
+        result.refusal = std::move(*why);
+        return result;
     }
-    return Interpreter(limits).top(xmlDocGetRootElement(document.get()));
+    Interpreter interpreter(limits);
+    result.value = interpreter.top(xmlDocGetRootElement(std::get<Document>(parsed).get()));
+    if (!result.value) {
+        result.refusal = interpreter.refusal();
+    }
+    return result;
 }
 
 } // namespace pellacor::platform

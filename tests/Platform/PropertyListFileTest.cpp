@@ -35,7 +35,7 @@ Dictionary everyKind() {
         {"infinity", PropertyListValue::real(-std::numeric_limits<double>::infinity())},
         {"text", PropertyListValue("メニューバー ✓")},
         {"empty text", PropertyListValue("")},
-        {"date", PropertyListValue(PropertyListValue::Date{760'000'000, 250'000})},
+        {"date", PropertyListValue(PropertyListValue::Date{760'000'000.25})},
         {"data", PropertyListValue(PropertyListValue::Data{0, 1, 254, 255})},
         {"uid", PropertyListValue(PropertyListValue::Uid{7})},
         {"array",

@@ -21,8 +21,8 @@ std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(PELLACOR_PROPERTY_LIST_FIXTURES) / name;
 }
 
-PropertyListValue date(std::int32_t seconds, std::int32_t microseconds = 0) {
-    return PropertyListValue(PropertyListValue::Date{seconds, microseconds});
+PropertyListValue date(double seconds) {
+    return PropertyListValue(PropertyListValue::Date{seconds});
 }
 
 Dictionary everyKind() {
@@ -102,8 +102,8 @@ TEST(PropertyListFixturesTest, WhatOnlyTheBinaryFormHoldsReadsExactly) {
     ASSERT_EQ(read.status, Status::ok) << read.reason;
     EXPECT_EQ(read.dictionary, (Dictionary{
                                    {"reference", PropertyListValue(PropertyListValue::Uid{7})},
-                                   {"one and a half seconds", date(1, 500'000)},
-                                   {"before the reference date", date(-1, -750'000)},
+                                   {"one and a half seconds", date(1.5)},
+                                   {"before the reference date", date(-1.75)},
                                    {"crlf", PropertyListValue("one\r\ntwo")},
                                    {"control", PropertyListValue("\x01")},
                                }));
@@ -135,15 +135,84 @@ TEST(PropertyListFixturesTest, XmlTextIsReadAsXml) {
     }
 }
 
+// The refusal names the value and where it stands, so that a person can
+// find it in the file.
 TEST(PropertyListFixturesTest, AValueNeitherFormCanHoldMakesEitherFormUnreadable) {
-    for (const char* stem : {"depth-257", "integer-2pow63", "integer-2pow64-minus-1", "integer-10pow30",
-                             "integer-below-smallest", "date-just-before", "date-just-after", "date-2100",
-                             "date-1900", "date-0001"}) {
+    struct Case {
+        const char* stem;
+        const char* where;
+        const char* what;
+    };
+    const std::vector<Case> cases{
+        {"depth-257", "「deep」→[0]", "入れ子が上限の 256 段を超えています"},
+        {"integer-2pow63", "「big」: ", "9223372036854775808」は 64 ビット符号付きに収まりません"},
+        {"integer-2pow64-minus-1", "「big」: ", "18446744073709551615」は 64 ビット符号付きに収まりません"},
+        {"integer-10pow30",
+         "「big」: ", "1000000000000000000000000000000」は 64 ビット符号付きに収まりません"},
+        {"integer-below-smallest", "「big」: ", "-9223372036854775809」は 64 ビット符号付きに収まりません"},
+    };
+    for (const auto& c : cases) {
         for (const char* form : {".xml.plist", ".binary.plist"}) {
-            const std::string name = std::string(stem) + form;
+            const std::string name = std::string(c.stem) + form;
             SCOPED_TRACE(name);
             ASSERT_TRUE(std::filesystem::is_regular_file(fixture(name)));
-            EXPECT_EQ(PropertyListFile::read(fixture(name)).status, Status::unreadable);
+            const auto read = PropertyListFile::read(fixture(name));
+            EXPECT_EQ(read.status, Status::unreadable);
+            EXPECT_TRUE(read.reason.starts_with(c.where)) << read.reason;
+            EXPECT_NE(read.reason.find(c.what), std::string::npos) << read.reason;
+        }
+    }
+}
+
+// A date is the double the file holds, of any year: the distant past and
+// future other programs store read in both forms, beside the ordinary
+// entries, and write back as the same values.
+TEST(PropertyListFixturesTest, DatesOfAnyYearReadInBothFormsAndWriteBackTheSame) {
+    struct Case {
+        const char* stem;
+        Dictionary dates;        // in the binary form
+        Dictionary wholeSeconds; // in the XML form, which another writer gave no fractions
+    };
+    const auto when = [](double seconds) { return Dictionary{{"when", date(seconds)}}; };
+    const Dictionary fractions{
+        {"year 1 and a quarter second", date(-63'113'903'999.75)},
+        {"before the reference date", date(-1.75)},
+        {"2100 and 123456 microseconds", date(3'124'137'600.123456)},
+        {"last half second of 9999", date(252'423'993'599.5)},
+    };
+    const Dictionary fractionsCut{
+        {"year 1 and a quarter second", date(-63'113'904'000.0)},
+        {"before the reference date", date(-2.0)},
+        {"2100 and 123456 microseconds", date(3'124'137'600.0)},
+        {"last half second of 9999", date(252'423'993'599.0)},
+    };
+    const std::vector<Case> cases{
+        {"date-0001", when(-63'113'904'000.0), when(-63'113'904'000.0)},
+        {"date-1900", when(-3'187'296'000.0), when(-3'187'296'000.0)},
+        {"date-just-before", when(-2'147'483'649.0), when(-2'147'483'649.0)},
+        {"date-just-after", when(2'147'483'648.0), when(2'147'483'648.0)},
+        {"date-2100", when(3'124'137'600.0), when(3'124'137'600.0)},
+        {"date-4001", when(63'113'904'000.0), when(63'113'904'000.0)},
+        {"date-9999", when(252'423'907'200.0), when(252'423'907'200.0)},
+        {"date-fractions", fractions, fractionsCut},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        for (const bool binary : {true, false}) {
+            const std::string name = std::string(c.stem) + (binary ? ".binary.plist" : ".xml.plist");
+            SCOPED_TRACE(name);
+            const auto read = PropertyListFile::read(fixture(name));
+            ASSERT_EQ(read.status, Status::ok) << read.reason;
+            Dictionary expected = binary ? c.dates : c.wholeSeconds;
+            expected.insert({"hoverRevealEnabled", PropertyListValue::boolean(true)});
+            expected.insert({"confirmedOSVersion", PropertyListValue("14.5.0")});
+            EXPECT_EQ(read.dictionary, expected);
+
+            ASSERT_TRUE(PropertyListFile::write(dir / name, read.dictionary));
+            EXPECT_EQ(PropertyListFile::read(dir / name).dictionary, expected);
+            const auto xml = PropertyListFile::encodeXml(read.dictionary);
+            ASSERT_NE(xml, "");
+            EXPECT_EQ(PropertyListFile::decode(xml), expected);
         }
     }
 }

@@ -108,6 +108,62 @@ TEST(PropertyListHostileFileTest, HostileFilesAreUnreadableInsteadOfFatal) {
     }
 }
 
+// A refusal says what was refused and where, so that a person can find it
+// in the file: the path of keys and positions, and the value or the bound.
+TEST(PropertyListHostileFileTest, ARefusalNamesWhatWasRefusedAndWhere) {
+    const auto xml = [](std::string_view body) {
+        return "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n" + std::string(body) +
+               "\n</dict>\n</plist>\n";
+    };
+    BinaryPlistBuilder topArray;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> named;
+    };
+    const std::vector<Case> cases{
+        {"an overflowing real",
+         xml("<key>TrailingItemPreferredPositions</key>\n<dict><key>status:a::b</key><real>-1e999</real></"
+             "dict>"),
+         {"「TrailingItemPreferredPositions」→「status:a::b」: 実数「-1e999」は倍精度の範囲を超えています",
+          "（5 行目）"}},
+        {"a day the calendar lacks",
+         xml("<key>when</key><date>2024-02-30T00:00:00Z</date>"),
+         {"「when」: 「2024-02-30T00:00:00Z」は"}},
+        {"an integer in an array",
+         xml("<key>list</key><array><true/><integer>1x</integer></array>"),
+         {"「list」→[1]: 「1x」は整数として読めません"}},
+        {"a key without its value",
+         xml("<key>a</key><true/><key>b</key>"),
+         {"<dict> のキーと値が対になっていません"}},
+        {"XML that is not well formed",
+         xml("<key>a</key><string>v</dict>"),
+         {"整形式の XML ではありません（4 行目"}},
+        {"no property list at all", "not a property list", {"プロパティリストではありません"}},
+        {"nesting past the bound",
+         nestedArrays(10'000),
+         {"「k」→[0]→[0]→[0]→…", "入れ子が上限の 256 段を超えています"}},
+        {"values past the bound",
+         sharedReferences(30),
+         {"「k」→[0]→", "値の数が上限の 262144 個を超えています"}},
+        {"a key holding a NUL",
+         dictionaryWithKey(false, std::string("a\0b", 3)),
+         {"辞書のキー「a\\x00b」が NUL を含んでいます"}},
+        {"a top level that is no dictionary",
+         topArray.bytes(topArray.array({})),
+         {"最上位の値が辞書ではありません"}},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto read = PropertyListFile::read(dir.write("refused.plist", c.bytes));
+        ASSERT_EQ(read.status, Status::unreadable);
+        for (const auto& named : c.named) {
+            EXPECT_NE(read.reason.find(named), std::string::npos) << read.reason;
+        }
+    }
+}
+
 TEST(PropertyListHostileFileTest, FilesWithinTheBoundsStillRead) {
     const auto deep = PropertyListFile::decode(nestedArrays(PropertyListFile::maximumDepth - 1));
     ASSERT_TRUE(deep.has_value());
@@ -304,8 +360,8 @@ TEST(PropertyListHostileFileTest, EveryWriteIsBinaryAndExactWhateverItsEntriesHo
         {"nul", V(std::string("a\0b", 3))},
         {"minus zero", V::real(-0.0)},
         {"nan payload", V::real(std::bit_cast<double>(std::uint64_t{0x7FF0'0000'0000'0123}))},
-        {"one and a half seconds", V(PropertyListValue::Date{1, 500'000})},
-        {"before the reference date", V(PropertyListValue::Date{-1, -750'000})},
+        {"one and a half seconds", V(PropertyListValue::Date{1.5})},
+        {"before the reference date", V(PropertyListValue::Date{-1.75})},
         {"large reference", V(PropertyListValue::Uid{1ULL << 40})},
     };
     TempDir dir;

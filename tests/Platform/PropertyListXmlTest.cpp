@@ -1,5 +1,8 @@
 #include "Platform/PropertyListFile.h"
 
+#include <bit>
+#include <cmath>
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -31,8 +34,8 @@ std::optional<PropertyListValue> readUnderKey(std::string_view value) {
     return read->at("k");
 }
 
-PropertyListValue date(std::int32_t seconds) {
-    return PropertyListValue(PropertyListValue::Date{seconds, 0});
+PropertyListValue date(double seconds) {
+    return PropertyListValue(PropertyListValue::Date{seconds});
 }
 
 } // namespace
@@ -65,14 +68,18 @@ TEST(PropertyListXmlTest, AValueWrittenWrongOrOutOfRangeRefusesTheFile) {
              "<date>yesterday</date>",
              "<date></date>",
              "<date>2024-01-01T00:00:00</date>",
-             "<date>2024-01-01T00:00:00.5Z</date>",
+             "<date>2024-01-01T00:00:00.Z</date>",
+             "<date>2024-01-01T00:00:00,5Z</date>",
+             "<date>2024-01-01T00:00:00.5e1Z</date>",
              "<date>2024-02-30T00:00:00Z</date>",
              "<date>2023-02-29T00:00:00Z</date>",
              "<date>2024-01-01T24:00:00Z</date>",
              "<date>2024-13-01T00:00:00Z</date>",
-             "<date>1932-12-13T20:45:51Z</date>",
-             "<date>2069-01-19T03:14:08Z</date>",
-             "<date>2100-01-01T00:00:00Z</date>",
+             "<date>0000-12-31T23:59:59Z</date>",
+             "<date>10000-01-01T00:00:00Z</date>",
+             "<date>-001-01-01T00:00:00Z</date>",
+             "<real>nan(1)</real>",
+             "<real>--nan</real>",
              "<data>not base64!</data>",
              "<data>QQ</data>",
              "<data>Q===</data>",
@@ -122,11 +129,30 @@ TEST(PropertyListXmlTest, ValuesWrittenRightReadAsTheirBinaryForm) {
         {"<real>+infinity</real>", V::real(infinity)},
         {"<real>-inf</real>", V::real(-infinity)},
         {"<real>NaN</real>", V::real(std::numeric_limits<double>::quiet_NaN())},
+        // As C's printf writes a NaN with and without its sign bit.
+        {"<real>-nan</real>", V::real(-std::numeric_limits<double>::quiet_NaN())},
+        {"<real>-NAN</real>", V::real(-std::numeric_limits<double>::quiet_NaN())},
+        {"<real>+nan</real>", V::real(std::numeric_limits<double>::quiet_NaN())},
         {"<date>2001-01-01T00:00:00Z</date>", date(0)},
         {"<date>2024-02-29T12:34:56Z</date>", date(730'902'896)},
         {"<date>2000-12-31T23:59:59Z</date>", date(-1)},
         {"<date>1932-12-13T20:45:52Z</date>", date(std::numeric_limits<std::int32_t>::min())},
         {"<date>2069-01-19T03:14:07Z</date>", date(std::numeric_limits<std::int32_t>::max())},
+        // Any year from 1 to 9999, as the double the binary form holds.
+        {"<date>1932-12-13T20:45:51Z</date>", date(-2'147'483'649.0)},
+        {"<date>2069-01-19T03:14:08Z</date>", date(2'147'483'648.0)},
+        {"<date>2100-01-01T00:00:00Z</date>", date(3'124'137'600.0)},
+        {"<date>4001-01-01T00:00:00Z</date>", date(63'113'904'000.0)},
+        {"<date>0001-01-01T00:00:00Z</date>", date(-63'113'904'000.0)},
+        {"<date>9999-12-31T23:59:59Z</date>", date(252'423'993'599.0)},
+        // A fraction of a second, rounded once to the nearest double, also
+        // before 2001, where it counts up from the second before.
+        {"<date>2001-01-01T00:00:01.5Z</date>", date(1.5)},
+        {"<date>2000-12-31T23:59:58.25Z</date>", date(-1.75)},
+        {"<date>2000-12-31T23:59:59.999999Z</date>", date(-0.000'001)},
+        {"<date>2100-01-01T00:00:00.123456Z</date>", date(3'124'137'600.123456)},
+        {"<date>0001-01-01T00:00:00.250000Z</date>", date(-63'113'903'999.75)},
+        {"<date>2001-01-01T00:00:00.000Z</date>", date(0)},
         {"<data>QQ==</data>", V(PropertyListValue::Data{'A'})},
         {"<data>\n\tQUJD\n\tRA==\n</data>", V(PropertyListValue::Data{'A', 'B', 'C', 'D'})},
         {"<data></data>", V(PropertyListValue::Data{})},
@@ -199,6 +225,14 @@ TEST(PropertyListXmlTest, TheXmlFormReadsBackTheSameOrIsNotWritten) {
         {"minus zero", V::real(-0.0)},
         {"tenth", V::real(0.1)},
         {"date", date(-86'400)},
+        {"a fraction of a second", date(1.5)},
+        {"a fraction before 2001", date(-1.75)},
+        {"a microsecond before 2001", date(-0.000'001)},
+        {"the least date after 2001", date(std::numeric_limits<double>::denorm_min())},
+        {"the least date before 2001", date(-std::numeric_limits<double>::denorm_min())},
+        {"the first second of the year 1", date(-63'113'904'000.0)},
+        {"the last date before the year 10000", date(std::nextafter(252'423'993'600.0, 0.0))},
+        {"a NaN with its sign bit", V::real(-std::numeric_limits<double>::quiet_NaN())},
         {"reference", V(PropertyListValue::Uid{0xFFFF'FFFF})},
         {"data", V(PropertyListValue::Data{0, 1, 2, 253, 254})},
     };
@@ -213,14 +247,42 @@ TEST(PropertyListXmlTest, TheXmlFormReadsBackTheSameOrIsNotWritten) {
              {"a lone surrogate", V("\xed\xa0\x80")},
              {"bytes of another encoding", V("caf\xe9")},
              {"a NUL", V(std::string("a\0b", 3))},
-             {"a fraction of a second", V(PropertyListValue::Date{1, 500'000})},
-             {"a NaN with a sign", V::real(-std::numeric_limits<double>::quiet_NaN())},
+             {"a NaN with a payload", V::real(std::bit_cast<double>(std::uint64_t{0x7FF8'0000'0000'0001}))},
+             {"a date past the year 9999", V(PropertyListValue::Date{252'423'993'600.0})},
+             {"a date before the year 1", V(PropertyListValue::Date{-63'113'904'000.5})},
+             {"-0.0 as a date", V(PropertyListValue::Date{-0.0})},
          }) {
         SCOPED_TRACE(what);
         EXPECT_EQ(PropertyListFile::encodeXml(Dictionary{{"k", value}}), "");
         // The binary form holds every one of them.
         const Dictionary dictionary{{"k", value}};
         EXPECT_EQ(PropertyListFile::decode(PropertyListFile::encodeBinary(dictionary)), dictionary);
+    }
+}
+
+// Every double from the first second of the year 1 to the last before the
+// year 10000 has an XML text, and that text reads back to the very same bits:
+// whole seconds, fractions of every length, dates on either side of 2001.
+TEST(PropertyListXmlTest, EveryDateOfTheYears1To9999ReadsBackFromItsXmlText) {
+    constexpr double first = -63'113'904'000.0;
+    constexpr double end = 252'423'993'600.0;
+    std::vector<double> dates{first, std::nextafter(end, 0.0), -0.5, 0.5, 1e-9, -1e-9, 1e-300, -1e-300};
+    // Spread over the range by a fixed sequence, half of them whole seconds.
+    std::uint64_t state = 0x9E37'79B9'7F4A'7C15;
+    for (int i = 0; i < 4'000; ++i) {
+        state = state * 6'364'136'223'846'793'005ULL + 1'442'695'040'888'963'407ULL;
+        const double fraction = static_cast<double>(state >> 11) / 9'007'199'254'740'992.0;
+        const double date = first + fraction * (end - first);
+        dates.push_back(i % 2 == 0 ? std::floor(date) : date);
+        // Near 2001, where the double holds the finest fractions.
+        dates.push_back((fraction - 0.5) * 2e4);
+    }
+    for (const double seconds : dates) {
+        SCOPED_TRACE(seconds);
+        const Dictionary dictionary{{"k", date(seconds)}};
+        const auto xml = PropertyListFile::encodeXml(dictionary);
+        ASSERT_NE(xml, "");
+        EXPECT_EQ(PropertyListFile::decode(xml), dictionary);
     }
 }
 

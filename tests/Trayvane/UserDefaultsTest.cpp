@@ -68,7 +68,7 @@ TEST_F(UserDefaultsTest, ATypedReadTakesOnlyItsOwnTypeAndTheBoolReadConverts) {
         {"real", PropertyListValue::real(2.5), {}, {}, 2.5, true},
         {"text", PropertyListValue("26.1.0"), "26.1.0", {}, {}, false},
         {"yes", PropertyListValue("YES"), "YES", {}, {}, true},
-        {"date", PropertyListValue(PropertyListValue::Date{100, 0}), {}, {}, {}, false},
+        {"date", PropertyListValue(PropertyListValue::Date{100}), {}, {}, {}, false},
         {"data", PropertyListValue(PropertyListValue::Data{1, 2}), {}, {}, {}, false},
         {"array",
          PropertyListValue(PropertyListValue::Array{PropertyListValue::boolean(true)}),

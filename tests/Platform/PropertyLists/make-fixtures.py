@@ -110,11 +110,28 @@ def refused(stem, key, value):
 
 refused("integer-2pow63", "big", 2**63)
 refused("integer-2pow64-minus-1", "big", 2**64 - 1)
-refused("date-just-before", "when", datetime.datetime(1932, 12, 13, 20, 45, 51))
-refused("date-just-after", "when", datetime.datetime(2069, 1, 19, 3, 14, 8))
-refused("date-2100", "when", datetime.datetime(2100, 1, 1))
-refused("date-1900", "when", datetime.datetime(1900, 1, 1))
-refused("date-0001", "when", datetime.datetime(1, 1, 1))
+
+# Dates of any year, each beside ordinary entries: the binary form holds the
+# seconds from 2001-01-01 as a double, the XML form the text of the date.
+for stem, when in (
+    ("date-just-before", datetime.datetime(1932, 12, 13, 20, 45, 51)),
+    ("date-just-after", datetime.datetime(2069, 1, 19, 3, 14, 8)),
+    ("date-2100", datetime.datetime(2100, 1, 1)),
+    ("date-1900", datetime.datetime(1900, 1, 1)),
+    ("date-0001", datetime.datetime(1, 1, 1)),
+    ("date-4001", datetime.datetime(4001, 1, 1)),
+    ("date-9999", datetime.datetime(9999, 12, 31)),
+):
+    both(stem, dict(ORDINARY, when=when))
+
+# Fractions of a second: the binary form keeps them; plistlib's XML writer
+# leaves them out (the whole second is written).
+both("date-fractions", dict(ORDINARY, **{
+    "year 1 and a quarter second": datetime.datetime(1, 1, 1, 0, 0, 0, 250000),
+    "before the reference date": datetime.datetime(2000, 12, 31, 23, 59, 58, 250000),
+    "2100 and 123456 microseconds": datetime.datetime(2100, 1, 1, 0, 0, 0, 123456),
+    "last half second of 9999": datetime.datetime(9999, 12, 31, 23, 59, 59, 500000),
+}))
 
 # plistlib writes no integer beyond 2^64 - 1 or below -2^63: 2^64 - 1 is
 # written and then replaced, in the text and in its 16 bytes.

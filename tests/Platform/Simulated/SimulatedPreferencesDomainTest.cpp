@@ -110,7 +110,7 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsLoggedOnceWithItsPathAn
     const std::vector<Case> cases{
         {"not a property list",
          [this] { return home.write("Library/Preferences/broken.plist", "half a file"); },
-         "it is not a property list whose top level is a dictionary, or it passes a bound"},
+         "プロパティリストではありません（XML でもバイナリ形式でもありません）"},
         {"a folder in its place",
          [this] {
              std::filesystem::create_directories(home / "Library/Preferences/folder.plist");
@@ -148,10 +148,10 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsLoggedOnceWithItsPathAn
 // A value written by hand that neither form of the file can hold (here from
 // another writer's files) makes the file unreadable: the program's own write
 // beside it fails and leaves the file as it was, instead of storing the value
-// changed (18446744073709551615 as -1, a date of 2100 as one of 1932).
+// changed (18446744073709551615 as -1).
 TEST_F(SimulatedPreferencesDomainTest, AFileHoldingAValueOutOfRangeIsNeverRewritten) {
-    for (const char* name : {"integer-2pow64-minus-1.xml.plist", "date-2100.xml.plist",
-                             "integer-10pow30.binary.plist", "date-0001.binary.plist"}) {
+    for (const char* name : {"integer-2pow64-minus-1.xml.plist", "integer-2pow63.xml.plist",
+                             "integer-10pow30.binary.plist", "integer-below-smallest.binary.plist"}) {
         SCOPED_TRACE(name);
         const auto file = home / "Library/Preferences/app.trayvane.pellacor.plist";
         std::filesystem::create_directories(file.parent_path());
@@ -170,6 +170,31 @@ TEST_F(SimulatedPreferencesDomainTest, AFileHoldingAValueOutOfRangeIsNeverRewrit
         // Gone, it reads as empty, and the next file's refusal is logged anew.
         std::filesystem::remove(file);
         EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", file.string()), std::nullopt);
+    }
+}
+
+// A date of any year (another writer's, in either form) is a value like any
+// other: the switches beside it are read, and a write beside it keeps it.
+TEST_F(SimulatedPreferencesDomainTest, AFileHoldingADateOfAnyYearIsReadAndKeptByAWrite) {
+    for (const char* name : {"date-4001.binary.plist", "date-2100.xml.plist", "date-0001.binary.plist",
+                             "date-9999.xml.plist", "date-fractions.binary.plist"}) {
+        SCOPED_TRACE(name);
+        const auto file = home / "Library/Preferences/app.trayvane.pellacor.plist";
+        std::filesystem::create_directories(file.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(PELLACOR_PROPERTY_LIST_FIXTURES) / name, file,
+                                   std::filesystem::copy_options::overwrite_existing);
+        const auto before = PropertyListFile::read(file);
+        ASSERT_EQ(before.status, PropertyListFile::ReadResult::Status::ok) << before.reason;
+        pellacor::testing::LogCapture log;
+
+        EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", file.string()),
+                  PropertyListValue::boolean(true));
+        preferences.setValue("belowBarEnabled", PropertyListValue::boolean(true), file.string());
+        ASSERT_TRUE(preferences.synchronize(file.string()));
+        auto expected = before.dictionary;
+        expected.insert_or_assign("belowBarEnabled", PropertyListValue::boolean(true));
+        EXPECT_EQ(PropertyListFile::read(file).dictionary, expected);
+        EXPECT_EQ(log.lines("preferences"), std::vector<std::string>{});
     }
 }
 
