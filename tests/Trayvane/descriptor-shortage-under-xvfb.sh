@@ -13,7 +13,7 @@
 #      SIGTERM with status 0.
 # Its own descriptor limit, raised at start, is the hard one.
 #   descriptor-shortage-under-xvfb.sh PELLACOR [SANITIZED]
-# Exits 77 (skipped) when xvfb-run, xwininfo, xdotool, prlimit or python3 is
+# Exits 77 (skipped) when xvfb-run, xwininfo, xdotool, prlimit, python3 or ss is
 # missing, or when SANITIZED is 1: the sanitizer build checks objects through
 # a pipe of its own, and with no descriptor left takes every object for a fault.
 set -euo pipefail
@@ -107,6 +107,11 @@ EOF
   # 2. Not one descriptor left, once the churn's connections are gone.
   settled() { [ "$(descriptors)" -le "$before_churn" ]; }
   within "$patience" settled || fail "the program still holds $(descriptors) descriptors, $before_churn before the churn"
+  # What the callers left in the socket's queue stays there, closed, until the
+  # program takes it; a full queue would turn the second pellacor away below.
+  queued() { ss -xlnH src "$socket" | awk '{print $3}'; }
+  drained() { [ "$(queued)" = 0 ]; }
+  within "$patience" drained || fail "$(queued) connections still wait in the socket's queue"
   limit_soft "$(lowest_free)"
   control_at
   xdotool mousemove "$x" "$y" click 1
@@ -144,7 +149,7 @@ if [ "${2:-0}" = 1 ]; then
 fi
 # shellcheck source=../xvfb-helpers.sh
 source "$(dirname "$0")/../xvfb-helpers.sh"
-needs xvfb-run xwininfo xdotool prlimit python3
+needs xvfb-run xwininfo xdotool prlimit python3 ss
 scratch_folders
 cat >"$work/scenario.json" <<JSON
 {
