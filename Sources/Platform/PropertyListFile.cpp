@@ -224,9 +224,10 @@ PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path&
 bool PropertyListFile::write(const std::filesystem::path& file,
                              const PropertyListValue::Dictionary& dictionary) {
     const std::string bytes = encodeBinary(dictionary);
-    if (bytes.empty()) {
-        return false;
-    }
+    return !bytes.empty() && replace(file, bytes);
+}
+
+bool PropertyListFile::replace(const std::filesystem::path& file, std::string_view bytes) {
     // A killed write leaves "<file name>.XXXXXX" behind; the next write clears it.
     auto fileSystem = core::StoreFileSystem::standard();
     return !fileSystem->replace(file, bytes, file.filename().string() + ".");

@@ -58,6 +58,10 @@ public:
     // False when the file could not be written, or `dictionary` could not be
     // stored exactly; the old file is then untouched. Creates no folders.
     static bool write(const std::filesystem::path& file, const PropertyListValue::Dictionary& dictionary);
+    // Replaces the file with bytes `encodeBinary` made, as `write` does; false
+    // when that failed (a full disk, a folder that cannot be written), the old
+    // file then untouched.
+    static bool replace(const std::filesystem::path& file, std::string_view bytes);
 
     // The contents of a property list in either form; nothing when it is not one,
     // passes a bound, or its top level is not a dictionary.

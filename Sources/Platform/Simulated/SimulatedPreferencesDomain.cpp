@@ -83,29 +83,36 @@ bool SimulatedPreferencesDomain::synchronize(const std::string& domain) {
     if (!file.is_absolute()) {
         return false;
     }
-    bool failed = false;
+    Stored stored = Stored::written;
     {
         std::lock_guard lock(mutex_);
         auto changes = pending_.find(domain);
-        // What could not be written is dropped: left pending, it would read
-        // back as if it were in the file, and hide the file's own contents
-        // from every later read.
-        const bool written =
-            desktop_->isAccessible(file) && (changes == pending_.end() || store(file, changes->second));
-        if (changes != pending_.end()) {
+        if (!desktop_->isAccessible(file)) {
+            stored = Stored::failed;
+        } else if (changes != pending_.end()) {
+            stored = store(file, changes->second);
+        }
+        // What failed for the file's sake waits for the next synchronise;
+        // what no file can hold would fail every one after, and goes.
+        if (changes != pending_.end() && stored != Stored::failed) {
             pending_.erase(changes);
         }
-        if (!written) {
-            failed = true;
-        }
     }
-    if (failed) {
+    if (stored != Stored::written) {
         tellObservers(domain);
         return false;
     }
     desktop_->reloadLayoutTable();
     tellObservers(domain);
     return true;
+}
+
+void SimulatedPreferencesDomain::discardPending(const std::string& domain) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.erase(domain);
+    }
+    tellObservers(domain);
 }
 
 std::unique_ptr<PreferencesObserving::Observation>
@@ -191,24 +198,33 @@ PropertyListFile::ReadResult SimulatedPreferencesDomain::read(const std::filesys
     return contents;
 }
 
-bool SimulatedPreferencesDomain::store(const std::filesystem::path& file, const Changes& changes) {
+SimulatedPreferencesDomain::Stored SimulatedPreferencesDomain::store(const std::filesystem::path& file,
+                                                                     const Changes& changes) {
     auto contents = read(file);
     if (contents.status == PropertyListFile::ReadResult::Status::unreadable) {
-        return false;
+        return Stored::failed;
     }
+    PropertyListValue::Dictionary alone;
     for (const auto& [key, value] : changes) {
         if (value) {
             contents.dictionary.insert_or_assign(key, *value);
+            alone.insert_or_assign(key, *value);
         } else {
             contents.dictionary.erase(key);
         }
     }
+    const std::string bytes = PropertyListFile::encodeBinary(contents.dictionary);
+    if (bytes.empty()) {
+        // The file's other entries may be what passes a bound; the changes
+        // are to blame only when they cannot be stored on their own either.
+        return PropertyListFile::encodeBinary(alone).empty() ? Stored::refused : Stored::failed;
+    }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    if (error) {
-        return false;
+    if (error || !PropertyListFile::replace(file, bytes)) {
+        return Stored::failed;
     }
-    return PropertyListFile::write(file, contents.dictionary);
+    return Stored::written;
 }
 
 } // namespace pellacor::platform

@@ -28,8 +28,13 @@ namespace pellacor::platform {
 // again until that changes: every read of every key comes here, on the main
 // thread too, so a refused file costs one look at its identity. Files the
 // program has no access to (see SimulatedDesktop::isAccessible) read nothing
-// and do not synchronise. A synchronise that fails drops the domain's pending
-// values, so reads go back to what the file holds.
+// and do not synchronise.
+//
+// When synchronising fails (the file cannot be read or written now, or is out
+// of reach) the values stay pending, are read back as set, and are stored by
+// the next synchronise that succeeds. Only values that no file could hold even
+// on their own (a key with a NUL) are dropped at once, as they would fail
+// every synchronise after.
 //
 // After every successful synchronise the desktop re-reads its layout table, so
 // a layout written through the menu bar's domain shows on the simulated bar.
@@ -50,6 +55,7 @@ public:
     void setValue(const std::string& key, std::optional<PropertyListValue> value,
                   const std::string& domain) override;
     bool synchronize(const std::string& domain) override;
+    void discardPending(const std::string& domain) override;
 
     std::unique_ptr<Observation> observeValue(const std::string& key, const std::string& domain,
                                               Handler onChange) override;
@@ -75,10 +81,12 @@ private:
         std::optional<FileVersion> version; // none when the file could not be looked at
         std::string reason;
     };
+    enum class Stored { written, failed, refused };
 
     // The file's contents; logs a file that cannot be read. Called with mutex_ held.
     PropertyListFile::ReadResult read(const std::filesystem::path& file);
-    bool store(const std::filesystem::path& file, const Changes& changes);
+    // `refused` when the changes could not be stored in any file.
+    Stored store(const std::filesystem::path& file, const Changes& changes);
     void tellObservers(const std::string& domain);
 
     std::shared_ptr<SimulatedDesktop> desktop_;

@@ -72,8 +72,10 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsNeverOverwritten) {
     preferences.setValue("key", PropertyListValue::integer(1), domain);
     EXPECT_FALSE(preferences.synchronize(domain));
     EXPECT_EQ(TempDir::read(domain), "half a file");
-    // What was not written is not read back either.
-    EXPECT_EQ(preferences.copyValue("key", domain), std::nullopt);
+    // Not written, the value waits for the file to read (see the contract
+    // every preferences domain keeps).
+    EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue::integer(1));
+    EXPECT_EQ(preferences.copyValue("other", domain), std::nullopt);
 }
 
 // A write that did not happen must not look as if it had: the file's own value
@@ -134,8 +136,7 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsLoggedOnceWithItsPathAn
         EXPECT_EQ(log.records()[0].subsystem, "app.trayvane.pellacor");
 
         std::filesystem::remove_all(file);
-        // The failed synchronise dropped the value; set anew, it is written.
-        preferences.setValue("key", PropertyListValue::integer(1), domain);
+        // The value the failed synchronise left pending is stored now.
         EXPECT_TRUE(preferences.synchronize(domain)) << "readable again: the value is stored";
         EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue::integer(1));
         std::filesystem::remove_all(file);
@@ -276,11 +277,15 @@ TEST_F(SimulatedPreferencesDomainTest, TheMenuBarContainerIsClosedUntilGranted) 
     preferences.setValue("key", PropertyListValue::integer(3), elsewhere);
     EXPECT_TRUE(preferences.synchronize(elsewhere));
 
-    // The refused values were dropped: granting later writes nothing of them.
+    // What was set while closed waits: once granted, the file is read, and
+    // the next synchronise stores it (the menu bar's own writer, the layout
+    // table access, discards a write that failed instead).
     desktop->setMenuBarContainerGranted(true);
-    EXPECT_EQ(preferences.copyValue("key", menuBarDomain), PropertyListValue::integer(1));
-    EXPECT_TRUE(preferences.synchronize(menuBarDomain));
+    EXPECT_EQ(preferences.copyValue("key", menuBarDomain), PropertyListValue::integer(2));
     EXPECT_EQ(TempDir::read(menuBarDomain), before);
+    EXPECT_TRUE(preferences.synchronize(menuBarDomain));
+    EXPECT_EQ(PropertyListFile::read(menuBarDomain).dictionary,
+              (Dictionary{{"key", PropertyListValue::integer(2)}}));
 }
 
 TEST_F(SimulatedPreferencesDomainTest, SynchronisingTheMenuBarDomainUpdatesTheBarsTable) {
