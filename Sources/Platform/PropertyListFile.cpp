@@ -210,6 +210,7 @@ PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path&
         return result;
     }
     if (bytes.status != core::RegularFileReader::Result::Status::ok) {
+        result.passing = bytes.passing;
         return unreadable(std::move(bytes.reason));
     }
     auto dictionary = decode(bytes.content);

@@ -52,6 +52,10 @@ public:
         PropertyListValue::Dictionary dictionary;
         // Why an unreadable file could not be read, in words for a log; empty otherwise.
         std::string reason;
+        // Unreadable for a reason that says nothing about the file (descriptors
+        // or memory ran out, a signal came): a later read may well succeed, so
+        // this is no verdict on the file to remember.
+        bool passing = false;
     };
 
     static ReadResult read(const std::filesystem::path& file);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace pellacor::testing {
 
@@ -34,6 +36,32 @@ public:
 private:
     rlimit limit_{};
     struct sigaction signal_ {};
+    bool holds_ = false;
+};
+
+// The process opens no more files: its descriptor limit is lowered to the
+// lowest free descriptor, so an open fails with EMFILE, as when connections
+// hold every descriptor the process may have.
+class DescriptorsRunOut {
+public:
+    DescriptorsRunOut() {
+        ::getrlimit(RLIMIT_NOFILE, &limit_);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (lowestFree < 0) {
+            return;
+        }
+        ::close(lowestFree);
+        const rlimit lowered{static_cast<rlim_t>(lowestFree), limit_.rlim_max};
+        holds_ = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~DescriptorsRunOut() { ::setrlimit(RLIMIT_NOFILE, &limit_); }
+    DescriptorsRunOut(const DescriptorsRunOut&) = delete;
+    DescriptorsRunOut& operator=(const DescriptorsRunOut&) = delete;
+
+    bool holds() const { return holds_; }
+
+private:
+    rlimit limit_{};
     bool holds_ = false;
 };
 
