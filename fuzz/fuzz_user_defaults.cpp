@@ -3,7 +3,8 @@
 // file holds (or nothing when it cannot be read), the switches and the launch
 // decision read without fault, and a write either stores exactly what was
 // written beside every other entry unchanged, as a later process reads it, or
-// reports failure and leaves the file byte for byte as it was.
+// reports failure and leaves the file byte for byte as it was (the value then
+// pending in this process, unless it was refused outright).
 #include "MenuBarCore/Support/Log.h"
 #include "Platform/PropertyListFile.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
@@ -193,12 +194,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } else {
         check(home.bytes() == before);
     }
+    // What this process reads: a write that was not stored stays pending,
+    // unless the value was refused outright.
+    auto seen = contents;
+    if (written || value.isStorable()) {
+        seen.insert_or_assign(key, value);
+    }
     // What was written reads back in this process and in the next, beside
     // every other entry as it was.
     const auto later = home.defaults();
     for (const auto& name : keys) {
+        checkReads(defaults, name, entry(seen, name));
         if (readable || written) {
-            checkReads(defaults, name, entry(expected, name));
             checkReads(later, name, entry(expected, name));
         } else {
             checkReads(later, name, std::nullopt);

@@ -13,7 +13,11 @@ namespace pellacor::platform {
 //
 // Values set are held until the domain is synchronised, which stores them in
 // the file and makes the file's current contents visible. Reads see values set
-// and not yet synchronised. May be called from any thread.
+// and not yet synchronised. A synchronise that fails keeps them pending (a
+// full disk, a file that cannot be read now, may well pass), so the next one
+// that succeeds stores them; only values that no file can hold at all are
+// dropped, as they would fail every later synchronise. May be called from any
+// thread.
 class PreferencesDomain {
 public:
     virtual ~PreferencesDomain() = default;
@@ -24,8 +28,12 @@ public:
     virtual void setValue(const std::string& key, std::optional<PropertyListValue> value,
                           const std::string& domain) = 0;
     // Stores the values set since the last synchronise. False when that failed;
-    // they are then still pending.
+    // they are then still pending (see above).
     virtual bool synchronize(const std::string& domain) = 0;
+    // Forgets the values set and not yet stored, for a caller whose write must
+    // be stored at once or not at all (a compare-and-write): left pending, a
+    // failed write would read back as if it were in the file.
+    virtual void discardPending(const std::string& domain) = 0;
 };
 
 } // namespace pellacor::platform

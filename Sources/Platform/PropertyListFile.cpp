@@ -84,6 +84,7 @@ PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path&
         return result;
     }
     if (bytes.status != core::RegularFileReader::Result::Status::ok) {
+        result.passing = bytes.passing;
         return unreadable(std::move(bytes.reason));
     }
     auto decoded = decodeWithReason(bytes.content);
@@ -109,7 +110,10 @@ bool PropertyListFile::write(const std::filesystem::path& file,
         core::Log::app().error("{} に書きませんでした（{}）。ファイルは元のままです", file.string(), refusal);
         return false;
     }
-    const std::string& bytes = encoded.bytes;
+    return replace(file, encoded.bytes);
+}
+
+bool PropertyListFile::replace(const std::filesystem::path& file, std::string_view bytes) {
     // A killed write leaves "<file name>.XXXXXX" behind; the next write clears it.
     auto fileSystem = core::StoreFileSystem::standard();
     return !fileSystem->replace(file, bytes, file.filename().string() + ".");

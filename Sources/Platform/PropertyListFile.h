@@ -56,12 +56,20 @@ public:
         PropertyListValue::Dictionary dictionary;
         // Why an unreadable file could not be read, in words for a log; empty otherwise.
         std::string reason;
+        // Unreadable for a reason that says nothing about the file (descriptors
+        // or memory ran out, a signal came): a later read may well succeed, so
+        // this is no verdict on the file to remember.
+        bool passing = false;
     };
 
     static ReadResult read(const std::filesystem::path& file);
     // False when the file could not be written, or `dictionary` could not be
     // stored exactly; the old file is then untouched. Creates no folders.
     static bool write(const std::filesystem::path& file, const PropertyListValue::Dictionary& dictionary);
+    // Replaces the file with bytes `encodeBinary` made, as `write` does; false
+    // when that failed (a full disk, a folder that cannot be written), the old
+    // file then untouched.
+    static bool replace(const std::filesystem::path& file, std::string_view bytes);
 
     struct DecodeResult {
         std::optional<PropertyListValue::Dictionary> dictionary;

@@ -9,9 +9,9 @@
 namespace pellacor::testing {
 
 // The program's user defaults in a simulated home folder of their own: a real
-// property-list file through the platform's preferences, whose synchronising
-// a test can make fail (`home.preferences->failSynchronize`). Header only, for
-// the application's tests.
+// property-list file through the platform's preferences (a test makes a write
+// fail at the file itself, with `FileWritesFail`). Header only, for the
+// application's tests.
 struct DefaultsHome {
     LayoutHome home;
     app::UserDefaults defaults = app::UserDefaults::standard(home.preferences, *home.fileManager);

@@ -9,15 +9,16 @@
 
 namespace pellacor::testing {
 
-// Passes every call on to another preferences domain, with faults a test can
-// switch on: synchronising fails (nothing is stored), or a value set is
-// changed on its way, as a system that normalises what it stores would.
+// Passes every call on to another preferences domain, with one change a test
+// can switch on: a value set is changed on its way, as a system that
+// normalises what it stores would. It fails nothing of its own: a test that
+// needs a write to fail makes the file write fail below the domain (see
+// `FileWritesFail`), so the double fails exactly as the real domain does.
 class HookedPreferencesDomain final : public platform::PreferencesDomain {
 public:
     explicit HookedPreferencesDomain(std::shared_ptr<platform::PreferencesDomain> inner)
         : inner_(std::move(inner)) {}
 
-    bool failSynchronize = false;
     std::function<platform::PropertyListValue(platform::PropertyListValue)> transformSet;
 
     std::optional<platform::PropertyListValue> copyValue(const std::string& key,
@@ -31,9 +32,8 @@ public:
         }
         inner_->setValue(key, std::move(value), domain);
     }
-    bool synchronize(const std::string& domain) override {
-        return failSynchronize ? false : inner_->synchronize(domain);
-    }
+    bool synchronize(const std::string& domain) override { return inner_->synchronize(domain); }
+    void discardPending(const std::string& domain) override { inner_->discardPending(domain); }
 
 private:
     std::shared_ptr<platform::PreferencesDomain> inner_;

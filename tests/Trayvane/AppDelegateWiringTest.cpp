@@ -2,7 +2,7 @@
 #include "Platform/Simulated/SimulatedPreferencesDomain.h"
 #include "ProgramRun.h"
 #include "Support/CoordinatorProbe.h"
-#include "Support/HookedPreferencesDomain.h"
+#include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Help/AboutWindow.h"
@@ -134,24 +134,22 @@ TEST(AppDelegateWiringTest, EverySwitchIsWrittenShownAndLoggedAndReachesTheCoord
 // A switch whose value cannot be stored works for this run, but would be back
 // to its old value at the next launch: the page says so, naming the switches
 // concerned, until a store succeeds (which writes the values still pending).
+// The disk refuses the writes: the fault lies in the file write itself.
 TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysItWillNotLast) {
     const Computer computer;
-    std::shared_ptr<pellacor::testing::HookedPreferencesDomain> preferences;
-    ProgramRun run(computer, computer.scenario(), [&](app::AppDelegate::Environment& environment) {
-        preferences = std::make_shared<pellacor::testing::HookedPreferencesDomain>(
-            environment.platform.preferencesDomain);
-        environment.platform.preferencesDomain = preferences;
-    });
+    ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     auto& general = *delegate.settings().general();
     ASSERT_EQ(general.saveWarning(), std::nullopt);
 
-    preferences->failSynchronize = true;
     using core::FeatureSwitch;
-    general.onSetSwitch(FeatureSwitch::hoverReveal, true);
-    general.onSetSwitch(FeatureSwitch::dragSort, false);
-    preferences->failSynchronize = false;
+    {
+        const pellacor::testing::FileWritesFail diskFull;
+        ASSERT_TRUE(diskFull.holds());
+        general.onSetSwitch(FeatureSwitch::hoverReveal, true);
+        general.onSetSwitch(FeatureSwitch::dragSort, false);
+    }
     EXPECT_TRUE(general.switchOn(FeatureSwitch::hoverReveal));
     EXPECT_TRUE(run.coordinator().switchOn(FeatureSwitch::hoverReveal)) << "it works for this run";
     EXPECT_FALSE(general.switchOn(FeatureSwitch::dragSort));

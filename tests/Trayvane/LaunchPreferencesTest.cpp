@@ -2,12 +2,17 @@
 
 #include "Support/DefaultsHome.h"
 #include "Support/FakeLoginItem.h"
+#include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Common/FeatureSwitchTable.h"
 #include "Trayvane/Settings/RevealPreferences.h"
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -176,6 +181,77 @@ TEST_F(LaunchPreferencesTest, AFailedDefaultIsTriedAgainAtTheNextLaunchAndAnAppl
     loginItem.currentStatus = LoginItemStatus::notRegistered;
     app::LaunchPreferences(home.reopened()).applyLoginItemDefault(loginItem, true);
     EXPECT_EQ(loginItem.setEnabledCalls.size(), 2u);
+}
+
+// Whatever keeps the mark that the login item's default was applied from being
+// stored, the default is not applied without it: applied unmarked, it would
+// come back at the next launch, over the user's own choice to turn it off.
+TEST(LaunchPreferencesMarkTest, TheLoginItemDefaultIsNeverAppliedWithoutItsMarkStored) {
+    using pellacor::testing::DefaultsHome;
+    struct Fault {
+        const char* name;
+        // Makes the fault in the home folder, and answers what lifts it.
+        std::function<std::function<void()>(const DefaultsHome&)> make;
+    };
+    const std::vector<Fault> faults{
+        {"the disk is full",
+         [](const DefaultsHome&) -> std::function<void()> {
+             auto diskFull = std::make_shared<pellacor::testing::FileWritesFail>();
+             EXPECT_TRUE(diskFull->holds());
+             return [diskFull]() mutable { diskFull.reset(); };
+         }},
+        {"the file cannot be read",
+         [](const DefaultsHome& home) -> std::function<void()> {
+             const auto file = home.defaults.file();
+             std::filesystem::create_directories(file.parent_path());
+             std::ofstream(file, std::ios::binary | std::ios::trunc) << "half a file";
+             return [file] { std::filesystem::remove(file); };
+         }},
+    };
+    for (const auto& fault : faults) {
+        SCOPED_TRACE(fault.name);
+        DefaultsHome home;
+        pellacor::testing::FakeLoginItem loginItem;
+        const auto applied = [&] { return home.reopened().object(DefaultsKey::loginItemDefaultApplied); };
+
+        const auto lift = fault.make(home);
+        app::LaunchPreferences(home.defaults).applyLoginItemDefault(loginItem, true);
+        lift();
+        EXPECT_TRUE(loginItem.setEnabledCalls.empty()) << "not applied unmarked";
+        // A later write of the same run that is stored takes no mark along.
+        ASSERT_TRUE(
+            home.defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true));
+        EXPECT_EQ(applied(), std::nullopt);
+
+        // The next launch can store the mark: the default is applied, once.
+        app::LaunchPreferences(home.reopened()).applyLoginItemDefault(loginItem, true);
+        EXPECT_EQ(loginItem.setEnabledCalls, std::vector<bool>{true});
+        EXPECT_EQ(applied(), PropertyListValue::boolean(true));
+        // The user turns it off, and a later launch leaves it so.
+        loginItem.currentStatus = LoginItemStatus::notRegistered;
+        app::LaunchPreferences(home.reopened()).applyLoginItemDefault(loginItem, true);
+        EXPECT_EQ(loginItem.setEnabledCalls.size(), 1U);
+    }
+}
+
+// A confirmed version the disk refused would leave the next launch paused
+// for a "changed" version: each confirmation tries again until it is stored,
+// and only then is it logged as remembered.
+TEST_F(LaunchPreferencesTest, AConfirmedVersionThatCouldNotBeStoredIsStoredAtTheNextConfirmation) {
+    {
+        const pellacor::testing::FileWritesFail diskFull;
+        ASSERT_TRUE(diskFull.holds());
+        launch.confirmOSVersion("27.2.0");
+    }
+    EXPECT_EQ(home.reopened().string(DefaultsKey::confirmedOSVersion), std::nullopt);
+    EXPECT_TRUE(log.matching("覚えました").empty());
+
+    launch.confirmOSVersion("27.2.0");
+    EXPECT_EQ(home.reopened().string(DefaultsKey::confirmedOSVersion), "27.2.0");
+    launch.confirmOSVersion("27.2.0");
+    EXPECT_EQ(log.matching("覚えました").size(), 1U);
+    EXPECT_EQ(describe(app::LaunchPreferences(home.reopened()).pauseReasonAtLaunch(false, "27.2.0")),
+              "not paused");
 }
 
 TEST_F(LaunchPreferencesTest, OutsideTheApplicationsFolderNothingHappensUntilTheProgramIsMovedIn) {

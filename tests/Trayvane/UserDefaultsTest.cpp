@@ -5,6 +5,7 @@
 #include "Platform/Simulated/SimulatedStatusBar.h"
 #include "Support/BinaryPlistBuilder.h"
 #include "Support/DefaultsHome.h"
+#include "Support/FileFaults.h"
 #include "Support/ForkedChild.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/DefaultsKey.h"
@@ -143,16 +144,19 @@ TEST_F(UserDefaultsTest, EveryWriteReachesTheFileAtOnceWithItsType) {
                               }));
 }
 
+// The disk refuses every write (the fault is in the file write itself, below
+// the preferences), then takes them again.
 TEST_F(UserDefaultsTest, AWriteThatCannotBeStoredStaysPendingUntilTheNextOneStores) {
-    home.home.preferences->failSynchronize = true;
+    std::optional<pellacor::testing::FileWritesFail> diskFull(std::in_place);
+    ASSERT_TRUE(diskFull->holds());
     EXPECT_FALSE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true));
+    diskFull.reset();
     EXPECT_EQ(defaults.boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), true)
         << "this run reads what it wrote";
     EXPECT_EQ(home.reopened().boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)),
               std::nullopt)
         << "not in the file";
 
-    home.home.preferences->failSynchronize = false;
     EXPECT_TRUE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::belowBar), true));
     const auto later = home.reopened();
     EXPECT_EQ(later.boolValue(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), true);
@@ -189,7 +193,8 @@ TEST_F(UserDefaultsTest, AForeignEntryThatIsNotUtf8NeverBlocksTheProgramsWrites)
 
 TEST_F(UserDefaultsTest, AWriteThatFailsIsLoggedAsAnError) {
     pellacor::testing::LogCapture log;
-    home.home.preferences->failSynchronize = true;
+    const pellacor::testing::FileWritesFail diskFull;
+    ASSERT_TRUE(diskFull.holds());
     EXPECT_FALSE(defaults.setBool(DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal), true));
     const auto lines = log.matching(defaults.file().string());
     ASSERT_EQ(lines.size(), 1U);

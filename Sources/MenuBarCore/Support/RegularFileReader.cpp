@@ -36,6 +36,23 @@ RegularFileReader::Result refuse(const std::filesystem::path& file, std::string 
     return result;
 }
 
+// A failed call, by its error number.
+RegularFileReader::Result failed(const std::filesystem::path& file, int error) {
+    auto result = refuse(file, std::strerror(error));
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case EINTR:
+    case EAGAIN:
+        result.passing = true;
+        break;
+    default:
+        break;
+    }
+    return result;
+}
+
 } // namespace
 
 RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& file,
@@ -47,11 +64,11 @@ RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& f
         if (errno == ENOENT) {
             return {};
         }
-        return refuse(file, std::strerror(errno));
+        return failed(file, errno);
     }
     struct stat info {};
     if (::fstat(descriptor.get(), &info) != 0) {
-        return refuse(file, std::strerror(errno));
+        return failed(file, errno);
     }
     if (!S_ISREG(info.st_mode)) {
         return refuse(file, "通常のファイルではありません");
@@ -68,7 +85,7 @@ RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& f
             if (errno == EINTR) {
                 continue;
             }
-            return refuse(file, std::strerror(errno));
+            return failed(file, errno);
         }
         if (count == 0) {
             break;

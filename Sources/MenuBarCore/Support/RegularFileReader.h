@@ -14,6 +14,12 @@ namespace pellacor::core {
 // refused), and a file larger than the caller's bound is refused before any
 // byte is read. Each refusal and read error is logged as an error naming
 // the file and why; an absent file is not.
+//
+// Some failures say nothing about the file: the process ran out of
+// descriptors (EMFILE), the system did (ENFILE), memory ran short (ENOMEM), a
+// signal came (EINTR) or the call would have had to wait (EAGAIN). Such a
+// result is `passing`: the same file may well read at the next attempt, so
+// a caller must not take it as the file's verdict.
 class RegularFileReader {
 public:
     struct Result {
@@ -21,6 +27,8 @@ public:
         Status status = Status::missing;
         std::string content; // the whole file when `ok`
         std::string reason;  // why it is unreadable
+        // Unreadable for a reason that says nothing about the file (see above).
+        bool passing = false;
     };
 
     static Result read(const std::filesystem::path& file, std::size_t maximumBytes);

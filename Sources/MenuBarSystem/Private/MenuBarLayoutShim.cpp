@@ -65,6 +65,9 @@ MenuBarLayoutShim::WriteResult MenuBarLayoutShim::write(const core::LayoutTable&
     const std::string domain = applicationID();
     preferences_->setValue(std::string(preferencesKey), std::move(merged), domain);
     if (!preferences_->synchronize(domain)) {
+        // The table belongs to the menu bar: a write that failed now is not
+        // stored later behind its back, nor read back as if it had been.
+        preferences_->discardPending(domain);
         return WriteResult::tableMissing();
     }
     auto readBack = readTable();

@@ -71,7 +71,8 @@ public:
     static core::LayoutTable numbers(const platform::PropertyListValue::Dictionary& dictionary);
     // Sets `entries` (as reals) in the stored dictionary, keeping every other
     // entry as it is, provided the stored table still equals `expected`
-    // position for position; then synchronises and reads the table back. When
+    // position for position; then synchronises and reads the table back. A
+    // synchronise that fails leaves nothing pending (`tableMissing`). When
     // some key or text of the result could not be stored byte for byte, the
     // write is refused instead, since it would rename or cut the system's entry.
     WriteResult write(const core::LayoutTable& entries, const core::LayoutTable& expected) const;

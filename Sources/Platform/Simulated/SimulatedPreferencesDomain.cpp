@@ -58,12 +58,12 @@ std::optional<PropertyListValue> SimulatedPreferencesDomain::copyValue(const std
     if (!desktop_->isAccessible(file)) {
         return std::nullopt;
     }
-    auto contents = read(file);
-    if (contents.status != PropertyListFile::ReadResult::Status::ok) {
+    const auto contents = read(file);
+    if (contents->status != PropertyListFile::ReadResult::Status::ok) {
         return std::nullopt;
     }
-    auto value = contents.dictionary.find(key);
-    if (value == contents.dictionary.end()) {
+    auto value = contents->dictionary.find(key);
+    if (value == contents->dictionary.end()) {
         return std::nullopt;
     }
     return value->second;
@@ -83,29 +83,36 @@ bool SimulatedPreferencesDomain::synchronize(const std::string& domain) {
     if (!file.is_absolute()) {
         return false;
     }
-    bool failed = false;
+    Stored stored = Stored::written;
     {
         std::lock_guard lock(mutex_);
         auto changes = pending_.find(domain);
-        // What could not be written is dropped: left pending, it would read
-        // back as if it were in the file, and hide the file's own contents
-        // from every later read.
-        const bool written =
-            desktop_->isAccessible(file) && (changes == pending_.end() || store(file, changes->second));
-        if (changes != pending_.end()) {
+        if (!desktop_->isAccessible(file)) {
+            stored = Stored::failed;
+        } else if (changes != pending_.end()) {
+            stored = store(file, changes->second);
+        }
+        // What failed for the file's sake waits for the next synchronise;
+        // what no file can hold would fail every one after, and goes.
+        if (changes != pending_.end() && stored != Stored::failed) {
             pending_.erase(changes);
         }
-        if (!written) {
-            failed = true;
-        }
     }
-    if (failed) {
+    if (stored != Stored::written) {
         tellObservers(domain);
         return false;
     }
     desktop_->reloadLayoutTable();
     tellObservers(domain);
     return true;
+}
+
+void SimulatedPreferencesDomain::discardPending(const std::string& domain) {
+    {
+        std::lock_guard lock(mutex_);
+        pending_.erase(domain);
+    }
+    tellObservers(domain);
 }
 
 std::unique_ptr<PreferencesObserving::Observation>
@@ -151,9 +158,11 @@ void SimulatedPreferencesDomain::tellObservers(const std::string& domain) {
     }
 }
 
-PropertyListFile::ReadResult SimulatedPreferencesDomain::read(const std::filesystem::path& file) {
+SimulatedPreferencesDomain::Contents SimulatedPreferencesDomain::read(const std::filesystem::path& file) {
+    using Status = PropertyListFile::ReadResult::Status;
     const std::string path = file.string();
-    // Followed through links, as the read follows them.
+    // Followed through links, as the read follows them; taken before the
+    // read, so a file that changes meanwhile is read once more.
     std::optional<FileVersion> version;
     if (struct stat info{}; ::stat(file.c_str(), &info) == 0) {
         version = FileVersion{
@@ -162,53 +171,68 @@ PropertyListFile::ReadResult SimulatedPreferencesDomain::read(const std::filesys
             .size = static_cast<std::int64_t>(info.st_size),
             .modifiedSeconds = static_cast<std::int64_t>(info.st_mtim.tv_sec),
             .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec),
+            .changedSeconds = static_cast<std::int64_t>(info.st_ctim.tv_sec),
+            .changedNanoseconds = static_cast<std::int64_t>(info.st_ctim.tv_nsec),
             .mode = static_cast<std::uint32_t>(info.st_mode),
         };
     }
-    const auto refused = refused_.find(path);
-    if (refused != refused_.end() && version && refused->second.version == version) {
-        PropertyListFile::ReadResult unchanged;
-        unchanged.status = PropertyListFile::ReadResult::Status::unreadable;
-        unchanged.reason = refused->second.reason;
-        return unchanged;
-    }
-    auto contents = readFile_(file);
-    if (contents.status != PropertyListFile::ReadResult::Status::unreadable) {
-        if (refused != refused_.end()) {
-            refused_.erase(refused);
+    if (const auto known = verdicts_.find(path); known != verdicts_.end()) {
+        if (version && known->second.version == *version) {
+            return known->second.contents;
         }
+        verdicts_.erase(known);
+    }
+    Contents contents = std::make_shared<const PropertyListFile::ReadResult>(readFile_(file));
+    if (contents->status == Status::unreadable && contents->passing) {
+        // Says nothing about the file (the reader has logged it): tried again at the next read.
         return contents;
     }
-    // Taken before the read: a file that changed meanwhile is read once more.
-    if (refused == refused_.end()) {
-        // Once while it stays so: every read of every key comes here.
+    if (contents->status != Status::unreadable) {
+        refusals_.erase(path);
+    } else if (const auto logged = refusals_.find(path);
+               logged == refusals_.end() || logged->second != contents->reason) {
+        // Once while the reason stays: every read of every key comes here.
         core::Log("preferences")
-            .error(
-                "cannot read the preference file {}: {}; its values are ignored, and it is not overwritten",
-                path, contents.reason);
+            .error("設定のファイル {} を読めません（{}）。中の値は使わず、上書きもしません", path,
+                   contents->reason);
+        refusals_.insert_or_assign(path, contents->reason);
     }
-    refused_.insert_or_assign(path, Refusal{version, contents.reason});
+    if (version && contents->status != Status::missing) {
+        verdicts_.emplace(path, Verdict{*version, contents});
+    }
     return contents;
 }
 
-bool SimulatedPreferencesDomain::store(const std::filesystem::path& file, const Changes& changes) {
-    auto contents = read(file);
-    if (contents.status == PropertyListFile::ReadResult::Status::unreadable) {
-        return false;
+SimulatedPreferencesDomain::Stored SimulatedPreferencesDomain::store(const std::filesystem::path& file,
+                                                                     const Changes& changes) {
+    const auto contents = read(file);
+    if (contents->status == PropertyListFile::ReadResult::Status::unreadable) {
+        return Stored::failed;
     }
+    PropertyListValue::Dictionary merged = contents->dictionary;
+    PropertyListValue::Dictionary alone;
     for (const auto& [key, value] : changes) {
         if (value) {
-            contents.dictionary.insert_or_assign(key, *value);
+            merged.insert_or_assign(key, *value);
+            alone.insert_or_assign(key, *value);
         } else {
-            contents.dictionary.erase(key);
+            merged.erase(key);
         }
+    }
+    const std::string bytes = PropertyListFile::encodeBinary(merged);
+    if (bytes.empty()) {
+        // The file's other entries may be what passes a bound; the changes
+        // are to blame only when they cannot be stored on their own either.
+        return PropertyListFile::encodeBinary(alone).empty() ? Stored::refused : Stored::failed;
     }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    if (error) {
-        return false;
+    if (error || !PropertyListFile::replace(file, bytes)) {
+        return Stored::failed;
     }
-    return PropertyListFile::write(file, contents.dictionary);
+    // Read and parsed again at the next access, from the file as it now is.
+    verdicts_.erase(file.string());
+    return Stored::written;
 }
 
 } // namespace pellacor::platform

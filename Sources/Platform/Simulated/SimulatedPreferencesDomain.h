@@ -18,18 +18,28 @@ namespace pellacor::platform {
 
 // The preferences of the simulated desktop, kept in real property-list files: a
 // domain is the absolute path of its file (other names are not supported: they
-// read nothing and never synchronise). A read goes to the file each time, after
-// the values set and not yet synchronised. Synchronising merges those into the
-// file's current contents and replaces the file atomically in the binary form,
-// creating its folders; a file that exists but cannot be read is never
-// overwritten (the synchronise fails), and is logged as an error with its path
-// and the reason, once until it reads again. A file refused is remembered by
-// its identity (device, inode, size, modification time and mode) and not read
-// again until that changes: every read of every key comes here, on the main
-// thread too, so a refused file costs one look at its identity. Files the
-// program has no access to (see SimulatedDesktop::isAccessible) read nothing
-// and do not synchronise. A synchronise that fails drops the domain's pending
-// values, so reads go back to what the file holds.
+// read nothing and never synchronise). A read sees the values set and not yet
+// stored, then the file.
+//
+// What a file holds is kept with the file's identity (device, inode, size,
+// modification and change times, mode) and used again while the file stays
+// the same, whether it read or was refused: every read of every key comes
+// here, on the main thread too, so an unchanged file costs one look at its
+// identity, not a parse. A read that failed for a passing reason (descriptors
+// or memory ran out, a signal came) is no verdict on the file: it is read
+// again at the next access. A file that exists but cannot be read is logged as
+// an error with its path and the reason, and again whenever it is refused for
+// another reason (it became a FIFO, a link to a folder, …), until it reads.
+// Files the program has no access to (see SimulatedDesktop::isAccessible)
+// read nothing and do not synchronise.
+//
+// Synchronising merges the values set into the file's current contents and
+// replaces the file atomically in the binary form, creating its folders; a
+// file that cannot be read is never overwritten. When synchronising fails
+// (the file cannot be read or written now, or is out of reach) the values stay
+// pending, are read back as set, and are stored by the next synchronise that
+// succeeds. Only values that no file could hold even on their own (a key with
+// a NUL) are dropped at once, as they would fail every synchronise after.
 //
 // After every successful synchronise the desktop re-reads its layout table, so
 // a layout written through the menu bar's domain shows on the simulated bar.
@@ -39,7 +49,7 @@ namespace pellacor::platform {
 // hears of it, on the thread that made the change.
 class SimulatedPreferencesDomain final : public PreferencesDomain, public PreferencesObserving {
 public:
-    // How a file is read: `PropertyListFile::read`, unless a test counts the reads.
+    // How a file is read and parsed: `PropertyListFile::read`, unless a test counts the parses.
     using ReadFile = std::function<PropertyListFile::ReadResult(const std::filesystem::path&)>;
 
     explicit SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
@@ -50,6 +60,7 @@ public:
     void setValue(const std::string& key, std::optional<PropertyListValue> value,
                   const std::string& domain) override;
     bool synchronize(const std::string& domain) override;
+    void discardPending(const std::string& domain) override;
 
     std::unique_ptr<Observation> observeValue(const std::string& key, const std::string& domain,
                                               Handler onChange) override;
@@ -60,33 +71,43 @@ private:
     struct Observer;
 
     // What a file is, as far as telling a changed file from the same one goes.
-    // Unlike the store's stamp it holds the mode: a file refused for its
-    // permissions reads again once they are granted, which changes nothing else.
+    // Unlike the store's stamp it holds the mode (a file refused for its
+    // permissions reads again once they are granted, which changes nothing
+    // else) and the change time, which no writer can set back: a copy that
+    // keeps the old modification time still counts as a change.
     struct FileVersion {
         std::uint64_t device = 0;
         std::uint64_t inode = 0;
         std::int64_t size = 0;
         std::int64_t modifiedSeconds = 0;
         std::int64_t modifiedNanoseconds = 0;
+        std::int64_t changedSeconds = 0;
+        std::int64_t changedNanoseconds = 0;
         std::uint32_t mode = 0;
         bool operator==(const FileVersion&) const = default;
     };
-    struct Refusal {
-        std::optional<FileVersion> version; // none when the file could not be looked at
-        std::string reason;
+    using Contents = std::shared_ptr<const PropertyListFile::ReadResult>;
+    // What one version of a file held: its dictionary, or why it was refused.
+    struct Verdict {
+        FileVersion version;
+        Contents contents;
     };
+    enum class Stored { written, failed, refused };
 
-    // The file's contents; logs a file that cannot be read. Called with mutex_ held.
-    PropertyListFile::ReadResult read(const std::filesystem::path& file);
-    bool store(const std::filesystem::path& file, const Changes& changes);
+    // The file's contents, from the file or as kept for this version of it;
+    // logs a refused file. Called with mutex_ held.
+    Contents read(const std::filesystem::path& file);
+    // `refused` when the changes could not be stored in any file.
+    Stored store(const std::filesystem::path& file, const Changes& changes);
     void tellObservers(const std::string& domain);
 
     std::shared_ptr<SimulatedDesktop> desktop_;
     ReadFile readFile_;
     std::mutex mutex_; // held across file access, so one domain call runs at a time
     std::map<std::string, Changes> pending_;
-    std::map<std::string, Refusal> refused_; // files logged as unreadable since they last read
-    std::mutex observersMutex_;              // never held while a handler runs or mutex_ is taken
+    std::map<std::string, Verdict> verdicts_;     // by path: what each file held when last read
+    std::map<std::string, std::string> refusals_; // by path: the reason last logged, until the file reads
+    std::mutex observersMutex_;                   // never held while a handler runs or mutex_ is taken
     std::map<std::uint64_t, std::shared_ptr<Observer>> observers_;
     std::uint64_t nextObserver_ = 1;
 };

@@ -165,8 +165,8 @@ bool UserDefaults::store(const std::string& key, std::optional<PropertyListValue
     }
     preferences_->setValue(key, std::move(value), file_.string());
     if (!preferences_->synchronize(file_.string())) {
-        // Callers go on with the value in effect for this run; the log keeps
-        // a record that the next launch will not see it.
+        // The value stays pending: in effect for this run, and stored by the
+        // next write that succeeds. The log keeps a record in case none does.
         core::Log::app().error("{} に {} を書けません", file_.string(), key);
         return false;
     }

@@ -30,8 +30,10 @@ namespace pellacor::app {
 //     "-2", "+0.5"); every other text ("no", "0", "on", "") is false;
 //   - every other kind, and an absent key, is false.
 //
-// Every write is stored in the file at once. When storing fails the write is
-// dropped: reads go on seeing what the file holds, and the file is untouched.
+// Every write is stored in the file at once. When storing fails (a full disk,
+// a file that cannot be read now) the file is untouched and the value stays
+// pending in the domain: this run reads it, and the next write to the domain
+// that is stored takes it along.
 // A value holding text that is not UTF-8, or a NUL, is refused and changes
 // nothing: the file would keep it, but other readers of the file would not
 // take it as text.
@@ -69,7 +71,8 @@ public:
     // The converting Bool accessor described above.
     bool boolean(const std::string& key) const;
 
-    // True when the file now holds the value (or no longer holds the key).
+    // True when the file now holds the value (or no longer holds the key),
+    // and every value left pending by earlier writes.
     bool set(const std::string& key, const platform::PropertyListValue& value);
     bool setBool(const std::string& key, bool value);
     bool setString(const std::string& key, const std::string& value);

@@ -32,11 +32,15 @@ LaunchPreferences::pauseReasonAtLaunch(bool modifierHeld, const std::string& cur
 }
 
 void LaunchPreferences::confirmOSVersion(const std::string& version) {
-    if (defaults.string(DefaultsKey::confirmedOSVersion) == version) {
+    // A version that could not be stored reads back as set while it waits in
+    // the defaults; each confirmation tries again until it is in the file.
+    if (!versionUnsaved_ && defaults.string(DefaultsKey::confirmedOSVersion) == version) {
         return;
     }
-    defaults.setString(DefaultsKey::confirmedOSVersion, version);
-    core::Log::app().info("macOS {} を確かめたバージョンとして覚えました", version);
+    versionUnsaved_ = !defaults.setString(DefaultsKey::confirmedOSVersion, version);
+    if (!versionUnsaved_) {
+        core::Log::app().info("macOS {} を確かめたバージョンとして覚えました", version);
+    }
 }
 
 void LaunchPreferences::applyLoginItemDefault(system::LoginItemControlling& loginItem,
@@ -44,8 +48,15 @@ void LaunchPreferences::applyLoginItemDefault(system::LoginItemControlling& logi
     if (defaults.boolean(DefaultsKey::loginItemDefaultApplied) || !inApplicationsFolder) {
         return;
     }
+    // The mark is stored before the default is applied: a default applied
+    // without its mark would be applied again at the next launch, over the
+    // user's own choice to turn it off since.
+    if (!defaults.setBool(DefaultsKey::loginItemDefaultApplied, true)) {
+        forgetLoginItemDefault();
+        core::Log::app().notice("ログイン時に起動の既定を覚えておけないため、今回は入れません");
+        return;
+    }
     if (isOnOrWaiting(loginItem.status())) {
-        defaults.setBool(DefaultsKey::loginItemDefaultApplied, true);
         return;
     }
     const auto result = loginItem.setEnabled(true);
@@ -53,18 +64,26 @@ void LaunchPreferences::applyLoginItemDefault(system::LoginItemControlling& logi
     case system::SystemResult<LoginItemStatus>::Kind::ok: {
         const LoginItemStatus status = *result.value();
         core::Log::app().notice("ログイン時に起動を入れました（既定。状態 {}）", system::toString(status));
-        if (isOnOrWaiting(status)) {
-            defaults.setBool(DefaultsKey::loginItemDefaultApplied, true);
+        if (!isOnOrWaiting(status)) {
+            forgetLoginItemDefault();
         }
         return;
     }
     case system::SystemResult<LoginItemStatus>::Kind::unavailable:
         core::Log::app().error("ログイン時に起動を入れられませんでした（{}）",
                                system::toString(*result.reason()));
+        forgetLoginItemDefault();
         return;
     case system::SystemResult<LoginItemStatus>::Kind::timeout:
+        forgetLoginItemDefault();
         return;
     }
+}
+
+void LaunchPreferences::forgetLoginItemDefault() {
+    // Should this fail too, the mark that stays only keeps the default from
+    // being tried again, which never goes against the user.
+    defaults.remove(DefaultsKey::loginItemDefaultApplied);
 }
 
 } // namespace pellacor::app

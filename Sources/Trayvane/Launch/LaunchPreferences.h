@@ -22,15 +22,24 @@ public:
     // never paused for the version. Confirms nothing.
     std::optional<coordinator::PauseReason> pauseReasonAtLaunch(bool modifierHeld,
                                                                 const std::string& currentOS) const;
-    // A restriction took effect under this version: it becomes the confirmed one.
+    // A restriction took effect under this version: it becomes the confirmed
+    // one. One that could not be stored is stored again at the next
+    // confirmation, and logged once stored.
     void confirmOSVersion(const std::string& version);
     // Once per installation in the Applications folder: turns the login item
-    // on, unless the user already has it on or waiting for approval. Only a
-    // login item that ends up on or waiting marks the default as applied, so a
-    // failure is tried again at the next launch.
+    // on, unless the user already has it on or waiting for approval. The mark
+    // that the default was applied is stored first, and the default is applied
+    // only when it was: one applied without its mark would come back at every
+    // launch, over the user's own choice. Only a login item that ends up on or
+    // waiting keeps the mark, so a failure is tried again at the next launch.
     void applyLoginItemDefault(system::LoginItemControlling& loginItem, bool inApplicationsFolder);
 
     UserDefaults defaults;
+
+private:
+    void forgetLoginItemDefault();
+
+    bool versionUnsaved_ = false;
 };
 
 } // namespace pellacor::app

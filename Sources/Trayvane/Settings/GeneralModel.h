@@ -73,8 +73,10 @@ public:
         observers.assign(switches_[core::indexOf(which)], on, switchProperty(which));
     }
 
-    // The switches whose last change could not be stored (they work until the
-    // program ends, then fall back), in the page's order.
+    // The switches whose last change could not be stored yet, in the page's
+    // order: they work for this run, and their values wait in the defaults
+    // for the next write that is stored (without one they fall back at the
+    // next launch). The list stays until a switch is stored.
     const std::vector<core::FeatureSwitch>& unsavedSwitches() const { return unsavedSwitches_; }
     void setUnsavedSwitches(std::vector<core::FeatureSwitch> switches) {
         observers.assign(unsavedSwitches_, std::move(switches), Property::unsavedSwitches);

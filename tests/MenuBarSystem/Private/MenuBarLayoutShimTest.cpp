@@ -1,5 +1,6 @@
 #include "MenuBarSystem/Private/MenuBarLayoutShim.h"
 
+#include "Support/FileFaults.h"
 #include "Support/LayoutHome.h"
 
 #include <gtest/gtest.h>
@@ -141,8 +142,16 @@ TEST_F(MenuBarLayoutShimTest, WithoutAStoredTableOrASynchroniseTheTableIsMissing
 
     layout.storeTable(storedTable());
     const auto before = layout.fileBytes();
-    layout.preferences->failSynchronize = true;
-    EXPECT_EQ(shim.write(entries, storedNumbers), WriteResult::tableMissing());
+    {
+        const pellacor::testing::FileWritesFail diskFull;
+        ASSERT_TRUE(diskFull.holds());
+        EXPECT_EQ(shim.write(entries, storedNumbers), WriteResult::tableMissing());
+    }
+    EXPECT_EQ(layout.fileBytes(), before);
+    // The table is the menu bar's: the failed write is neither read back nor
+    // stored later, once the disk takes writes again.
+    EXPECT_EQ(shim.readTable(), storedNumbers);
+    EXPECT_TRUE(layout.preferences->synchronize(shim.applicationID()));
     EXPECT_EQ(layout.fileBytes(), before);
 }
 

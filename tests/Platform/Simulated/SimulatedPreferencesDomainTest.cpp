@@ -3,12 +3,15 @@
 #include "Platform/PropertyListFile.h"
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Platform/Simulated/SimulatedFileManager.h"
+#include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
 #include "Support/TempDir.h"
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -72,8 +75,10 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsNeverOverwritten) {
     preferences.setValue("key", PropertyListValue::integer(1), domain);
     EXPECT_FALSE(preferences.synchronize(domain));
     EXPECT_EQ(TempDir::read(domain), "half a file");
-    // What was not written is not read back either.
-    EXPECT_EQ(preferences.copyValue("key", domain), std::nullopt);
+    // Not written, the value waits for the file to read (see the contract
+    // every preferences domain keeps).
+    EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue::integer(1));
+    EXPECT_EQ(preferences.copyValue("other", domain), std::nullopt);
 }
 
 // A write that did not happen must not look as if it had: the file's own value
@@ -129,13 +134,12 @@ TEST_F(SimulatedPreferencesDomainTest, AnUnreadableFileIsLoggedOnceWithItsPathAn
         EXPECT_FALSE(preferences.synchronize(domain));
         const auto lines = log.lines("preferences");
         ASSERT_EQ(lines.size(), 1U);
-        EXPECT_EQ(lines[0], "error: cannot read the preference file " + domain + ": " + c.reason +
-                                "; its values are ignored, and it is not overwritten");
+        EXPECT_EQ(lines[0], "error: 設定のファイル " + domain + " を読めません（" + c.reason +
+                                "）。中の値は使わず、上書きもしません");
         EXPECT_EQ(log.records()[0].subsystem, "app.trayvane.pellacor");
 
         std::filesystem::remove_all(file);
-        // The failed synchronise dropped the value; set anew, it is written.
-        preferences.setValue("key", PropertyListValue::integer(1), domain);
+        // The value the failed synchronise left pending is stored now.
         EXPECT_TRUE(preferences.synchronize(domain)) << "readable again: the value is stored";
         EXPECT_EQ(preferences.copyValue("key", domain), PropertyListValue::integer(1));
         std::filesystem::remove_all(file);
@@ -198,9 +202,9 @@ TEST_F(SimulatedPreferencesDomainTest, AFileHoldingADateOfAnyYearIsReadAndKeptBy
     }
 }
 
-// Every read of every key goes to the file; one refused is looked at, not read
-// again, until it changes. A 54 MB file used to be read and parsed again at
-// each of them, on the main thread, for tens of seconds at start-up.
+// Every read of every key comes to the domain; a file refused is looked at,
+// not read again, until it changes. A 54 MB file used to be read and parsed
+// again at each of them, on the main thread, for tens of seconds at start-up.
 TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileIsReadOnceUntilItChanges) {
     TempDir home;
     auto desktop = std::make_shared<SimulatedDesktop>();
@@ -230,12 +234,12 @@ TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileIsReadOnceUntilItChanges) 
     EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt);
     EXPECT_EQ(reads, 2);
 
-    // Readable, it is read at each access as before.
+    // Readable, it is read once too (see below).
     ASSERT_TRUE(
         PropertyListFile::write(file, Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)}}));
     EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
     EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
-    EXPECT_EQ(reads, 4);
+    EXPECT_EQ(reads, 3);
 }
 
 // A file refused for its permissions reads again once they are granted,
@@ -275,6 +279,135 @@ TEST(SimulatedPreferencesDomainReadsTest, ARefusedFileReadsAgainOnceItsPermissio
     EXPECT_EQ(log.lines("preferences").size(), 1U);
 }
 
+// A file that reads is parsed once and its dictionary kept until the file
+// changes: a 15 MB file used to be parsed again at every read of a key, on
+// the main thread, for a second or more each time.
+TEST(SimulatedPreferencesDomainReadsTest, AFileIsParsedOnceUntilItChanges) {
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    int parses = 0;
+    SimulatedPreferencesDomain preferences(desktop, [&parses](const std::filesystem::path& file) {
+        ++parses;
+        return PropertyListFile::read(file);
+    });
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    const std::string domain = file.string();
+    ASSERT_TRUE(PropertyListFile::write(
+        file, Dictionary{{"a", PropertyListValue::integer(1)}, {"b", PropertyListValue("text")}}));
+
+    for (int access = 0; access < 20; ++access) {
+        EXPECT_EQ(preferences.copyValue("a", domain), PropertyListValue::integer(1));
+        EXPECT_EQ(preferences.copyValue("b", domain), PropertyListValue("text"));
+        EXPECT_EQ(preferences.copyValue("absent", domain), std::nullopt);
+    }
+    EXPECT_EQ(parses, 1);
+
+    // Another writer changes it in place to as many bytes and sets the
+    // modification time back, as a copy that keeps times does: a change all
+    // the same.
+    const auto modified = std::filesystem::last_write_time(file);
+    const std::string changed = PropertyListFile::encodeBinary(
+        Dictionary{{"a", PropertyListValue::integer(2)}, {"b", PropertyListValue("text")}});
+    ASSERT_EQ(changed.size(), std::filesystem::file_size(file));
+    std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out) << changed;
+    std::filesystem::last_write_time(file, modified);
+    EXPECT_EQ(preferences.copyValue("a", domain), PropertyListValue::integer(2));
+    EXPECT_EQ(preferences.copyValue("b", domain), PropertyListValue("text"));
+    EXPECT_EQ(parses, 2);
+
+    // Its own write merges into what it kept, then reads the new file once.
+    preferences.setValue("c", PropertyListValue::boolean(true), domain);
+    ASSERT_TRUE(preferences.synchronize(domain));
+    EXPECT_EQ(parses, 2);
+    for (int access = 0; access < 5; ++access) {
+        EXPECT_EQ(preferences.copyValue("c", domain), PropertyListValue::boolean(true));
+        EXPECT_EQ(preferences.copyValue("a", domain), PropertyListValue::integer(2));
+    }
+    EXPECT_EQ(parses, 3);
+}
+
+// Descriptors that ran out (connections holding them all, say) say nothing
+// about the file: it is read again at the next access, and never taken for a
+// refused file, which would lose every write of the run.
+TEST(SimulatedPreferencesDomainReadsTest, AReadThatFailsForWantOfDescriptorsIsTriedAgain) {
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    SimulatedPreferencesDomain preferences(desktop);
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    const std::string domain = file.string();
+    ASSERT_TRUE(
+        PropertyListFile::write(file, Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)}}));
+    const auto before = TempDir::read(file);
+    pellacor::testing::LogCapture log;
+
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), std::nullopt)
+            << "cannot be opened now";
+        preferences.setValue("belowBarEnabled", PropertyListValue::boolean(true), domain);
+        EXPECT_FALSE(preferences.synchronize(domain));
+    }
+    EXPECT_EQ(TempDir::read(file), before);
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_TRUE(preferences.synchronize(domain)) << "the pending value is stored";
+    EXPECT_EQ(PropertyListFile::read(file).dictionary,
+              (Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)},
+                          {"belowBarEnabled", PropertyListValue::boolean(true)}}));
+    EXPECT_TRUE(log.lines("preferences").empty()) << "no refusal logged";
+
+    // Kept from the last read, an unchanged file needs no descriptor at all.
+    EXPECT_EQ(preferences.copyValue("belowBarEnabled", domain), PropertyListValue::boolean(true));
+    const pellacor::testing::DescriptorsRunOut exhausted;
+    ASSERT_TRUE(exhausted.holds());
+    EXPECT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+}
+
+// The log says why the file is refused now: when a refused file turns into
+// something refused for another reason, that reason is logged too.
+TEST_F(SimulatedPreferencesDomainTest, TheLoggedReasonFollowsARefusedFile) {
+    const auto file = home / "Library/Preferences/com.example.plist";
+    std::filesystem::create_directories(file.parent_path());
+    const auto large = home.write("large", "");
+    std::filesystem::resize_file(large, PropertyListFile::maximumFileBytes + 1); // sparse
+    std::filesystem::create_directories(home / "folder");
+    struct Step {
+        const char* what;
+        std::function<void()> make;
+        const char* newReason; // part of the new reason; nothing when it stays as logged
+    };
+    const std::vector<Step> steps{
+        {"not a property list", [&] { home.write("Library/Preferences/com.example.plist", "half a file"); },
+         ""},
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "通常のファイルではありません"},
+        {"a link to a large file", [&] { std::filesystem::create_symlink(large, file); },
+         "バイトを超えています"},
+        {"a link to a folder", [&] { std::filesystem::create_directory_symlink(home / "folder", file); },
+         "通常のファイルではありません"},
+        {"another FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, nullptr},
+    };
+    pellacor::testing::LogCapture log;
+    std::size_t logged = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        std::filesystem::remove(file);
+        step.make();
+        EXPECT_EQ(preferences.copyValue("key", file.string()), std::nullopt);
+        EXPECT_EQ(preferences.copyValue("key", file.string()), std::nullopt);
+        const auto lines = log.lines("preferences");
+        if (step.newReason == nullptr) {
+            EXPECT_EQ(lines.size(), logged);
+            continue;
+        }
+        ASSERT_EQ(lines.size(), logged + 1);
+        logged = lines.size();
+        EXPECT_NE(lines.back().find(file.string()), std::string::npos);
+        EXPECT_NE(lines.back().find(step.newReason), std::string::npos) << lines.back();
+    }
+}
+
 TEST_F(SimulatedPreferencesDomainTest, OnlyAbsolutePathsNameDomains) {
     preferences.setValue("key", PropertyListValue::integer(1), "com.example.app");
     EXPECT_FALSE(preferences.synchronize("com.example.app"));
@@ -301,11 +434,15 @@ TEST_F(SimulatedPreferencesDomainTest, TheMenuBarContainerIsClosedUntilGranted) 
     preferences.setValue("key", PropertyListValue::integer(3), elsewhere);
     EXPECT_TRUE(preferences.synchronize(elsewhere));
 
-    // The refused values were dropped: granting later writes nothing of them.
+    // What was set while closed waits: once granted, the file is read, and
+    // the next synchronise stores it (the menu bar's own writer, the layout
+    // table access, discards a write that failed instead).
     desktop->setMenuBarContainerGranted(true);
-    EXPECT_EQ(preferences.copyValue("key", menuBarDomain), PropertyListValue::integer(1));
-    EXPECT_TRUE(preferences.synchronize(menuBarDomain));
+    EXPECT_EQ(preferences.copyValue("key", menuBarDomain), PropertyListValue::integer(2));
     EXPECT_EQ(TempDir::read(menuBarDomain), before);
+    EXPECT_TRUE(preferences.synchronize(menuBarDomain));
+    EXPECT_EQ(PropertyListFile::read(menuBarDomain).dictionary,
+              (Dictionary{{"key", PropertyListValue::integer(2)}}));
 }
 
 TEST_F(SimulatedPreferencesDomainTest, SynchronisingTheMenuBarDomainUpdatesTheBarsTable) {
