@@ -1046,8 +1046,15 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     run.time->settle();
     EXPECT_EQ(model.active()->id, first);
     EXPECT_EQ(run.coordinator().currentProfile().id(), first);
+    // The delete sheet counts the rules that go with a profile.
+    app::RulesModel& rules = *delegate.settings().rulesModel();
+    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", core::AppRule::Condition::running, second));
+    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", core::AppRule::Condition::frontmost, second));
+    EXPECT_EQ(model.ruleCount(second), 2);
+    EXPECT_EQ(model.ruleCount(first), 0);
     model.onDelete(second);
     EXPECT_EQ(model.choices().size(), 1U);
+    EXPECT_TRUE(delegate.settingsStore()->state().rules.empty()) << "they went with it";
     model.onDelete(first);
     EXPECT_EQ(model.choices().size(), 1U) << "the last profile stays";
 }

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -261,6 +262,62 @@ TEST_F(Bar, TheDeleteSheetSaysWhetherItSwitchesAsTheListStandsNow) {
     other.findChild<AppButton*>("profile:confirmDelete")->click();
     EXPECT_EQ(calls, (std::vector<std::string>{"delete:" + trip.uuidString()}));
     EXPECT_EQ(other.result(), QDialog::Accepted);
+}
+
+// Deleting a profile deletes the rules that switch to it: the sheet says how
+// many in a line of its own, under its own unchanged text, and only when
+// there are any. The count is asked afresh whenever the list changes.
+TEST_F(Bar, TheDeleteSheetSaysHowManyRulesGoWithTheProfile) {
+    const auto rulesLine = [](const ProfileDeleteSheet& sheet) -> std::optional<std::string> {
+        const auto* line = sheet.findChild<QLabel*>("profile:deleteRules");
+        if (line == nullptr || !line->isVisibleTo(&sheet)) {
+            return std::nullopt;
+        }
+        return text(*line);
+    };
+    const struct Case {
+        std::optional<int> rules;
+        std::optional<std::string> line;
+    } cases[] = {
+        {std::nullopt, std::nullopt},
+        {0, std::nullopt},
+        {1, "このプロファイルに切り替えるルール 1 件も消えます。"},
+        {3, "このプロファイルに切り替えるルール 3 件も消えます。"},
+    };
+    for (const auto& testCase : cases) {
+        SCOPED_TRACE(testCase.rules.value_or(-1));
+        std::vector<Uuid> asked;
+        if (testCase.rules) {
+            model.ruleCount = [&asked, count = *testCase.rules](const Uuid& id) {
+                asked.push_back(id);
+                return count;
+            };
+        } else {
+            model.ruleCount = nullptr;
+        }
+        ProfileDeleteSheet sheet({work, "仕事", true}, model, bar.get());
+        sheet.show();
+        EXPECT_EQ(rulesLine(sheet), testCase.line);
+        EXPECT_EQ(text(*sheet.findChild<QLabel*>("profile:deleteText")), longDeleteText);
+        if (testCase.rules) {
+            ASSERT_FALSE(asked.empty());
+            EXPECT_EQ(asked.front(), work) << "the rules of the profile being deleted";
+        }
+        sheet.reject();
+    }
+
+    // A rule deleted elsewhere while the sheet is open: the next list says so.
+    int rules = 2;
+    model.ruleCount = [&rules](const Uuid&) { return rules; };
+    ProfileDeleteSheet sheet({work, "仕事", true}, model, bar.get());
+    sheet.show();
+    const int withLine = sheet.height();
+    EXPECT_EQ(rulesLine(sheet), "このプロファイルに切り替えるルール 2 件も消えます。");
+    rules = 0;
+    model.setChoices({{home, "家", true}, {work, "仕事", false}, {trip, "旅行", false}});
+    EXPECT_EQ(rulesLine(sheet), std::nullopt);
+    EXPECT_EQ(text(*sheet.findChild<QLabel*>("profile:deleteText")), shortDeleteText);
+    EXPECT_LT(sheet.height(), withLine) << "the sheet gives the line's room back";
 }
 
 // A name is shown as typed wherever it stands: Qt takes "&" in a button's or a

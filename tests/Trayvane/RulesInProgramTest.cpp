@@ -169,6 +169,31 @@ TEST_F(RulesInProgram, AFrontmostRuleHoldsForTheWindowClickedOnTheDesktopAndOutl
     EXPECT_EQ(active(), everyday) << "the editor's window clicked";
 }
 
+// A menu-bar application never counts as being in front, so a rule "while in
+// front" never switches for it; the page knows such an application by the
+// policy it runs under, and once it has quit by what its bundle declares.
+TEST_F(RulesInProgram, AMenuBarApplicationIsKnownRunningOrNotAndNeverSwitchesWhileInFront) {
+    auto& rules = *delegate->settings().rulesModel();
+    ASSERT_TRUE(rules.isMenuBarOnly);
+    constexpr const char* meter = "com.example.lanternmeter";
+    EXPECT_TRUE(rules.isMenuBarOnly(meter));
+    EXPECT_TRUE(rules.frontmostNote(meter).has_value());
+    EXPECT_FALSE(rules.isMenuBarOnly("com.example.murmurtask")) << "running, with windows";
+    EXPECT_FALSE(rules.isMenuBarOnly(mailApp)) << "installed, not running, with windows";
+    EXPECT_FALSE(rules.isMenuBarOnly("com.example.nowhere")) << "nothing known of it";
+
+    ASSERT_TRUE(rules.onAdd(meter, AppRule::Condition::frontmost, writing));
+    press("controls-front", "Lanternmeter");
+    run.time->runFor(1s);
+    EXPECT_EQ(active(), everyday) << "in front, it does not count";
+
+    press("controls-quit", "Lanternmeter");
+    run.time->runFor(1s);
+    ASSERT_FALSE(run.simulated->desktop()->runningApplication(meter));
+    EXPECT_TRUE(rules.isMenuBarOnly(meter)) << "its bundle says so";
+    EXPECT_EQ(rules.rows().size(), 1U) << "the rule is kept as stored";
+}
+
 TEST_F(RulesInProgram, TheRulesPageOffersTheRunningUserApplicationsAndEditsApplyAtOnce) {
     auto& rules = *delegate->settings().rulesModel();
     ASSERT_TRUE(rules.runningApps);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <utility>
 
 namespace PELLACOR_TEST_FILE {
@@ -288,6 +289,84 @@ TEST_F(RulesPage, CommitNamesTheFirstThingMissingInOrder) {
     model.onAdd = nullptr;
     sheet.commit();
     EXPECT_EQ(sheet.problem(), "追加できませんでした。もう一度試してください。") << "no one to add it";
+}
+
+const std::string frontmostNote =
+    "メニューバーだけのアプリは前面に来ないので、「前面にある間」では切り替わりません。";
+
+// The text of a label that is shown, or nothing when there is none or it is hidden.
+std::optional<std::string> shownText(const QWidget& parent, const QString& name) {
+    const auto* label = parent.findChild<QLabel*>(name);
+    if (label == nullptr || !label->isVisibleTo(&parent)) {
+        return std::nullopt;
+    }
+    return label->text().toStdString();
+}
+
+// An application that lives in the menu bar only never counts as being in
+// front: the sheet says so in one line once it is chosen, from the list or
+// from the panel, and leaves both conditions to choose.
+TEST_F(RulesPage, TheSheetSaysWhenTheChosenApplicationNeverComesToTheFront) {
+    std::vector<std::string> asked;
+    model.isMenuBarOnly = [&asked](const std::string& bundleID) {
+        asked.push_back(bundleID);
+        return bundleID == "com.example.notes" || bundleID == "org.example.clock";
+    };
+    RuleAddSheet& sheet = openSheet();
+    const QString note = "ruleAdd:frontmostNote";
+    EXPECT_EQ(shownText(sheet, note), std::nullopt) << "no application chosen yet";
+    const int plain = sheet.height();
+
+    find<QPushButton>("ruleAdd:app").menu()->actions()[1]->trigger();
+    EXPECT_EQ(shownText(sheet, note), frontmostNote);
+    EXPECT_GT(sheet.height(), plain) << "the sheet makes room for the line";
+    EXPECT_EQ(sheet.condition(), Condition::running) << "the choice stays the person's";
+    EXPECT_TRUE(find<QPushButton>("ruleAdd:condition:frontmost").isEnabled());
+    find<QPushButton>("ruleAdd:condition:frontmost").click();
+    EXPECT_EQ(shownText(sheet, note), frontmostNote);
+
+    sheet.chooseApp({"com.example.mail", "Mail"});
+    EXPECT_EQ(shownText(sheet, note), std::nullopt);
+    other = RuleAppChoice{"org.example.clock", "Clock"};
+    find<QPushButton>("ruleAdd:app").menu()->actions().back()->trigger();
+    EXPECT_EQ(shownText(sheet, note), frontmostNote) << "an application chosen in the panel";
+    EXPECT_EQ(asked, (std::vector<std::string>{"com.example.notes", "com.example.mail", "org.example.clock"}))
+        << "asked once per choice";
+
+    // Adding such a rule is still the person's to decide.
+    find<QPushButton>("ruleAdd:commit").click();
+    EXPECT_EQ(calls, std::vector<std::string>{"add:org.example.clock:frontmost:home"});
+
+    // Nobody to ask: nothing said.
+    model.isMenuBarOnly = nullptr;
+    RuleAddSheet unknown(model, nullptr);
+    unknown.chooseApp({"com.example.notes", "Notes"});
+    EXPECT_EQ(shownText(unknown, note), std::nullopt);
+}
+
+// A rule already stored "while in front" for such an application is kept as
+// it is, and its row says why it never switches; a rule "while running" for
+// it, or "while in front" for another application, says nothing.
+TEST_F(RulesPage, ARowSaysWhenItsRuleNeverSwitches) {
+    model.isMenuBarOnly = [](const std::string& bundleID) { return bundleID == "com.example.notes"; };
+    model.setRows({rule("com.example.notes", "Notes", Condition::frontmost),
+                   rule("com.example.notes", "Notes", Condition::running),
+                   rule("com.example.mail", "Mail", Condition::frontmost)});
+    const struct Case {
+        const char* row;
+        std::optional<std::string> note;
+    } cases[] = {
+        {"rule:com.example.notes:frontmost", frontmostNote},
+        {"rule:com.example.notes:running", std::nullopt},
+        {"rule:com.example.mail:frontmost", std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+        const auto& row = find<RuleRowView>(testCase.row);
+        EXPECT_EQ(shownText(row, QString("rule:note:") + QString(testCase.row).mid(5)), testCase.note)
+            << testCase.row;
+    }
+    const auto& condition = find<QPushButton>("rule:condition:com.example.notes:frontmost");
+    EXPECT_EQ(condition.text().toStdString(), "前面にある間") << "the stored rule is kept";
 }
 
 TEST_F(RulesPage, ASuccessfulCommitClosesTheSheetAndEscapeCancels) {

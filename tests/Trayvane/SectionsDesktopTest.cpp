@@ -177,6 +177,41 @@ struct BlamedOnMacOS {
     }
 };
 
+// Without the permission, or paused, the program reads nothing new of the bar
+// and lets every item show: the items it last read, while it kept the hidden
+// band off the bar, say nothing of macOS, and no row sends the person to a
+// system setting. Given back, the permission brings the program back to
+// collapsing, and still no row does.
+TEST(SectionsDesktopTest, NoApplicationIsSaidToBeHiddenByMacOSWhileTheProgramDoesNotReadTheBar) {
+    const Computer computer;
+    auto scenario = computer.scenario();
+    // Wide enough that the bar holds every application it is let show.
+    scenario.screens.front() = platform::SimulatedScreen(core::Rect(0, 0, 4000, 982));
+    ProgramRun run(computer, scenario);
+    run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    BlamedOnMacOS rows(run);
+    rows.readFor(2s);
+    ASSERT_FALSE(run.onBar(hiddenApp));
+
+    run.simulated->accessibility()->setTrusted(false);
+    rows.readFor(6s);
+    ASSERT_EQ(run.state(), MenuBarState::needsPermission);
+    EXPECT_TRUE(run.onBar(hiddenApp)) << "nothing is hidden";
+    EXPECT_EQ(rows.said, std::set<std::string>{}) << "without the permission";
+
+    run.simulated->accessibility()->setTrusted(true);
+    rows.readFor(10s);
+    ASSERT_EQ(run.state(), MenuBarState::collapsed);
+    EXPECT_EQ(rows.said, std::set<std::string>{}) << "with the permission back";
+
+    run.coordinator().pause();
+    rows.readFor(6s);
+    ASSERT_EQ(run.state(), MenuBarState::paused);
+    EXPECT_TRUE(run.onBar(hiddenApp)) << "nothing is hidden";
+    EXPECT_EQ(rows.said, std::set<std::string>{}) << "paused";
+}
+
 // On the laptop's notched screen the revealed bar lets every application of a
 // first run show, but draws only those that fit right of the camera housing and
 // folds the rest behind the system's chevron. Those are off the bar for want of

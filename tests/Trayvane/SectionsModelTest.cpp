@@ -421,6 +421,73 @@ TEST(SectionsModelTest, OnlyAnApplicationTheProgramAllowsOnTheBarIsHiddenByMacOS
     EXPECT_TRUE(board.events.empty()) << "an unchanged refresh tells nobody";
 }
 
+// While the program does not read the bar (not yet started, waiting for the
+// permission, paused) the items it holds are the last ones read, perhaps while
+// it kept them off the bar, and nothing restricts the bar now: no row blames
+// macOS then. Once it reads the bar again the same items say so again.
+TEST(SectionsModelTest, NoRowIsHiddenByMacOSWhileTheProgramDoesNotReadTheBar) {
+    using core::MenuBarState;
+    const std::vector<core::Rect> screens{core::Rect(0, 0, 1440, 900)};
+    // B and D stand below every screen's menu bar; A and C on it.
+    const std::vector<core::ItemSnapshot> items{
+        item(a, 100), item(c, 300),
+        core::ItemSnapshot(b, 302, "b.status", std::nullopt, std::nullopt, 0, core::Rect(200, 400, 24, 24)),
+        core::ItemSnapshot(d, 304, "d.status", std::nullopt, std::nullopt, 0, core::Rect(400, 400, 24, 24))};
+    const auto blamed = [](const SectionsModel& model) {
+        std::vector<std::string> said;
+        for (const auto& row : model.rows()) {
+            if (row.hiddenByMacOS) {
+                said.push_back(row.id());
+            }
+        }
+        return said;
+    };
+    const std::vector<std::string> offTheBar{b, d};
+    const struct Case {
+        MenuBarState state;
+        std::vector<std::string> hiddenByMacOS;
+    } cases[] = {
+        {MenuBarState::starting, {}},
+        {MenuBarState::needsPermission, {}},
+        {MenuBarState::paused, {}},
+        {MenuBarState::collapsed, offTheBar},
+        {MenuBarState::revealed, offTheBar},
+        {MenuBarState::revealedAll, offTheBar},
+        {MenuBarState::privacyOverride, offTheBar},
+    };
+    for (const auto& testCase : cases) {
+        const std::string what(core::rawValue(testCase.state));
+        // Told before the read lands, and after it.
+        Board before;
+        before.model.setMenuBarState(testCase.state);
+        before.model.refresh({}, screens, std::nullopt);
+        before.model.update(items, {}, std::nullopt);
+        EXPECT_EQ(blamed(before.model), testCase.hiddenByMacOS) << what;
+        Board after;
+        after.model.refresh({}, screens, std::nullopt);
+        after.model.update(items, {}, std::nullopt);
+        after.events.clear();
+        after.model.setMenuBarState(testCase.state);
+        EXPECT_EQ(blamed(after.model), testCase.hiddenByMacOS) << what;
+        EXPECT_EQ(after.events, testCase.hiddenByMacOS.empty() ? std::vector<std::string>{"rows"}
+                                                               : std::vector<std::string>{})
+            << what << ": the rows are told only when they change";
+    }
+
+    // The permission withdrawn while collapsed, then given back: the same items.
+    Board board;
+    board.model.setMenuBarState(MenuBarState::collapsed);
+    board.model.refresh({}, screens, std::nullopt);
+    board.model.update(items, {}, std::nullopt);
+    board.model.setMenuBarState(MenuBarState::needsPermission);
+    board.model.setMenuBarState(MenuBarState::starting);
+    EXPECT_EQ(blamed(board.model), std::vector<std::string>{});
+    board.events.clear();
+    board.model.setMenuBarState(MenuBarState::collapsed);
+    EXPECT_EQ(blamed(board.model), offTheBar);
+    EXPECT_EQ(board.events, std::vector<std::string>{"rows"});
+}
+
 // Beside a notch, what does not fit is folded behind the system's chevron:
 // while the chevron stands on the bar, an allowed application off the bar is
 // off for want of room, not kept off by macOS. Without the chevron it is.

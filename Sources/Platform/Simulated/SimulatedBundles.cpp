@@ -32,11 +32,16 @@ std::size_t SimulatedBundles::install(const std::filesystem::path& root,
         if (error) {
             continue;
         }
-        const PropertyListValue::Dictionary declared{
+        PropertyListValue::Dictionary declared{
             {"CFBundleIdentifier", *app.bundleIdentifier},
             {"CFBundleName", app.localizedName},
             {"CFBundlePackageType", "APPL"},
         };
+        if (app.activationPolicy == SimulatedApplication::ActivationPolicy::accessory) {
+            declared.emplace("LSUIElement", PropertyListValue::boolean(true));
+        } else if (app.activationPolicy == SimulatedApplication::ActivationPolicy::prohibited) {
+            declared.emplace("LSBackgroundOnly", PropertyListValue::boolean(true));
+        }
         if (PropertyListFile::write(info, declared)) {
             ++written;
         }

@@ -11,7 +11,10 @@ namespace pellacor::platform {
 // disk: each known application installed directly in "/Applications" gets its
 // bundle folder below the root with a "Contents/Info.plist" that declares its
 // identifier and name, so a file dialog over the folder shows the
-// applications and a bundle chosen there can be opened like a real one.
+// applications and a bundle chosen there can be opened like a real one. An
+// application that runs as an accessory declares itself an agent
+// ("LSUIElement"), one that runs as a background process "LSBackgroundOnly",
+// as real bundles do.
 class SimulatedBundles {
 public:
     SimulatedBundles() = delete;

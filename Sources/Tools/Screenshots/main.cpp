@@ -1188,6 +1188,9 @@ public:
         return false;
     }
 
+    // Grants or withdraws the accessibility permission, as System Settings would.
+    void setTrusted(bool trusted) const { platform_->accessibility()->setTrusted(trusted); }
+
     void clickControlItem() {
         if (const auto rect = view_->itemRect("trv-control")) {
             demo::sendClick(*view_, rect->center());
@@ -1656,6 +1659,125 @@ int renderFileDialogsInEnglish(const QString& folder) {
     return failures;
 }
 
+// The settings window on the sections page of the running program after the
+// accessibility permission was withdrawn: nothing is hidden, and no row of the
+// hidden band blames macOS for the items it last read off the bar.
+int renderSectionsWithoutPermission(const QString& folder) {
+    RunningProgram program({});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    program.setTrusted(false);
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    if (!waitFor([&] { return coordinator.effectiveState() == core::MenuBarState::needsPermission; },
+                 std::chrono::seconds(10))) {
+        std::fprintf(stderr, "pellacor-screenshots: the program did not notice the withdrawn permission\n");
+        return 2;
+    }
+    return saveRunningSections(program, folder, 1500, "program-sections-without-permission");
+}
+
+// The running program with a second profile, "仕事", that two rules switch
+// to: one while the menu-bar application Lanternmeter is in front, one while
+// Murmurtask runs (which it does, so "仕事" is in use). Nothing when the
+// program would not take them.
+std::optional<core::Uuid> workProfileWithTwoRules(RunningProgram& program) {
+    auto& settings = program.delegate().settings();
+    auto& profiles = *settings.profilesModel();
+    const auto usual = profiles.active();
+    if (!usual || !profiles.onAdd("仕事")) {
+        std::fprintf(stderr, "pellacor-screenshots: the program did not add a profile\n");
+        return std::nullopt;
+    }
+    const core::Uuid work = profiles.active()->id;
+    profiles.onSwitch(usual->id);
+    auto& rules = *settings.rulesModel();
+    using Condition = core::AppRule::Condition;
+    if (!rules.onAdd("com.example.lanternmeter", Condition::frontmost, work) ||
+        !rules.onAdd("com.example.murmurtask", Condition::running, work)) {
+        std::fprintf(stderr, "pellacor-screenshots: the program did not add the rules\n");
+        return std::nullopt;
+    }
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    return work;
+}
+
+// The running program's settings window on one page, 560 wide and `height`
+// tall, in the appearance given, with a sheet the page opens hanging from it.
+QImage runningSettingsWithSheet(RunningProgram& program, app::SettingsPage page, int height, bool dark,
+                                const std::function<QWidget*(QWidget& window)>& openSheet) {
+    const auto& settings = program.delegate().settings().settingsWindow();
+    demo::DesktopAppearance::apply(dark);
+    settings->show(page);
+    waitFor([] { return false; }, std::chrono::milliseconds(800));
+    QWidget* window = settings->window();
+    if (window == nullptr) {
+        std::fprintf(stderr, "pellacor-screenshots: the settings window did not open\n");
+        return {};
+    }
+    window->resize(app::SettingsWindowController::contentWidth, height);
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
+    QWidget* sheet = openSheet(*window);
+    waitFor([] { return false; }, std::chrono::milliseconds(200));
+    QImage image = withSheet(*window, sheet, dark);
+    if (sheet != nullptr) {
+        sheet->close();
+    }
+    settings->close();
+    return image;
+}
+
+// The delete sheet of a profile that rules switch to, over the running
+// program's sections page: it says how many rules go with it; light and dark.
+// Then the add-rule sheet with the menu-bar application Lanternmeter chosen
+// "while in front", saying that such a rule never switches, and the rules page
+// whose stored rule of that kind says the same.
+int renderProfileAndRuleSheets(const QString& folder) {
+    RunningProgram program({});
+    if (!program.collapsed() || !workProfileWithTwoRules(program)) {
+        return 2;
+    }
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        const std::string appearance = dark ? "-dark" : "-light";
+        const QImage deleting =
+            runningSettingsWithSheet(program, app::SettingsPage::sections, 420, dark, [](QWidget& window) {
+                auto* bar = window.findChild<app::ProfileBar*>();
+                if (bar == nullptr) {
+                    return static_cast<QWidget*>(nullptr);
+                }
+                bar->remove();
+                return static_cast<QWidget*>(bar->deleteSheet());
+            });
+        failures +=
+            save(deleting, folder, ("program-profile-delete-sheet-with-rules" + appearance).c_str()) ? 0 : 1;
+        const QImage adding =
+            runningSettingsWithSheet(program, app::SettingsPage::rules, 640, dark, [](QWidget& window) {
+                auto* page = window.findChild<app::RulesSettingsView*>();
+                if (page == nullptr) {
+                    return static_cast<QWidget*>(nullptr);
+                }
+                page->openAddSheet();
+                app::RuleAddSheet* sheet = page->addSheet();
+                for (const auto& choice : sheet->apps()) {
+                    if (choice.bundleID == "com.example.lanternmeter") {
+                        sheet->chooseApp(choice);
+                    }
+                }
+                sheet->chooseCondition(core::AppRule::Condition::frontmost);
+                return static_cast<QWidget*>(sheet);
+            });
+        failures +=
+            save(adding, folder, ("program-rule-add-sheet-menu-bar-app" + appearance).c_str()) ? 0 : 1;
+        const QImage rules =
+            runningSettingsWithSheet(program, app::SettingsPage::rules, 640, dark,
+                                     [](QWidget&) { return static_cast<QWidget*>(nullptr); });
+        failures += save(rules, folder, ("program-rules-menu-bar-app" + appearance).c_str()) ? 0 : 1;
+    }
+    demo::DesktopAppearance::apply(false);
+    return failures;
+}
+
 // Saves each shot's picture under its name; the number that could not be written.
 template <typename Shot, typename Render>
 int saveEach(const std::vector<Shot>& shots, const QString& folder, Render render) {
@@ -2002,7 +2124,8 @@ int main(int argc, char** argv) {
           // The program itself, run on the desktop.
           renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant, renderRuleApplicationPanel,
           renderCollapsedSections, renderNotchOverflowSections, renderNotchFoldedSearchPress,
-          renderFileDialogsInEnglish, renderPausedNotchFoldedSearchPress, renderPausedAtLaunchSearchNotice}) {
+          renderFileDialogsInEnglish, renderPausedNotchFoldedSearchPress, renderPausedAtLaunchSearchNotice,
+          renderSectionsWithoutPermission, renderProfileAndRuleSheets}) {
         failures += step(folder);
     }
     // The control item's menu over a state document it could not read, and the help it opens.

@@ -23,6 +23,7 @@
 #include "Trayvane/Onboarding/SystemPlaces.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfileEditor.h"
+#include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/Settings/StoreFollowers.h"
@@ -108,8 +109,8 @@ void AppDelegate::applicationDidFinishLaunching() {
 // observer in the order its steps need: a read of the items reaches the
 // sections page, then the panels (the below-bar panel before the search
 // panel), then the icons; a state the control item, then the General page
-// show; the trust the guide, then the General page show; a restriction that
-// took effect confirms the system version.
+// show and the sections page takes; the trust the guide, then the General page
+// show; a restriction that took effect confirms the system version.
 void AppDelegate::connectEngine() {
     const std::weak_ptr<PanelsComponent> weakPanels = panels_;
     EngineEvents& events = engine_->events();
@@ -242,6 +243,7 @@ void AppDelegate::showState(MenuBarState state) {
     statusItems_->controlItem()->show(state, reason);
     settings_->general()->setState(state);
     settings_->general()->setPauseReason(reason);
+    settings_->sectionsModel()->setMenuBarState(state);
 }
 
 // -- What the menus open ---------------------------------------------------------

@@ -110,6 +110,12 @@ void RulesComponent::wireChoices(const ProgramEnvironment& environment, const st
                                  RulesModel::AppCompletion done) {
         return RuleApps::chooseFromApplications(panel, folder, files, std::move(done));
     };
+    model_->isMenuBarOnly = [workspace = std::weak_ptr<platform::Workspace>(platform.workspace),
+                             root =
+                                 environment.applicationsFolder.parent_path()](const std::string& bundleID) {
+        const auto shared = workspace.lock();
+        return shared && RuleApps::isMenuBarOnly(*shared, root, bundleID);
+    };
 }
 
 void RulesComponent::start() {

@@ -18,6 +18,7 @@
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace pellacor::app {
@@ -187,6 +188,12 @@ void SettingsComponent::wireProfileBar() {
             }
         }
         return std::nullopt;
+    };
+    model.ruleCount = [weakStore](const core::Uuid& id) {
+        const auto store = weakStore.lock();
+        return store
+                   ? static_cast<int>(std::ranges::count(store->state().rules, id, &core::AppRule::profileID))
+                   : 0;
     };
 }
 

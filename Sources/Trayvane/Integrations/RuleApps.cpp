@@ -32,6 +32,22 @@ std::optional<RuleAppChoice> choiceOf(const std::filesystem::path& bundle,
     return RuleAppChoice{std::move(*identifier), std::move(name)};
 }
 
+// A flag of an Info.plist as the system reads it: a boolean, a number other
+// than 0, or a text that says yes.
+bool isSet(const platform::PropertyListValue& value) {
+    if (const auto flag = value.booleanValue()) {
+        return *flag;
+    }
+    if (const auto number = value.integerValue()) {
+        return *number != 0;
+    }
+    if (const std::string* text = value.stringValue()) {
+        const std::string lower = core::Text::caseFolded(*text);
+        return lower == "1" || lower == "yes" || lower == "true";
+    }
+    return false;
+}
+
 } // namespace
 
 bool RuleApps::isStandaloneBundle(std::string_view bundlePath) {
@@ -89,6 +105,37 @@ std::optional<std::string> RuleApps::bundleIdentifier(const std::filesystem::pat
         return std::nullopt;
     }
     return *identifier;
+}
+
+bool RuleApps::declaresNoWindows(const std::filesystem::path& bundle) {
+    const auto read = platform::PropertyListFile::read(bundle / "Contents" / "Info.plist");
+    if (read.status != platform::PropertyListFile::ReadResult::Status::ok) {
+        return false;
+    }
+    return std::any_of(read.dictionary.begin(), read.dictionary.end(), [](const auto& entry) {
+        return (entry.first == "LSUIElement" || entry.first == "LSBackgroundOnly") && isSet(entry.second);
+    });
+}
+
+bool RuleApps::isMenuBarOnly(const platform::Workspace& workspace, const std::filesystem::path& root,
+                             const std::string& bundleID) {
+    using Policy = platform::Workspace::ActivationPolicy;
+    bool runs = false;
+    for (const auto& app : workspace.runningApplications()) {
+        if (app.bundleIdentifier != bundleID || app.isTerminated) {
+            continue;
+        }
+        // The policy it runs under now is what the rules go by.
+        if (app.activationPolicy == Policy::regular) {
+            return false;
+        }
+        runs = true;
+    }
+    if (runs) {
+        return true;
+    }
+    const auto installed = workspace.urlForApplication(bundleID);
+    return installed && declaresNoWindows(root / std::filesystem::path(*installed).relative_path());
 }
 
 RuleApps::PanelDismiss RuleApps::chooseFromApplications(const Panel& panel,

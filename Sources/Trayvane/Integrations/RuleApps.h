@@ -70,6 +70,20 @@ public:
     // own: an ".app" bundle, outside the system's folders, not nested inside
     // another application's bundle.
     static bool isStandaloneBundle(std::string_view bundlePath);
+
+    // Whether the application is known to live in the menu bar only, without
+    // windows of its own, so that it never counts as the application in front:
+    // a running instance is not a regular application or, while none runs, its
+    // installed bundle declares no windows (`declaresNoWindows`). `root` is
+    // the folder the workspace's bundle paths start from (the one holding the
+    // Applications folder). False while nothing says so.
+    static bool isMenuBarOnly(const platform::Workspace& workspace, const std::filesystem::path& root,
+                              const std::string& bundleID);
+
+    // Whether a bundle's "Contents/Info.plist" declares an agent
+    // ("LSUIElement") or a background process ("LSBackgroundOnly"), as a
+    // boolean, a number or a text such as "1" or "YES".
+    static bool declaresNoWindows(const std::filesystem::path& bundle);
 };
 
 } // namespace pellacor::app

@@ -31,6 +31,13 @@ ProfileDeleteSheet::ProfileDeleteSheet(ProfileChoice choice, ProfilesModel& mode
     text_->setWordWrap(true);
     appSecondary(*text_);
     stack->addWidget(text_);
+    // The rules that switch to the profile go with it: said apart, so the
+    // sheet's own text stays as it is.
+    rules_ = new QLabel(this);
+    rules_->setObjectName("profile:deleteRules");
+    rules_->setWordWrap(true);
+    appSecondary(*rules_);
+    stack->addWidget(rules_);
 
     // No default button at all: Return must not delete a profile.
     auto* confirm = addButtons("profile:cancel", localized("削除"), "profile:confirmDelete", false);
@@ -56,6 +63,11 @@ void ProfileDeleteSheet::showText() {
                               ? localized("このプロファイルの振り分けと順番は消えます。元に戻せません。"
                                           "削除すると、一覧のいちばん上のプロファイルに切り替わります。")
                               : localized("このプロファイルの振り分けと順番は消えます。元に戻せません。")));
+    const int rules = model_.ruleCount ? model_.ruleCount(choice_.id) : 0;
+    if (rules > 0) {
+        rules_->setText(qtText(localized("このプロファイルに切り替えるルール %lld 件も消えます。", {rules})));
+    }
+    rules_->setVisible(rules > 0);
     fitHeight();
 }
 

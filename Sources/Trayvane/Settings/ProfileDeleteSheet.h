@@ -10,7 +10,8 @@ namespace pellacor::app {
 
 // The profile bar's sheet that asks before a profile is deleted. It says that
 // the bar switches to the top profile afterwards while the profile is still
-// the active one (as the model lists it now). "削除" is no default button, so
+// the active one (as the model lists it now), and how many rules go with it
+// when any switch to it. "削除" is no default button, so
 // Return never deletes; Escape and "キャンセル" close the sheet without calling
 // anything. "削除" always closes it, whatever the shell made of the request.
 // It declares no signals or slots of its own. Main thread only.
@@ -33,6 +34,7 @@ private:
     ProfilesModel& model_;
     core::Subscription changes_;
     QLabel* text_ = nullptr;
+    QLabel* rules_ = nullptr;
 };
 
 } // namespace pellacor::app

@@ -66,6 +66,9 @@ public:
     std::function<bool(const std::string&, const std::optional<core::Uuid>&)> isNameTaken;
     // The profile's name as stored; nothing for an unknown profile.
     std::function<std::optional<std::string>(const core::Uuid&)> storedName;
+    // How many stored rules switch to the profile (they go with it when it is
+    // deleted). Unset, none.
+    std::function<int(const core::Uuid&)> ruleCount;
 
     core::Observers<Property> observers;
 

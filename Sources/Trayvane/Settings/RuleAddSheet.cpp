@@ -146,6 +146,14 @@ void RuleAddSheet::addConditionGroup() {
         conditionButtons_[i] = choice;
         conditionGroup->addWidget(choice);
     }
+    // Why "while in front" never switches for the chosen application, while it
+    // lives in the menu bar only; both choices stay the person's.
+    frontmostNote_ = new QLabel(this);
+    frontmostNote_->setObjectName("ruleAdd:frontmostNote");
+    frontmostNote_->setWordWrap(true);
+    appSecondary(*frontmostNote_);
+    frontmostNote_->hide();
+    conditionGroup->addWidget(frontmostNote_);
     stack()->addLayout(conditionGroup);
 }
 
@@ -168,6 +176,12 @@ void RuleAddSheet::addProfileGroup() {
 
 void RuleAddSheet::chooseApp(const RuleAppChoice& choice) {
     app_ = choice;
+    // Asked once per choice: for an application that is not running it reads its bundle.
+    const auto note = model_.frontmostNote(choice.bundleID);
+    if (note) {
+        frontmostNote_->setText(qtText(*note));
+    }
+    frontmostNote_->setVisible(note.has_value());
     showState();
 }
 

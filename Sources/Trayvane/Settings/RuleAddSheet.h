@@ -13,6 +13,7 @@
 #include <vector>
 
 class QHBoxLayout;
+class QLabel;
 class QMenu;
 class QPushButton;
 
@@ -25,7 +26,9 @@ class IconStore;
 // another chosen through the model's panel), a condition and the profile to
 // switch to. One sheet per opening: the running applications are read once,
 // when it is made, and the first profile that is not active is preselected.
-// Return commits through the one default button, Escape and "キャンセル" close
+// An application known to live in the menu bar only gets a line saying that
+// "while in front" never switches for it. Return commits through the one
+// default button, Escape and "キャンセル" close
 // it without calling anything. A problem stays until the next commit replaces
 // it. Main thread only.
 class RuleAddSheet final : public Sheet {
@@ -80,6 +83,7 @@ private:
     QHBoxLayout* appLine_ = nullptr;
     AppIconView* appIcon_ = nullptr;
     std::array<QPushButton*, 2> conditionButtons_{};
+    QLabel* frontmostNote_ = nullptr;
     QPushButton* profileMenuButton_ = nullptr;
     QMenu* profileMenu_ = nullptr;
 };

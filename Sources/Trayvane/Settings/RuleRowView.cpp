@@ -53,6 +53,16 @@ RuleRowView::RuleRowView(RuleRow row, bool isFirst, RulesModel& model, std::shar
     stack->addWidget(controls_);
     makeSentence();
     makeButtons(isFirst);
+    // A rule kept as stored though it never switches says why.
+    if (row_.condition == AppRule::Condition::frontmost) {
+        if (const auto note = model_.frontmostNote(row_.bundleID)) {
+            auto* noteLabel = new QLabel(qtText(*note), this);
+            noteLabel->setObjectName(identifier("rule:note:", row_));
+            noteLabel->setWordWrap(true);
+            appSecondary(*noteLabel);
+            stack->addWidget(noteLabel);
+        }
+    }
 
     arrange(Layout::oneLine);
 }

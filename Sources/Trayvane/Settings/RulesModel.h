@@ -56,6 +56,12 @@ public:
     // does not count.
     bool exists(std::string_view bundleID, core::AppRule::Condition condition) const;
 
+    // Why a rule "while in front" never switches for the application, in one
+    // sentence: it lives in the menu bar only (`isMenuBarOnly`), so it never
+    // counts as being in front. Nothing for any other application, and while
+    // `isMenuBarOnly` is unset.
+    std::optional<std::string> frontmostNote(const std::string& bundleID) const;
+
     // The actions. Each is skipped while unset; one that answers counts as
     // having failed (false) while unset.
     // Adds a rule at the end (lowest priority); true when it was added.
@@ -73,6 +79,9 @@ public:
     // completion comes when the user answers. What it returns takes a panel
     // still up away unanswered (empty when there is none).
     std::function<std::function<void()>(AppCompletion)> chooseOtherApp;
+    // Whether the application is known to live in the menu bar only, without
+    // windows of its own, running or not.
+    std::function<bool(const std::string&)> isMenuBarOnly;
 
     core::Observers<Property> observers;
 

@@ -35,11 +35,25 @@ void SectionsModel::rebuild() {
     // room beside the notch are folded behind it: an application off the bar
     // then is off for want of room, which no setting of macOS changes.
     const bool folding = core::NotchPlanner::chevron(items_).has_value();
+    // Not started, without the permission or paused, the program reads nothing
+    // new of the bar: the items held may be from while it kept them off.
+    using core::MenuBarState;
+    const bool readsBar = !menuBarState_ || (*menuBarState_ != MenuBarState::starting &&
+                                             *menuBarState_ != MenuBarState::needsPermission &&
+                                             *menuBarState_ != MenuBarState::paused);
     for (auto& row : rows) {
-        row.hiddenByMacOS =
-            row.hiddenByMacOS && !folding && (!allowedOnBar_ || allowedOnBar_->contains(row.id()));
+        row.hiddenByMacOS = row.hiddenByMacOS && readsBar && !folding &&
+                            (!allowedOnBar_ || allowedOnBar_->contains(row.id()));
     }
     observers.assign(rows_, std::move(rows), Property::rows);
+}
+
+void SectionsModel::setMenuBarState(core::MenuBarState state) {
+    if (menuBarState_ == state) {
+        return;
+    }
+    menuBarState_ = state;
+    rebuild();
 }
 
 void SectionsModel::update(std::vector<core::ItemSnapshot> items, std::set<std::string> running,

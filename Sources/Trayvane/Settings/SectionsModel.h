@@ -3,6 +3,7 @@
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "MenuBarCore/Model/AppKey.h"
 #include "MenuBarCore/Model/ItemSnapshot.h"
+#include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Model/Section.h"
 #include "MenuBarCore/Planning/SectionRow.h"
@@ -88,14 +89,21 @@ public:
     void refresh(std::set<std::string> running, std::vector<core::Rect> screens,
                  std::optional<std::set<std::string>> allowedOnBar);
 
+    // The state the program's hiding is in. Only while it reads the bar does
+    // an application off the bar tell what macOS does: not yet started,
+    // waiting for the permission or paused, the items held are the last ones
+    // read (perhaps while the program kept them off the bar) and no row says
+    // macOS keeps its application off. Until told, the items are taken as read.
+    void setMenuBarState(core::MenuBarState state);
+
     // Recomputes the rows from the profile, the items, the running
     // applications, the bar's order (the profile's while the bar's is not
     // known) and the screens; assigns them only when they differ. A row says
     // macOS keeps its application off the bar only when the program itself
     // lets the bar show it (off the bar while the program does not allow it
-    // there is the program's own hiding), and only while the system's overflow
+    // there is the program's own hiding), only while the system's overflow
     // chevron is not on the bar (then it is folded behind the notch for want
-    // of room).
+    // of room), and only while the program reads the bar.
     void rebuild();
 
     // -- The page's edits; each answers whether it changed anything. --------
@@ -144,6 +152,7 @@ private:
     std::vector<core::Rect> screens_;
     std::optional<std::set<std::string>> allowedOnBar_;
     std::optional<std::vector<core::AppKey>> layoutOrder_;
+    std::optional<core::MenuBarState> menuBarState_;
 };
 
 } // namespace pellacor::app

@@ -56,6 +56,37 @@ TEST(SimulatedBundlesTest, TheApplicationsFolderHoldsABundleForEachApplicationIn
     EXPECT_EQ(declared(root / "Applications/Foo.app", "CFBundleIdentifier"), "com.example.edited");
 }
 
+// As real bundles do, a menu-bar application declares itself an agent and a
+// background process says so; an ordinary application declares neither.
+TEST(SimulatedBundlesTest, ABundleDeclaresWhetherItsApplicationHasWindows) {
+    using Policy = SimulatedApplication::ActivationPolicy;
+    pellacor::testing::TempDir root;
+    fs::create_directories(root / "Applications");
+    const auto withPolicy = [](std::string name, Policy policy) {
+        SimulatedApplication made = app("com.example." + name, name, "/Applications/" + name + ".app");
+        made.activationPolicy = policy;
+        return made;
+    };
+    EXPECT_EQ(SimulatedBundles::install(root.path(), {withPolicy("Meter", Policy::accessory),
+                                                      withPolicy("Daemon", Policy::prohibited),
+                                                      withPolicy("Editor", Policy::regular)}),
+              3U);
+    const auto flag = [&](const char* name, const char* key) -> std::optional<bool> {
+        const auto read = PropertyListFile::read(root / "Applications" / name / "Contents" / "Info.plist");
+        const auto found = read.dictionary.find(key);
+        if (found == read.dictionary.end()) {
+            return std::nullopt;
+        }
+        return found->second.booleanValue();
+    };
+    EXPECT_EQ(flag("Meter.app", "LSUIElement"), true);
+    EXPECT_EQ(flag("Meter.app", "LSBackgroundOnly"), std::nullopt);
+    EXPECT_EQ(flag("Daemon.app", "LSBackgroundOnly"), true);
+    EXPECT_EQ(flag("Daemon.app", "LSUIElement"), std::nullopt);
+    EXPECT_EQ(flag("Editor.app", "LSUIElement"), std::nullopt);
+    EXPECT_EQ(flag("Editor.app", "LSBackgroundOnly"), std::nullopt);
+}
+
 TEST(SimulatedBundlesTest, NothingIsWrittenWithoutAnApplicationsFolderOrOnTheRealRoot) {
     pellacor::testing::TempDir root;
     const std::vector<SimulatedApplication> apps = {app("com.example.foo", "Foo", "/Applications/Foo.app")};

@@ -80,7 +80,66 @@ TEST(RuleAppsTest, RunningWithNothingToOfferIsEmpty) {
     EXPECT_TRUE(RuleApps::running(workspace, "app.trayvane.pellacor").empty());
 }
 
-// A file manager that names a file by its last component, extension and all.
+// An application that lives in the menu bar only never counts as being in
+// front. Running, the policy it runs under says so; not running, the bundle
+// the workspace knows it by, found below the root the workspace's paths start
+// from, says so in its Info.plist.
+TEST(RuleAppsTest, AnApplicationIsMenuBarOnlyByItsPolicyWhileItRunsElseByItsBundle) {
+    using Value = platform::PropertyListValue;
+    pellacor::testing::TempDir disk;
+    const auto install = [&](const std::string& name, Value::Dictionary info) {
+        const auto contents = disk / "Applications" / name / "Contents";
+        std::filesystem::create_directories(contents);
+        info.emplace("CFBundleIdentifier", "com.example." + name);
+        EXPECT_TRUE(platform::PropertyListFile::write(contents / "Info.plist", info));
+        return "/Applications/" + name;
+    };
+    pellacor::testing::FakeWorkspace workspace;
+    workspace.setInstalled({
+        {"com.example.agent", install("agent", {{"LSUIElement", Value::boolean(true)}})},
+        {"com.example.agentText", install("agentText", {{"LSUIElement", "1"}})},
+        {"com.example.agentYes", install("agentYes", {{"LSUIElement", "YES"}})},
+        {"com.example.agentNumber", install("agentNumber", {{"LSUIElement", Value::integer(1)}})},
+        {"com.example.background", install("background", {{"LSBackgroundOnly", Value::boolean(true)}})},
+        {"com.example.agentOff", install("agentOff", {{"LSUIElement", Value::boolean(false)}})},
+        {"com.example.agentZero", install("agentZero", {{"LSUIElement", "0"}})},
+        {"com.example.windows", install("windows", {})},
+        {"com.example.missing", "/Applications/missing.app"},
+        // Runs as an accessory though its bundle says nothing.
+        {"com.example.runsAgent", install("runsAgent", {})},
+        // Declares itself an agent but runs as a regular application now.
+        {"com.example.runsRegular", install("runsRegular", {{"LSUIElement", Value::boolean(true)}})},
+    });
+    Running ended = app("com.example.ended", "Ended", "/Applications/ended", Policy::accessory);
+    ended.isTerminated = true;
+    workspace.setApps({
+        app("com.example.runsAgent", "Runs agent", "/Applications/runsAgent", Policy::accessory),
+        app("com.example.runsRegular", "Runs regular", "/Applications/runsRegular"),
+        app("com.example.daemon", "Daemon", std::nullopt, Policy::prohibited),
+        // Two instances, one of them regular: it can come to the front.
+        app("com.example.twice", "Twice", "/Applications/twice", Policy::accessory),
+        app("com.example.twice", "Twice", "/Applications/twice"),
+        ended,
+    });
+    const struct Case {
+        const char* bundleID;
+        bool menuBarOnly;
+    } cases[] = {
+        {"com.example.agent", true},      {"com.example.agentText", true},
+        {"com.example.agentYes", true},   {"com.example.agentNumber", true},
+        {"com.example.background", true}, {"com.example.agentOff", false},
+        {"com.example.agentZero", false}, {"com.example.windows", false},
+        {"com.example.missing", false},   {"com.example.unknown", false},
+        {"com.example.runsAgent", true},  {"com.example.runsRegular", false},
+        {"com.example.daemon", true},     {"com.example.twice", false},
+        {"com.example.ended", false},
+    };
+    for (const auto& testCase : cases) {
+        EXPECT_EQ(RuleApps::isMenuBarOnly(workspace, disk.path(), testCase.bundleID), testCase.menuBarOnly)
+            << testCase.bundleID;
+    }
+}
+
 class PlainFiles final : public platform::FileManager {
 public:
     std::filesystem::path homeDirectory() const override { return "/nonexistent"; }
