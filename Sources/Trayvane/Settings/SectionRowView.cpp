@@ -8,6 +8,7 @@
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
@@ -56,8 +57,8 @@ SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared
     faceStack->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    name_ = new QLabel(face);
-    name_->setTextFormat(Qt::PlainText);
+    // A long name is cut short rather than widen the page; the mark after it stays.
+    name_ = new FittingLabel(1, face);
     name_->setFont(AppFont::body());
     note_ = new QLabel(face);
     note_->setTextFormat(Qt::PlainText);
@@ -96,7 +97,10 @@ void SectionRowView::setRow(SectionRow row) {
     }
     if (renamed) {
         // Names are shown as they are, never read as markup or as a text key.
-        name_->setText(qtText(shownName(row_, baseName_)));
+        const QString shown = qtText(shownName(row_, baseName_));
+        const QString base = qtText(baseName_);
+        name_->setText(shown);
+        name_->setKeptEnding(shown.startsWith(base) ? shown.mid(base.size()) : QString());
     }
     const auto line = note(row_);
     note_->setVisible(line.has_value());

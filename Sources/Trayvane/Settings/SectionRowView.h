@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Planning/SectionRow.h"
+#include "Trayvane/Theme/FittingLabel.h"
 
 #include <QMenu>
 #include <QPoint>
@@ -56,7 +57,7 @@ public:
 
     // The program's product name for its own row, else the application's name.
     const std::string& baseName() const { return baseName_; }
-    QLabel& nameLabel() const { return *name_; }
+    FittingLabel& nameLabel() const { return *name_; }
     QLabel& noteLabel() const { return *note_; }
     AppIconView& icon() const { return *icon_; }
     // The "移す" button and its menu; nothing for a row that cannot move.
@@ -89,7 +90,7 @@ private:
     NameLookup nameLookup_;
     std::string baseName_;
     AppIconView* icon_ = nullptr;
-    QLabel* name_ = nullptr;
+    FittingLabel* name_ = nullptr;
     QLabel* note_ = nullptr;
     QPushButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;
