@@ -8,11 +8,14 @@
 #include "Trayvane/Panels/BelowBarCell.h"
 #include "Trayvane/Panels/BelowBarPanel.h"
 #include "Trayvane/Panels/BelowBarView.h"
+#include "Trayvane/Theme/AppFont.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -251,6 +254,56 @@ TEST_F(BelowBarControllerTest, NeighbouringLabelsStandApartAndALongWordKeepsWhol
     }
     EXPECT_GE(rightStarts - leftEnds, 8)
         << "the first label ends at " << leftEnds << ", the second starts at " << rightStarts;
+}
+
+// A name as long as names get takes two lines at the most, cut with "…" at
+// the end of the second, and pointing at it shows it whole; a name that fits
+// on two lines is shown whole and offers no tip. The cells keep their width.
+TEST_F(BelowBarControllerTest, ALongNameTakesTwoLinesAtTheMostAndShowsWholeWhenPointedAt) {
+    const std::map<std::string, std::string> names{
+        {"com.example.japanese",
+         "とても長い名前のアプリで天気と潮の満ち引きと月の満ち欠けと星座の見え方を表示する"},
+        {"com.example.latin", "Comprehensive Weather, Tides and Moon Phase Monitor for Sailors"},
+        {"com.example.unbroken", "MeteorologicalObservatoryCompanionForTheMenuBarWithTidesAndMoon"},
+        {"com.example.twoLines", "Quillow Sync Companion"},
+    };
+    BelowBarController::Services services{platform->screens(),
+                                          platform->input(),
+                                          platform->statusBar(),
+                                          platform->input(),
+                                          platform->programWindows(),
+                                          icons,
+                                          [&names](const std::string& id) { return names.at(id); },
+                                          {}};
+    BelowBarController longNames(std::move(services));
+    std::vector<BelowBarEntry> list;
+    for (const auto& [id, name] : names) {
+        list.push_back(entry(id, 0));
+    }
+    longNames.show(list, control);
+    QWidget& panel = *longNames.panel();
+    EXPECT_EQ(panel.width(), 4 * 104 + 3 * 4 + 2 * 8) << "no cell is wider than the others";
+    for (const auto& shown : list) {
+        const std::string& name = names.at(shown.bundleID);
+        SCOPED_TRACE(name);
+        auto* made = panel.findChild<BelowBarCell*>(QString::fromStdString("belowbar:" + shown.id()));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->width(), 104);
+        const auto lines = BelowBarCell::labelLines(QString::fromStdString(name));
+        const bool fits = shown.bundleID == "com.example.twoLines";
+        EXPECT_EQ(lines.size(), 2U);
+        EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), !fits) << lines.back().toStdString();
+        EXPECT_EQ(made->isLabelShortened(), !fits);
+        EXPECT_LE(made->height(), 8 + 28 + 6 + 2 * QFontMetrics(app::AppFont::body()).lineSpacing() + 8 + 1);
+        QToolTip::hideText();
+        QHelpEvent pointed(QEvent::ToolTip, QPoint(50, 50), made->mapToGlobal(QPoint(50, 50)));
+        QApplication::sendEvent(made, &pointed);
+        EXPECT_EQ(pointed.isAccepted(), !fits);
+        if (!fits) {
+            EXPECT_EQ(QToolTip::text().toStdString(), name);
+        }
+    }
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_AlwaysShowToolTips)) << "the panel is never active";
 }
 
 TEST_F(BelowBarControllerTest, UpdateLaysOutOnlyAnOpenPanelWithAChangedList) {
