@@ -12,6 +12,7 @@
 #include "Trayvane/Settings/SectionsSettingsView.h"
 #include "Trayvane/Settings/SettingsRootView.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
+#include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/MenuButton.h"
 
@@ -300,6 +301,28 @@ TEST_F(LongNames, TheDeleteSheetKeepsALongProfileNameInsideIt) {
         }
         sheet->reject();
         QApplication::processEvents();
+    }
+}
+
+// A wrapping text that holds a name takes the room a wrapping label of the
+// page takes for the same text, its lines of Japanese as far apart as the
+// page's other paragraphs, whatever the font says of its own lines.
+TEST(FittingLabelTest, AWrappedTextIsAsTallAsThePagesOtherParagraphs) {
+    pellacor::testing::offscreenApplication();
+    const QString sentence = QStringLiteral("いまは「") + japanese +
+                             QStringLiteral("」が動いているので、「仕事」に切り替えています。");
+    for (const QFont& font : {app::AppFont::body(), app::AppFont::secondary()}) {
+        app::FittingLabel fitting(0);
+        fitting.setFont(font);
+        fitting.setText(sentence);
+        QLabel paragraph(sentence);
+        paragraph.setFont(font);
+        paragraph.setWordWrap(true);
+        for (const int width : {200, 300, 445}) {
+            SCOPED_TRACE(width);
+            EXPECT_EQ(fitting.shown().shortened, false);
+            EXPECT_NEAR(fitting.heightForWidth(width), paragraph.heightForWidth(width), 2);
+        }
     }
 }
 

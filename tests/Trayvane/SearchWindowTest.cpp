@@ -432,9 +432,9 @@ TEST_F(SearchWindowTest, HundredsOfCandidatesMakeOnlyTheRowsInViewAndTheSelectio
     EXPECT_LT(madeRows(), 40);
 }
 
-// A name too long for its row is cut with "…" before the section's title,
-// the panel keeps its width, and pointing at the row shows the name whole; a
-// name that fits offers no tip.
+// A name too long for its row is cut with "…" before the section's title
+// (its item's number kept), the panel keeps its width, and pointing at the
+// row shows the name whole; a name that fits offers no tip.
 TEST_F(SearchWindowTest, ALongNameIsCutInItsRowAndShowsWholeWhenPointedAt) {
     const std::vector<SearchCandidate> listed{candidate("japanese"), candidate("latin", 0, Section::shown),
                                               candidate("unbroken", 0, Section::alwaysHidden, 2),
@@ -447,7 +447,9 @@ TEST_F(SearchWindowTest, ALongNameIsCutInItsRowAndShowsWholeWhenPointedAt) {
         SCOPED_TRACE(made->label().toStdString());
         EXPECT_LE(made->mapTo(view(), QPoint(made->width(), 0)).x(), app::SearchView::width);
         const bool fits = each.entry.bundleID == "com.example.cobalt";
-        EXPECT_EQ(made->shownLabel().endsWith(QChar(0x2026)), !fits) << made->shownLabel().toStdString();
+        // A number after the name stays, so two items of one application stay apart.
+        const QString end = each.entry.ordinal ? QStringLiteral("… 2") : QStringLiteral("…");
+        EXPECT_EQ(made->shownLabel().endsWith(end), !fits) << made->shownLabel().toStdString();
         QHelpEvent pointed(QEvent::ToolTip, QPoint(60, 20), made->mapToGlobal(QPoint(60, 20)));
         QApplication::sendEvent(made, &pointed);
         EXPECT_EQ(pointed.isAccepted(), !fits);

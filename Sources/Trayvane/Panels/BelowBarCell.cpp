@@ -47,17 +47,16 @@ QFont labelFont(const QString& text) {
 
 } // namespace
 
-BelowBarCell::Label BelowBarCell::layOut(const QString& text) {
+BelowBarCell::Label BelowBarCell::layOut(const QString& text, const QString& keptEnding) {
     Label label{labelFont(text), {}, 0};
-    label.lines = FittedText::fit(text, label.font, labelWidth, maxLabelLines);
-    const QFontMetricsF metrics(label.font);
-    const auto count = static_cast<double>(label.lines.lines.size());
-    label.height = count == 0 ? 0 : std::ceil((count - 1) * metrics.lineSpacing() + metrics.height());
+    label.lines = FittedText::fit(text, label.font, labelWidth, maxLabelLines, keptEnding);
+    label.height = std::ceil(static_cast<double>(label.lines.lines.size()) * label.lines.lineHeight);
     return label;
 }
 
 BelowBarCell::BelowBarCell(core::BelowBarEntry entry, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), entry_(std::move(entry)), label_(layOut(label)) {
+    : QAbstractButton(parent), entry_(std::move(entry)),
+      label_(layOut(label, QString::fromStdString(BelowBarModel::ordinalMark(entry_)))) {
     setText(label);
     // A button makes "&" in its text the mark of a shortcut letter; a name
     // is shown as it is and is no shortcut.
@@ -76,8 +75,8 @@ void BelowBarCell::setIcon(std::optional<QImage> icon) {
 
 BelowBarCell::~BelowBarCell() = default;
 
-std::vector<QString> BelowBarCell::labelLines(const QString& label) {
-    return layOut(label).lines.lines;
+std::vector<QString> BelowBarCell::labelLines(const QString& label, const QString& keptEnding) {
+    return layOut(label, keptEnding).lines.lines;
 }
 
 QSize BelowBarCell::sizeHint() const {
@@ -103,12 +102,11 @@ void BelowBarCell::paintEvent(QPaintEvent*) {
     // of neighbouring cells stand apart.
     painter.setPen(PanelColor::label.resolved());
     painter.setFont(label_.font);
-    const QFontMetricsF metrics(label_.font);
     double top = iconRect.bottom() + BelowBarModel::iconLabelSpacing;
     for (const QString& line : label_.lines.lines) {
-        painter.drawText(QRectF((bounds.width() - labelWidth) / 2, top, labelWidth, metrics.height()),
+        painter.drawText(QRectF((bounds.width() - labelWidth) / 2, top, labelWidth, label_.lines.lineHeight),
                          Qt::AlignHCenter | Qt::AlignVCenter, line);
-        top += metrics.lineSpacing();
+        top += label_.lines.lineHeight;
     }
 }
 

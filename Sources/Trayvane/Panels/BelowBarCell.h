@@ -14,7 +14,7 @@ namespace pellacor::app {
 // One cell of the below-bar panel: the application's icon (a rounded
 // placeholder until it arrives) over its label, wrapped onto a second line
 // when it is long, and cut with "…" at the end of that line when it is longer
-// still; pointing at a cut label shows the whole. Filled while the pointer is
+// still (its ordinal kept); pointing at a cut label shows the whole. Filled while the pointer is
 // over it, more strongly while pressed. A left click is its button action;
 // right clicks are the view's.
 class BelowBarCell final : public QAbstractButton {
@@ -42,10 +42,13 @@ public:
 
     // The label's height when wrapped to the cell's width.
     double labelHeight() const { return label_.height; }
-    // Whether the label is cut, so that pointing at it shows it whole.
+    // The label's lines as drawn, and whether it is cut, so that pointing
+    // at it shows it whole.
+    const std::vector<QString>& shownLines() const { return label_.lines.lines; }
     bool isLabelShortened() const { return label_.lines.shortened; }
-    // The label's lines as wrapped, each without the blanks at its ends.
-    static std::vector<QString> labelLines(const QString& label);
+    // The label's lines as wrapped, each without the blanks at its ends;
+    // `keptEnding` (the ordinal) stays whole when the label is cut.
+    static std::vector<QString> labelLines(const QString& label, const QString& keptEnding = {});
 
     QSize sizeHint() const override;
 
@@ -63,7 +66,7 @@ private:
         FittedText lines;
         double height = 0;
     };
-    static Label layOut(const QString& text);
+    static Label layOut(const QString& text, const QString& keptEnding);
 
     core::BelowBarEntry entry_;
     Label label_;

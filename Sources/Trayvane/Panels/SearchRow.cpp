@@ -1,9 +1,11 @@
 #include "Trayvane/Panels/SearchRow.h"
 
+#include "Trayvane/Panels/BelowBarModel.h"
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Panels/PanelPainting.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 
 #include <QFontMetricsF>
 #include <QHelpEvent>
@@ -78,7 +80,10 @@ QRectF SearchRow::labelArea() const {
 }
 
 QString SearchRow::shownLabel() const {
-    return QFontMetricsF(AppFont::body()).elidedText(label_, Qt::ElideRight, labelArea().width());
+    // A name cut short keeps its ordinal, so two items of one application stay apart.
+    const auto fitted = FittedText::fit(label_, AppFont::body(), labelArea().width(), 1,
+                                        QString::fromStdString(BelowBarModel::ordinalMark(candidate_.entry)));
+    return fitted.lines.empty() ? QString() : fitted.lines.front();
 }
 
 bool SearchRow::event(QEvent* event) {

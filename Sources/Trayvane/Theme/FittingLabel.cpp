@@ -45,7 +45,9 @@ FittedText FittedText::fit(const QString& text, const QFont& font, double width,
     layout.setTextOption(option);
     layout.beginLayout();
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLeadingIncluded(true);
         line.setLineWidth(lineWidth);
+        result.lineHeight = std::max(result.lineHeight, line.height());
         const qsizetype start = line.textStart();
         const qsizetype end = start + line.textLength();
         const bool last = maxLines > 0 && static_cast<int>(result.lines.size()) + 1 == maxLines;
@@ -58,6 +60,9 @@ FittedText FittedText::fit(const QString& text, const QFont& font, double width,
         result.lines.push_back(text.mid(start, end - start).trimmed());
     }
     layout.endLayout();
+    if (result.lineHeight == 0) {
+        result.lineHeight = QFontMetricsF(font).lineSpacing();
+    }
     return result;
 }
 
@@ -91,18 +96,23 @@ FittedText FittingLabel::shown() const {
     return fitAt(width());
 }
 
+int FittingLabel::linesHeight(const FittedText& fitted) {
+    const auto count = std::max<std::size_t>(1, fitted.lines.size());
+    return static_cast<int>(std::ceil(static_cast<double>(count) * fitted.lineHeight));
+}
+
 QSize FittingLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
     const int whole = static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + horizontalMargins();
-    return {whole,
-            maxLines_ == 1 ? QFontMetrics(font()).height() + verticalMargins() : heightForWidth(whole)};
+    return {whole, heightForWidth(whole)};
 }
 
 QSize FittingLabel::minimumSizeHint() const {
     const QFontMetricsF metrics(font());
     const double least = std::min(metrics.horizontalAdvance(text()), metrics.horizontalAdvance(fewest));
-    return {static_cast<int>(std::ceil(least)) + horizontalMargins(),
-            QFontMetrics(font()).height() + verticalMargins()};
+    const int width = static_cast<int>(std::ceil(least)) + horizontalMargins();
+    // One line high: a wrapping label's height follows its width.
+    return {width, linesHeight(FittedText::fit(text(), font(), QWIDGETSIZE_MAX, 1)) + verticalMargins()};
 }
 
 bool FittingLabel::hasHeightForWidth() const {
@@ -110,9 +120,7 @@ bool FittingLabel::hasHeightForWidth() const {
 }
 
 int FittingLabel::heightForWidth(int width) const {
-    const QFontMetrics metrics(font());
-    const int lines = std::max<int>(1, static_cast<int>(fitAt(width).lines.size()));
-    return (lines - 1) * metrics.lineSpacing() + metrics.height() + verticalMargins();
+    return linesHeight(fitAt(width)) + verticalMargins();
 }
 
 bool FittingLabel::event(QEvent* event) {
@@ -131,9 +139,8 @@ bool FittingLabel::event(QEvent* event) {
 void FittingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     const FittedText fitted = FittedText::fit(text(), font(), area.width(), maxLines_, keptEnding_);
-    const QFontMetrics metrics(font());
     const int count = static_cast<int>(fitted.lines.size());
-    const int total = count == 0 ? 0 : (count - 1) * metrics.lineSpacing() + metrics.height();
+    const int total = count == 0 ? 0 : linesHeight(fitted);
     int top = area.top();
     if (alignment() & Qt::AlignBottom) {
         top = area.bottom() + 1 - total;
@@ -143,7 +150,8 @@ void FittingLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const Qt::Alignment across = (alignment() & Qt::AlignHorizontal_Mask) | Qt::AlignVCenter;
     for (int i = 0; i < count; ++i) {
-        const QRect line(area.left(), top + i * metrics.lineSpacing(), area.width(), metrics.height());
+        const QRect line =
+            QRectF(area.left(), top + i * fitted.lineHeight, area.width(), fitted.lineHeight).toAlignedRect();
         style()->drawItemText(&painter, line, static_cast<int>(across), palette(), isEnabled(),
                               fitted.lines[static_cast<std::size_t>(i)], foregroundRole());
     }

@@ -15,6 +15,9 @@ namespace pellacor::app {
 struct FittedText {
     std::vector<QString> lines;
     bool shortened = false;
+    // The lines' distance, as the tallest of them is laid out (a line of
+    // Japanese in a Latin font is taller than the font says).
+    double lineHeight = 0;
 
     // `maxLines` 0 is as many lines as the text needs.
     static FittedText fit(const QString& text, const QFont& font, double width, int maxLines,
@@ -52,6 +55,8 @@ protected:
 
 private:
     FittedText fitAt(int width) const;
+    // The height of `fitted`'s lines, one at the least, without the margins.
+    static int linesHeight(const FittedText& fitted);
     int horizontalMargins() const;
     int verticalMargins() const;
 
