@@ -43,6 +43,11 @@ const QString japanese =
 const QString latin = QStringLiteral("Comprehensive Weather, Tides and Moon Phase Monitor for Sailors");
 const QString unbroken = QStringLiteral("MeteorologicalObservatoryCompanionForTheMenuBarWithTidesAndMoon");
 
+// Profile names as long as allowed.
+const QString latinProfile = unbroken.left(40);
+const QString japaneseProfile =
+    QStringLiteral("夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル");
+
 const std::map<std::string, std::string> appNames{
     {"com.example.japanese", japanese.toStdString()},
     {"com.example.latin", latin.toStdString()},
@@ -122,8 +127,8 @@ std::vector<QWidget*> holding(QWidget& content, const QString& name) {
 }
 
 // The settings window over the three applications, one of each section (the
-// unbroken one hidden by the system), two profiles and a rule for each
-// application, the first in force.
+// unbroken one hidden by the system), two long-named profiles and a rule for
+// each application, the first in force.
 struct LongNames : ::testing::Test {
     Uuid usual = Uuid::random();
     Uuid work = Uuid::random();
@@ -140,6 +145,7 @@ struct LongNames : ::testing::Test {
         ASSERT_EQ(japanese.size(), 40);
         ASSERT_EQ(latin.size(), 63);
         ASSERT_EQ(unbroken.size(), 63);
+        ASSERT_EQ(japaneseProfile.size(), 40);
         sections = std::make_shared<app::SectionsModel>(
             core::Profile(
                 usual, "ふだん",
@@ -157,13 +163,16 @@ struct LongNames : ::testing::Test {
             {"app.trayvane.pellacor", "com.example.japanese", "com.example.latin", "com.example.unbroken"},
             std::nullopt);
         sections->refresh(sections->running(), {core::Rect(0, 0, 1440, 900)}, std::nullopt);
-        profiles->setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
+        // Profiles named as long as names may be, in both scripts.
+        profiles->setChoices(
+            {{usual, latinProfile.toStdString(), true}, {work, japaneseProfile.toStdString(), false}});
         rules->setProfiles(profiles->choices());
         using Condition = core::AppRule::Condition;
         std::vector<app::RuleRow> rows;
         bool first = true;
         for (const auto& [id, name] : appNames) {
-            rows.push_back({Uuid::random(), id, name, Condition::running, work, "仕事", first});
+            rows.push_back(
+                {Uuid::random(), id, name, Condition::running, work, japaneseProfile.toStdString(), first});
             first = false;
         }
         rules->setRows(rows);
@@ -277,8 +286,6 @@ TEST_F(LongNames, TheAddSheetKeepsALongNameInsideIt) {
 // The delete sheet of a profile with the longest name allowed asks about it
 // on at most two lines, inside the sheet, the question's end kept.
 TEST_F(LongNames, TheDeleteSheetKeepsALongProfileNameInsideIt) {
-    const QString latinProfile = unbroken.left(40);
-    const QString japaneseProfile = japanese;
     for (const QString& name : {latinProfile, japaneseProfile}) {
         SCOPED_TRACE(name.toStdString());
         profiles->setChoices({{usual, name.toStdString(), true}, {work, "仕事", false}});
