@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -329,6 +330,57 @@ TEST(FittingLabelTest, AWrappedTextIsAsTallAsThePagesOtherParagraphs) {
             SCOPED_TRACE(width);
             EXPECT_EQ(fitting.shown().shortened, false);
             EXPECT_NEAR(fitting.heightForWidth(width), paragraph.heightForWidth(width), 2);
+        }
+    }
+}
+
+// How a text is broken and cut: between words where it can, inside a word
+// where it must, the rest cut with "…" on the last line allowed, a kept
+// ending whole after the cut, blanks at the lines' ends dropped.
+TEST(FittingLabelTest, ATextBreaksBetweenWordsOrInsideOneAndItsKeptEndingStays) {
+    pellacor::testing::offscreenApplication();
+    const QString hidden = QStringLiteral("（非表示中）");
+    const QString ellipsis(QChar(0x2026));
+    const struct Case {
+        const char* name;
+        QString text;
+        int maxLines;
+        QString kept;
+        std::size_t lines;
+        QString lastEnds; // empty: not cut
+    } cases[] = {
+        {"a short name, whole", QStringLiteral("Cobaltide"), 1, {}, 1, {}},
+        {"a long name on one line", latin, 1, {}, 1, ellipsis},
+        {"the mark after a cut name stays", latin + hidden, 1, hidden, 1, ellipsis + hidden},
+        {"a word longer than a line breaks inside", unbroken, 2, {}, 2, ellipsis},
+        {"two lines, the number kept", latin + QStringLiteral(" 2"), 2, QStringLiteral(" 2"), 2,
+         ellipsis + QStringLiteral(" 2")},
+        {"as many lines as it takes, nothing cut", japanese + latin + unbroken, 0, {}, 0, {}},
+    };
+    const QFont font = app::AppFont::body();
+    const double width = 200;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const auto fitted = app::FittedText::fit(each.text, font, width, each.maxLines, each.kept);
+        if (each.lines > 0) {
+            EXPECT_EQ(fitted.lines.size(), each.lines);
+        } else {
+            EXPECT_GT(fitted.lines.size(), 4U);
+        }
+        EXPECT_EQ(fitted.shortened, !each.lastEnds.isEmpty());
+        if (!each.lastEnds.isEmpty()) {
+            EXPECT_TRUE(fitted.lines.back().endsWith(each.lastEnds)) << fitted.lines.back().toStdString();
+        } else {
+            QString all;
+            for (const QString& line : fitted.lines) {
+                all += line;
+            }
+            EXPECT_EQ(all.remove(QLatin1Char(' ')), QString(each.text).remove(QLatin1Char(' ')))
+                << "all of it shown";
+        }
+        for (const QString& line : fitted.lines) {
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), width + 0.5) << line.toStdString();
+            EXPECT_EQ(line, line.trimmed());
         }
     }
 }
