@@ -72,7 +72,8 @@ QRect placed(const QWidget& widget, const QWidget& frame) {
 
 // Every widget shown inside `content` lies across `frame`'s width, and no
 // label or button is squeezed below the least width its text needs (past
-// which it draws the text cut off rather than shortened).
+// which it draws the text cut off rather than shortened), nor a wrapping one
+// below the height its lines need.
 void expectInside(const QWidget& content, const QWidget& frame) {
     for (const QWidget* shown : content.findChildren<QWidget*>()) {
         if (!shown->isVisibleTo(&content) || shown->isWindow()) {
@@ -87,6 +88,11 @@ void expectInside(const QWidget& content, const QWidget& frame) {
         if (qobject_cast<const QLabel*>(shown) || qobject_cast<const QAbstractButton*>(shown)) {
             EXPECT_GE(shown->width(), shown->minimumSizeHint().width())
                 << what.toStdString() << " is squeezed";
+            // A wrapping text lower than its lines cuts its first and last.
+            if (shown->hasHeightForWidth()) {
+                EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()))
+                    << what.toStdString() << " is too low";
+            }
         }
     }
 }

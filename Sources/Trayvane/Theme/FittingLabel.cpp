@@ -103,8 +103,26 @@ int FittingLabel::linesHeight(const FittedText& fitted) {
 
 QSize FittingLabel::sizeHint() const {
     const QFontMetricsF metrics(font());
-    const int whole = static_cast<int>(std::ceil(metrics.horizontalAdvance(text()))) + horizontalMargins();
-    return {whole, heightForWidth(whole)};
+    const int whole = static_cast<int>(std::ceil(metrics.horizontalAdvance(text())));
+    if (maxLines_ == 1) {
+        return {whole + horizontalMargins(), heightForWidth(whole + horizontalMargins())};
+    }
+    // A wrapping text asks for a moderate width, as a wrapping label does, and
+    // for the height of its lines there: a layout that places it by its wish
+    // (one aligned to its top, as a sheet's) then gives it height enough for
+    // any wider place.
+    const int widest = std::min(whole, static_cast<int>(std::ceil(metrics.averageCharWidth() * 80)));
+    int width = widest;
+    const auto linesAt = [this](int at) {
+        return FittedText::fit(text(), font(), at, maxLines_, keptEnding_).lines.size();
+    };
+    if (linesAt(width) < 4 && whole > widest / 2) {
+        width = widest / 2;
+    }
+    if (linesAt(width) < 2 && whole > widest / 4) {
+        width = widest / 4;
+    }
+    return {width + horizontalMargins(), heightForWidth(width + horizontalMargins())};
 }
 
 QSize FittingLabel::minimumSizeHint() const {
