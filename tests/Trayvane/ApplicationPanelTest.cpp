@@ -8,11 +8,13 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -309,5 +311,40 @@ TEST_F(ApplicationPanelTest, ItsWordsAreTheProgramsAndItsFoldersTheSystems) {
 }
 
 } // namespace
+
+// Applications named as long as names get are cut short in the list, which
+// keeps the panel's size; pointing at one shows its whole name, and pointing
+// at a short one shows none.
+TEST_F(ApplicationPanelTest, ALongNameCutInTheListShowsWholeWhenPointedAt) {
+    const std::vector<std::string> names{
+        "Comprehensive Weather, Tides and Moon Phase Monitor for Sailors.app",
+        "MeteorologicalObservatoryCompanionForTheMenuBarWithTidesAndMoon.app",
+        "とても長い名前のアプリで天気と潮の満ち引きと月の満ち欠けと星座の見え方を表示する.app",
+        "Foo.app",
+    };
+    for (const auto& name : names) {
+        std::filesystem::create_directories(applications / name / "Contents");
+    }
+    runPanel(applications, [&](QFileDialog& dialog) {
+        // The list with its columns, as it opens at first.
+        dialog.setViewMode(QFileDialog::Detail);
+        QAbstractItemView& list = shownList(dialog);
+        for (const auto& name : names) {
+            SCOPED_TRACE(name);
+            const QModelIndex item = itemNamed(list, QString::fromStdString(name));
+            ASSERT_TRUE(item.isValid());
+            const QPoint at = list.visualRect(item).center();
+            QToolTip::hideText();
+            QHelpEvent pointed(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+            QApplication::sendEvent(list.viewport(), &pointed);
+            const bool cut = name != "Foo.app";
+            EXPECT_EQ(pointed.isAccepted() && QToolTip::isVisible(), cut);
+            if (cut) {
+                EXPECT_EQ(QToolTip::text().toStdString(), name);
+            }
+        }
+        EXPECT_EQ(dialog.width(), 720) << "no name widens the panel";
+    });
+}
 
 } // namespace PELLACOR_TEST_FILE

@@ -10,9 +10,11 @@
 #include "Trayvane/Panels/BelowBarView.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -251,6 +253,68 @@ TEST_F(BelowBarControllerTest, NeighbouringLabelsStandApartAndALongWordKeepsWhol
     }
     EXPECT_GE(rightStarts - leftEnds, 8)
         << "the first label ends at " << leftEnds << ", the second starts at " << rightStarts;
+}
+
+// A name as long as names get takes two lines at the most, cut with "…" at
+// the end of the second, and pointing at it shows it whole; the numbers of
+// two items of one application stay, so the two stay apart. A name that fits
+// on two lines is shown whole and offers no tip. The cells keep their width.
+TEST_F(BelowBarControllerTest, ALongNameTakesTwoLinesAtTheMostAndShowsWholeWhenPointedAt) {
+    const std::map<std::string, std::string> names{
+        {"com.example.japanese",
+         "とても長い名前のアプリで天気と潮の満ち引きと月の満ち欠けと星座の見え方を表示する"},
+        {"com.example.latin", "Comprehensive Weather, Tides and Moon Phase Monitor for Sailors"},
+        {"com.example.unbroken", "MeteorologicalObservatoryCompanionForTheMenuBarWithTidesAndMoon"},
+        {"com.example.twoLines", "Quillow Sync Companion"},
+        {"com.example.short", "Cobaltide"},
+    };
+    BelowBarController::Services services{platform->screens(),
+                                          platform->input(),
+                                          platform->statusBar(),
+                                          platform->input(),
+                                          platform->programWindows(),
+                                          icons,
+                                          [&names](const std::string& id) { return names.at(id); },
+                                          {}};
+    BelowBarController longNames(std::move(services));
+    const std::vector<BelowBarEntry> list{entry("com.example.short", 0),    entry("com.example.japanese", 0),
+                                          entry("com.example.latin", 0, 1), entry("com.example.latin", 1, 2),
+                                          entry("com.example.unbroken", 0), entry("com.example.twoLines", 0)};
+    longNames.show(list, control);
+    QWidget& panel = *longNames.panel();
+    EXPECT_EQ(panel.width(), 6 * 104 + 5 * 4 + 2 * 8) << "no cell is wider than the others";
+    const int oneLine = panel.findChild<BelowBarCell*>("belowbar:com.example.short#0")->height();
+    const int line = oneLine - (8 + 28 + 6 + 8);
+    const QString ellipsis(QChar(0x2026));
+    const struct Case {
+        BelowBarEntry shown;
+        QString lastLineEnd; // empty: shown whole
+    } cases[] = {{list[1], ellipsis},
+                 {list[2], ellipsis + " 1"},
+                 {list[3], ellipsis + " 2"},
+                 {list[4], ellipsis},
+                 {list[5], {}}};
+    for (const auto& [shown, lastLineEnd] : cases) {
+        auto* made = panel.findChild<BelowBarCell*>(QString::fromStdString("belowbar:" + shown.id()));
+        ASSERT_NE(made, nullptr);
+        SCOPED_TRACE(made->text().toStdString());
+        EXPECT_EQ(made->width(), 104);
+        const auto& lines = made->shownLines();
+        const bool fits = lastLineEnd.isEmpty();
+        EXPECT_EQ(lines.size(), 2U);
+        EXPECT_TRUE(fits ? !lines.back().contains(ellipsis) : lines.back().endsWith(lastLineEnd))
+            << lines.back().toStdString();
+        EXPECT_EQ(made->isLabelShortened(), !fits);
+        EXPECT_LT(made->height(), oneLine + 2 * line) << "more than two lines high";
+        QToolTip::hideText();
+        QHelpEvent pointed(QEvent::ToolTip, QPoint(50, 50), made->mapToGlobal(QPoint(50, 50)));
+        QApplication::sendEvent(made, &pointed);
+        EXPECT_EQ(pointed.isAccepted(), !fits);
+        if (!fits) {
+            EXPECT_EQ(QToolTip::text(), made->text());
+        }
+    }
+    EXPECT_TRUE(panel.testAttribute(Qt::WA_AlwaysShowToolTips)) << "the panel is never active";
 }
 
 TEST_F(BelowBarControllerTest, UpdateLaysOutOnlyAnOpenPanelWithAChangedList) {

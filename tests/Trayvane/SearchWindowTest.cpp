@@ -15,11 +15,13 @@
 #include "Trayvane/Panels/SearchView.h"
 
 #include <QApplication>
+#include <QHelpEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace PELLACOR_TEST_FILE {
@@ -51,6 +53,10 @@ const std::map<std::string, std::string> names{
     {"com.example.quill", "Quillow Sync"},
     {"com.example.rnd", "R&D"},
     {"com.example.amps", "&&"},
+    {"com.example.japanese",
+     "とても長い名前のアプリで天気と潮の満ち引きと月の満ち欠けと星座の見え方を表示する"},
+    {"com.example.latin", "Comprehensive Weather, Tides and Moon Phase Monitor for Sailors"},
+    {"com.example.unbroken", "MeteorologicalObservatoryCompanionForTheMenuBarWithTidesAndMoon"},
 };
 
 // The real panel over the default simulated desktop (one 1512 × 982 screen),
@@ -459,6 +465,33 @@ TEST_F(SearchWindowTest, HundredsOfCandidatesMakeOnlyTheRowsInViewAndTheSelectio
     }
     EXPECT_EQ(bar->value(), 0) << "the first row back at the top, with its padding";
     EXPECT_LT(madeRows(), 40);
+}
+
+// A name too long for its row is cut with "…" before the section's title
+// (its item's number kept), the panel keeps its width, and pointing at the
+// row shows the name whole; a name that fits offers no tip.
+TEST_F(SearchWindowTest, ALongNameIsCutInItsRowAndShowsWholeWhenPointedAt) {
+    const std::vector<SearchCandidate> listed{candidate("japanese"), candidate("latin", 0, Section::shown),
+                                              candidate("unbroken", 0, Section::alwaysHidden, 2),
+                                              candidate("cobalt")};
+    show(listed);
+    EXPECT_EQ(view()->geometry().width(), app::SearchView::width);
+    for (const auto& each : listed) {
+        SearchRow* made = row(each);
+        ASSERT_NE(made, nullptr) << each.id();
+        SCOPED_TRACE(made->label().toStdString());
+        EXPECT_LE(made->mapTo(view(), QPoint(made->width(), 0)).x(), app::SearchView::width);
+        const bool fits = each.entry.bundleID == "com.example.cobalt";
+        // A number after the name stays, so two items of one application stay apart.
+        const QString end = each.entry.ordinal ? QStringLiteral("… 2") : QStringLiteral("…");
+        EXPECT_EQ(made->shownLabel().endsWith(end), !fits) << made->shownLabel().toStdString();
+        QHelpEvent pointed(QEvent::ToolTip, QPoint(60, 20), made->mapToGlobal(QPoint(60, 20)));
+        QApplication::sendEvent(made, &pointed);
+        EXPECT_EQ(pointed.isAccepted(), !fits);
+        if (!fits) {
+            EXPECT_EQ(QToolTip::text(), made->label());
+        }
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

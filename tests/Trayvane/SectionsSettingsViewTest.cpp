@@ -26,6 +26,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -729,6 +730,66 @@ TEST_F(Page, TheNewItemChoicesAskTheModelAndFollowTheProfile) {
     model.setProfile(other);
     EXPECT_EQ(placement.chosen(), Section::shown);
     EXPECT_TRUE(placement.choice(Section::shown).property("selected").toBool());
+}
+
+// The bar's order changes at every reveal and collapse while the rows follow
+// the items' places on it. While the pointer is over the list the rows keep
+// their places, so that the row under the pointer is the one it was; the new
+// order shows once the pointer leaves. An open menu of a row holds them the
+// same way until it closes; a step the person takes shows at once.
+TEST_F(Page, RowsKeepTheirPlacesWhileThePointerIsOverTheListAndTakeTheNewOrderWhenItLeaves) {
+    using Words = std::vector<std::string>;
+    const Words before{b, "divider", d, "divider", e};
+    ASSERT_EQ(content(page->band(Section::hidden)), before);
+    auto newOrder = [this](std::vector<const char*> ids) {
+        std::vector<AppKey> order;
+        for (const char* id : ids) {
+            order.emplace_back(id);
+        }
+        model.update(std::optional(order));
+        QApplication::processEvents();
+    };
+    auto moveTo = [](QWidget& widget, QPoint at) {
+        QTest::mouseMove(&widget, at);
+        QApplication::processEvents();
+    };
+    QWidget& outside = *page->findChild<QWidget*>("profile:heading");
+
+    // A button still down from an earlier test would keep the pointer from
+    // entering and leaving anything.
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTest::mouseRelease(&outside, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    }
+    moveTo(row(d), row(d).rect().center());
+    ASSERT_TRUE(page->hold().isHeld());
+    const QRect underThePointer = row(d).geometry();
+    newOrder({a, c, e, d, b});
+    EXPECT_EQ(content(page->band(Section::hidden)), before) << "the rows moved under the pointer";
+    EXPECT_EQ(row(d).geometry(), underThePointer);
+    // Moving on over the list, between bands included, still holds them.
+    moveTo(page->band(Section::shown), QPoint(4, page->band(Section::shown).height() + 4));
+    moveTo(row(e), QPoint(4, 4));
+    EXPECT_EQ(content(page->band(Section::hidden)), before);
+
+    moveTo(outside, QPoint(2, 2));
+    EXPECT_EQ(content(page->band(Section::hidden)), (Words{e, "divider", d, "divider", b}));
+
+    // A row's menu open, the pointer elsewhere: held until the menu closes.
+    QMenu* menu = row(b).moveMenu();
+    menu->popup(row(b).menuButton()->mapToGlobal(QPoint(0, 0)));
+    QApplication::processEvents();
+    ASSERT_TRUE(menu->isVisible());
+    newOrder({a, c, b, d, e});
+    EXPECT_EQ(content(page->band(Section::hidden)), (Words{e, "divider", d, "divider", b}));
+    menu->close();
+    QApplication::processEvents();
+    EXPECT_EQ(content(page->band(Section::hidden)), (Words{b, "divider", d, "divider", e}));
+
+    // The person's own step, the pointer over the list: at once.
+    moveTo(row(d), row(d).rect().center());
+    row(d).moveMenu()->findChild<QAction*>("move:up")->trigger();
+    EXPECT_EQ(content(page->band(Section::hidden)), (Words{d, "divider", b, "divider", e}));
+    EXPECT_EQ(calls, Words{"onReorder"});
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -7,12 +7,15 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QGridLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
+#include <QToolTip>
 #include <QTreeView>
 #include <algorithm>
 #include <system_error>
@@ -55,7 +58,8 @@ void putAbove(QFileDialog& dialog, QWidget* line) {
 // An application bundle is a folder to the file system, yet one item to a
 // person: the dialog chooses it when it is double-clicked, when Return is
 // pressed on it or when it is chosen with the button, and goes into any
-// other folder instead.
+// other folder instead. A long name the list cuts short shows whole where it
+// is pointed at.
 class BundleDialog final : public QFileDialog {
 public:
     BundleDialog(const RuleApps::PanelRequest& request, const FileDialogFolders& folders)
@@ -119,7 +123,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonDblClick) {
+        if (event->type() == QEvent::ToolTip) {
+            auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
+            if (view != nullptr && showWholeName(*view, *static_cast<QHelpEvent*>(event))) {
+                return true;
+            }
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
             auto* view = qobject_cast<QAbstractItemView*>(watched->parent());
             const auto* mouse = static_cast<QMouseEvent*>(event);
             if (view != nullptr && mouse->button() == Qt::LeftButton &&
@@ -138,6 +147,26 @@ protected:
     }
 
 private:
+    // A name the list cut short to its column shows whole where it is pointed at.
+    static bool showWholeName(QAbstractItemView& view, const QHelpEvent& event) {
+        const QModelIndex index = view.indexAt(event.pos());
+        if (!index.isValid() || index.column() != 0) {
+            return false;
+        }
+        const QString name = index.data().toString();
+        const int icon = view.iconSize().isValid() ? view.iconSize().width()
+                                                   : view.style()->pixelMetric(QStyle::PM_SmallIconSize);
+        // The icon, and a margin either side of it and of the name.
+        const int room = view.visualRect(index).width() - icon - 4 * textMargin;
+        if (view.fontMetrics().horizontalAdvance(name) <= room) {
+            return false;
+        }
+        QToolTip::showText(event.globalPos(), name, view.viewport());
+        return true;
+    }
+
+    static constexpr int textMargin = 3;
+
     // Chooses the item when it is an application bundle.
     bool chooseBundle(const QModelIndex& index) {
         if (!index.isValid()) {

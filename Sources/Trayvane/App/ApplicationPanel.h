@@ -10,7 +10,8 @@ namespace pellacor::app {
 // Applications folder, under a line that says what to choose, that chooses
 // one application bundle and no other folder or file. A bundle is one item,
 // as on the system: a double-click or Return on it chooses it, as the button
-// does; a folder that is not a bundle opens instead.
+// does; a folder that is not a bundle opens instead. A name too long for the
+// list shows whole where it is pointed at.
 class ApplicationPanel {
 public:
     // The panel's accessibility identifier.

@@ -4,15 +4,16 @@
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Panels/PanelPainting.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBoundaryFinder>
-#include <QTextLayout>
+#include <QToolTip>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 namespace pellacor::app {
 
@@ -44,30 +45,18 @@ QFont labelFont(const QString& text) {
     return font;
 }
 
-// The label laid out centred in lines a little narrower than the cell, so
-// that the labels of neighbouring cells stand apart; broken between words
-// where it can and inside a word where it must; its height comes back.
-std::unique_ptr<QTextLayout> wrapped(const QString& text, double& height) {
-    auto layout = std::make_unique<QTextLayout>(text, labelFont(text));
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout->setTextOption(option);
-    layout->beginLayout();
-    height = 0;
-    for (QTextLine line = layout->createLine(); line.isValid(); line = layout->createLine()) {
-        line.setLineWidth(BelowBarCell::labelWidth);
-        line.setPosition(QPointF((BelowBarModel::cellWidth - BelowBarCell::labelWidth) / 2, height));
-        height += line.height();
-    }
-    layout->endLayout();
-    height = std::ceil(height);
-    return layout;
-}
-
 } // namespace
 
+BelowBarCell::Label BelowBarCell::layOut(const QString& text, const QString& keptEnding) {
+    Label label{labelFont(text), {}, 0};
+    label.lines = FittedText::fit(text, label.font, labelWidth, maxLabelLines, keptEnding);
+    label.height = std::ceil(static_cast<double>(label.lines.lines.size()) * label.lines.lineHeight);
+    return label;
+}
+
 BelowBarCell::BelowBarCell(core::BelowBarEntry entry, const QString& label, QWidget* parent)
-    : QAbstractButton(parent), entry_(std::move(entry)), label_(wrapped(label, labelHeight_)) {
+    : QAbstractButton(parent), entry_(std::move(entry)),
+      label_(layOut(label, QString::fromStdString(BelowBarModel::ordinalMark(entry_)))) {
     setText(label);
     // A button makes "&" in its text the mark of a shortcut letter; a name
     // is shown as it is and is no shortcut.
@@ -86,20 +75,13 @@ void BelowBarCell::setIcon(std::optional<QImage> icon) {
 
 BelowBarCell::~BelowBarCell() = default;
 
-std::vector<QString> BelowBarCell::labelLines(const QString& label) {
-    double height = 0;
-    const auto layout = wrapped(label, height);
-    std::vector<QString> lines;
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        lines.push_back(label.mid(line.textStart(), line.textLength()).trimmed());
-    }
-    return lines;
+std::vector<QString> BelowBarCell::labelLines(const QString& label, const QString& keptEnding) {
+    return layOut(label, keptEnding).lines.lines;
 }
 
 QSize BelowBarCell::sizeHint() const {
     return {static_cast<int>(BelowBarModel::cellWidth),
-            static_cast<int>(std::ceil(BelowBarModel::cellHeight(labelHeight_)))};
+            static_cast<int>(std::ceil(BelowBarModel::cellHeight(label_.height)))};
 }
 
 void BelowBarCell::paintEvent(QPaintEvent*) {
@@ -116,8 +98,29 @@ void BelowBarCell::paintEvent(QPaintEvent*) {
     const QRectF iconRect((bounds.width() - BelowBarModel::iconSide) / 2, BelowBarModel::cellVerticalPadding,
                           BelowBarModel::iconSide, BelowBarModel::iconSide);
     PanelPainting::icon(painter, iconRect, icon_);
+    // Centred in lines a little narrower than the cell, so that the labels
+    // of neighbouring cells stand apart.
     painter.setPen(PanelColor::label.resolved());
-    label_->draw(&painter, QPointF(0, iconRect.bottom() + BelowBarModel::iconLabelSpacing));
+    painter.setFont(label_.font);
+    double top = iconRect.bottom() + BelowBarModel::iconLabelSpacing;
+    for (const QString& line : label_.lines.lines) {
+        painter.drawText(QRectF((bounds.width() - labelWidth) / 2, top, labelWidth, label_.lines.lineHeight),
+                         Qt::AlignHCenter | Qt::AlignVCenter, line);
+        top += label_.lines.lineHeight;
+    }
+}
+
+bool BelowBarCell::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        if (label_.lines.shortened) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), text(), this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 void BelowBarCell::enterEvent(QEnterEvent* event) {

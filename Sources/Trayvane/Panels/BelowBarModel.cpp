@@ -14,6 +14,10 @@ std::string BelowBarModel::label(const core::BelowBarEntry& entry, const NameFun
     return fmt::format("{} {}", text, *entry.ordinal);
 }
 
+std::string BelowBarModel::ordinalMark(const core::BelowBarEntry& entry) {
+    return entry.ordinal ? fmt::format(" {}", *entry.ordinal) : std::string();
+}
+
 int BelowBarModel::columns(std::size_t count) {
     return static_cast<int>(std::min<std::size_t>(count, maxColumns));
 }

@@ -35,6 +35,9 @@ struct BelowBarModel {
     // The application's display name, then a blank and the entry's ordinal
     // when it has one ("Quillow Sync 2").
     static std::string label(const core::BelowBarEntry& entry, const NameFunction& name);
+    // What the label adds after the name: a blank and the ordinal, or nothing.
+    // A label cut short keeps it, so two items of one application stay apart.
+    static std::string ordinalMark(const core::BelowBarEntry& entry);
 
     // The grid's columns for this many entries: one per entry, at most 8.
     static int columns(std::size_t count);

@@ -1,14 +1,18 @@
 #include "Trayvane/Panels/SearchRow.h"
 
+#include "Trayvane/Panels/BelowBarModel.h"
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Panels/PanelPainting.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 
 #include <QFontMetricsF>
+#include <QHelpEvent>
 #include <QKeySequence>
 #include <QPainter>
 #include <QPainterPath>
+#include <QToolTip>
 
 namespace pellacor::app {
 
@@ -55,21 +59,45 @@ void SearchRow::paintEvent(QPaintEvent*) {
 
     // The section title keeps its whole width; the label gets what is left
     // and is cut with an ellipsis when it does not fit on its line.
-    const QFontMetricsF titleMetrics(AppFont::secondary());
-    const double titleWidth = titleMetrics.horizontalAdvance(sectionTitle_);
+    const double titleWidth = QFontMetricsF(AppFont::secondary()).horizontalAdvance(sectionTitle_);
     const double titleLeft = bounds.width() - horizontalPadding - titleWidth;
     painter.setFont(AppFont::secondary());
     painter.setPen(AppColor::secondaryText.resolved());
     painter.drawText(QRectF(titleLeft, 0, titleWidth, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
                      sectionTitle_);
 
-    const double labelLeft = iconRect.right() + spacing;
-    const double labelWidth = std::max(0.0, titleLeft - minimumGap - labelLeft);
-    const QFontMetricsF labelMetrics(AppFont::body());
+    const QRectF labelRect = labelArea();
     painter.setFont(AppFont::body());
     painter.setPen(PanelColor::label.resolved());
-    painter.drawText(QRectF(labelLeft, 0, labelWidth, bounds.height()), Qt::AlignVCenter | Qt::AlignLeft,
-                     labelMetrics.elidedText(label_, Qt::ElideRight, labelWidth));
+    painter.drawText(labelRect, Qt::AlignVCenter | Qt::AlignLeft, shownLabel());
+}
+
+QRectF SearchRow::labelArea() const {
+    const double titleWidth = QFontMetricsF(AppFont::secondary()).horizontalAdvance(sectionTitle_);
+    const double titleLeft = width() - horizontalPadding - titleWidth;
+    const double labelLeft = horizontalPadding + iconSide + spacing;
+    return {labelLeft, 0, std::max(0.0, titleLeft - minimumGap - labelLeft), static_cast<double>(height())};
+}
+
+QString SearchRow::shownLabel() const {
+    // A name cut short keeps its ordinal, so two items of one application stay apart.
+    const auto fitted = FittedText::fit(label_, AppFont::body(), labelArea().width(), 1,
+                                        QString::fromStdString(BelowBarModel::ordinalMark(candidate_.entry)));
+    return fitted.lines.empty() ? QString() : fitted.lines.front();
+}
+
+bool SearchRow::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        // A label cut short shows whole where it is pointed at.
+        if (shownLabel() != label_) {
+            QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), label_, this);
+        } else {
+            QToolTip::hideText();
+            event->ignore();
+        }
+        return true;
+    }
+    return QAbstractButton::event(event);
 }
 
 } // namespace pellacor::app

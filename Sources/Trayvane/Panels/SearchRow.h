@@ -10,8 +10,9 @@
 namespace pellacor::app {
 
 // One result row of the search panel, 40 points high: the application's icon
-// (a rounded placeholder until it arrives), its label on one line, and the
-// title of its section at the right in the secondary font. The selected row
+// (a rounded placeholder until it arrives), its label on one line (cut with
+// "…" when it is too long, and then shown whole where it is pointed at), and
+// the title of its section at the right in the secondary font. The selected row
 // is filled with the accent colour. A click is its button action. Its
 // accessibility identifier is "search:" and the entry's id; its accessible
 // name the label with the section title in full-width parentheses.
@@ -37,11 +38,17 @@ public:
     bool isSelected() const { return selected_; }
     void setIcon(std::optional<QImage> icon);
     bool hasIcon() const { return icon_.has_value(); }
+    // The label as drawn at the row's width now.
+    QString shownLabel() const;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Where the label goes: between the icon and the section's title.
+    QRectF labelArea() const;
+
     core::SearchCandidate candidate_;
     QString label_;
     QString sectionTitle_;

@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Support/Localized.h"
 #include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -20,10 +21,15 @@ ProfileDeleteSheet::ProfileDeleteSheet(ProfileChoice choice, ProfilesModel& mode
 
     auto* stack = makeStack(12);
 
-    auto* title = new QLabel(qtText(question), this);
+    // On two lines at the most: a long name is cut short, the question's end kept.
+    auto* title = new FittingLabel(2, this);
     title->setObjectName("profile:sheetTitle");
-    title->setTextFormat(Qt::PlainText);
-    title->setWordWrap(true);
+    const QString asked = qtText(question);
+    const QString name = qtText(choice_.name);
+    title->setText(asked);
+    if (const qsizetype at = asked.indexOf(name); at >= 0 && !name.isEmpty()) {
+        title->setKeptEnding(asked.mid(at + name.size()));
+    }
     appHeading(*title);
     stack->addWidget(title);
     text_ = new QLabel(this);

@@ -252,6 +252,9 @@ void RuleAddSheet::showState() {
         appIcon_ = new AppIconView(icons_, app_->bundleID, this);
         appIcon_->setObjectName("ruleAdd:icon");
         appLine_->insertWidget(1, appIcon_, 0, Qt::AlignVCenter);
+        // Shown now rather than on the next turn, so the height fitted below
+        // counts the icon, which is taller than the menu beside it.
+        appIcon_->show();
     }
     for (std::size_t i = 0; i < conditionButtons_.size(); ++i) {
         const bool selected = core::allConditions[i] == condition_;

@@ -4,6 +4,7 @@
 #include "Trayvane/Settings/AppIconView.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
@@ -71,8 +72,10 @@ QHBoxLayout* RuleRowView::makeTitleLine(std::shared_ptr<IconStore> icons) {
     auto* title = line();
     auto* icon = new AppIconView(std::move(icons), row_.bundleID, this);
     title->addWidget(icon, 0, Qt::AlignVCenter);
-    auto* name = new QLabel(qtText(row_.appName), this);
-    name->setTextFormat(Qt::PlainText);
+    // A long name is cut short rather than push the row's buttons past the window.
+    auto* name = new FittingLabel(1, this);
+    name->setObjectName(identifier("rule:name:", row_));
+    name->setText(qtText(row_.appName));
     name->setFont(AppFont::body());
     title->addWidget(name, 0, Qt::AlignVCenter);
     if (row_.isApplying) {

@@ -9,6 +9,7 @@
 #include "Trayvane/Settings/SettingsPageArea.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -57,9 +58,9 @@ RulesSettingsView::RulesSettingsView(RulesModel& model, std::shared_ptr<IconStor
     documentWarning_->setObjectName("rules:documentWarning");
     stack->addWidget(documentWarning_);
 
-    applying_ = new QLabel(page);
-    applying_->setWordWrap(true);
-    applying_->setTextFormat(Qt::PlainText);
+    // It names an application and a profile: a long name goes on over the
+    // next line, broken inside a word where it must, never past the window.
+    applying_ = new FittingLabel(0, page);
     applying_->setContentsMargins(10, 10, 10, 10);
     appSecondaryFont(*applying_);
     applying_->setObjectName("rules:applying");

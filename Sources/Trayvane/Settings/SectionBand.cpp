@@ -4,6 +4,7 @@
 #include "Trayvane/Common/SectionText.h"
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Settings/AppleItemsRow.h"
+#include "Trayvane/Settings/RowOrderHold.h"
 #include "Trayvane/Settings/SectionRowView.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsDivider.h"
@@ -31,8 +32,9 @@ constexpr double cornerRadius = 8;
 
 } // namespace
 
-SectionBand::SectionBand(core::Section section, SectionsModel& model, QWidget* parent)
-    : QWidget(parent), section_(section), model_(model) {
+SectionBand::SectionBand(core::Section section, SectionsModel& model, std::shared_ptr<RowOrderHold> hold,
+                         QWidget* parent)
+    : QWidget(parent), section_(section), model_(model), hold_(std::move(hold)) {
     const std::string raw(core::rawValue(section));
     setObjectName(qtText("bandView:" + raw));
     auto* stack = new QVBoxLayout(this);
@@ -145,6 +147,7 @@ bool SectionBand::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Drop: {
         auto* drop = static_cast<QDropEvent*>(event);
         setTargeted(false);
+        const RowOrderHold::Edit edit(hold_.get());
         if (model_.move(SectionRowView::droppedStrings(*drop->mimeData()), section_)) {
             drop->acceptProposedAction();
         } else {

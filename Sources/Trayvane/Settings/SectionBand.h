@@ -3,6 +3,7 @@
 #include "MenuBarCore/Model/Section.h"
 
 #include <QWidget>
+#include <memory>
 #include <vector>
 
 class QFrame;
@@ -12,6 +13,7 @@ class QVBoxLayout;
 namespace pellacor::app {
 
 class AppleItemsRow;
+class RowOrderHold;
 class SectionRowView;
 class SectionsModel;
 
@@ -27,7 +29,9 @@ class SectionBand final : public QWidget {
     Q_OBJECT
 
 public:
-    SectionBand(core::Section section, SectionsModel& model, QWidget* parent = nullptr);
+    // A drop on the box is the person's own edit of `hold`.
+    SectionBand(core::Section section, SectionsModel& model, std::shared_ptr<RowOrderHold> hold = nullptr,
+                QWidget* parent = nullptr);
 
     core::Section section() const { return section_; }
     // The box: accessibility identifier "band:" and the section's raw value.
@@ -51,6 +55,7 @@ private:
 
     core::Section section_;
     SectionsModel& model_;
+    std::shared_ptr<RowOrderHold> hold_;
     QWidget* box_ = nullptr;
     QVBoxLayout* content_ = nullptr;
     QLabel* placeholder_ = nullptr;

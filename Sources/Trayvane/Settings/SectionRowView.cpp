@@ -5,9 +5,11 @@
 #include "Trayvane/Common/SectionText.h"
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Settings/AppIconView.h"
+#include "Trayvane/Settings/RowOrderHold.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
@@ -39,8 +41,9 @@ std::string shownName(const SectionRow& row, const std::string& baseName) {
 } // namespace
 
 SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared_ptr<IconStore> icons,
-                               NameLookup name, QWidget* parent)
-    : QWidget(parent), row_(std::move(row)), model_(model), nameLookup_(std::move(name)) {
+                               NameLookup name, std::shared_ptr<RowOrderHold> hold, QWidget* parent)
+    : QWidget(parent), row_(std::move(row)), model_(model), hold_(std::move(hold)),
+      nameLookup_(std::move(name)) {
     setObjectName(qtText("row:" + row_.id()));
     setAttribute(Qt::WA_Hover, false);
     auto* stack = new QHBoxLayout(this);
@@ -56,8 +59,8 @@ SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared
     faceStack->addWidget(icon_, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    name_ = new QLabel(face);
-    name_->setTextFormat(Qt::PlainText);
+    // A long name is cut short rather than widen the page; the mark after it stays.
+    name_ = new FittingLabel(1, face);
     name_->setFont(AppFont::body());
     note_ = new QLabel(face);
     note_->setTextFormat(Qt::PlainText);
@@ -74,6 +77,7 @@ SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared
         menu_ = menuButton_->menu();
         menu_->setObjectName(qtText("rowMenuItems:" + row_.id()));
         connect(menu_, &QMenu::aboutToShow, this, [this] { moveMenu(); });
+        watchMenu(*menu_);
         stack->addWidget(menuButton_, 0, Qt::AlignVCenter);
         stack->addSpacing(8);
         setAcceptDrops(true);
@@ -83,6 +87,29 @@ SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared
         icon_->setGrey(true);
     }
     setRow(row_);
+}
+
+SectionRowView::~SectionRowView() {
+    // A menu gone with the row no longer holds the page's rows.
+    for (; hold_ && openMenus_ > 0; --openMenus_) {
+        hold_->menuClosed();
+    }
+}
+
+void SectionRowView::watchMenu(QMenu& menu) {
+    if (!hold_) {
+        return;
+    }
+    connect(&menu, &QMenu::aboutToShow, this, [this] {
+        ++openMenus_;
+        hold_->menuOpened();
+    });
+    connect(&menu, &QMenu::aboutToHide, this, [this] {
+        if (openMenus_ > 0) {
+            --openMenus_;
+            hold_->menuClosed();
+        }
+    });
 }
 
 void SectionRowView::setRow(SectionRow row) {
@@ -96,7 +123,10 @@ void SectionRowView::setRow(SectionRow row) {
     }
     if (renamed) {
         // Names are shown as they are, never read as markup or as a text key.
-        name_->setText(qtText(shownName(row_, baseName_)));
+        const QString shown = qtText(shownName(row_, baseName_));
+        const QString base = qtText(baseName_);
+        name_->setText(shown);
+        name_->setKeptEnding(shown.startsWith(base) ? shown.mid(base.size()) : QString());
     }
     const auto line = note(row_);
     note_->setVisible(line.has_value());
@@ -174,6 +204,7 @@ void SectionRowView::fillMoveItems(QMenu& menu) const {
     // The model outlives the page; the row may be rearranged by the very entry
     // it runs, so the entries hold what they need by value.
     SectionsModel* model = &model_;
+    RowOrderHold* hold = hold_.get();
     const std::string id = row_.id();
     for (const core::Section section : core::allSections) {
         if (section == row_.section) {
@@ -181,17 +212,26 @@ void SectionRowView::fillMoveItems(QMenu& menu) const {
         }
         QAction* entry = menu.addAction(qtTitle(localized("「%@」へ移す", {SectionText::title(section)})));
         entry->setObjectName(qtText("move:" + std::string(core::rawValue(section))));
-        connect(entry, &QAction::triggered, [model, id, section] { model->move({id}, section); });
+        connect(entry, &QAction::triggered, [model, hold, id, section] {
+            const RowOrderHold::Edit edit(hold);
+            model->move({id}, section);
+        });
     }
     menu.addSeparator();
     QAction* up = menu.addAction(qtTitle(localized("1つ上へ（メニューバーでは左へ）")));
     up->setObjectName(QStringLiteral("move:up"));
     up->setEnabled(model_.neighbor(id, -1).has_value());
-    connect(up, &QAction::triggered, [model, id] { model->step(id, -1); });
+    connect(up, &QAction::triggered, [model, hold, id] {
+        const RowOrderHold::Edit edit(hold);
+        model->step(id, -1);
+    });
     QAction* down = menu.addAction(qtTitle(localized("1つ下へ（メニューバーでは右へ）")));
     down->setObjectName(QStringLiteral("move:down"));
     down->setEnabled(model_.neighbor(id, +1).has_value());
-    connect(down, &QAction::triggered, [model, id] { model->step(id, +1); });
+    connect(down, &QAction::triggered, [model, hold, id] {
+        const RowOrderHold::Edit edit(hold);
+        model->step(id, +1);
+    });
 }
 
 QPixmap SectionRowView::dragPicture() const {
@@ -238,7 +278,15 @@ void SectionRowView::startDrag() {
     const QPixmap picture = dragPicture();
     drag->setPixmap(picture);
     drag->setHotSpot(QPoint(picture.width() / 2, picture.height() / 2) / picture.devicePixelRatio());
+    // Rows keep their places under the dragged one until it is dropped.
+    const std::shared_ptr<RowOrderHold> hold = hold_;
+    if (hold) {
+        hold->dragStarted();
+    }
     drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    if (hold) {
+        hold->dragEnded();
+    }
 }
 
 void SectionRowView::contextMenuEvent(QContextMenuEvent* event) {
@@ -249,6 +297,7 @@ void SectionRowView::contextMenuEvent(QContextMenuEvent* event) {
     auto* menu = new QMenu(this);
     menu->setObjectName(qtText("rowContextMenu:" + row_.id()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    watchMenu(*menu);
     fillMoveItems(*menu);
     contextMenu_ = menu;
     menu->popup(event->globalPos());
@@ -283,6 +332,7 @@ void SectionRowView::dragLeaveEvent(QDragLeaveEvent*) {
 
 void SectionRowView::dropEvent(QDropEvent* event) {
     setDropTarget(false);
+    const RowOrderHold::Edit edit(hold_.get());
     const bool taken = model_.reorder(droppedStrings(*event->mimeData()), row_.id());
     // A drop on a row is the row's, taken or not: a refused one must not go
     // on to the band and change the section instead.

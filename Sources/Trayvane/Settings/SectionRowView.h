@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Planning/SectionRow.h"
+#include "Trayvane/Theme/FittingLabel.h"
 
 #include <QMenu>
 #include <QPoint>
@@ -20,6 +21,7 @@ namespace pellacor::app {
 
 class AppIconView;
 class IconStore;
+class RowOrderHold;
 class SectionsModel;
 
 // One application of a section band on the sections page: its icon, its name
@@ -30,8 +32,10 @@ class SectionsModel;
 // over a movable row an accent bar at its top marks where the application
 // will land. The program's own row shows the face alone: not dragged, not a
 // drop target, no menu, so a drop on it goes on to the band. Every action is
-// a call on the model; the row changes nothing itself and is redrawn from the
-// model's new rows. Main thread only.
+// a call on the model, made as the person's own edit of the page's `hold`; the
+// row changes nothing itself and is redrawn from the model's new rows. The
+// hold is told while its menus are open and its drag is under way. Main
+// thread only.
 class SectionRowView final : public QWidget {
     Q_OBJECT
 
@@ -39,7 +43,8 @@ public:
     using NameLookup = std::function<std::string(const std::string& bundleID)>;
 
     SectionRowView(core::SectionRow row, SectionsModel& model, std::shared_ptr<IconStore> icons,
-                   NameLookup name, QWidget* parent = nullptr);
+                   NameLookup name, std::shared_ptr<RowOrderHold> hold = nullptr, QWidget* parent = nullptr);
+    ~SectionRowView() override;
 
     // The status line under the name: the parts that apply, joined by "・";
     // nothing when none applies.
@@ -56,7 +61,7 @@ public:
 
     // The program's product name for its own row, else the application's name.
     const std::string& baseName() const { return baseName_; }
-    QLabel& nameLabel() const { return *name_; }
+    FittingLabel& nameLabel() const { return *name_; }
     QLabel& noteLabel() const { return *note_; }
     AppIconView& icon() const { return *icon_; }
     // The "移す" button and its menu; nothing for a row that cannot move.
@@ -81,15 +86,20 @@ protected:
 
 private:
     void fillMoveItems(QMenu& menu) const;
+    // The page's hold is told of each of the row's menus while it is open.
+    void watchMenu(QMenu& menu);
     void setDropTarget(bool target);
     void startDrag();
 
     core::SectionRow row_;
     SectionsModel& model_;
+    std::shared_ptr<RowOrderHold> hold_;
+    // The row's menus the hold was told are open.
+    int openMenus_ = 0;
     NameLookup nameLookup_;
     std::string baseName_;
     AppIconView* icon_ = nullptr;
-    QLabel* name_ = nullptr;
+    FittingLabel* name_ = nullptr;
     QLabel* note_ = nullptr;
     QPushButton* menuButton_ = nullptr;
     QMenu* menu_ = nullptr;

@@ -11,6 +11,7 @@
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QStringList>
@@ -51,10 +52,18 @@ SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& 
     intro->addWidget(saveWarning_);
     stack->addLayout(intro);
 
+    hold_ = std::make_shared<RowOrderHold>([this] { showRows(); });
+    list_ = new QWidget(page);
+    list_->setObjectName("sections:list");
+    auto* bands = new QVBoxLayout(list_);
+    bands->setSpacing(stack->spacing());
+    bands->setContentsMargins(0, 0, 0, 0);
     for (std::size_t i = 0; i < core::allSections.size(); ++i) {
-        bands_[i] = new SectionBand(core::allSections[i], model_, page);
-        stack->addWidget(bands_[i]);
+        bands_[i] = new SectionBand(core::allSections[i], model_, hold_, list_);
+        bands->addWidget(bands_[i]);
     }
+    stack->addWidget(list_);
+    list_->installEventFilter(this);
     newItem_ = new NewItemPlacement(model_, page);
     stack->addWidget(newItem_);
     stack->addStretch(1);
@@ -62,7 +71,7 @@ SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& 
 
     changes_ = model_.observers.observe([this](SectionsModel::Property property) {
         if (property == SectionsModel::Property::rows) {
-            showRows();
+            hold_->rowsChanged();
         } else if (property != SectionsModel::Property::profile) {
             showNotes();
         }
@@ -71,7 +80,29 @@ SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& 
     showRows();
 }
 
-SectionsSettingsView::~SectionsSettingsView() = default;
+SectionsSettingsView::~SectionsSettingsView() {
+    // The rows and the list go after the page's own parts: nothing they do
+    // on the way may reach back into it.
+    list_->removeEventFilter(this);
+    hold_->stop();
+}
+
+bool SectionsSettingsView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == list_) {
+        switch (event->type()) {
+        case QEvent::Enter:
+            hold_->setPointerOver(true);
+            break;
+        case QEvent::Leave:
+        case QEvent::Hide:
+            hold_->setPointerOver(false);
+            break;
+        default:
+            break;
+        }
+    }
+    return QScrollArea::eventFilter(watched, event);
+}
 
 SectionBand& SectionsSettingsView::band(core::Section section) const {
     for (SectionBand* band : bands_) {
@@ -118,7 +149,7 @@ void SectionsSettingsView::showRows() {
                 view->setRow(row);
                 rows_.erase(found);
             } else {
-                view = new SectionRowView(row, model_, icons_, name_, &band->box());
+                view = new SectionRowView(row, model_, icons_, name_, hold_, &band->box());
             }
             kept.emplace(row.id(), view);
             shown.push_back(view);

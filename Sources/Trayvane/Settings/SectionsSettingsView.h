@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Model/Section.h"
 #include "MenuBarCore/Support/Subscription.h"
+#include "Trayvane/Settings/RowOrderHold.h"
 #include "Trayvane/Settings/SectionRowView.h"
 
 #include <QScrollArea>
@@ -28,7 +29,9 @@ class SectionsModel;
 // model's profile, which hands the change to the shell, and the page follows
 // the model's new rows. A row is made once per application and moved from
 // band to band, so a drop never destroys the row being dragged or dropped
-// on. Main thread only.
+// on. Rows keep their places while the pointer is over the bands, while a
+// row's menu is open and while a drag is under way; the model's new rows are
+// shown when that ends, the person's own edits at once. Main thread only.
 class SectionsSettingsView final : public QScrollArea {
     Q_OBJECT
 
@@ -45,6 +48,11 @@ public:
     QLabel& layoutFolderNote() const { return *folderNote_; }
     // The warning that edits are not being saved, shown only while there is one.
     QLabel& saveWarning() const { return *saveWarning_; }
+    // The three bands, one under the other: the list the pointer holds still.
+    QWidget& list() const { return *list_; }
+    const RowOrderHold& hold() const { return *hold_; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Hands every band its rows in the model's order; rows of applications
@@ -59,7 +67,11 @@ private:
     ProfileBar* profileBar_ = nullptr;
     QLabel* folderNote_ = nullptr;
     QLabel* saveWarning_ = nullptr;
+    QWidget* list_ = nullptr;
     std::array<SectionBand*, 3> bands_{};
+    // Shared with the rows, which tell it of their menus and drags and run
+    // the person's edits inside it; it may outlive the page by a moment.
+    std::shared_ptr<RowOrderHold> hold_;
     NewItemPlacement* newItem_ = nullptr;
     std::map<std::string, SectionRowView*> rows_;
 };

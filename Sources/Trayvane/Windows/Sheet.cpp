@@ -5,6 +5,7 @@
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/Appearance.h"
+#include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -95,10 +96,10 @@ AppButton* Sheet::addButtons(const QString& cancelName, const std::string& confi
 }
 
 void Sheet::addProblemText(const QString& name) {
-    problemText_ = new QLabel(this);
+    // It may name an application: a long name goes on over the next line,
+    // broken inside a word where it must, never past the sheet's edge.
+    problemText_ = new FittingLabel(0, this);
     problemText_->setObjectName(name);
-    problemText_->setWordWrap(true);
-    problemText_->setTextFormat(Qt::PlainText);
     appSecondaryFont(*problemText_);
     problemText_->hide();
     stack_->addWidget(problemText_);
