@@ -1800,6 +1800,42 @@ int saveSettingsWindows(const QString& folder) {
     return failures;
 }
 
+// The settings window's General page with the keyboard on a check box,
+// "下の段に出す", reached with Tab from the help button as a person would,
+// light and dark: the ring around the box and its label.
+int saveGeneralKeyboardFocus(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        demo::DesktopAppearance::apply(dark);
+        SettingsWindowScene scene;
+        scene.show(app::SettingsPage::general);
+        QWidget& window = *scene.controller->window();
+        window.activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window.isActiveWindow() && waited.elapsed() < 5000) {
+            QApplication::processEvents();
+        }
+        window.findChild<QWidget*>("settings:help")->setFocus(Qt::OtherFocusReason);
+        for (int tab = 0; tab < 3; ++tab) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &release);
+        }
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus->objectName() != "general:belowBar") {
+            std::fprintf(stderr, "pellacor-screenshots: Tab did not reach the check box \"下の段に出す\"\n");
+            ++failures;
+        }
+        failures +=
+            save(scene.shot(), folder, dark ? "general-keyboard-focus-dark" : "general-keyboard-focus-light")
+                ? 0
+                : 1;
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1827,7 +1863,9 @@ int main(int argc, char** argv) {
                             // The program itself, run on the desktop.
                             renderBelowBarClicks, renderSearchHotKey, renderLayoutFolderGrant,
                             renderRuleApplicationPanel, renderCollapsedSections, renderNotchOverflowSections,
-                            renderNotchFoldedSearchPress, renderFileDialogsInEnglish}) {
+                            renderNotchFoldedSearchPress, renderFileDialogsInEnglish,
+                            // The keyboard and small screens.
+                            saveGeneralKeyboardFocus}) {
         failures += step(folder);
     }
     QApplication::setPalette(original);
