@@ -36,8 +36,9 @@ struct BelowBarModel {
     // when it has one ("Quillow Sync 2").
     static std::string label(const core::BelowBarEntry& entry, const NameFunction& name);
 
-    // The grid's columns for this many entries: one per entry, at most 8.
-    static int columns(std::size_t count);
+    // The grid's columns for this many entries: one per entry, at most 8, or
+    // fewer where the screen has no room for 8.
+    static int columns(std::size_t count, int atMost = maxColumns);
     // A cell's height for the height of its (wrapped) label: padding, icon,
     // spacing, label, padding.
     static double cellHeight(double labelHeight);
@@ -51,7 +52,7 @@ struct BelowBarModel {
         std::vector<core::Rect> cells;
         bool operator==(const Grid&) const = default;
     };
-    static Grid grid(const std::vector<double>& cellHeights);
+    static Grid grid(const std::vector<double>& cellHeights, int columnsAtMost = maxColumns);
     // The view's size when there is nothing to list: the line and its padding.
     static core::Size emptySize(core::Size text);
 

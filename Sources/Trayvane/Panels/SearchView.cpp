@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pellacor::app {
 
@@ -85,6 +86,7 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     column->addWidget(new Divider(this));
 
     auto* listArea = new QWidget(this);
+    listArea_ = listArea;
     listArea->setFixedHeight(listHeight);
     auto* stack = new QStackedLayout(listArea);
     scrollArea_ = new QScrollArea(listArea);
@@ -174,6 +176,14 @@ void SearchView::showResults() {
     rows_->setResults(std::move(results), model_->selection());
     stack->setCurrentWidget(scrollArea_);
     revealVisibleRows();
+}
+
+void SearchView::limitHeight(int most) {
+    // About three rows at the least.
+    constexpr int leastList = 120;
+    const int rest = layout()->sizeHint().height() - listArea_->height();
+    listArea_->setFixedHeight(std::clamp(most - rest, leastList, listHeight));
+    layout()->activate();
 }
 
 void SearchView::revealVisibleRows() {
