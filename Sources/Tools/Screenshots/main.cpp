@@ -68,6 +68,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -1836,6 +1838,60 @@ int saveGeneralKeyboardFocus(const QString& folder) {
     return failures;
 }
 
+// The settings window as it opens on a 1366 × 768 screen (the simulated one
+// is larger): whole on that screen, its page scrolled to its end, where the
+// new-item choices (the sections page) or the pause button (General) must be
+// reachable; drawn where it stands on the screen, over the screen's ground.
+int saveSettingsOnSmallScreen(const QString& folder) {
+    const QRect screen(0, 0, 1366, 768);
+    const struct {
+        app::SettingsPage page;
+        bool dark;
+        const char* name;
+    } shots[] = {
+        {app::SettingsPage::sections, false, "settings-window-1366x768-sections-end-light"},
+        {app::SettingsPage::general, true, "settings-window-1366x768-general-end-dark"},
+    };
+    int failures = 0;
+    for (const auto& shot : shots) {
+        demo::DesktopAppearance::apply(shot.dark);
+        SettingsWindowScene scene;
+        scene.controller->close();
+        const auto desktop = std::make_shared<platform::SimulatedPlatform>();
+        scene.controller = app::SettingsWindowController::create(
+            scene.model, scene.profiles, scene.rules, scene.general,
+            app::SettingsWindowController::Services{
+                .executor = &scene.executor,
+                .now = {},
+                .windows = {.screens = desktop->screens(),
+                            .input = desktop->input(),
+                            .place = {},
+                            .programWindows = {},
+                            .usableArea = [screen](const QPoint&) { return std::optional<QRect>(screen); }},
+                .pages = {.icons = nullptr,
+                          .name =
+                              [names = std::map<std::string, std::string>(
+                                   settingsApps.begin(), settingsApps.end())](const std::string& id) {
+                                  const auto found = names.find(id);
+                                  return found == names.end() ? id : found->second;
+                              }},
+            });
+        scene.controller->show(shot.page);
+        QApplication::processEvents();
+        QWidget& window = *scene.controller->window();
+        if (auto* page = qobject_cast<QScrollArea*>(scene.controller->rootView()->currentPane())) {
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        }
+        QImage picture(screen.size(), QImage::Format_RGB32);
+        picture.fill(shot.dark ? QColor(0x20, 0x1C, 0x2E) : QColor(0xB8, 0xB0, 0xD0));
+        QPainter painter(&picture);
+        painter.drawImage(window.geometry().topLeft(), scene.shot());
+        painter.end();
+        failures += save(picture, folder, shot.name) ? 0 : 1;
+    }
+    return failures;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -1865,7 +1921,7 @@ int main(int argc, char** argv) {
                             renderRuleApplicationPanel, renderCollapsedSections, renderNotchOverflowSections,
                             renderNotchFoldedSearchPress, renderFileDialogsInEnglish,
                             // The keyboard and small screens.
-                            saveGeneralKeyboardFocus}) {
+                            saveGeneralKeyboardFocus, saveSettingsOnSmallScreen}) {
         failures += step(folder);
     }
     QApplication::setPalette(original);
