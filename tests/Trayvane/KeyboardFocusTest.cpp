@@ -148,23 +148,42 @@ TEST(KeyboardFocusTest, EveryKindOfControlShowsTheKeyboardClearlyInBothAppearanc
     }
 }
 
-// The edge of a pop-up, like a button's, stands out from the window's ground
-// in both appearances, focused or not.
-TEST(KeyboardFocusTest, APopUpsOutlineStandsOutFromTheGroundInBothAppearances) {
+// The edge of a pop-up, like a button's, and the ring of a radio choice not
+// chosen stand out from the window's ground in both appearances.
+TEST(KeyboardFocusTest, TheOutlinesOfAPopUpAndARadioChoiceStandOutFromTheGroundInBothAppearances) {
     pellacor::testing::offscreenApplication();
+    app::SectionsModel sections(core::Profile(core::Uuid::random(), "ふだん", {}, {}, Section::hidden),
+                                "com.pellacor");
     for (const bool dark : {false, true}) {
         SCOPED_TRACE(dark ? "dark" : "light");
         const ScopedAppearance appearance(dark);
-        auto* popUp = new app::MenuButton(QStringLiteral("ふだん"), QStringLiteral("popup"), nullptr);
-        Stand stand(popUp);
-        const QImage shown = picture(stand.window);
-        const QColor ground = stand.window.palette().color(QPalette::Window);
-        const QPoint left = popUp->mapTo(&stand.window, QPoint(0, popUp->height() / 2));
-        int edge = 0;
-        for (int dx = 0; dx < 2; ++dx) {
-            edge = std::max(edge, contrast(shown.pixelColor(left + QPoint(dx, 0)), ground));
+        {
+            auto* popUp = new app::MenuButton(QStringLiteral("ふだん"), QStringLiteral("popup"), nullptr);
+            Stand stand(popUp);
+            const QImage shown = picture(stand.window);
+            const QColor ground = stand.window.palette().color(QPalette::Window);
+            const QPoint left = popUp->mapTo(&stand.window, QPoint(0, popUp->height() / 2));
+            int edge = 0;
+            for (int dx = 0; dx < 2; ++dx) {
+                edge = std::max(edge, contrast(shown.pixelColor(left + QPoint(dx, 0)), ground));
+            }
+            EXPECT_GE(edge, 64) << "the pop-up's left edge at mid-height";
         }
-        EXPECT_GE(edge, 64) << "the left edge at mid-height";
+        {
+            auto* choices = new app::NewItemPlacement(sections);
+            Stand stand(choices);
+            const QImage shown = picture(stand.window);
+            const QColor ground = stand.window.palette().color(QPalette::Window);
+            const QWidget& choice = choices->choice(Section::shown);
+            const QRect mark(choice.mapTo(&stand.window, QPoint(0, 0)), QSize(16, choice.height()));
+            int ring = 0;
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                for (int x = mark.left(); x <= mark.right(); ++x) {
+                    ring = std::max(ring, contrast(shown.pixelColor(x, y), ground));
+                }
+            }
+            EXPECT_GE(ring, 96) << "the ring of a choice not chosen";
+        }
     }
 }
 
