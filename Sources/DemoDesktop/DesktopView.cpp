@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScreen>
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -269,7 +270,17 @@ void DesktopView::keepOnScreen(QWidget& popup) const {
     if (!isVisible()) {
         return;
     }
-    const QRect screen = screenOnRealScreen();
+    // The part of the simulated screen a person sees: the view may scroll in
+    // its window, and lie partly off a real screen smaller than it.
+    QRect screen = screenOnRealScreen();
+    const QRect seen = visibleRegion().boundingRect();
+    screen &= QRect(mapToGlobal(seen.topLeft()), seen.size());
+    if (const QScreen* real = this->screen()) {
+        screen &= real->availableGeometry();
+    }
+    if (screen.isEmpty()) {
+        return;
+    }
     std::optional<QRect> parentMenu;
     if (const QWidget* parent = popup.parentWidget();
         parent != nullptr && parent->isVisible() && parent->window()->windowType() == Qt::Popup) {

@@ -50,6 +50,7 @@
 #include "Trayvane/SimulatedEnvironment.h"
 #include "Trayvane/Support/UpdateChecker.h"
 #include "Trayvane/Support/UpdateTransport.h"
+#include "Trayvane/Windows/AuxiliaryWindowServices.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -375,7 +376,8 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
     QSocketNotifier signalNotifier(app::SignalPipe::readEnd(), QSocketNotifier::Read);
     app::AppDelegate* program = nullptr;
     watchSignals(application, signalNotifier, program, report);
-    window.show();
+    // A real screen smaller than the simulated one (or scaled) shows it scrolling.
+    window.showWithinScreen();
 
     // The other processes' requests reach the delegate once it is made; its
     // URL intake queues them until start-up has ended.
@@ -397,6 +399,8 @@ int runOnDesktop(int argc, char** argv, const Arguments& arguments, const platfo
     instance->start(executor, requests.handler());
 
     environment.place = [&window](core::Point topDown) { return window.view().globalPosition(topDown); };
+    // The simulated screen is shown on a real one that may be smaller (or scaled).
+    environment.usableArea = app::AuxiliaryWindowServices::realUsableArea;
     environment.updateTransport.connectTo = arguments.updateConnectTo;
     const int status =
         app::EntryPoint::run(std::move(environment), [&program, &arguments](app::AppDelegate* made) {

@@ -1,6 +1,8 @@
 #include "Trayvane/StatusItem/ControlMenu.h"
 
 #include "DemoDesktop/OffscreenApplication.h"
+#include "Trayvane/MainMenu/MainMenu.h"
+#include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 #include "Trayvane/StatusItem/ControlMenuView.h"
 #include "Trayvane/Theme/AppFont.h"
@@ -279,6 +281,39 @@ TEST(ControlMenuViewTest, ProfileNamesShowAsTyped) {
     ASSERT_GE(entries.size(), 2);
     EXPECT_EQ(entries[0]->iconText(), QStringLiteral("R&D"));
     EXPECT_EQ(entries[1]->iconText(), QStringLiteral("&&"));
+}
+
+// The menu names the keys of its entries that the main menu also has, as
+// the main menu has them: the settings, the help and quitting.
+TEST(ControlMenuViewTest, TheSettingsTheHelpAndQuittingNameTheMainMenusKeys) {
+    pellacor::testing::offscreenApplication();
+    QMenu menu;
+    ControlMenuView::populate(menu, ControlMenu::build(facts(MenuBarState::collapsed)), nullptr);
+    const auto shown = [&menu](const QString& title) {
+        for (const QAction* action : menu.actions()) {
+            if (action->text() == title) {
+                return action->shortcut();
+            }
+        }
+        ADD_FAILURE() << "no entry " << title.toStdString();
+        return QKeySequence();
+    };
+    const auto mainMenus = [](const std::string& title) {
+        for (const auto& submenu : MainMenu::make().submenus) {
+            for (const auto& item : submenu.items) {
+                if (item.title == title) {
+                    return MainMenuActions::keySequence(item);
+                }
+            }
+        }
+        ADD_FAILURE() << "no main menu item " << title;
+        return QKeySequence();
+    };
+    for (const char* title : {"設定…", "Pellacor のヘルプ", "Pellacor を終了"}) {
+        SCOPED_TRACE(title);
+        EXPECT_FALSE(shown(QString::fromUtf8(title)).isEmpty());
+        EXPECT_EQ(shown(QString::fromUtf8(title)), mainMenus(title));
+    }
 }
 
 // A profile named up to the longest allowed keeps the menu a menu's width: the

@@ -68,6 +68,8 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -2096,6 +2098,42 @@ int saveControlMenusOverUnreadDocument(const QString& folder) {
     return failures;
 }
 
+// The settings window's General page with the keyboard on a check box,
+// "下の段に出す", reached with Tab from the help button as a person would,
+// light and dark: the ring around the box and its label.
+int saveGeneralKeyboardFocus(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        demo::DesktopAppearance::apply(dark);
+        SettingsWindowScene scene;
+        scene.show(app::SettingsPage::general);
+        QWidget& window = *scene.controller->window();
+        window.activateWindow();
+        QElapsedTimer waited;
+        waited.start();
+        while (!window.isActiveWindow() && waited.elapsed() < 5000) {
+            QApplication::processEvents();
+        }
+        window.findChild<QWidget*>("settings:help")->setFocus(Qt::OtherFocusReason);
+        for (int tab = 0; tab < 3; ++tab) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_Tab, Qt::NoModifier);
+            QApplication::sendEvent(QApplication::focusWidget(), &release);
+        }
+        const QWidget* focus = QApplication::focusWidget();
+        if (focus == nullptr || focus->objectName() != "general:belowBar") {
+            std::fprintf(stderr, "pellacor-screenshots: Tab did not reach the check box \"下の段に出す\"\n");
+            ++failures;
+        }
+        failures +=
+            save(scene.shot(), folder, dark ? "general-keyboard-focus-dark" : "general-keyboard-focus-light")
+                ? 0
+                : 1;
+    }
+    return failures;
+}
+
 // Applications named as long as names get, 40 Japanese characters and 63
 // Latin ones (with blanks and without), beside one of a usual length: the
 // sections page, the rules page (the first rule in force) and the below-bar
@@ -2187,6 +2225,60 @@ int saveLongApplicationNamePages(const QString& folder) {
     return failures;
 }
 
+// The settings window as it opens on a 1366 × 768 screen (the simulated one
+// is larger): whole on that screen, its page scrolled to its end, where the
+// new-item choices (the sections page) or the pause button (General) must be
+// reachable; drawn where it stands on the screen, over the screen's ground.
+int saveSettingsOnSmallScreen(const QString& folder) {
+    const QRect screen(0, 0, 1366, 768);
+    const struct {
+        app::SettingsPage page;
+        bool dark;
+        const char* name;
+    } shots[] = {
+        {app::SettingsPage::sections, false, "settings-window-1366x768-sections-end-light"},
+        {app::SettingsPage::general, true, "settings-window-1366x768-general-end-dark"},
+    };
+    int failures = 0;
+    for (const auto& shot : shots) {
+        demo::DesktopAppearance::apply(shot.dark);
+        SettingsWindowScene scene;
+        scene.controller->close();
+        const auto desktop = std::make_shared<platform::SimulatedPlatform>();
+        scene.controller = app::SettingsWindowController::create(
+            scene.model, scene.profiles, scene.rules, scene.general,
+            app::SettingsWindowController::Services{
+                .executor = &scene.executor,
+                .now = {},
+                .windows = {.screens = desktop->screens(),
+                            .input = desktop->input(),
+                            .place = {},
+                            .programWindows = {},
+                            .usableArea = [screen](const QPoint&) { return std::optional<QRect>(screen); }},
+                .pages = {.icons = nullptr,
+                          .name =
+                              [names = std::map<std::string, std::string>(
+                                   settingsApps.begin(), settingsApps.end())](const std::string& id) {
+                                  const auto found = names.find(id);
+                                  return found == names.end() ? id : found->second;
+                              }},
+            });
+        scene.controller->show(shot.page);
+        QApplication::processEvents();
+        QWidget& window = *scene.controller->window();
+        if (auto* page = qobject_cast<QScrollArea*>(scene.controller->rootView()->currentPane())) {
+            page->verticalScrollBar()->setValue(page->verticalScrollBar()->maximum());
+        }
+        QImage picture(screen.size(), QImage::Format_RGB32);
+        picture.fill(shot.dark ? QColor(0x20, 0x1C, 0x2E) : QColor(0xB8, 0xB0, 0xD0));
+        QPainter painter(&picture);
+        painter.drawImage(window.geometry().topLeft(), scene.shot());
+        painter.end();
+        failures += save(picture, folder, shot.name) ? 0 : 1;
+    }
+    return failures;
+}
+
 // The below-bar panel with the default desktop's first entries, the first
 // three applications named with the long names above (one of them with two
 // items).
@@ -2258,7 +2350,9 @@ int main(int argc, char** argv) {
           renderFileDialogsInEnglish, renderPausedNotchFoldedSearchPress, renderPausedAtLaunchSearchNotice,
           renderSectionsWithoutPermission, renderProfileAndRuleSheets,
           // Applications with long names.
-          saveLongApplicationNamePages, saveLongApplicationNamePanel}) {
+          saveLongApplicationNamePages, saveLongApplicationNamePanel,
+          // The keyboard and small screens.
+          saveGeneralKeyboardFocus, saveSettingsOnSmallScreen}) {
         failures += step(folder);
     }
     // The control item's menu over a state document it could not read, and the help it opens.

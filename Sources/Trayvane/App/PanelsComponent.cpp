@@ -66,7 +66,7 @@ PanelsComponent::PanelsComponent(const ProgramEnvironment& environment, const Sh
     permissionGuide_ = std::make_unique<PermissionGuideWindowController>(
         platform.screens, platform.inputState,
         [place = environment.place](const core::Point& topDown) { return place(topDown); },
-        platform.programWindows);
+        platform.programWindows, environment.usableArea);
     belowBar_ = std::make_unique<BelowBarController>(BelowBarController::Services{
         .screens = platform.screens,
         .input = platform.inputState,
@@ -76,6 +76,7 @@ PanelsComponent::PanelsComponent(const ProgramEnvironment& environment, const Sh
         .icons = services.icons,
         .name = services.nameOf(),
         .place = environment.place,
+        .usableArea = environment.usableArea,
     });
     search_ = std::make_unique<SearchController>(std::make_shared<SearchModel>(services.nameOf()),
                                                  std::make_shared<SearchWindow>(SearchWindow::Services{
@@ -84,6 +85,7 @@ PanelsComponent::PanelsComponent(const ProgramEnvironment& environment, const Sh
                                                      .programWindows = platform.programWindows,
                                                      .icons = services.icons,
                                                      .place = environment.place,
+                                                     .usableArea = environment.usableArea,
                                                  }),
                                                  services.icons);
 }

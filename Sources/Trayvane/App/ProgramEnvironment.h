@@ -16,6 +16,7 @@
 #include "Trayvane/Support/UpdateTransport.h"
 
 #include <QPoint>
+#include <QRect>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -39,6 +40,10 @@ struct ProgramEnvironment {
     // top left, y down), lies on the real screen: the program's menus,
     // panels and windows go there. The identity unless given.
     std::function<QPoint(core::Point)> place;
+    // The usable area of the real screen that holds a real point, which the
+    // program's windows and panels keep within, however large the screens
+    // they are placed on are. Unset: the screens are the real ones.
+    std::function<std::optional<QRect>(const QPoint&)> usableArea = {};
     // The state document; the default file when empty.
     std::filesystem::path stateFile;
     // Ends the application through its normal termination; the application's own quit unless given.

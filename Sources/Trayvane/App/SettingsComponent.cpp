@@ -89,6 +89,7 @@ SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, cons
                                                      .input = platform_.inputState,
                                                      .place = environment.place,
                                                      .programWindows = platform_.programWindows,
+                                                     .usableArea = environment.usableArea,
                                                  },
                                              .pages = {.icons = services.icons, .name = services.nameOf()},
                                          });

@@ -33,18 +33,21 @@ SupportWindowsComponent::SupportWindowsComponent(const ProgramEnvironment& envir
         .input = platform.inputState,
         .place = environment.place,
         .programWindows = platform.programWindows,
+        .usableArea = environment.usableArea,
     });
     about_ = std::make_unique<AboutWindow>(AboutWindow::Services{
         .screens = platform.screens,
         .input = platform.inputState,
         .place = environment.place,
         .programWindows = platform.programWindows,
+        .usableArea = environment.usableArea,
     });
     const NoticeWindowController::Services notices{
         .screens = platform.screens,
         .input = platform.inputState,
         .place = environment.place,
         .programWindows = platform.programWindows,
+        .usableArea = environment.usableArea,
     };
     feedback_ = FeedbackAction::create(notices, environment.openURL, environment.copyText);
     updateCheck_ = UpdateCheckAction::create({

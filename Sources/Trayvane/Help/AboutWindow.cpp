@@ -6,7 +6,6 @@
 #include "Trayvane/Help/AboutView.h"
 #include "Trayvane/Windows/AuxiliaryWindowPlacement.h"
 
-#include <QVBoxLayout>
 #include <QWidget>
 #include <cmath>
 #include <utility>
@@ -43,9 +42,8 @@ void AboutWindow::build() {
     frame.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint);
     view_ = new AboutView(versionLine(), &frame);
-    auto* layout = new QVBoxLayout(&frame);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(view_);
+    // On a screen too low for it, the window scrolls.
+    frame.holdScrolling(view_);
     frame.setFixedSize(view_->sizeHint().expandedTo(view_->minimumSize()));
 }
 

@@ -65,57 +65,66 @@ QHBoxLayout* symbolRow(int spacing) {
     return row;
 }
 
+// "押す場所" and the four numbered steps, each number on its text's first line.
+QVBoxLayout* stepsBlock(QWidget* parent) {
+    auto* steps = new QVBoxLayout;
+    steps->setSpacing(8);
+    auto* where = new QLabel(qtText(localized("押す場所")), parent);
+    appHeading(*where);
+    steps->addWidget(where);
+    for (const auto& step : PermissionGuideText::steps()) {
+        auto* row = symbolRow(8);
+        auto* number = new QLabel(qtText(localized("%lld.", {step.number})), parent);
+        number->setObjectName(QStringLiteral("permission:step%1").arg(step.number));
+        number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* words = wrapping(step.text, parent);
+        // The number stands on the first line's baseline, which the text's
+        // fallback fonts may lower.
+        const double lower = firstLine(words->text(), parent->font()).ascent -
+                             firstLine(number->text(), parent->font()).ascent;
+        number->setContentsMargins(0, std::max(0, static_cast<int>(std::lround(lower))), 0, 0);
+        row->addWidget(number, 0, Qt::AlignTop);
+        row->addWidget(words, 1);
+        steps->addLayout(row);
+    }
+    return steps;
+}
+
 } // namespace
 
 PermissionGuideView::PermissionGuideView(PermissionGuideModel& model, QWidget* parent)
     : AuxiliaryWindowFrame(parent), model_(model) {
     setObjectName("permissionGuide");
     setFont(AppFont::body());
-    auto* stack = new QVBoxLayout(this);
+    // The text scrolls in a window lower than it, on a small screen.
+    content_ = new QWidget;
+    content_->setObjectName("permissionGuide:content");
+    holdScrolling(content_);
+    auto* stack = new QVBoxLayout(content_);
     stack->setSpacing(16);
     stack->setContentsMargins(padding, padding, padding, padding);
 
     // Title: the raised hand in the accent colour beside the request.
     auto* title = symbolRow(10);
     const QFont heading = titleFont();
-    auto* titleText = wrapping(PermissionGuideText::title(), this);
+    auto* titleText = wrapping(PermissionGuideText::title(), content_);
     titleText->setFont(heading);
     auto* hand = new SymbolView(
         "hand.raised", 22, [](const QWidget& view) { return view.palette().color(QPalette::Highlight); },
-        firstLine(titleText->text(), heading).height, this);
+        firstLine(titleText->text(), heading).height, content_);
     title->addWidget(hand, 0, Qt::AlignTop);
     title->addWidget(titleText, 1);
     stack->addLayout(title);
 
-    stack->addWidget(wrapping(PermissionGuideText::why(), this));
-    auto* safe = wrapping(PermissionGuideText::safe(), this);
+    stack->addWidget(wrapping(PermissionGuideText::why(), content_));
+    auto* safe = wrapping(PermissionGuideText::safe(), content_);
     appSecondary(*safe);
     stack->addWidget(safe);
 
-    auto* steps = new QVBoxLayout;
-    steps->setSpacing(8);
-    auto* where = new QLabel(qtText(localized("押す場所")), this);
-    appHeading(*where);
-    steps->addWidget(where);
-    for (const auto& step : PermissionGuideText::steps()) {
-        auto* row = symbolRow(8);
-        auto* number = new QLabel(qtText(localized("%lld.", {step.number})), this);
-        number->setObjectName(QStringLiteral("permission:step%1").arg(step.number));
-        number->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        auto* words = wrapping(step.text, this);
-        // The number stands on the first line's baseline, which the text's
-        // fallback fonts may lower.
-        const double lower =
-            firstLine(words->text(), font()).ascent - firstLine(number->text(), font()).ascent;
-        number->setContentsMargins(0, std::max(0, static_cast<int>(std::lround(lower))), 0, 0);
-        row->addWidget(number, 0, Qt::AlignTop);
-        row->addWidget(words, 1);
-        steps->addLayout(row);
-    }
-    stack->addLayout(steps);
+    stack->addLayout(stepsBlock(content_));
 
     // Status: whether the permission is there; one element for accessibility.
-    statusRow_ = new QWidget(this);
+    statusRow_ = new QWidget(content_);
     statusRow_->setObjectName("permission:status");
     auto* status = symbolRow(8);
     status->setParent(nullptr);
@@ -129,11 +138,11 @@ PermissionGuideView::PermissionGuideView(PermissionGuideModel& model, QWidget* p
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
-    openSettings_ = appButton(qtText(localized("システム設定を開く")), true, this);
+    openSettings_ = appButton(qtText(localized("システム設定を開く")), true, content_);
     openSettings_->setObjectName("permission:openSettings");
-    auto* relaunch = appButton(qtText(localized("開き直す")), false, this);
+    auto* relaunch = appButton(qtText(localized("開き直す")), false, content_);
     relaunch->setObjectName("permission:relaunch");
-    close_ = appButton(qtText(localized("閉じる")), false, this);
+    close_ = appButton(qtText(localized("閉じる")), false, content_);
     close_->setObjectName("permission:close");
     buttons->addWidget(openSettings_, 0, Qt::AlignVCenter);
     buttons->addWidget(relaunch, 0, Qt::AlignVCenter);
@@ -163,9 +172,10 @@ void PermissionGuideView::fitHeight() {
     // needs now (a changed text has not reached the layouts' caches yet).
     statusRow_->layout()->invalidate();
     statusRow_->updateGeometry();
-    layout()->invalidate();
-    layout()->activate();
-    setFixedSize(guideWidth, layout()->totalHeightForWidth(guideWidth));
+    QLayout* stack = content_->layout();
+    stack->invalidate();
+    stack->activate();
+    setFixedSize(guideWidth, stack->totalHeightForWidth(guideWidth));
 }
 
 void PermissionGuideView::keyPressEvent(QKeyEvent* event) {

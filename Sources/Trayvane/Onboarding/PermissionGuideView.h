@@ -14,7 +14,8 @@ class SymbolView;
 // what the program does without it, the four steps to the switch, whether the
 // permission is there yet, and the three buttons (Return opens the settings,
 // Escape closes). It draws the model and reports the buttons to it; it is as
-// wide as the guide is and as high as its text needs. As every auxiliary
+// wide as the guide is and as high as its text needs, or as the screen allows,
+// its text then scrolling. As every auxiliary
 // window's frame, it tells each time it is hidden, however that came about.
 // Main thread only.
 class PermissionGuideView final : public AuxiliaryWindowFrame {
@@ -41,6 +42,8 @@ private:
 
     PermissionGuideModel& model_;
     core::Subscription statusChanges_;
+    // Everything the guide shows, in the frame's scrolling area.
+    QWidget* content_ = nullptr;
     QWidget* statusRow_ = nullptr;
     SymbolView* statusSymbol_ = nullptr;
     QLabel* statusText_ = nullptr;

@@ -10,9 +10,10 @@ namespace pellacor::app {
 
 PermissionGuideWindowController::PermissionGuideWindowController(
     std::shared_ptr<platform::Screens> screens, std::shared_ptr<platform::InputState> input,
-    ScreenMapping mapping, std::shared_ptr<platform::ProgramWindows> programWindows)
+    ScreenMapping mapping, std::shared_ptr<platform::ProgramWindows> programWindows,
+    AuxiliaryWindowServices::UsableArea usableArea)
     : window_(AuxiliaryWindowServices{std::move(screens), std::move(input), std::move(mapping),
-                                      std::move(programWindows)},
+                                      std::move(programWindows), std::move(usableArea)},
               AuxiliaryWindowPlacement::permissionGuide()) {}
 
 PermissionGuideWindowController::~PermissionGuideWindowController() = default;

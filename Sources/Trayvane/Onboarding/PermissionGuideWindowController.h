@@ -28,9 +28,12 @@ public:
     // Where a point in top-down screen coordinates lies on the real screen.
     using ScreenMapping = AuxiliaryWindowServices::ScreenMapping;
 
+    // With `usableArea` the guide also fits the real screen it comes up on
+    // (see AuxiliaryWindowServices), its text scrolling.
     PermissionGuideWindowController(std::shared_ptr<platform::Screens> screens,
                                     std::shared_ptr<platform::InputState> input, ScreenMapping mapping = {},
-                                    std::shared_ptr<platform::ProgramWindows> programWindows = {});
+                                    std::shared_ptr<platform::ProgramWindows> programWindows = {},
+                                    AuxiliaryWindowServices::UsableArea usableArea = {});
     ~PermissionGuideWindowController();
     PermissionGuideWindowController(const PermissionGuideWindowController&) = delete;
     PermissionGuideWindowController& operator=(const PermissionGuideWindowController&) = delete;

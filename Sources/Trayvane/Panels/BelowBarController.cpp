@@ -5,6 +5,8 @@
 #include "Trayvane/Panels/BelowBarPlacement.h"
 #include "Trayvane/Panels/BelowBarView.h"
 
+#include <tuple>
+
 namespace pellacor::app {
 
 using platform::GlobalEventMonitor;
@@ -98,12 +100,25 @@ void BelowBarController::makePanel() {
     panel_->onCancel = [this] { closeByUser(); };
 }
 
+std::pair<core::Rect, QPoint> BelowBarController::placement(const platform::Screen& screen,
+                                                            const std::vector<platform::Screen>& screens) const {
+    const QSize fitting = view_->sizeHint();
+    const double thickness = services_.statusBar ? services_.statusBar->thickness() : 0;
+    const core::Rect frame = BelowBarPlacement::frame(
+        {static_cast<double>(fitting.width()), static_cast<double>(fitting.height())}, screen, thickness, anchor_);
+    // Screen coordinates are measured from the first screen's bottom; the real
+    // screen's from its top.
+    const core::Rect first = screens.empty() ? screen.frame : screens.front().frame;
+    const core::Rect topDown = core::convertScreenSpace(frame, first);
+    return {frame, services_.place({topDown.minX(), topDown.minY()})};
+}
+
 void BelowBarController::layout() {
     if (!panel_ || view_ == nullptr) {
         return;
     }
+    view_->setColumnLimit(BelowBarModel::maxColumns);
     view_->setEntries(entries_);
-    const QSize fitting = view_->sizeHint();
     std::vector<platform::Screen> screens =
         services_.screens ? services_.screens->screens() : std::vector<platform::Screen>{};
     std::optional<platform::Screen> screen = screen_;
@@ -113,17 +128,24 @@ void BelowBarController::layout() {
     if (!screen) {
         return; // no screen at all: the panel keeps its frame
     }
-    const double thickness = services_.statusBar ? services_.statusBar->thickness() : 0;
-    frame_ = BelowBarPlacement::frame(
-        {static_cast<double>(fitting.width()), static_cast<double>(fitting.height())}, *screen, thickness,
-        anchor_);
-    // Screen coordinates are measured from the first screen's bottom; the real
-    // screen's from its top.
-    const core::Rect first = screens.empty() ? screen->frame : screens.front().frame;
-    const core::Rect topDown = core::convertScreenSpace(*frame_, first);
-    const QPoint at = services_.place({topDown.minX(), topDown.minY()});
+    auto [frame, at] = placement(*screen, screens);
+    if (const auto area = services_.usableArea ? services_.usableArea(at) : std::nullopt) {
+        // A real screen too narrow for the whole row takes fewer cells in a row.
+        const int columns = BelowBarPlacement::columnsWithin(area->width());
+        if (columns < BelowBarModel::columns(entries_.size())) {
+            view_->setColumnLimit(columns);
+            view_->setEntries(entries_);
+            std::tie(frame, at) = placement(*screen, screens);
+        }
+        const QPoint kept = BelowBarPlacement::keptWithin(QRect(at, view_->sizeHint()), *area).topLeft();
+        // The desktop's points lie on the real screen by a shift alone; up is
+        // down there.
+        frame = frame.offsetBy(kept.x() - at.x(), at.y() - kept.y());
+        at = kept;
+    }
+    frame_ = frame;
     // The panel is exactly the view's ideal size.
-    panel_->setFixedSize(fitting);
+    panel_->setFixedSize(view_->sizeHint());
     panel_->move(at);
     panel_->update();
 }

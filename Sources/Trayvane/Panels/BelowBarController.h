@@ -13,10 +13,12 @@
 #include "Trayvane/Windows/ListedPanel.h"
 
 #include <QPoint>
+#include <QRect>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -45,6 +47,10 @@ public:
         // Where a top-down point of the screens (origin at the first screen's
         // top left, y down) lies on the real screen; the identity unless set.
         std::function<QPoint(core::Point)> place;
+        // The usable area of the real screen that holds a real point, which
+        // the panel keeps within (fewer cells in a row where it is narrow);
+        // unset: the screens are the real ones.
+        std::function<std::optional<QRect>(const QPoint&)> usableArea = {};
     };
 
     explicit BelowBarController(Services services);
@@ -77,6 +83,10 @@ public:
 private:
     void makePanel();
     void layout();
+    // The panel's frame (screen coordinates) for the view's size now, and
+    // where that lies on the real screen.
+    std::pair<core::Rect, QPoint> placement(const platform::Screen& screen,
+                                            const std::vector<platform::Screen>& screens) const;
     void startWatchingOutside();
     void stopWatchingOutside();
     void closeByUser();

@@ -18,17 +18,18 @@ std::string BelowBarModel::ordinalMark(const core::BelowBarEntry& entry) {
     return entry.ordinal ? fmt::format(" {}", *entry.ordinal) : std::string();
 }
 
-int BelowBarModel::columns(std::size_t count) {
-    return static_cast<int>(std::min<std::size_t>(count, maxColumns));
+int BelowBarModel::columns(std::size_t count, int atMost) {
+    const auto most = static_cast<std::size_t>(std::clamp(atMost, 1, maxColumns));
+    return static_cast<int>(std::min(count, most));
 }
 
 double BelowBarModel::cellHeight(double labelHeight) {
     return cellVerticalPadding + iconSide + iconLabelSpacing + labelHeight + cellVerticalPadding;
 }
 
-BelowBarModel::Grid BelowBarModel::grid(const std::vector<double>& cellHeights) {
+BelowBarModel::Grid BelowBarModel::grid(const std::vector<double>& cellHeights, int columnsAtMost) {
     Grid result;
-    const int perRow = columns(cellHeights.size());
+    const int perRow = columns(cellHeights.size(), columnsAtMost);
     if (perRow == 0) {
         result.size = {2 * padding, 2 * padding};
         return result;

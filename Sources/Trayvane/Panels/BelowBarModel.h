@@ -39,8 +39,9 @@ struct BelowBarModel {
     // A label cut short keeps it, so two items of one application stay apart.
     static std::string ordinalMark(const core::BelowBarEntry& entry);
 
-    // The grid's columns for this many entries: one per entry, at most 8.
-    static int columns(std::size_t count);
+    // The grid's columns for this many entries: one per entry, at most 8, or
+    // fewer where the screen has no room for 8.
+    static int columns(std::size_t count, int atMost = maxColumns);
     // A cell's height for the height of its (wrapped) label: padding, icon,
     // spacing, label, padding.
     static double cellHeight(double labelHeight);
@@ -54,7 +55,7 @@ struct BelowBarModel {
         std::vector<core::Rect> cells;
         bool operator==(const Grid&) const = default;
     };
-    static Grid grid(const std::vector<double>& cellHeights);
+    static Grid grid(const std::vector<double>& cellHeights, int columnsAtMost = maxColumns);
     // The view's size when there is nothing to list: the line and its padding.
     static core::Size emptySize(core::Size text);
 

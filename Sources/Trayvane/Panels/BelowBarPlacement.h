@@ -3,6 +3,7 @@
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "Platform/Screen.h"
 
+#include <QRect>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -32,6 +33,14 @@ struct BelowBarPlacement {
     // to keep 8 points from the left edge and up to stay above the bottom.
     static core::Rect frame(core::Size size, const platform::Screen& screen, double statusBarThickness,
                             const std::optional<core::Rect>& anchor);
+
+    // Where the screens are shown on a real screen smaller than they are (or
+    // the real screen is scaled), the panel also keeps within the usable area
+    // of the real one (`area`, real pixels): no more cells in a row than its
+    // width holds, the margin kept at each side (one at the least), and
+    // moved by as little as it takes to lie inside it.
+    static int columnsWithin(int areaWidth);
+    static QRect keptWithin(const QRect& panel, const QRect& area);
 };
 
 } // namespace pellacor::app

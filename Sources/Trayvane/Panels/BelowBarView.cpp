@@ -78,7 +78,7 @@ void BelowBarView::setEntries(std::vector<core::BelowBarEntry> entries) {
             heights.push_back(std::ceil(BelowBarModel::cellHeight(cell->labelHeight())));
             cells_.push_back(cell);
         }
-        const BelowBarModel::Grid grid = BelowBarModel::grid(heights);
+        const BelowBarModel::Grid grid = BelowBarModel::grid(heights, columnLimit_);
         for (std::size_t i = 0; i < cells_.size(); ++i) {
             const core::Rect& frame = grid.cells[i];
             cells_[i]->setGeometry(

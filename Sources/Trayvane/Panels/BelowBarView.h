@@ -36,6 +36,8 @@ public:
 
     // Builds the cells for these entries, in list order.
     void setEntries(std::vector<core::BelowBarEntry> entries);
+    // At most this many cells in a row from the next `setEntries` on (8 unless set).
+    void setColumnLimit(int columns) { columnLimit_ = columns; }
     // The entry whose cell holds the point (view coordinates), if any.
     std::optional<core::BelowBarEntry> entry(QPointF at) const;
     const std::optional<core::BelowBarEntry>& rightPressed() const { return rightPressed_; }
@@ -62,6 +64,7 @@ private:
     std::vector<BelowBarCell*> cells_;
     QLabel* empty_ = nullptr;
     QSize size_;
+    int columnLimit_ = BelowBarModel::maxColumns;
     std::optional<core::BelowBarEntry> rightPressed_;
 };
 

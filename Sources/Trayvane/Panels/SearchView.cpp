@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace pellacor::app {
 
@@ -105,6 +106,7 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     column->addWidget(noticeText_);
 
     auto* listArea = new QWidget(this);
+    listArea_ = listArea;
     listArea->setFixedHeight(listHeight);
     auto* stack = new QStackedLayout(listArea);
     scrollArea_ = new QScrollArea(listArea);
@@ -203,6 +205,14 @@ void SearchView::showResults() {
 void SearchView::showNotice() {
     noticeText_->setText(qtText(model_->notice()));
     noticeText_->setVisible(!model_->notice().empty());
+}
+
+void SearchView::limitHeight(int most) {
+    // About three rows at the least.
+    constexpr int leastList = 120;
+    const int rest = layout()->sizeHint().height() - listArea_->height();
+    listArea_->setFixedHeight(std::clamp(most - rest, leastList, listHeight));
+    layout()->activate();
 }
 
 void SearchView::revealVisibleRows() {

@@ -43,6 +43,9 @@ public:
 
     // Always 520 points wide, as tall as its parts.
     QSize sizeHint() const override;
+    // No taller than `most` (a small screen): the list is made lower, down
+    // to a few rows, and scrolls.
+    void limitHeight(int most);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -59,6 +62,7 @@ private:
     SearchField* field_ = nullptr;
     SearchRows* rows_ = nullptr;
     QScrollArea* scrollArea_ = nullptr;
+    QWidget* listArea_ = nullptr;
     QLabel* emptyText_ = nullptr;
     QLabel* noticeText_ = nullptr;
 };

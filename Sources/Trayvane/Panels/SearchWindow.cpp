@@ -6,6 +6,7 @@
 
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -41,10 +42,18 @@ void SearchWindow::present(std::shared_ptr<SearchModel> model, std::function<voi
     delete view_;
     view_ = new SearchView(std::move(model), services_.icons, panel_.get());
     view_->move(0, 0);
-    const QSize fitting = view_->sizeHint();
+    QSize fitting = view_->sizeHint();
     view_->resize(fitting);
     panel_->setFixedSize(fitting);
-    place({static_cast<double>(fitting.width()), static_cast<double>(fitting.height())});
+    const auto area = place({static_cast<double>(fitting.width()), static_cast<double>(fitting.height())});
+    if (area && fitting.height() > area->height()) {
+        // A real screen too low for the whole list: a lower one.
+        view_->limitHeight(area->height());
+        fitting = view_->sizeHint();
+        view_->resize(fitting);
+        panel_->setFixedSize(fitting);
+        place({static_cast<double>(fitting.width()), static_cast<double>(fitting.height())});
+    }
     presenting_ = true;
     announce();
     activate(std::move(answer));
@@ -90,19 +99,31 @@ void SearchWindow::makePanel() {
     };
 }
 
-void SearchWindow::place(core::Size size) {
+std::optional<QRect> SearchWindow::place(core::Size size) {
     const std::vector<platform::Screen> screens =
         services_.screens ? services_.screens->screens() : std::vector<platform::Screen>{};
     const core::Point mouse = services_.input ? services_.input->mouseLocation() : core::Point{};
     const auto screen = BelowBarPlacement::screenUnder(mouse, screens);
     if (!screen) {
-        return; // no screen: the panel keeps its frame
+        return std::nullopt; // no screen: the panel keeps its frame
     }
     frame_ = placement(size, screen->frame);
     // Screen coordinates are measured from the first screen's bottom; the real
     // screen's from its top.
     const core::Rect topDown = core::convertScreenSpace(frame_, screens.front().frame);
-    panel_->move(services_.place({topDown.minX(), topDown.minY()}));
+    const QPoint at = services_.place({topDown.minX(), topDown.minY()});
+    const auto area = services_.usableArea ? services_.usableArea(at) : std::nullopt;
+    if (!area) {
+        panel_->move(at);
+        return std::nullopt;
+    }
+    // On a real screen smaller than the screens (or scaled), on that one too;
+    // the desktop's points lie on it by a shift alone, and up is down there.
+    const QSize shown(static_cast<int>(std::lround(size.width)), static_cast<int>(std::lround(size.height)));
+    const QPoint kept = BelowBarPlacement::keptWithin(QRect(at, shown), *area).topLeft();
+    frame_ = frame_.offsetBy(kept.x() - at.x(), at.y() - kept.y());
+    panel_->move(kept);
+    return area;
 }
 
 void SearchWindow::activate(std::function<void(bool key)> answer) {

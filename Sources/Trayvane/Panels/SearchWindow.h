@@ -9,6 +9,7 @@
 #include "Trayvane/Windows/ListedPanel.h"
 
 #include <QPoint>
+#include <QRect>
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
         // Where a top-down point of the screens (origin at the first screen's
         // top left, y down) lies on the real screen; the identity unless set.
         std::function<QPoint(core::Point)> place;
+        // The usable area of the real screen that holds a real point, which
+        // the panel keeps within; unset: the screens are the real ones.
+        std::function<std::optional<QRect>(const QPoint&)> usableArea = {};
     };
 
     // How long `present` gives the window system to make the panel the
@@ -72,7 +76,9 @@ public:
 
 private:
     void makePanel();
-    void place(core::Size size);
+    // Places the panel; answers the usable area of the real screen it went
+    // to, if there is one.
+    std::optional<QRect> place(core::Size size);
     void activate(std::function<void(bool key)> answer);
     void answerKey();
     void announce();

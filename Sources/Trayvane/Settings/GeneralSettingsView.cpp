@@ -6,6 +6,7 @@
 #include "Trayvane/Settings/GeneralPageLook.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
 #include "Trayvane/Settings/SettingsNote.h"
+#include "Trayvane/Settings/SettingsPageArea.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
@@ -73,6 +74,10 @@ GeneralSettingsView::GeneralSettingsView(GeneralModel& model, QWidget* parent)
     setWidgetResizable(true);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // No stop of the keyboard, which would show nothing: Tab goes from
+    // control to control, and the page scrolls to show the one it reaches.
+    setFocusPolicy(Qt::NoFocus);
+    scrollToFocus(*this);
     setFont(AppFont::body());
 
     auto* content = new QWidget;

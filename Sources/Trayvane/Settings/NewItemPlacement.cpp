@@ -7,14 +7,13 @@
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/AppearanceFollower.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -54,6 +53,9 @@ public:
     static constexpr int spacing = 8;
     static constexpr int markSide = 16;
     static constexpr int verticalPadding = 2;
+    // The keyboard's ring, just outside the choice, which stays in line with the text.
+    static constexpr int ringOutset = 3;
+    static constexpr double ringRadius = 3;
 
     Choice(const QString& text, QWidget* parent) : QPushButton(text, parent) {
         setFont(AppFont::body());
@@ -61,6 +63,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setIconSize(QSize(markSide, markSide));
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        FocusRing::attach(*this, ringRadius, ringOutset);
     }
 
     QSize sizeHint() const override {
@@ -78,11 +81,6 @@ protected:
             palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
         painter.drawText(area.adjusted(markSide + spacing, 0, 0, 0),
                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, text());
-        if (hasFocus()) {
-            QStyleOptionFocusRect focus;
-            focus.initFrom(this);
-            style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
-        }
     }
 };
 

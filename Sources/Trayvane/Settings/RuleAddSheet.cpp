@@ -7,6 +7,7 @@
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/Appearance.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
@@ -64,6 +65,8 @@ QPushButton* conditionButton(AppRule::Condition condition, QWidget* parent) {
     line->addWidget(text);
     line->addStretch(1);
     choice->setMinimumHeight(lineHeight + 4);
+    // The style sheet draws no keyboard focus of its own that shows.
+    FocusRing::attach(*choice, 3, 3);
     return choice;
 }
 

@@ -150,6 +150,8 @@ void RulesSettingsView::showModel() {
     const bool enoughProfiles = model_.profiles().size() >= 2;
     add_->setEnabled(enoughProfiles);
     needsProfiles_->setVisible(!enoughProfiles);
+    // The rows just made come before the add button for Tab too.
+    followReadingOrder(*widget());
 }
 
 } // namespace pellacor::app

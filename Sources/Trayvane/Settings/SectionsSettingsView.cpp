@@ -163,6 +163,8 @@ void SectionsSettingsView::showRows() {
         view->deleteLater();
     }
     rows_ = std::move(kept);
+    // A row moved to another place or band keeps its place in Tab's order otherwise.
+    followReadingOrder(*widget());
 }
 
 } // namespace pellacor::app

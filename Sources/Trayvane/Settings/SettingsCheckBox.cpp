@@ -4,6 +4,7 @@
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/Appearance.h"
+#include "Trayvane/Theme/FocusRing.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -14,19 +15,25 @@ namespace pellacor::app {
 namespace {
 
 constexpr double markPoints = 16;
+// The keyboard's ring goes around the row, just outside it, so the mark
+// stays in line with the text above and below.
+constexpr int ringOutset = 3;
+constexpr double ringRadius = 3;
 
 } // namespace
 
 SettingsCheckBox::SettingsCheckBox(const QString& label, QWidget* parent) : QAbstractButton(parent) {
     // Not checkable on purpose: Qt would toggle it on the click itself.
     setCheckable(false);
-    setFocusPolicy(Qt::StrongFocus);
+    // As on the system: the keyboard reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     setText(label);
     setAccessibleName(label);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // A little room after the label, so that the ring does not touch its last character.
+    row->setContentsMargins(0, 0, ringOutset, 0);
     row->setSpacing(8);
     const int lineHeight = QFontMetrics(AppFont::body()).height();
     mark_ = new SymbolView("square", markPoints, {}, lineHeight, this);
@@ -38,6 +45,8 @@ SettingsCheckBox::SettingsCheckBox(const QString& label, QWidget* parent) : QAbs
     label_->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(mark_, 0, Qt::AlignVCenter);
     row->addWidget(label_, 0, Qt::AlignVCenter);
+
+    FocusRing::attach(*this, ringRadius, ringOutset);
 
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (onRequest) {
@@ -76,7 +85,7 @@ QSize SettingsCheckBox::sizeHint() const {
 }
 
 void SettingsCheckBox::paintEvent(QPaintEvent* /*event*/) {
-    // The mark and the label draw themselves.
+    // The mark and the label draw themselves, the ring's layer the ring.
 }
 
 } // namespace pellacor::app

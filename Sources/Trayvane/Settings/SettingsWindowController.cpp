@@ -120,6 +120,9 @@ void SettingsWindowController::makeWindow() {
                          Qt::WindowMaximizeButtonHint);
     root_ =
         new SettingsRootView(*model_, *profiles_, *rules_, *general_, navigation_, services_.pages, &frame);
+    // The window's least size is the frame's, which a small screen lowers
+    // (the pages then scroll); the content fills whatever size the frame has.
+    root_->setMinimumSize(0, 0);
     auto* layout = new QVBoxLayout(&frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(root_);

@@ -120,8 +120,13 @@ std::vector<ControlMenuEntry> ControlMenu::build(const Facts& facts) {
         entries.push_back(ControlMenuEntry::item(localized("ユーザを切り替える（ファストユーザスイッチ）…"),
                                                  ControlAction::switchUser));
     }
-    entries.push_back(ControlMenuEntry::item(localized("設定…"), ControlAction::settings));
-    entries.push_back(ControlMenuEntry::item(localized("Pellacor のヘルプ"), ControlAction::help));
+    // The keys of the main menu's same commands, named here as the quit entry names its own.
+    ControlMenuEntry settings = ControlMenuEntry::item(localized("設定…"), ControlAction::settings);
+    settings.keyEquivalent = std::string(1, ',');
+    entries.push_back(std::move(settings));
+    ControlMenuEntry help = ControlMenuEntry::item(localized("Pellacor のヘルプ"), ControlAction::help);
+    help.keyEquivalent = std::string(1, '?');
+    entries.push_back(std::move(help));
     entries.push_back(ControlMenuEntry::item(SupportMenuTitle::feedback(), ControlAction::feedback));
     // A running check shows as a disabled entry: no action until it ends.
     entries.push_back(facts.isCheckingForUpdate

@@ -5,7 +5,6 @@
 #include "Trayvane/Support/NoticeView.h"
 #include "Trayvane/Windows/AuxiliaryWindowPlacement.h"
 
-#include <QVBoxLayout>
 #include <cmath>
 #include <utility>
 
@@ -32,10 +31,9 @@ void NoticeWindowController::build() {
     // Titled and closable only: the size is the content's.
     frame.setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowCloseButtonHint);
-    auto* layout = new QVBoxLayout(&frame);
-    layout->setContentsMargins(0, 0, 0, 0);
     view_ = new NoticeView(model_, &frame);
-    layout->addWidget(view_);
+    // On a screen too low for it, the notice scrolls.
+    frame.holdScrolling(view_);
     frame.setFixedSize(NoticeView::width, view_->contentHeight());
 }
 

@@ -1,6 +1,7 @@
 #include "Trayvane/Theme/AppButton.h"
 
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FocusRing.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -27,6 +28,8 @@ AppButton::AppButton(const QString& text, bool prominent, QWidget* parent)
     : QPushButton(text, parent), style_{prominent} {
     setFont(AppFont::body());
     setAttribute(Qt::WA_Hover);
+    // As on the system: the keyboard reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 ButtonLook AppButton::currentLook() const {
@@ -72,6 +75,12 @@ void AppButton::paintEvent(QPaintEvent* /*event*/) {
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
         painter.drawPath(bodyPath(body.adjusted(half, half, -half, -half)));
+    }
+    if (isEnabled() && FocusRing::showsOn(*this)) {
+        // Over a plain body's border; inside a prominent one's fill, which is the accent.
+        const double inset = style_.prominent ? FocusRing::width : 0;
+        FocusRing::paint(painter, body.adjusted(inset, inset, -inset, -inset),
+                         ButtonLook::cornerRadius - inset, opaque(style_.focusRing(appearanceOf(palette()))));
     }
     painter.setPen(opaque(look.text));
     painter.setFont(font());

@@ -22,4 +22,8 @@ ButtonLook AppButtonStyle::look(bool isEnabled, bool isPressed, Appearance appea
     return look;
 }
 
+std::uint32_t AppButtonStyle::focusRing(Appearance appearance) const {
+    return (prominent ? prominentText : FocusRing::colour).rgb(appearance);
+}
+
 } // namespace pellacor::app

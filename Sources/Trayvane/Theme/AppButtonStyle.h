@@ -2,6 +2,7 @@
 
 #include "Trayvane/Theme/Appearance.h"
 #include "Trayvane/Theme/ButtonLook.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/ThemeColor.h"
 
 namespace pellacor::app {
@@ -20,6 +21,10 @@ struct AppButtonStyle {
     static constexpr ThemeColor disabledText = ThemeColor::dynamic(0x4A4A4A, 0xC4C4C4);
 
     ButtonLook look(bool isEnabled, bool isPressed, Appearance appearance) const;
+    // The colour of the keyboard's ring (see FocusRing) on a button of this
+    // style: the accent's on a plain body, the text's on a prominent one,
+    // whose fill is the accent.
+    std::uint32_t focusRing(Appearance appearance) const;
 };
 
 } // namespace pellacor::app

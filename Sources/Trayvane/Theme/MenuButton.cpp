@@ -1,12 +1,15 @@
 #include "Trayvane/Theme/MenuButton.h"
 
+#include "Trayvane/Theme/AppButtonStyle.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FocusRing.h"
 
 #include <QHelpEvent>
 #include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QToolTip>
 #include <algorithm>
 
@@ -17,6 +20,14 @@ namespace {
 // What a shortened text keeps at the least: about three characters.
 const QString shortestText = QStringLiteral("あああ…");
 
+constexpr double cornerRadius = 6;
+// The arrow: a chevron this high and twice as wide.
+constexpr double arrowHeight = 3.5;
+
+QColor opaque(std::uint32_t rgb) {
+    return QColor::fromRgb(rgb | 0xFF000000U);
+}
+
 } // namespace
 
 MenuButton::MenuButton(const QString& text, const QString& identifier, QWidget* parent)
@@ -24,6 +35,8 @@ MenuButton::MenuButton(const QString& text, const QString& identifier, QWidget* 
     setObjectName(identifier);
     setFont(AppFont::body());
     setAutoDefault(false);
+    // As on the system: the keyboard reaches it, a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
 }
@@ -98,17 +111,48 @@ bool MenuButton::event(QEvent* event) {
     return QPushButton::event(event);
 }
 
-void MenuButton::paintEvent(QPaintEvent* event) {
-    const QString shown = shownText();
-    if (shown == text()) {
-        QPushButton::paintEvent(event);
-        return;
+// Drawn in the program's button style, as a plain button with the menu's
+// arrow, rather than by the platform's style: its outline is then as clear
+// as a button's in either appearance, and so is the keyboard's ring.
+void MenuButton::paintEvent(QPaintEvent* /*event*/) {
+    const AppButtonStyle plain{false};
+    const Appearance appearance = appearanceOf(palette());
+    const ButtonLook look = plain.look(isEnabled(), isDown(), appearance);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF body(rect());
+    QPainterPath shape;
+    shape.addRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), cornerRadius, cornerRadius);
+    if (look.fill) {
+        painter.setOpacity(look.fillOpacity);
+        painter.fillPath(shape, opaque(*look.fill));
+        painter.setOpacity(1);
     }
-    QStylePainter painter(this);
+    if (look.border) {
+        QPen pen(opaque(*look.border), ButtonLook::borderWidth);
+        if (look.dashedBorder) {
+            pen.setDashPattern({ButtonLook::dashOn, ButtonLook::dashOff});
+        }
+        painter.strokePath(shape, pen);
+    }
+    if (isEnabled() && FocusRing::showsOn(*this)) {
+        FocusRing::paint(painter, body, cornerRadius, opaque(plain.focusRing(appearance)));
+    }
     QStyleOptionButton option;
     initStyleOption(&option);
-    option.text = shown;
-    painter.drawControl(QStyle::CE_PushButton, option);
+    const int indicator = style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this);
+    const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this);
+    // The label centred beside the arrow, the arrow in the room kept for it at the right.
+    const QRectF label = body.adjusted(frame, 0, -(indicator + frame), 0);
+    painter.setPen(opaque(look.text));
+    painter.setFont(font());
+    painter.drawText(label, Qt::AlignCenter | Qt::TextShowMnemonic, shownText());
+    const QPointF tip(body.right() - frame - indicator / 2.0, body.center().y() + arrowHeight / 2);
+    QPainterPath arrow;
+    arrow.moveTo(tip + QPointF(-arrowHeight, -arrowHeight));
+    arrow.lineTo(tip);
+    arrow.lineTo(tip + QPointF(arrowHeight, -arrowHeight));
+    painter.strokePath(arrow, QPen(opaque(look.text), 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
 }
 
 } // namespace pellacor::app

@@ -37,10 +37,14 @@ bool AuxiliaryWindowController::isVisible() const {
 }
 
 void AuxiliaryWindowController::present() {
-    if (!frame_->isVisible()) {
+    const bool placed = !frame_->isVisible();
+    if (placed) {
         services_.placeWindow(*frame_, placement_, listed_.get(), takeSize_);
     }
     frame_->show();
+    if (placed) {
+        services_.keepWithin(*frame_, listed_.get());
+    }
     frame_->raise();
     frame_->activateWindow();
 }

@@ -40,4 +40,18 @@ std::optional<core::Rect> AuxiliaryWindowPlacement::frame(const std::vector<plat
     return core::convertScreenSpace(upward, screens.front().frame);
 }
 
+QSize AuxiliaryWindowPlacement::sizeLimit(const QRect& area) {
+    const int margin = static_cast<int>(clampMargin);
+    return {std::max(0, area.width()), std::max(0, area.height() - margin)};
+}
+
+QRect AuxiliaryWindowPlacement::fitted(const QRect& frame, const QRect& area) {
+    const QSize size = frame.size().boundedTo(sizeLimit(area));
+    // Within the area: its right and bottom edges first, so that a window
+    // larger than the area all the same keeps its top left (its title bar) on it.
+    const int x = std::max(area.x(), std::min(frame.x(), area.x() + area.width() - size.width()));
+    const int y = std::max(area.y(), std::min(frame.y(), area.y() + area.height() - size.height()));
+    return {QPoint(x, y), size};
+}
+
 } // namespace pellacor::app

@@ -3,6 +3,8 @@
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "Platform/Screen.h"
 
+#include <QRect>
+#include <QSize>
 #include <optional>
 #include <vector>
 
@@ -48,6 +50,19 @@ public:
     // Nothing without a screen: the window then stays where it is.
     std::optional<core::Rect> frame(const std::vector<platform::Screen>& screens, core::Point pointer,
                                     core::Size size) const;
+
+    // Where the desktop's screens are shown on a real screen smaller than
+    // they are (or the real screen is scaled), a window placed by its rule
+    // must still fit the usable area of the real screen it comes up on, in
+    // real pixels: `area`. It may be no larger than the area, its height
+    // keeping `clampMargin` free above it, as the rule keeps it free on the
+    // desktop's screen. Any window, however it clamps on the desktop's
+    // screens: one that cannot shrink scrolls its content.
+    static QSize sizeLimit(const QRect& area);
+    // A window's frame in real pixels (`frame`, its size already within the
+    // limit or not) within `area`: cut to the limit, then moved by as little
+    // as it takes to lie inside it.
+    static QRect fitted(const QRect& frame, const QRect& area);
 
 private:
     double topGap_;

@@ -1,0 +1,365 @@
+#include "Concurrency/ManualExecutor.h"
+#include "DemoDesktop/DesktopAppearance.h"
+#include "DemoDesktop/OffscreenApplication.h"
+#include "Trayvane/Settings/GeneralModel.h"
+#include "Trayvane/Settings/NewItemPlacement.h"
+#include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/RulesModel.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsCheckBox.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
+#include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/MenuButton.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PELLACOR_TEST_FILE {
+
+using namespace pellacor;
+using app::SettingsPage;
+using app::SettingsWindowController;
+using core::AppKey;
+using core::Section;
+
+namespace {
+
+// The desktop's appearance for one test, the application's palette put back after.
+struct ScopedAppearance {
+    QPalette saved = QApplication::palette();
+    explicit ScopedAppearance(bool dark) { demo::DesktopAppearance::apply(dark); }
+    ~ScopedAppearance() { QApplication::setPalette(saved); }
+};
+
+// How many pixels of `region` differ clearly between two pictures of one
+// window: by a quarter of the scale in one channel at least, which a change
+// of shade in a bevel or a faint outline does not reach.
+int clearlyChanged(const QImage& before, const QImage& after, const QRect& region) {
+    int changed = 0;
+    const QRect inside = region.intersected(before.rect()).intersected(after.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            const int most = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                       std::abs(a.blue() - b.blue())});
+            if (most >= 64) {
+                ++changed;
+            }
+        }
+    }
+    return changed;
+}
+
+QImage picture(QWidget& window) {
+    QApplication::processEvents();
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The largest difference in one channel between a colour and the window's ground.
+int contrast(const QColor& colour, const QColor& ground) {
+    return std::max({std::abs(colour.red() - ground.red()), std::abs(colour.green() - ground.green()),
+                     std::abs(colour.blue() - ground.blue())});
+}
+
+// A window holding a text field and, after it, the control; on screen and active.
+struct Stand {
+    QWidget window;
+    QLineEdit* before = new QLineEdit(&window);
+    QVBoxLayout* column = new QVBoxLayout(&window);
+
+    explicit Stand(QWidget* control) {
+        column->setContentsMargins(12, 12, 12, 12);
+        column->addWidget(before);
+        column->addWidget(control, 0, Qt::AlignLeft);
+        window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+        before->setFocus(Qt::OtherFocusReason);
+    }
+};
+
+} // namespace
+
+// Tab brings the keyboard to each kind of control from a text field: the
+// control shows it with a ring that changes at least its outline, twice
+// over nearly (a ring two pixels wide), in the light and in the dark appearance.
+TEST(KeyboardFocusTest, EveryKindOfControlShowsTheKeyboardClearlyInBothAppearances) {
+    pellacor::testing::offscreenApplication();
+    app::SectionsModel sections(core::Profile(core::Uuid::random(), "ふだん", {}, {}, Section::hidden),
+                                "com.pellacor");
+    struct Case {
+        const char* what;
+        std::function<QWidget*(QWidget*&)> make;
+    };
+    const Case cases[] = {
+        {"a plain button",
+         [](QWidget*& control) { return control = new app::AppButton(QStringLiteral("追加…"), false); }},
+        {"a prominent button",
+         [](QWidget*& control) { return control = new app::AppButton(QStringLiteral("再開"), true); }},
+        {"a pop-up",
+         [](QWidget*& control) {
+             return control = new app::MenuButton(QStringLiteral("ふだん"), QStringLiteral("popup"), nullptr);
+         }},
+        {"a check box that is off",
+         [](QWidget*& control) {
+             return control = new app::SettingsCheckBox(QStringLiteral("下の段に出す"));
+         }},
+        {"a check box that is on",
+         [](QWidget*& control) {
+             auto* box = new app::SettingsCheckBox(QStringLiteral("下の段に出す"));
+             box->setOn(true);
+             return control = box;
+         }},
+        {"a radio choice",
+         [&sections](QWidget*& control) {
+             auto* choices = new app::NewItemPlacement(sections);
+             control = &choices->choice(Section::shown);
+             return choices;
+         }},
+    };
+    for (const bool dark : {false, true}) {
+        const ScopedAppearance appearance(dark);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (dark ? " in the dark" : " in the light"));
+            QWidget* control = nullptr;
+            Stand stand(c.make(control));
+            const QImage unfocused = picture(stand.window);
+            QTest::keyClick(stand.before, Qt::Key_Tab);
+            ASSERT_TRUE(control->hasFocus());
+            const QImage focused = picture(stand.window);
+            const QRect around(control->mapTo(&stand.window, QPoint(-4, -4)), control->size() + QSize(8, 8));
+            // Half as much again as a one-pixel outline: a ring.
+            const int outline = 2 * (control->width() + control->height());
+            EXPECT_GE(clearlyChanged(unfocused, focused, around), outline * 3 / 2);
+            EXPECT_EQ(clearlyChanged(unfocused, focused, QRect(QPoint(0, 0), stand.window.size())),
+                      clearlyChanged(unfocused, focused, around) +
+                          clearlyChanged(unfocused, focused, stand.before->geometry()))
+                << "nothing else changes";
+        }
+    }
+}
+
+// The edge of a pop-up, like a button's, and the ring of a radio choice not
+// chosen stand out from the window's ground in both appearances.
+TEST(KeyboardFocusTest, TheOutlinesOfAPopUpAndARadioChoiceStandOutFromTheGroundInBothAppearances) {
+    pellacor::testing::offscreenApplication();
+    app::SectionsModel sections(core::Profile(core::Uuid::random(), "ふだん", {}, {}, Section::hidden),
+                                "com.pellacor");
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        const ScopedAppearance appearance(dark);
+        {
+            auto* popUp = new app::MenuButton(QStringLiteral("ふだん"), QStringLiteral("popup"), nullptr);
+            Stand stand(popUp);
+            const QImage shown = picture(stand.window);
+            const QColor ground = stand.window.palette().color(QPalette::Window);
+            const QPoint left = popUp->mapTo(&stand.window, QPoint(0, popUp->height() / 2));
+            int edge = 0;
+            for (int dx = 0; dx < 2; ++dx) {
+                edge = std::max(edge, contrast(shown.pixelColor(left + QPoint(dx, 0)), ground));
+            }
+            EXPECT_GE(edge, 64) << "the pop-up's left edge at mid-height";
+        }
+        {
+            auto* choices = new app::NewItemPlacement(sections);
+            Stand stand(choices);
+            const QImage shown = picture(stand.window);
+            const QColor ground = stand.window.palette().color(QPalette::Window);
+            const QWidget& choice = choices->choice(Section::shown);
+            const QRect mark(choice.mapTo(&stand.window, QPoint(0, 0)), QSize(16, choice.height()));
+            int ring = 0;
+            for (int y = mark.top(); y <= mark.bottom(); ++y) {
+                for (int x = mark.left(); x <= mark.right(); ++x) {
+                    ring = std::max(ring, contrast(shown.pixelColor(x, y), ground));
+                }
+            }
+            EXPECT_GE(ring, 96) << "the ring of a choice not chosen";
+        }
+    }
+}
+
+namespace {
+
+// The settings window over models with rows and rules, on screen and active.
+struct SettingsKeyboard : ::testing::Test {
+    core::Uuid home = core::Uuid::random();
+    core::Uuid work = core::Uuid::random();
+    concurrency::ManualExecutor executor;
+    std::shared_ptr<app::SectionsModel> sections;
+    std::shared_ptr<app::GeneralModel> general = std::make_shared<app::GeneralModel>();
+    std::shared_ptr<app::ProfilesModel> profiles = std::make_shared<app::ProfilesModel>();
+    std::shared_ptr<app::RulesModel> rules = std::make_shared<app::RulesModel>();
+    std::shared_ptr<SettingsWindowController> controller;
+
+    static core::ItemSnapshot item(const std::string& owner, double x) {
+        return core::ItemSnapshot(owner, 300 + static_cast<int>(x), owner + ".status", std::nullopt,
+                                  std::nullopt, 0, core::Rect(x, 0, 24, 24));
+    }
+
+    void SetUp() override {
+        pellacor::testing::offscreenApplication();
+        core::Profile profile(home, "ふだん",
+                              {{AppKey("com.example.a"), Section::shown},
+                               {AppKey("com.example.b"), Section::hidden},
+                               {AppKey("com.example.c"), Section::shown}},
+                              {AppKey("com.example.a"), AppKey("com.example.b"), AppKey("com.example.c")},
+                              Section::hidden);
+        sections = std::make_shared<app::SectionsModel>(profile, "app.trayvane.pellacor");
+        sections->update({item("app.trayvane.pellacor", 700), item("com.example.a", 100),
+                          item("com.example.b", 200), item("com.example.c", 300)},
+                         {"app.trayvane.pellacor", "com.example.a", "com.example.b", "com.example.c"},
+                         std::nullopt);
+        rules->setProfiles({{home, "家", true}, {work, "仕事", false}});
+        rules->setRows({rule("com.example.a", "A"), rule("com.example.b", "B")});
+        general->setTrusted(false);
+        controller = SettingsWindowController::create(
+            sections, profiles, rules, general,
+            SettingsWindowController::Services{.executor = &executor, .now = {}, .windows = {}, .pages = {}});
+    }
+
+    void TearDown() override { controller->close(); }
+
+    app::RuleRow rule(std::string bundleID, std::string name) const {
+        return {core::Uuid::random(),
+                std::move(bundleID),
+                std::move(name),
+                core::AppRule::Condition::running,
+                work,
+                "仕事",
+                false};
+    }
+
+    QWidget& window() const { return *controller->window(); }
+
+    // What a rule's controls are named after.
+    static std::string ruleID(const app::RuleRow& row) {
+        return row.bundleID + ":" + std::string(core::rawValue(row.condition));
+    }
+
+    // At the window's smallest size, so that every page scrolls to show the stops below.
+    void open(SettingsPage page) {
+        controller->show(page);
+        window().resize(window().minimumSize());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 30000));
+        window().findChild<QWidget*>("settings:help")->setFocus(Qt::OtherFocusReason);
+    }
+
+    // The stops of one round of Tab from the help button, by name: each must
+    // change the window's picture clearly where the keyboard went.
+    std::vector<std::string> tabRound() const {
+        std::vector<std::string> stops;
+        QImage before = picture(window());
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr) {
+                ADD_FAILURE() << "the keyboard went nowhere after " << stops.size() << " stops";
+                break;
+            }
+            std::string name = focus->objectName().toStdString();
+            if (auto* button = qobject_cast<QAbstractButton*>(focus); name.empty() && button) {
+                name = "“" + button->text().toStdString() + "”";
+            }
+            if (name == "settings:help") {
+                break;
+            }
+            stops.push_back(name);
+            const QImage after = picture(window());
+            const QRect where(focus->mapTo(&window(), QPoint(-4, -4)), focus->size() + QSize(8, 8));
+            EXPECT_GE(clearlyChanged(before, after, where), focus->width() + focus->height())
+                << "the stop at " << name << " shows nothing";
+            before = after;
+        }
+        return stops;
+    }
+};
+
+} // namespace
+
+TEST_F(SettingsKeyboard, OnTheGeneralPageTabGoesThroughTheControlsInReadingOrderAndEachShows) {
+    open(SettingsPage::general);
+    EXPECT_EQ(tabRound(),
+              (std::vector<std::string>{"general:loginItem", "general:hoverReveal", "general:belowBar",
+                                        "general:userSwitcherStandIn", "general:dragSort",
+                                        "general:notchOverflow", "“許可の案内を開く”", "general:pause"}));
+}
+
+// The rows' menus in the list's order, also after a row has moved to another
+// band and another row has come: not in the order the rows were made.
+TEST_F(SettingsKeyboard, OnTheSectionsPageTabVisitsTheRowsInTheListsOrder) {
+    open(SettingsPage::sections);
+    const auto rowsInOrder = [this] {
+        std::vector<std::string> names;
+        for (const Section section : core::allSections) {
+            for (const auto& row : sections->rows(section)) {
+                if (row.isMovable()) {
+                    names.push_back("rowMenu:" + row.id());
+                }
+            }
+        }
+        return names;
+    };
+    const auto expected = [&rowsInOrder] {
+        std::vector<std::string> stops{"profile:picker", "profile:add"};
+        for (const auto& name : rowsInOrder()) {
+            stops.push_back(name);
+        }
+        for (const char* choice : {"newItem:shown", "newItem:hidden", "newItem:alwaysHidden"}) {
+            stops.emplace_back(choice);
+        }
+        return stops;
+    };
+    EXPECT_EQ(tabRound(), expected());
+
+    sections->move({"com.example.c"}, Section::hidden);
+    sections->update(
+        {item("app.trayvane.pellacor", 700), item("com.example.d", 50), item("com.example.a", 100),
+         item("com.example.b", 200), item("com.example.c", 300)},
+        {"app.trayvane.pellacor", "com.example.a", "com.example.b", "com.example.c", "com.example.d"},
+        std::nullopt);
+    QApplication::processEvents();
+    ASSERT_EQ(rowsInOrder(), (std::vector<std::string>{"rowMenu:com.example.a", "rowMenu:com.example.b",
+                                                       "rowMenu:com.example.c", "rowMenu:com.example.d"}))
+        << "C moved below B, D came";
+    window().findChild<QWidget*>("settings:help")->setFocus(Qt::OtherFocusReason);
+    EXPECT_EQ(tabRound(), expected());
+}
+
+// Each rule's four controls, row after row, then the add button: every stop
+// shows, none is the page itself; so too after the rules are remade.
+TEST_F(SettingsKeyboard, OnTheRulesPageTabGoesRowByRowToTheAddButtonThroughStopsThatShow) {
+    open(SettingsPage::rules);
+    const auto expected = [this] {
+        std::vector<std::string> stops;
+        for (const auto& row : rules->rows()) {
+            for (const char* control : {"rule:condition:", "rule:profile:", "rule:up:", "rule:delete:"}) {
+                stops.push_back(control + ruleID(row));
+            }
+        }
+        stops.emplace_back("rules:add");
+        return stops;
+    };
+    std::vector<std::string> round = tabRound();
+    // The first rule has no "up" button.
+    std::vector<std::string> wanted = expected();
+    wanted.erase(std::find(wanted.begin(), wanted.end(), "rule:up:" + ruleID(rules->rows().front())));
+    EXPECT_EQ(round, wanted);
+
+    rules->setRows({rule("com.example.c", "C"), rules->rows()[0], rules->rows()[1]});
+    QApplication::processEvents();
+    window().findChild<QWidget*>("settings:help")->setFocus(Qt::OtherFocusReason);
+    wanted = expected();
+    wanted.erase(std::find(wanted.begin(), wanted.end(), "rule:up:" + ruleID(rules->rows().front())));
+    EXPECT_EQ(tabRound(), wanted);
+}
+
+} // namespace PELLACOR_TEST_FILE
