@@ -331,6 +331,11 @@ TEST(SimulatedPreferencesDomainReadsTest, AFileIsParsedOnceUntilItChanges) {
 // about the file: it is read again at the next access, and never taken for a
 // refused file, which would lose every write of the run.
 TEST(SimulatedPreferencesDomainReadsTest, AReadThatFailsForWantOfDescriptorsIsTriedAgain) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
     TempDir home;
     auto desktop = std::make_shared<SimulatedDesktop>();
     desktop->setHomeFolder(home.path());
