@@ -1,6 +1,7 @@
 #include "Trayvane/Theme/MenuButton.h"
 
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/MenuCheckMark.h"
 
 #include <QHelpEvent>
 #include <QMenu>
@@ -26,6 +27,7 @@ MenuButton::MenuButton(const QString& text, const QString& identifier, QWidget* 
     setAutoDefault(false);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
+    MenuCheckMark::apply(*menu());
 }
 
 void MenuButton::setShortensText(bool shortens) {
