@@ -103,7 +103,9 @@ if [ "${1:-}" = "--inside" ]; then
   entry="$XDG_DATA_HOME/applications/pellacor.desktop"
   entry_is_valid "$entry" "$XDG_DATA_HOME"
   grep -qx "MimeType=x-scheme-handler/pellacor;" "$entry" || fail "the desktop entry does not handle the scheme"
-  grep -qx "Exec=pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
+  # The entry runs the programs the script was given, by their full path.
+  built=$(cd "$(dirname "$shortcuts")" && pwd)
+  grep -qxF "Exec=$built/pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
   grep -qx "Actions=reveal;collapse;switchProfile;pause;resume;" "$entry" || fail "the entry lacks the five actions"
   grep -qx "Name=再開する" "$entry" || fail "the actions are not named as the program's menus name them"
   grep -qx "Comment\[ja\]=メニューバーの右側に並ぶアイコンを整理します" "$entry" ||
@@ -112,7 +114,7 @@ if [ "${1:-}" = "--inside" ]; then
   hand_over 'pellacor://reveal'
   waits_for "revealed before the desktop action" revealed
   action=$(sed -n '/^\[Desktop Action collapse\]/,/^$/s/^Exec=//p' "$entry")
-  [ "$action" = "pellacor pellacor://collapse" ] || fail "the collapse action runs: $action"
+  [ "$action" = "$built/pellacor pellacor://collapse" ] || fail "the collapse action runs: $action"
   $action || fail "the collapse action failed"
   waits_for "collapsed by the desktop action" collapsed
   xdg-open 'pellacor://reveal?all=1' || fail "xdg-open did not find the handler"
