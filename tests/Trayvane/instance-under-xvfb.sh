@@ -117,6 +117,12 @@ if [ "${1:-}" = "--inside" ]; then
   [ "$action" = "$built/pellacor pellacor://collapse" ] || fail "the collapse action runs: $action"
   $action || fail "the collapse action failed"
   waits_for "collapsed by the desktop action" collapsed
+  # A refusal reaches xdg-open's caller as xdg-open's own "the action failed".
+  status=0
+  xdg-open 'pellacor://bogus' 2>"$work/xdg-err" || status=$?
+  [ "$status" -eq 4 ] || fail "xdg-open ended with $status for a refused URL, not 4"
+  grep -qF "pellacor: pellacor://bogus を受け付けませんでした（知らない命令）" "$work/xdg-err" ||
+    fail "the refusal's reason did not come through xdg-open: $(cat "$work/xdg-err")"
   xdg-open 'pellacor://reveal?all=1' || fail "xdg-open did not find the handler"
   waits_for "everything shown through xdg-open" everything
   appears "] default: 外から（URL）：全部出す"
