@@ -207,8 +207,10 @@ OrStatus<platform::Scenario> loadScenario(const std::optional<std::string>& file
     // Without it the program would have no application for its items and
     // could show nothing on the bar.
     if (scenario.addProgramWhenMissing()) {
-        std::fprintf(stderr, "pellacor: the scenario has no application %s; it is added, running\n",
-                     std::string(core::bundleIdentifier).c_str());
+        std::fprintf(
+            stderr,
+            "pellacor: シナリオにこのプログラムのアプリ %s が無いので、動いているものとして加えました\n",
+            std::string(core::bundleIdentifier).c_str());
     }
     return scenario;
 }

@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QPointer>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolTip>
+#include <QTreeView>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,6 +116,24 @@ TEST_F(ApplicationPanelTest, OpensInTheFolderWithItsTitleAndChoosesABundle) {
         QMetaObject::invokeMethod(&dialog, "accept");
     });
     EXPECT_EQ(chosen, applications / "Foo.app");
+}
+
+// A date as the system's language writes it may be far longer than the
+// column the dialog sizes for a short one ("13 December 2026 03:54:59" in the
+// C locale): the column is as wide as its dates, so none is cut.
+TEST_F(ApplicationPanelTest, TheDateColumnShowsItsDatesWhole) {
+    runPanel(applications, [&](QFileDialog& dialog) {
+        dialog.setViewMode(QFileDialog::Detail);
+        auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        const QModelIndex foo = itemNamed(*tree, QStringLiteral("Foo.app"));
+        ASSERT_TRUE(foo.isValid());
+        QApplication::processEvents();
+        const QString date = foo.sibling(foo.row(), 3).data().toString();
+        ASSERT_FALSE(date.isEmpty());
+        EXPECT_GE(tree->header()->sectionSize(3), tree->fontMetrics().horizontalAdvance(date) + 6)
+            << date.toStdString();
+    });
 }
 
 TEST_F(ApplicationPanelTest, AFolderThatIsNoBundleOpensInsteadOfBeingChosen) {

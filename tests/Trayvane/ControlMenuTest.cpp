@@ -1,6 +1,7 @@
 #include "Trayvane/StatusItem/ControlMenu.h"
 
 #include "DemoDesktop/OffscreenApplication.h"
+#include "MenuMarks.h"
 #include "Trayvane/MainMenu/MainMenu.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/StatusItem/ControlItem.h"
@@ -379,6 +380,29 @@ TEST(ControlMenuViewTest, ALongProfileNameIsCutInItsMiddleAndShownWholeWhenPoint
     profiles.hide();
     cut.menu.hide();
     QToolTip::hideText();
+}
+
+// The profiles' submenu marks the active profile as a pop-up does: a check
+// mark alone, not a ticked box, and nothing before the other names.
+TEST(ControlMenuViewTest, TheActiveProfileCarriesACheckMarkAlone) {
+    pellacor::testing::offscreenApplication();
+    auto f = facts(MenuBarState::collapsed);
+    f.profiles = {{core::Uuid::random(), "家", false}, {core::Uuid::random(), "仕事", true}};
+    QMenu menu;
+    ControlMenuView::populate(menu, ControlMenu::build(f), nullptr);
+    QMenu* profiles = nullptr;
+    for (QAction* action : menu.actions()) {
+        if (action->menu() != nullptr) {
+            profiles = action->menu();
+        }
+    }
+    ASSERT_NE(profiles, nullptr);
+    const auto entries = profiles->actions();
+    ASSERT_GE(entries.size(), 2);
+    EXPECT_EQ(pellacor::testing::markColumn(*profiles, entries[0]).ink, 0);
+    const auto active = pellacor::testing::markColumn(*profiles, entries[1]);
+    EXPECT_GT(active.ink, 10) << "the active profile is not marked";
+    EXPECT_LE(active.leftEdgeHeight, 4) << "the mark stands in a box";
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -320,6 +320,7 @@ TEST(BundledHelpWindowTest, EveryTopicFindsItsItemInBothLanguages) {
         HelpWindow::Loader loader;
         std::string title;
     };
+    // The window's title is in the language of the text it shows.
     const std::vector<Case> cases{
         {"ja", [] { return HelpWindow::bundled("ja"); }, "Pellacor のヘルプ"},
         {"en-GB", [] { return HelpWindow::bundled("en-GB"); }, "Pellacor Help"},
@@ -336,6 +337,7 @@ TEST(BundledHelpWindowTest, EveryTopicFindsItsItemInBothLanguages) {
             help.close();
         }
         EXPECT_EQ(help.text()->document()->begin().text().toStdString(), c.title);
+        EXPECT_EQ(help.window()->windowTitle().toStdString(), c.title) << c.localization;
     }
     EXPECT_TRUE(log.matching("見つかりませんでした").empty());
 }

@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/ProfileBar.h"
 
 #include "DemoDesktop/OffscreenApplication.h"
+#include "MenuMarks.h"
 #include "Trayvane/Settings/ProfileDeleteSheet.h"
 #include "Trayvane/Settings/ProfileNameSheet.h"
 #include "Trayvane/Theme/AppButton.h"
@@ -387,6 +388,21 @@ TEST_F(Bar, ThePickersNameKeepsClearOfItsArrow) {
         EXPECT_GE(arrow - letters.back(), 6)
             << "the name ends at " << letters.back() << ", the arrow starts at " << arrow;
     }
+}
+
+// The picker's menu is a pop-up of names, not a list to tick: the active
+// profile carries a check mark alone, the others nothing before their names.
+TEST_F(Bar, TheMenuMarksTheActiveProfileWithACheckAndTheOthersWithNothing) {
+    QMenu& menu = bar->profileMenu();
+    const auto entries = menu.actions();
+    ASSERT_EQ(entries.size(), 3);
+    for (const int unchecked : {0, 2}) {
+        EXPECT_EQ(pellacor::testing::markColumn(menu, entries[unchecked]).ink, 0)
+            << entries[unchecked]->text().toStdString() << " has something drawn before its name";
+    }
+    const auto active = pellacor::testing::markColumn(menu, entries[1]);
+    EXPECT_GT(active.ink, 10) << "the active profile is not marked";
+    EXPECT_LE(active.leftEdgeHeight, 4) << "the mark stands in a box";
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -19,8 +19,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -492,6 +494,65 @@ TEST_F(SearchWindowTest, ALongNameIsCutInItsRowAndShowsWholeWhenPointedAt) {
             EXPECT_EQ(QToolTip::text(), made->label());
         }
     }
+}
+
+TEST(FloatingPanelTest, ClearPixelsShowThroughOnlyWhereTheDisplayComposes) {
+    struct Case {
+        const char* platform;
+        std::optional<bool> compositorRunning;
+        bool showsThrough;
+    };
+    const std::vector<Case> cases{
+        {"xcb", true, true},
+        {"xcb", false, false},
+        {"xcb", std::nullopt, false},
+        {"wayland", std::nullopt, true},
+        {"offscreen", std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::FloatingPanel::showsThroughClearPixels(c.platform, c.compositorRunning),
+                  c.showsThrough)
+            << c.platform << " " << c.compositorRunning.value_or(false);
+    }
+}
+
+// The colours of the panel's top-left corner and of its left edge halfway
+// down, a few pixels in, in `picture` of the whole panel.
+std::pair<QRgb, QRgb> cornerAndEdge(const QImage& picture) {
+    const double ratio = picture.devicePixelRatio();
+    const int in = static_cast<int>(2 * ratio);
+    return {picture.pixel(in, in), picture.pixel(in, picture.height() / 2)};
+}
+
+// Where the display would show black through its clear pixels the panel is
+// opaque, and the card fills it to the corners in its own colours.
+TEST_F(SearchWindowTest, AnOpaquePanelsCardIsSquareInItsOwnColours) {
+    show(five);
+    window->panel()->setAttribute(Qt::WA_TranslucentBackground, false);
+    const auto [corner, edge] = cornerAndEdge(view()->grab().toImage());
+    EXPECT_EQ(qAlpha(corner), 255);
+    EXPECT_EQ(corner, edge);
+}
+
+// The same on a real X11 display with no compositing manager, as a person
+// sees it on the screen. Only the Xvfb test runs it
+// (tests/Trayvane/panel-corners-under-xvfb.sh, which sets PELLACOR_PLAIN_X11).
+TEST_F(SearchWindowTest, OnAnX11DisplayWithoutACompositorThePanelsCornersAreNotBlack) {
+    if (qEnvironmentVariableIsEmpty("PELLACOR_PLAIN_X11")) {
+        GTEST_SKIP() << "only under the Xvfb test";
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb");
+    EXPECT_FALSE(app::FloatingPanel::screenShowsThroughClearPixels());
+    show(five);
+    QWidget& panel = *window->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    QTest::qWait(300);
+    const QRect frame(panel.mapToGlobal(QPoint(0, 0)), panel.size());
+    const QImage seen =
+        panel.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height()).toImage();
+    const auto [corner, edge] = cornerAndEdge(seen);
+    EXPECT_EQ(QColor(corner).name().toStdString(), QColor(edge).name().toStdString())
+        << "the corner shows something else than the card's edge";
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -14,6 +14,7 @@
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
+#include "Trayvane/Theme/AppIcon.h"
 #include "Trayvane/Theme/MenuButton.h"
 
 #include <QAction>
@@ -477,6 +478,24 @@ TEST(AppIconViewTest, APlaceholderUntilTheIconArrivesThenTheIcon) {
     EXPECT_EQ(grey.red(), grey.green());
     view.setDimmed(true);
     EXPECT_NEAR(view.picture().toImage().pixelColor(28, 28).alphaF(), 0.5, 0.02);
+}
+
+// The program's own row shows the program's icon, the broom, at once: the
+// store's render of its bundle (here all red) is never waited for or shown.
+TEST(AppIconViewTest, TheProgramsOwnApplicationShowsTheProgramsIconAtOnce) {
+    pellacor::testing::offscreenApplication();
+    Icons icons;
+    app::AppIconView view(icons.store, selfID);
+    view.show();
+    EXPECT_TRUE(view.hasImage());
+    icons.executor.runUntilIdle();
+    const QImage own = app::AppIcon::pixmap(app::AppIconView::side, 2).toImage();
+    const QImage shown = view.picture().toImage();
+    for (const QPoint at : {QPoint(28, 28), QPoint(10, 40), QPoint(45, 12)}) {
+        EXPECT_EQ(shown.pixelColor(at).name(QColor::HexArgb).toStdString(),
+                  own.pixelColor(at).name(QColor::HexArgb).toStdString())
+            << at.x() << "," << at.y();
+    }
 }
 
 TEST_F(Page, TheMoveMenuOffersTheOtherSectionsAndOnlyTheStepsThereAreNeighboursFor) {

@@ -46,9 +46,33 @@ refused "--scenario の後に値がありません" --scenario
 refused "-platform の後に値がありません" 'pellacor://reveal' -platform
 refused "URL でも、オプションでもありません: collapse" collapse
 
+# A scenario it refuses: status 2 and the reason in Japanese, naming the
+# file and the place, before anything is made.
+# A reason ending in "…" is the start of the line (what follows is the system's).
+scenario_refused() {
+  local reason=$1 status=0 match=(-qxF)
+  if [ "${reason%…}" != "$reason" ]; then
+    reason=${reason%…}
+    match=(-qF)
+  fi
+  timeout 20 "$binary" --scenario "$work/scenario.json" >"$work/out" 2>"$work/err" || status=$?
+  [ "$status" -eq 2 ] || fail "a refused scenario ended with $status, not 2: $(cat "$work/err")"
+  grep "${match[@]}" -- "pellacor: $reason" "$work/err" ||
+    fail "a refused scenario did not say \"$reason\": $(cat "$work/err")"
+  [ ! -e "$XDG_RUNTIME_DIR/pellacor" ] || fail "a refused scenario went on to make the socket's folder"
+}
+echo '{}' >"$work/scenario.json"
+scenario_refused "scenario.json：applications：ありません（必ず書いてください）"
+echo '{"applications": [{"running": "yes"}]}' >"$work/scenario.json"
+scenario_refused "scenario.json：applications[0].running：true か false にしてください"
+printf '{"applications": [' >"$work/scenario.json"
+scenario_refused "scenario.json：シナリオを JSON として読めません（1 行目、19 文字目：syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal）"
+rm "$work/scenario.json"
+scenario_refused "シナリオのファイル $work/scenario.json を読めません…"
+
 status=0
 timeout 20 "$binary" --help >"$work/out" 2>"$work/err" || status=$?
 [ "$status" -eq 0 ] || fail "pellacor --help ended with $status"
 grep -q '^使い方: pellacor ' "$work/out" || fail "pellacor --help printed no usage: $(cat "$work/out")"
 grep -q '^  --update-connect-to ' "$work/out" || fail "pellacor --help does not name --update-connect-to"
-echo "unknown options, malformed values and stray words were refused with status 2 and the usage line"
+echo "unknown options, malformed values, stray words and refused scenarios were refused with status 2 and their reason"

@@ -105,7 +105,9 @@ if [ "${1:-}" = "--inside" ]; then
   entry="$XDG_DATA_HOME/applications/pellacor.desktop"
   entry_is_valid "$entry" "$XDG_DATA_HOME"
   grep -qx "MimeType=x-scheme-handler/pellacor;" "$entry" || fail "the desktop entry does not handle the scheme"
-  grep -qx "Exec=pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
+  # The entry runs the programs the script was given, by their full path.
+  built=$(cd "$(dirname "$shortcuts")" && pwd)
+  grep -qxF "Exec=$built/pellacor %u" "$entry" || fail "the desktop entry does not hand the URL to pellacor"
   grep -qx "Actions=reveal;collapse;switchProfile;pause;resume;" "$entry" || fail "the entry lacks the five actions"
   grep -qx "Name=再開する" "$entry" || fail "the actions are not named as the program's menus name them"
   grep -qx "Comment\[ja\]=メニューバーの右側に並ぶアイコンを整理します" "$entry" ||
@@ -114,9 +116,15 @@ if [ "${1:-}" = "--inside" ]; then
   hand_over 'pellacor://reveal'
   waits_for "revealed before the desktop action" revealed
   action=$(sed -n '/^\[Desktop Action collapse\]/,/^$/s/^Exec=//p' "$entry")
-  [ "$action" = "pellacor pellacor://collapse" ] || fail "the collapse action runs: $action"
+  [ "$action" = "$built/pellacor pellacor://collapse" ] || fail "the collapse action runs: $action"
   $action || fail "the collapse action failed"
   waits_for "collapsed by the desktop action" collapsed
+  # A refusal reaches xdg-open's caller as xdg-open's own "the action failed".
+  status=0
+  xdg-open 'pellacor://bogus' 2>"$work/xdg-err" || status=$?
+  [ "$status" -eq 4 ] || fail "xdg-open ended with $status for a refused URL, not 4"
+  grep -qF "pellacor: pellacor://bogus を受け付けませんでした（知らない命令）" "$work/xdg-err" ||
+    fail "the refusal's reason did not come through xdg-open: $(cat "$work/xdg-err")"
   xdg-open 'pellacor://reveal?all=1' || fail "xdg-open did not find the handler"
   waits_for "everything shown through xdg-open" everything
   appears "] default: 外から（URL）：全部出す"

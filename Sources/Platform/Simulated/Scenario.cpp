@@ -39,7 +39,7 @@ public:
 
     void fail(const std::string& path, const std::string& what) {
         if (!error) {
-            error = path + ": " + what;
+            error = path + "：" + what;
         }
     }
 
@@ -52,7 +52,7 @@ public:
     const json* present(const json& object, const char* key, const std::string& path, bool required) {
         const json* value = member(object, key);
         if (value == nullptr && required) {
-            fail(join(path, key), "missing");
+            fail(join(path, key), "ありません（必ず書いてください）");
         }
         return value;
     }
@@ -76,7 +76,7 @@ public:
             return std::nullopt;
         }
         if (!value->is_string()) {
-            fail(join(path, key), "expected a string");
+            fail(join(path, key), "文字列にしてください");
             return std::nullopt;
         }
         return value->get<std::string>();
@@ -88,7 +88,7 @@ public:
             return fallback;
         }
         if (!value->is_boolean()) {
-            fail(join(path, key), "expected true or false");
+            fail(join(path, key), "true か false にしてください");
             return fallback;
         }
         return value->get<bool>();
@@ -101,7 +101,7 @@ public:
             return std::nullopt;
         }
         if (!value->is_number() || !std::isfinite(value->get<double>()) || value->get<double>() < minimum) {
-            fail(join(path, key), "expected a number of at least " + format(minimum));
+            fail(join(path, key), format(minimum) + " 以上の数にしてください");
             return std::nullopt;
         }
         return value->get<double>();
@@ -124,24 +124,24 @@ public:
             inRange = true;
         }
         if (!inRange || result < minimum || result > maximum) {
-            fail(join(path, key), "expected a whole number from " + std::to_string(minimum) + " to " +
-                                      std::to_string(maximum));
+            fail(join(path, key),
+                 std::to_string(minimum) + " から " + std::to_string(maximum) + " までの整数にしてください");
             return std::nullopt;
         }
         return result;
     }
 
     const json* array(const json& object, const char* key, const std::string& path, bool required = false) {
-        return ofType(object, key, path, required, &json::is_array, "expected an array");
+        return ofType(object, key, path, required, &json::is_array, "配列にしてください");
     }
 
     const json* object(const json& parent, const char* key, const std::string& path, bool required = false) {
-        return ofType(parent, key, path, required, &json::is_object, "expected an object");
+        return ofType(parent, key, path, required, &json::is_object, "オブジェクトにしてください");
     }
 
     bool isObject(const json& value, const std::string& path) {
         if (!value.is_object()) {
-            fail(path, "expected an object");
+            fail(path, "オブジェクトにしてください");
             return false;
         }
         return true;
@@ -162,9 +162,9 @@ public:
         }
         std::string expected;
         for (std::size_t i = 0; i < N; ++i) {
-            expected += (i == 0 ? "\"" : ", \"") + std::string(words[i]) + "\"";
+            expected += (i == 0 ? "\"" : "・\"") + std::string(words[i]) + "\"";
         }
-        fail(join(path, key), "expected one of " + expected);
+        fail(join(path, key), expected + " のどれかにしてください");
         return fallback;
     }
 
@@ -228,7 +228,7 @@ SimulatedElementBehaviour decodeAccessibility(Reader& reader, const json& parent
         behaviour.actions.clear();
         for (std::size_t i = 0; i < actions->size(); ++i) {
             if (!(*actions)[i].is_string()) {
-                reader.fail(path + ".actions[" + std::to_string(i) + "]", "expected a string");
+                reader.fail(path + ".actions[" + std::to_string(i) + "]", "文字列にしてください");
                 continue;
             }
             behaviour.actions.push_back((*actions)[i].get<std::string>());
@@ -340,7 +340,7 @@ SimulatedApplication decodeApplication(Reader& reader, const json& value, const 
     }
     app.bundleIdentifier = reader.string(value, "bundleIdentifier", path);
     if (app.bundleIdentifier && app.bundleIdentifier->empty()) {
-        reader.fail(path + ".bundleIdentifier", "must not be empty (leave it out for none)");
+        reader.fail(path + ".bundleIdentifier", "空にはできません（無いときは書かないでください）");
     }
     if (auto pid = reader.integer(value, "processIdentifier", path, 1, maxProcessIdentifier)) {
         app.processIdentifier = static_cast<std::int32_t>(*pid);
@@ -359,7 +359,7 @@ SimulatedApplication decodeApplication(Reader& reader, const json& value, const 
     app.isRunning = reader.boolean(value, "running", path, true);
     app.isActive = reader.boolean(value, "active", path, false);
     if (app.isActive && !app.isRunning) {
-        reader.fail(path + ".active", "an application that is not running cannot be active");
+        reader.fail(path + ".active", "動いていないアプリは前面（active）にできません");
     }
     if (const json* items = reader.array(value, "statusItems", path)) {
         for (std::size_t i = 0; i < items->size(); ++i) {
@@ -376,11 +376,12 @@ SimulatedApplication decodeApplication(Reader& reader, const json& value, const 
         app.iconGlyph = reader.string(*icon, "glyph", iconPath);
         app.iconColor = reader.string(*icon, "color", iconPath);
         if (app.iconColor && !isColour(*app.iconColor)) {
-            reader.fail(iconPath + ".color", "expected a colour written #RRGGBB");
+            reader.fail(iconPath + ".color", "#RRGGBB の形の色にしてください");
         }
         if (auto file = reader.string(*icon, "file", iconPath)) {
             if (file->empty()) {
-                reader.fail(iconPath + ".file", "must not be empty (leave it out for a made-up icon)");
+                reader.fail(iconPath + ".file",
+                            "空にはできません（作ったアイコンにするときは書かないでください）");
             }
             app.iconFile = std::filesystem::path(*file);
         }
@@ -405,7 +406,7 @@ SimulatedRuntimeLoader::Fault decodeFault(Reader& reader, const json& value, con
                                                       "methodMissing", "wrongArgumentCount"},
                                            0);
     if (Reader::member(value, "kind") == nullptr) {
-        reader.fail(path + ".kind", "missing");
+        reader.fail(path + ".kind", "ありません（必ず書いてください）");
     }
     switch (kind) {
     case 0:
@@ -502,7 +503,7 @@ SimulatedCaptureDevices::Device decodeCaptureDevice(Reader& reader, const json& 
         return device;
     }
     if (Reader::member(value, "kind") == nullptr) {
-        reader.fail(path + ".kind", "missing");
+        reader.fail(path + ".kind", "ありません（必ず書いてください）");
     }
     const std::size_t kind = reader.choice(value, "kind", path, std::array{"camera", "audio"}, 0);
     device.framework = kind == 0 ? Framework::coreMediaIO : Framework::coreAudio;
@@ -525,7 +526,7 @@ Scenario::HomeBehaviour decodeHome(Reader& reader, const json& value, const std:
     if (auto folder = reader.string(value, "folder", path, true)) {
         behaviour.folder = *folder;
         if (!behaviour.folder.is_absolute()) {
-            reader.fail(path + ".folder", "expected an absolute path");
+            reader.fail(path + ".folder", "絶対パスにしてください");
         }
     }
     behaviour.menuBarContainerGranted = reader.boolean(value, "menuBarContainerGranted", path, false);
@@ -534,7 +535,7 @@ Scenario::HomeBehaviour decodeHome(Reader& reader, const json& value, const std:
             if (!position.is_number() || !std::isfinite(position.get<double>())) {
                 std::string where = path + ".layoutTable.";
                 where += key;
-                reader.fail(where, "expected a number");
+                reader.fail(where, "数にしてください");
                 continue;
             }
             behaviour.layoutTable.emplace(key, position.get<double>());
@@ -561,7 +562,7 @@ Scenario::SystemBehaviour decodeSystem(Reader& reader, const json& value, const 
             start = dot + 1;
         }
         if (!ok || count < 2) {
-            reader.fail(path + ".osVersion", "expected a version such as \"15.1\" or \"15.1.2\"");
+            reader.fail(path + ".osVersion", "\"15.1\" や \"15.1.2\" のようなバージョンにしてください");
         } else {
             behaviour.version = {parts[0], parts[1], parts[2]};
         }
@@ -579,7 +580,7 @@ Scenario::UserBehaviour decodeUser(Reader& reader, const json& value, const std:
     }
     if (auto name = reader.string(value, "accountName", path)) {
         if (name->empty()) {
-            reader.fail(path + ".accountName", "expected a name that is not empty");
+            reader.fail(path + ".accountName", "空でない名前にしてください");
         } else {
             behaviour.accountName = *name;
         }
@@ -595,7 +596,7 @@ std::optional<std::filesystem::path> absolutePath(Reader& reader, const json& ob
     }
     std::filesystem::path result(*text);
     if (!result.is_absolute()) {
-        reader.fail(join(path, key), "expected an absolute path");
+        reader.fail(join(path, key), "絶対パスにしてください");
         return std::nullopt;
     }
     return result;
@@ -613,14 +614,14 @@ void completeApplications(Reader& reader, std::vector<SimulatedApplication>& app
         }
         if (!taken.insert(pid).second) {
             reader.fail("applications[" + std::to_string(i) + "].processIdentifier",
-                        "taken by another application");
+                        "ほかのアプリが使っています");
         }
         highest = std::max(highest, pid);
     }
     for (auto& app : apps) {
         if (app.processIdentifier == 0) {
             if (highest == std::numeric_limits<std::int32_t>::max()) {
-                reader.fail("applications", "no process identifier left to assign");
+                reader.fail("applications", "割り当てられるプロセス番号が残っていません");
                 return;
             }
             app.processIdentifier = ++highest;
@@ -628,7 +629,7 @@ void completeApplications(Reader& reader, std::vector<SimulatedApplication>& app
     }
     const auto active = std::count_if(apps.begin(), apps.end(), [](const auto& app) { return app.isActive; });
     if (active > 1) {
-        reader.fail("applications", "more than one application is active");
+        reader.fail("applications", "前面（active）のアプリが2つ以上あります");
     }
 }
 
@@ -647,8 +648,8 @@ std::string notJsonMessage(std::string_view text, const json::parse_error& error
             reason.erase(0, colon + 2);
         }
     }
-    return "the scenario is not valid JSON: line " + std::to_string(line) + ", column " +
-           std::to_string(at - lineStart + 1) + ": " + reason;
+    return "シナリオを JSON として読めません（" + std::to_string(line) + " 行目、" +
+           std::to_string(at - lineStart + 1) + " 文字目：" + reason + "）";
 }
 
 } // namespace
@@ -660,10 +661,10 @@ std::variant<Scenario, ScenarioError> Scenario::decode(std::string_view text) {
     } catch (const json::parse_error& error) {
         return ScenarioError{notJsonMessage(text, error)};
     } catch (const json::exception& error) {
-        return ScenarioError{std::string("the scenario is not valid JSON: ") + error.what()};
+        return ScenarioError{std::string("シナリオを JSON として読めません（") + error.what() + "）"};
     }
     if (!root.is_object()) {
-        return ScenarioError{"the scenario must be a JSON object"};
+        return ScenarioError{"シナリオは JSON のオブジェクトにしてください"};
     }
     Reader reader;
     Scenario scenario;
@@ -675,7 +676,7 @@ std::variant<Scenario, ScenarioError> Scenario::decode(std::string_view text) {
                 decodeScreen(reader, (*screens)[i], "screens[" + std::to_string(i) + "]"));
         }
         if (scenario.screens.empty()) {
-            reader.fail("screens", "at least one screen is needed");
+            reader.fail("screens", "画面が1つ以上要ります");
         }
     }
     if (const json* apps = reader.array(root, "applications", path, true)) {
@@ -714,7 +715,7 @@ std::variant<Scenario, ScenarioError> Scenario::decode(std::string_view text) {
             const std::string devicePath = "captureDevices[" + std::to_string(i) + "]";
             auto device = decodeCaptureDevice(reader, (*devices)[i], devicePath);
             if (device.objectID != 0 && !ids.insert({device.framework, device.objectID}).second) {
-                reader.fail(devicePath + ".id", "taken by another device of that kind");
+                reader.fail(devicePath + ".id", "同じ種類のほかの装置が使っています");
             }
             scenario.captureDevices.push_back(std::move(device));
         }
@@ -743,7 +744,7 @@ std::variant<Scenario, ScenarioError> Scenario::decode(std::string_view text) {
                 return name.is_string() && name.get<std::string>() == word;
             });
             if (found == names.end()) {
-                reader.fail(itemPath, R"(expected one of "shift", "option", "control", "command")");
+                reader.fail(itemPath, R"("shift"・"option"・"control"・"command" のどれかにしてください)");
                 continue;
             }
             scenario.launchModifierFlags |= flags[static_cast<std::size_t>(found - names.begin())];
@@ -799,12 +800,12 @@ bool Scenario::addProgramWhenMissing() {
 std::variant<Scenario, ScenarioError> Scenario::load(const std::filesystem::path& file) {
     auto contents = core::RegularFileReader::read(file, maximumFileBytes);
     if (contents.status != core::RegularFileReader::Result::Status::ok) {
-        return ScenarioError{"cannot read the scenario file " + file.string() +
-                             (contents.reason.empty() ? std::string() : " (" + contents.reason + ")")};
+        return ScenarioError{"シナリオのファイル " + file.string() + " を読めません" +
+                             (contents.reason.empty() ? std::string() : "（" + contents.reason + "）")};
     }
     auto result = decode(contents.content);
     if (auto* error = std::get_if<ScenarioError>(&result)) {
-        error->message = file.filename().string() + ": " + error->message;
+        error->message = file.filename().string() + "：" + error->message;
     } else {
         // Icon files named relative to the scenario lie beside it.
         for (auto& app : std::get<Scenario>(result).applications) {

@@ -4,8 +4,9 @@
 
 namespace pellacor::platform {
 
-// Why a scenario could not be read: a message naming the offending place, such
-// as "applications[2].statusItems[0].width: expected a number of at least 0".
+// Why a scenario could not be read, in Japanese as the program's other
+// messages: the offending place and what it should be, such as
+// "applications[2].statusItems[0].width：0 以上の数にしてください".
 struct ScenarioError {
     std::string message;
     bool operator==(const ScenarioError&) const = default;

@@ -1780,6 +1780,29 @@ int renderProfileAndRuleSheets(const QString& folder) {
     return failures;
 }
 
+// The search panel as a display without a compositing manager shows it
+// (plain Xvfb): an opaque window, its card square, no corner left black.
+int renderSearchWithoutCompositor(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        auto platform = std::make_shared<platform::SimulatedPlatform>();
+        ProgramScene scene(platform, dark);
+        auto window = std::make_shared<app::SearchWindow>(app::SearchWindow::Services{
+            platform->screens(), platform->input(), platform->programWindows(), scene.icons, scene.place()});
+        app::SearchController controller(std::make_shared<app::SearchModel>(scene.name()), window,
+                                         scene.icons, [] {});
+        controller.show(core::SearchList::candidates(runningItems(*platform->desktop()),
+                                                     everydayProfile(true), core::bundleIdentifier));
+        waitFor([&] { return !window->isAwaitingKey(); }, std::chrono::seconds(5));
+        window->panel()->setAttribute(Qt::WA_TranslucentBackground, false);
+        const QImage image = scene.picture(*window->panel());
+        controller.close("司令塔");
+        const char* name = dark ? "search-without-compositor-dark" : "search-without-compositor-light";
+        failures += save(image.copy(256, 0, 1000, 660), folder, name) ? 0 : 1;
+    }
+    return failures;
+}
+
 // Saves each shot's picture under its name; the number that could not be written.
 template <typename Shot, typename Render>
 int saveEach(const std::vector<Shot>& shots, const QString& folder, Render render) {
@@ -2359,6 +2382,7 @@ int main(int argc, char** argv) {
     failures += saveControlMenusOverUnreadDocument(folder);
     // The bar beside the notch once a sixth shown application folded the control item away.
     failures += renderSixthShownBesideTheNotch(folder);
+    failures += renderSearchWithoutCompositor(folder);
     QApplication::setPalette(original);
     return failures == 0 ? 0 : 1;
 }

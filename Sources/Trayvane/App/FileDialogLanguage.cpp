@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QTreeView>
 
 namespace pellacor::app {
 
@@ -38,6 +40,12 @@ public:
 
 void FileDialogLanguage::apply(QFileDialog& dialog) {
     dialog.setProxyModel(new ListedInTheProgramsLanguage(&dialog));
+    // The dialog sizes the date column for a short American date; written as
+    // the language writes it, a date may be far longer ("13 December 2026
+    // 03:54:59"), so the column takes the width of the dates it lists.
+    if (auto* list = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+        list->header()->setSectionResizeMode(dateColumn, QHeaderView::ResizeToContents);
+    }
 }
 
 } // namespace pellacor::app

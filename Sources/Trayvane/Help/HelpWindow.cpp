@@ -23,6 +23,7 @@
 #include <QTextFrame>
 #include <QTextOption>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -120,6 +121,17 @@ std::string HelpWindow::systemLocalization() {
     return preferredLocalization(languages);
 }
 
+std::string HelpWindow::windowTitle(std::string_view localization, std::string_view textTitle) {
+    const bool ascii = std::all_of(textTitle.begin(), textTitle.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    // Compared as written, as the help folders are; an English system whose
+    // text fell back to the Japanese one reads the Japanese title with it.
+    if (localization.starts_with("en") && !textTitle.empty() && ascii) {
+        return std::string(textTitle);
+    }
+    return core::localized("Pellacor のヘルプ");
+}
+
 std::optional<core::HelpDocument> HelpWindow::bundled(const std::optional<std::string>& preferred,
                                                       const QString& root) {
     for (const auto& folder : helpFolders(preferred)) {
@@ -181,7 +193,7 @@ void HelpWindow::show(std::optional<HelpTopic> topic) {
 void HelpWindow::build() {
     auto& frame = window_.build<AuxiliaryWindowFrame>();
     frame.setObjectName(QStringLiteral("help"));
-    frame.setWindowTitle(QString::fromStdString(core::localized("Pellacor のヘルプ")));
+    frame.setWindowTitle(QString::fromStdString(windowTitle(localization_, {})));
     frame.resize(width, height);
     frame.setMinimumSize(760, 480);
 
@@ -242,6 +254,8 @@ void HelpWindow::load() {
     } else {
         page_ = HelpPage::of(*document);
     }
+    window()->setWindowTitle(
+        QString::fromStdString(windowTitle(localization_, document ? document->title : std::string())));
     auto* text = new QTextDocument(text_);
     text->setDocumentMargin(0);
     text->setDefaultFont(AppFont::nsBody());

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QListWidget;
@@ -79,6 +80,10 @@ public:
     static std::string preferredLocalization(const std::vector<std::string>& languages);
     // `preferredLocalization` of the system's user-interface languages.
     static std::string systemLocalization();
+    // The window's title in the language of the help text it shows: for an
+    // English localization whose text was found in English (a title of ASCII
+    // letters alone), that text's own title; else the Japanese title.
+    static std::string windowTitle(std::string_view localization, std::string_view textTitle);
     // The first document with at least one item among `helpFolders` of the
     // preferred localization, under `root` (the program's resources unless
     // given); nothing when no folder has one.

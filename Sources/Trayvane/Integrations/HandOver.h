@@ -18,9 +18,10 @@ namespace pellacor::app {
 // Status 0 when every URL ran or waits for the program's start-up to end; 1
 // with a line on standard error for each URL refused or not run, and when the
 // program could not be reached or broke off. URLs beyond what one delivery
-// runs are named on standard error but leave the status alone: the program
-// runs the first ones of a delivery by its rule. A program that tells no
-// verdicts (an older one) took the URLs in, which is all it says: 0.
+// runs (the program runs the first ones of a delivery by its rule) are not
+// run either: they are named on standard error and the status is 1. A
+// program that tells no verdicts (an older one) took the URLs in, which is
+// all it says: 0.
 class HandOver {
 public:
     static constexpr int succeeded = 0;

@@ -9,7 +9,10 @@
 namespace pellacor::app {
 
 std::string TrayvaneShortcuts::AppShortcut::phrase(std::string_view applicationName) const {
+    // One space between the Latin name and the Japanese text, as in every
+    // other text of the program that names it ("Pellacor のヘルプ").
     std::string text(applicationName);
+    text += ' ';
     text += phraseAfterName;
     return text;
 }

@@ -9,7 +9,7 @@
 namespace pellacor::app {
 
 // The ready-made shortcuts the program offers: one phrase for each of its
-// five actions (the application's name, then a fixed text), a short title
+// five actions (the application's name, a space, then a fixed text), a short title
 // and the name of the symbol shown beside it. The tile keeps its default colour.
 class TrayvaneShortcuts {
 public:
@@ -20,7 +20,7 @@ public:
         std::string_view shortTitle;
         std::string_view systemImageName;
 
-        // The whole phrase with the application's name in front.
+        // The whole phrase with the application's name and a space in front.
         std::string phrase(std::string_view applicationName = "Pellacor") const;
     };
 

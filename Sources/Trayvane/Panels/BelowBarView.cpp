@@ -119,7 +119,7 @@ void BelowBarView::iconArrived(const std::string& bundleID) {
 void BelowBarView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    PanelPainting::card(painter, rect(), cornerRadius);
+    PanelPainting::card(painter, *this, cornerRadius);
 }
 
 // A cell ignores the right button, so its presses and releases come here.

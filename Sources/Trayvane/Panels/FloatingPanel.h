@@ -5,17 +5,28 @@
 #include <QPoint>
 #include <QWidget>
 #include <functional>
+#include <optional>
+#include <string_view>
 
 namespace pellacor::app {
 
-// A panel window of the program: borderless, transparent (what it holds
-// draws the visible card), floating above ordinary windows, kept for the
-// whole run (closing only hides it). Escape that reaches it calls `onCancel`.
+// A panel window of the program: borderless, transparent where the screen
+// can show what lies behind a window (what it holds draws the visible card),
+// floating above ordinary windows, kept for the whole run (closing only hides
+// it). Escape that reaches it calls `onCancel`.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 
 public:
     std::function<void()> onCancel;
+
+    // Whether a window's clear pixels show what lies behind it on a display
+    // of the Qt platform `platform`: on X11 only while a compositing manager
+    // runs (`compositorRunning`, nothing when it could not be asked), since
+    // without one they show black; every other platform composes itself.
+    static bool showsThroughClearPixels(std::string_view platform, std::optional<bool> compositorRunning);
+    // The same for the display the program runs on, asked now.
+    static bool screenShowsThroughClearPixels();
 
     // Where a top-down point of the screens lies on the real screen when the
     // desktop maps them one to one: the point itself, rounded.

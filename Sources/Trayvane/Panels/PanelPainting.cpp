@@ -4,14 +4,20 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QWidget>
 
 namespace pellacor::app {
 
-void PanelPainting::card(QPainter& painter, const QRectF& bounds, double cornerRadius) {
+void PanelPainting::card(QPainter& painter, const QWidget& view, double cornerRadius) {
     // The inner border: the shape inset by half the line's width.
-    const QRectF shape = bounds.adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF shape = QRectF(view.rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath path;
-    path.addRoundedRect(shape, cornerRadius - 0.5, cornerRadius - 0.5);
+    const QWidget* window = view.window();
+    if (window != nullptr && !window->testAttribute(Qt::WA_TranslucentBackground)) {
+        path.addRect(shape);
+    } else {
+        path.addRoundedRect(shape, cornerRadius - 0.5, cornerRadius - 0.5);
+    }
     painter.fillPath(path, PanelColor::windowBackground.resolved());
     painter.setPen(QPen(PanelColor::separator.resolved(), 1));
     painter.drawPath(path);

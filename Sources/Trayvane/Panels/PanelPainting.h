@@ -5,6 +5,7 @@
 #include <optional>
 
 class QPainter;
+class QWidget;
 
 namespace pellacor::app {
 
@@ -13,9 +14,12 @@ struct PanelPainting {
     // The corner radius of an icon's placeholder.
     static constexpr double placeholderRadius = 6;
 
-    // A panel's card: a rounded rectangle filled with the window background,
-    // with a one-point border in the separator colour inside its edge.
-    static void card(QPainter& painter, const QRectF& bounds, double cornerRadius);
+    // A panel's card over the whole of `view`: a rounded rectangle filled
+    // with the window background, with a one-point border in the separator
+    // colour inside its edge. In a window whose clear pixels would not show
+    // what lies behind it (an opaque window) the corners are square, in the
+    // card's own colours.
+    static void card(QPainter& painter, const QWidget& view, double cornerRadius);
     // An application's icon in `frame`, or while it has not arrived a rounded
     // placeholder in the quaternary label colour.
     static void icon(QPainter& painter, const QRectF& frame, const std::optional<QImage>& image);

@@ -243,7 +243,7 @@ void SearchView::scrollToSelection() {
 void SearchView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    PanelPainting::card(painter, rect(), cornerRadius);
+    PanelPainting::card(painter, *this, cornerRadius);
 }
 
 } // namespace pellacor::app

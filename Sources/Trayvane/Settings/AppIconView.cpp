@@ -1,7 +1,9 @@
 #include "Trayvane/Settings/AppIconView.h"
 
+#include "MenuBarCore/Support/AppIdentity.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Panels/PanelPainting.h"
+#include "Trayvane/Theme/AppIcon.h"
 
 #include <QPainter>
 
@@ -27,6 +29,12 @@ AppIconView::AppIconView(std::shared_ptr<IconStore> icons, std::string bundleID,
     : QWidget(parent), icons_(std::move(icons)), bundleID_(std::move(bundleID)) {
     setFixedSize(side, side);
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The program's own icon is drawn by its own code, not read from an
+    // application bundle: it is there at once, with or without a store.
+    if (bundleID_ == core::bundleIdentifier) {
+        image_ = AppIcon::pixmap(side, 2).toImage();
+        return;
+    }
     if (!icons_) {
         return;
     }

@@ -19,7 +19,8 @@ class IconStore;
 // store reports it. Drawn in colour, or in greys for rows the user cannot
 // move, and at half opacity for an application that is not running. Without
 // a store (a test, a page shown before the shell made one) it stays the
-// placeholder.
+// placeholder. The program's own application shows the program's icon, the
+// broom, at once.
 class AppIconView final : public QWidget {
     Q_OBJECT
 

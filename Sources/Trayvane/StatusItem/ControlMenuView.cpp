@@ -1,5 +1,6 @@
 #include "Trayvane/StatusItem/ControlMenuView.h"
 
+#include "Trayvane/Theme/MenuCheckMark.h"
 #include "Trayvane/Theme/QtText.h"
 
 #include <QAction>
@@ -37,6 +38,8 @@ void add(QMenu& menu, const std::vector<ControlMenuEntry>& entries, const Contro
         if (!entry.submenu.empty()) {
             QMenu* submenu = menu.addMenu(title);
             submenu->setFont(menu.font());
+            // The active profile is marked with a check alone, as in a pop-up.
+            MenuCheckMark::apply(*submenu);
             submenu->setToolTipsVisible(true);
             // The whole name, where the title shows it cut.
             submenu->menuAction()->setToolTip(whole);

@@ -3,6 +3,7 @@
 #include "Trayvane/Theme/AppButtonStyle.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/FocusRing.h"
+#include "Trayvane/Theme/MenuCheckMark.h"
 
 #include <QHelpEvent>
 #include <QMenu>
@@ -39,6 +40,7 @@ MenuButton::MenuButton(const QString& text, const QString& identifier, QWidget* 
     setFocusPolicy(Qt::TabFocus);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
+    MenuCheckMark::apply(*menu());
 }
 
 void MenuButton::setShortensText(bool shortens) {

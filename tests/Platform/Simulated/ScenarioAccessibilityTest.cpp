@@ -43,14 +43,14 @@ TEST(ScenarioAccessibilityTest, RefusesBehavioursOutOfShape) {
     };
     const std::vector<Case> cases = {
         {R"({"applications": [{"accessibility": {"latencyMilliseconds": -1}}]})",
-         "applications[0].accessibility.latencyMilliseconds: expected a whole number from 0 to 600000"},
+         "applications[0].accessibility.latencyMilliseconds：0 から 600000 までの整数にしてください"},
         {R"({"applications": [{"accessibility": {"attributeErrors": {"AXTitle": "no"}}}]})",
-         "applications[0].accessibility.attributeErrors.AXTitle: expected a whole number from -2147483648 to "
-         "2147483647"},
+         "applications[0].accessibility.attributeErrors.AXTitle：-2147483648 から 2147483647 "
+         "までの整数にしてください"},
         {R"({"applications": [{"statusItems": [{"accessibility": []}]}]})",
-         "applications[0].statusItems[0].accessibility: expected an object"},
+         "applications[0].statusItems[0].accessibility：オブジェクトにしてください"},
         {R"({"applications": [], "accessibilityTrusted": 1})",
-         "accessibilityTrusted: expected true or false"},
+         "accessibilityTrusted：true か false にしてください"},
     };
     for (const Case& c : cases) {
         auto decoded = Scenario::decode(c.json);

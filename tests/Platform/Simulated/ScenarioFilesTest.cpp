@@ -57,10 +57,10 @@ TEST(ScenarioFilesTest, WithoutKeysTheBundleIsTheOwnApplicationsOrTheUsualOne) {
 }
 
 TEST(ScenarioFilesTest, PathsMustBeAbsolute) {
-    EXPECT_EQ(errorOf(R"({"applications": [], "root": "mac"})"), "root: expected an absolute path");
+    EXPECT_EQ(errorOf(R"({"applications": [], "root": "mac"})"), "root：絶対パスにしてください");
     EXPECT_EQ(errorOf(R"({"applications": [], "ownBundlePath": "Pellacor.app"})"),
-              "ownBundlePath: expected an absolute path");
-    EXPECT_EQ(errorOf(R"({"applications": [], "root": 3})"), "root: expected a string");
+              "ownBundlePath：絶対パスにしてください");
+    EXPECT_EQ(errorOf(R"({"applications": [], "root": 3})"), "root：文字列にしてください");
 }
 
 } // namespace PELLACOR_TEST_FILE

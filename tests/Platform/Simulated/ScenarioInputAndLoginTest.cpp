@@ -79,17 +79,17 @@ TEST(ScenarioInputAndLoginTest, MalformedPartsNameThePlace) {
         const char* error;
     };
     const std::vector<Case> cases{
-        {R"({"applications": [], "symbolicHotKeys": {}})", "symbolicHotKeys: expected an array"},
+        {R"({"applications": [], "symbolicHotKeys": {}})", "symbolicHotKeys：配列にしてください"},
         {R"({"applications": [], "symbolicHotKeys": [{"modifiers": 1}]})",
-         "symbolicHotKeys[0].keyCode: missing"},
+         "symbolicHotKeys[0].keyCode：ありません（必ず書いてください）"},
         {R"({"applications": [], "symbolicHotKeys": [{"keyCode": -1, "modifiers": 1}]})",
-         "symbolicHotKeys[0].keyCode: expected a whole number from 0 to 4294967295"},
+         "symbolicHotKeys[0].keyCode：0 から 4294967295 までの整数にしてください"},
         {R"({"applications": [], "loginItem": {"status": "on"}})",
-         R"(loginItem.status: expected one of "notRegistered", "enabled", "requiresApproval", "notFound")"},
+         R"(loginItem.status："notRegistered"・"enabled"・"requiresApproval"・"notFound" のどれかにしてください)"},
         {R"({"applications": [], "loginWindow": {"result": 4294967296}})",
-         "loginWindow.result: expected a whole number from -2147483648 to 2147483647"},
+         "loginWindow.result：-2147483648 から 2147483647 までの整数にしてください"},
         {R"({"applications": [], "loginWindow": {"available": 1}})",
-         "loginWindow.available: expected true or false"},
+         "loginWindow.available：true か false にしてください"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(errorOf(Scenario::decode(c.json)), c.error) << c.json;

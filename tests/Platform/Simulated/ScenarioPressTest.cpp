@@ -56,16 +56,16 @@ TEST(ScenarioPressTest, RefusesPressBehavioursOutOfShape) {
     };
     const std::vector<Case> cases = {
         {R"({"applications": [{"statusItems": [{"accessibility": {"actions": ["AXPress", 3]}}]}]})",
-         "applications[0].statusItems[0].accessibility.actions[1]: expected a string"},
+         "applications[0].statusItems[0].accessibility.actions[1]：文字列にしてください"},
         {R"({"applications": [{"statusItems": [{"menu": {"opens": "sometimes"}}]}]})",
-         "applications[0].statusItems[0].menu.opens: expected one of \"always\", \"whenPlaced\", \"never\""},
+         "applications[0].statusItems[0].menu.opens：\"always\"・\"whenPlaced\"・\"never\" "
+         "のどれかにしてください"},
         {R"({"applications": [{"statusItems": [{"menu": {"openDelayMilliseconds": -5}}]}]})",
-         "applications[0].statusItems[0].menu.openDelayMilliseconds: expected a whole number from 0 to "
-         "600000"},
+         "applications[0].statusItems[0].menu.openDelayMilliseconds：0 から 600000 までの整数にしてください"},
         {R"({"applications": [{"placementDelayMilliseconds": "soon"}]})",
-         "applications[0].placementDelayMilliseconds: expected a whole number from 0 to 600000"},
+         "applications[0].placementDelayMilliseconds：0 から 600000 までの整数にしてください"},
         {R"({"applications": [{"windows": [{"bounds": {"x": 0, "y": 0, "width": 10}}]}]})",
-         "applications[0].windows[0].bounds.height: missing"},
+         "applications[0].windows[0].bounds.height：ありません（必ず書いてください）"},
     };
     for (const Case& c : cases) {
         auto decoded = Scenario::decode(c.json);

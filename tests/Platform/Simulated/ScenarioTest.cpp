@@ -128,10 +128,10 @@ TEST(ScenarioTest, TextThatIsNotJsonIsReportedWithItsLineColumnAndReason) {
     };
     const std::vector<Case> cases{
         {"{\n  \"applications\": [],\n  \"home\": tru\n}",
-         "the scenario is not valid JSON: line 3, column 14: syntax error while parsing value - invalid "
-         "literal; last read: '\"home\": tru<U+000A>'"},
-        {"{\"applications\": [}", "the scenario is not valid JSON: line 1, column 19: syntax error while "
-                                  "parsing value - unexpected '}'; expected '[', '{', or a literal"},
+         "シナリオを JSON として読めません（3 行目、14 文字目：syntax error while parsing value - invalid "
+         "literal; last read: '\"home\": tru<U+000A>'）"},
+        {"{\"applications\": [}", "シナリオを JSON として読めません（1 行目、19 文字目：syntax error while "
+                                  "parsing value - unexpected '}'; expected '[', '{', or a literal）"},
     };
     for (const auto& c : cases) {
         const auto decoded = Scenario::decode(c.json);
@@ -147,44 +147,46 @@ TEST(ScenarioTest, MalformedInputGivesAnErrorValueNamingThePlace) {
         const char* fragment;
     };
     const std::vector<Case> cases{
-        {"", "not valid JSON"},
-        {"{\"applications\": [", "not valid JSON"},
-        {"[]", "must be a JSON object"},
-        {"{}", "applications: missing"},
-        {R"({"applications": {}})", "applications: expected an array"},
-        {R"({"applications": [3]})", "applications[0]: expected an object"},
+        {"", "JSON として読めません"},
+        {"{\"applications\": [", "JSON として読めません"},
+        {"[]", "JSON のオブジェクトにしてください"},
+        {"{}", "applications：ありません（必ず書いてください）"},
+        {R"({"applications": {}})", "applications：配列にしてください"},
+        {R"({"applications": [3]})", "applications[0]：オブジェクトにしてください"},
         {R"({"applications": [{"bundleIdentifier": 5}]})",
-         "applications[0].bundleIdentifier: expected a string"},
+         "applications[0].bundleIdentifier：文字列にしてください"},
         {R"({"applications": [{"bundleIdentifier": ""}]})",
-         "applications[0].bundleIdentifier: must not be empty"},
+         "applications[0].bundleIdentifier：空にはできません"},
         {R"({"applications": [{"processIdentifier": -3}]})", "applications[0].processIdentifier"},
         {R"({"applications": [{"processIdentifier": 1.5}]})", "applications[0].processIdentifier"},
         {R"({"applications": [{"processIdentifier": 99999999999}]})", "applications[0].processIdentifier"},
         {R"({"applications": [{"processIdentifier": 5}, {"processIdentifier": 5}]})",
-         "applications[1].processIdentifier: taken"},
-        {R"({"applications": [{"active": true}, {"active": true}]})", "more than one application is active"},
+         "applications[1].processIdentifier：ほかのアプリが使っています"},
+        {R"({"applications": [{"active": true}, {"active": true}]})",
+         "前面（active）のアプリが2つ以上あります"},
         {R"({"applications": [{"active": true, "running": false}]})", "applications[0].active"},
-        {R"({"applications": [{"activationPolicy": "sometimes"}]})",
-         "applications[0].activationPolicy: expected one of"},
-        {R"({"applications": [{"running": "yes"}]})", "applications[0].running: expected true or false"},
+        {R"({"applications": [{"activationPolicy": "sometimes"}]})", "applications[0].activationPolicy："},
+        {R"({"applications": [{"running": "yes"}]})",
+         "applications[0].running：true か false にしてください"},
         {R"({"applications": [{"statusItems": [{"width": -1}]}]})", "applications[0].statusItems[0].width"},
         {R"({"applications": [{"statusItems": [{"width": "wide"}]}]})",
          "applications[0].statusItems[0].width"},
         {R"({"applications": [{"statusItems": [{"kind": "system"}]}]})",
-         "applications[0].statusItems[0].systemItemNumber: missing"},
+         "applications[0].statusItems[0].systemItemNumber：ありません（必ず書いてください）"},
         {R"({"applications": [{"statusItems": [{"kind": "system", "systemItemNumber": 64}]}]})",
-         "systemItemNumber: expected a whole number from 0 to 63"},
-        {R"({"applications": [], "screens": []})", "screens: at least one screen"},
+         "systemItemNumber：0 から 63 までの整数にしてください"},
+        {R"({"applications": [], "screens": []})", "screens：画面が1つ以上要ります"},
         {R"({"applications": [], "screens": [{"frame": {"x": 0, "y": 0, "width": 0, "height": 10}}]})",
          "screens[0].frame.width"},
-        {R"({"applications": [], "screens": [{}]})", "screens[0].frame: missing"},
-        {R"({"applications": [], "loaderFaults": [{}]})", "loaderFaults[0].kind: missing"},
+        {R"({"applications": [], "screens": [{}]})", "screens[0].frame：ありません（必ず書いてください）"},
+        {R"({"applications": [], "loaderFaults": [{}]})",
+         "loaderFaults[0].kind：ありません（必ず書いてください）"},
         {R"({"applications": [], "loaderFaults": [{"kind": "classMissing"}]})",
-         "loaderFaults[0].class: missing"},
+         "loaderFaults[0].class：ありません（必ず書いてください）"},
         {R"({"applications": [], "loaderFaults": [{"kind": "wrongArgumentCount", "class": "K", "selector": "s"}]})",
-         "loaderFaults[0].argumentCount: missing"},
+         "loaderFaults[0].argumentCount：ありません（必ず書いてください）"},
         {R"({"applications": [], "restriction": {"completion": "soon"}})", "restriction.completion"},
-        {R"({"applications": [], "restriction": []})", "restriction: expected an object"},
+        {R"({"applications": [], "restriction": []})", "restriction：オブジェクトにしてください"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
@@ -203,7 +205,7 @@ TEST(ScenarioTest, LoadsFromAFileAndReportsAMissingOne) {
 
     auto broken = Scenario::load(dir.write("broken.json", "{"));
     EXPECT_NE(errorOf(broken).find("broken.json"), std::string::npos);
-    EXPECT_NE(errorOf(Scenario::load(dir / "absent.json")).find("cannot read"), std::string::npos);
+    EXPECT_NE(errorOf(Scenario::load(dir / "absent.json")).find("を読めません"), std::string::npos);
 }
 
 TEST(ScenarioTest, AScenarioWithoutTheProgramGetsItAddedRunningAndOneWithItIsLeftAlone) {

@@ -190,13 +190,13 @@ TEST(SimulatedCaptureDevicesScenarioTest, AScenarioDescribesTheDevicesAndCanSwit
     for (
         const Case& c : {
             Case{R"({"applications": [], "captureDevices": [{"name": "x"}]})",
-                 "captureDevices[0].kind: missing"},
+                 "captureDevices[0].kind：ありません（必ず書いてください）"},
             Case{R"({"applications": [], "captureDevices": [{"kind": "video"}]})", "captureDevices[0].kind"},
             Case{R"({"applications": [], "captureDevices": [{"kind": "camera", "id": 1}]})",
                  "captureDevices[0].id"},
             Case{
                 R"({"applications": [], "captureDevices": [{"kind": "audio", "id": 5}, {"kind": "audio", "id": 5}]})",
-                "captureDevices[1].id: taken"},
+                "captureDevices[1].id：同じ種類のほかの装置が使っています"},
         }) {
         const auto result = Scenario::decode(c.json);
         ASSERT_TRUE(std::holds_alternative<ScenarioError>(result)) << c.json;

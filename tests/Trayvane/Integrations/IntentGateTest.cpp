@@ -234,12 +234,12 @@ TEST(TrayvaneShortcutsTest, FivePhrasesInOrderWithTheirTitlesAndSymbols) {
         std::string action, phrase, shortTitle, symbol;
     };
     const std::vector<Row> expected = {
-        {"reveal", "Pellacorでアイコンを出す", "アイコンを出す", "eye"},
-        {"collapse", "Pellacorでアイコンをしまう", "アイコンをしまう", "eye.slash"},
-        {"switchProfile", "Pellacorでプロファイルを切り替える", "プロファイルを切り替える",
+        {"reveal", "Pellacor でアイコンを出す", "アイコンを出す", "eye"},
+        {"collapse", "Pellacor でアイコンをしまう", "アイコンをしまう", "eye.slash"},
+        {"switchProfile", "Pellacor でプロファイルを切り替える", "プロファイルを切り替える",
          "person.crop.rectangle.stack"},
-        {"pause", "Pellacorを一時停止する", "一時停止する", "pause.circle"},
-        {"resume", "Pellacorを再開する", "再開する", "play.circle"},
+        {"pause", "Pellacor を一時停止する", "一時停止する", "pause.circle"},
+        {"resume", "Pellacor を再開する", "再開する", "play.circle"},
     };
     const auto& shortcuts = app::TrayvaneShortcuts::appShortcuts();
     ASSERT_EQ(shortcuts.size(), expected.size());

@@ -157,7 +157,7 @@ TEST_F(ShortcutsCommandTest, TheListsNeedNoProgram) {
     EXPECT_EQ(run({"phrases"}), 0);
     EXPECT_TRUE(asked.empty());
     EXPECT_EQ(out.str().substr(0, out.str().find('\n')),
-              "Pellacorでアイコンを出す\tアイコンを出す\teye\treveal");
+              "Pellacor でアイコンを出す\tアイコンを出す\teye\treveal");
     EXPECT_EQ(run({"intents"}), 0);
     EXPECT_NE(
         out.str().find("switchProfile\tプロファイルを切り替える\tprofile: ProfileEntity \"プロファイル\"\t"
