@@ -1,12 +1,16 @@
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/OffscreenApplication.h"
+#include "MenuBarCore/Storage/Store.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
+#include "Support/FileFaults.h"
+#include "Support/TempDir.h"
 #include "Trayvane/Onboarding/PermissionGuideModel.h"
 #include "Trayvane/Onboarding/PermissionGuideView.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/StatusItem/ControlMenu.h"
 
@@ -17,6 +21,7 @@
 #include <QMenu>
 #include <QRegularExpression>
 #include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -78,6 +83,27 @@ void addShown(const QWidget& window, std::vector<QString>& texts) {
     }
 }
 
+// What the menu's notice and the pages' warning say over a state document
+// the program could not read, one a newer version wrote, and a save that failed.
+void addDocumentTexts(app::ControlMenu::Facts facts, std::vector<QString>& texts) {
+    const pellacor::testing::TempDir folder;
+    facts.state = MenuBarState::collapsed;
+    facts.pauseReason.reset();
+    for (const char* content : {"not a document", R"({"version": 99})"}) {
+        const auto file = folder.write("state.json", content);
+        const app::SettingsStore store{core::Store(file)};
+        facts.documentNotice = store.menuNotice();
+        addEntries(app::ControlMenu::build(facts), texts);
+        texts.push_back(QString::fromStdString(store.warning().value_or("")));
+    }
+    app::SettingsStore store{core::Store(folder.path() / "fresh/state.json")};
+    {
+        const pellacor::testing::FileWritesFail diskFull;
+        store.replace(store.state(), "test");
+    }
+    texts.push_back(QString::fromStdString(store.warning().value_or("")));
+}
+
 // What the program shows a person: the control item's menu in each state
 // the help speaks of, the settings window's three pages and the permission
 // guide.
@@ -99,6 +125,7 @@ std::vector<QString> programTexts() {
         facts.pauseReason = reason;
         addEntries(app::ControlMenu::build(facts), texts);
     }
+    addDocumentTexts(facts, texts);
 
     auto platform = std::make_shared<platform::SimulatedPlatform>();
     concurrency::ManualExecutor executor;
