@@ -120,9 +120,9 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
                             {"status:" + std::string(a) + "::Item-0", 50},
                             {"status:" + std::string(b) + "::Item-0", 40}};
         open(document());
-        alsoOnProfileChange = [weak = std::weak_ptr<SettingsStore>(store)](const Profile& profile) {
+        alsoOnProfileEdit = [weak = std::weak_ptr<SettingsStore>(store)](const core::ProfileEdit& edit) {
             if (const auto saving = weak.lock()) {
-                saving->updateActive(profile);
+                saving->apply(edit);
             }
         };
         givenCollapsed();
@@ -246,6 +246,25 @@ TEST_F(ProfileEditorTest, TheBarsOrderAdoptedAfterASwitchIsSavedAndFollowedWitho
     EXPECT_EQ(coordinatorProfile(), store->activeProfile());
     EXPECT_EQ(reorderer->log.calls(), std::vector<std::string>{"readTable"}) << "one order task, no write";
     EXPECT_EQ(orderRequested(), std::nullopt);
+}
+
+// With saves on the next turn, the sections page learns how the save went
+// once it was tried.
+TEST_F(ProfileEditorTest, WithSavesOnTheNextTurnThePageWarnsOfAFailedSaveOnceItWasTried) {
+    const auto blocked = dir.write("blocker", "not a folder");
+    openStore(std::make_shared<SettingsStore>(core::Store(blocked / "state.json"), SettingsStore::Clock{},
+                                              &executor));
+    EXPECT_TRUE(editor->edit(true, "追加", [](StoredState& s) { return s.addProfile("外出").has_value(); }));
+    EXPECT_EQ(sections->saveWarning(), std::nullopt) << "not tried yet";
+    const auto events = settle();
+    EXPECT_EQ(countOf(events, "log(error) 保存できませんでした（FolderCreationError）"), 1u);
+    EXPECT_EQ(countOf(events, "sections.saveWarning"), 1u);
+    EXPECT_EQ(sections->saveWarning(), saveFailedText);
+
+    std::filesystem::remove(blocked);
+    EXPECT_TRUE(switchTo(store->state().profiles.front().id()));
+    settle();
+    EXPECT_EQ(sections->saveWarning(), std::nullopt) << "a later save that succeeds clears it";
 }
 
 TEST_F(ProfileEditorTest, RenamingTheActiveProfileHandsItOnButWritesNoOrder) {
