@@ -248,6 +248,33 @@ TEST_F(ProfileEditorTest, TheBarsOrderAdoptedAfterASwitchIsSavedAndFollowedWitho
     EXPECT_EQ(orderRequested(), std::nullopt);
 }
 
+// An application the coordinator has read on the bar goes into a profile
+// that becomes active with the switch itself, as the coordinator's next read
+// would put it there: one change, saved and followed once, and the next read
+// finds nothing new.
+TEST_F(ProfileEditorTest, ASwitchTakesAlongTheApplicationsTheCoordinatorHasRead) {
+    constexpr const char* c = "com.example.c";
+    reader->items = {item(selfID), item(c)};
+    openCollapsedOverTheBar();
+    ASSERT_EQ(store->activeProfile().section(AppKey(c)), Section::hidden) << "the first read adopted it";
+    ASSERT_FALSE(work.sections.contains(AppKey(c)));
+
+    EXPECT_TRUE(switchTo(work.id()));
+    const auto events = take();
+    EXPECT_EQ(countOf(events, "activeChange"), 1u);
+    EXPECT_EQ(countOf(events, "sections.profile"), 1u);
+    EXPECT_EQ(countOf(events, "log(info) 初めて見るアプリを「hidden」に入れました（com.example.c）"), 1u);
+    EXPECT_EQ(store->activeProfile().id(), work.id());
+    EXPECT_EQ(store->activeProfile().section(AppKey(c)), Section::hidden);
+    EXPECT_TRUE(store->activeProfile().sections.contains(AppKey(c)));
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(coordinatorProfile(), store->activeProfile());
+    EXPECT_EQ(sections->profile(), store->activeProfile());
+
+    coordinator->refreshItems();
+    EXPECT_EQ(countOf(settle(), "profile"), 0u) << "the coordinator's read adopts nothing more";
+}
+
 // With saves on the next turn, the sections page learns how the save went
 // once it was tried.
 TEST_F(ProfileEditorTest, WithSavesOnTheNextTurnThePageWarnsOfAFailedSaveOnceItWasTried) {
