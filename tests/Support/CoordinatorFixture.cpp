@@ -107,11 +107,11 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::adopt(std::shared_ptr<Coord
                 }
             },
         .onItemsChange = [this](const auto& list) { note("items({})", list.size()); },
-        .onProfileChange =
-            [this](const core::Profile& profile) {
+        .onProfileEdit =
+            [this](const core::ProfileEdit& edit) {
                 note("profile");
-                if (alsoOnProfileChange) {
-                    alsoOnProfileChange(profile);
+                if (alsoOnProfileEdit) {
+                    alsoOnProfileEdit(edit);
                 }
             },
         .onTrustChange = [this](bool b) { note("trust({})", b); },

@@ -187,11 +187,11 @@ protected:
     std::optional<bool> ownItemOnBar = true;
     bool belowBarVisible = true;
     // What a test does besides noting it when the coordinator tells a state,
-    // the user switcher's width or a profile it changed itself (the coordinator
-    // takes its callbacks once, in `adopt`).
+    // the user switcher's width or an edit of the profile it made itself (the
+    // coordinator takes its callbacks once, in `adopt`).
     std::function<void(State)> alsoOnStateChange;
     std::function<void(double)> alsoOnUserSwitcherWidth;
-    std::function<void(const core::Profile&)> alsoOnProfileChange;
+    std::function<void(const core::ProfileEdit&)> alsoOnProfileEdit;
 
     Coordinator::Timings timings;
     std::vector<std::string> events;

@@ -120,9 +120,9 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
                             {"status:" + std::string(a) + "::Item-0", 50},
                             {"status:" + std::string(b) + "::Item-0", 40}};
         open(document());
-        alsoOnProfileChange = [weak = std::weak_ptr<SettingsStore>(store)](const Profile& profile) {
+        alsoOnProfileEdit = [weak = std::weak_ptr<SettingsStore>(store)](const core::ProfileEdit& edit) {
             if (const auto saving = weak.lock()) {
-                saving->updateActive(profile);
+                saving->apply(edit);
             }
         };
         givenCollapsed();
@@ -246,6 +246,52 @@ TEST_F(ProfileEditorTest, TheBarsOrderAdoptedAfterASwitchIsSavedAndFollowedWitho
     EXPECT_EQ(coordinatorProfile(), store->activeProfile());
     EXPECT_EQ(reorderer->log.calls(), std::vector<std::string>{"readTable"}) << "one order task, no write";
     EXPECT_EQ(orderRequested(), std::nullopt);
+}
+
+// An application the coordinator has read on the bar goes into a profile
+// that becomes active with the switch itself, as the coordinator's next read
+// would put it there: one change, saved and followed once, and the next read
+// finds nothing new.
+TEST_F(ProfileEditorTest, ASwitchTakesAlongTheApplicationsTheCoordinatorHasRead) {
+    constexpr const char* c = "com.example.c";
+    reader->items = {item(selfID), item(c)};
+    openCollapsedOverTheBar();
+    ASSERT_EQ(store->activeProfile().section(AppKey(c)), Section::hidden) << "the first read adopted it";
+    ASSERT_FALSE(work.sections.contains(AppKey(c)));
+
+    EXPECT_TRUE(switchTo(work.id()));
+    const auto events = take();
+    EXPECT_EQ(countOf(events, "activeChange"), 1u);
+    EXPECT_EQ(countOf(events, "sections.profile"), 1u);
+    EXPECT_EQ(countOf(events, "log(info) 初めて見るアプリを「hidden」に入れました（com.example.c）"), 1u);
+    EXPECT_EQ(store->activeProfile().id(), work.id());
+    EXPECT_EQ(store->activeProfile().section(AppKey(c)), Section::hidden);
+    EXPECT_TRUE(store->activeProfile().sections.contains(AppKey(c)));
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(coordinatorProfile(), store->activeProfile());
+    EXPECT_EQ(sections->profile(), store->activeProfile());
+
+    coordinator->refreshItems();
+    EXPECT_EQ(countOf(settle(), "profile"), 0u) << "the coordinator's read adopts nothing more";
+}
+
+// With saves on the next turn, the sections page learns how the save went
+// once it was tried.
+TEST_F(ProfileEditorTest, WithSavesOnTheNextTurnThePageWarnsOfAFailedSaveOnceItWasTried) {
+    const auto blocked = dir.write("blocker", "not a folder");
+    openStore(std::make_shared<SettingsStore>(core::Store(blocked / "state.json"), SettingsStore::Clock{},
+                                              &executor));
+    EXPECT_TRUE(editor->edit(true, "追加", [](StoredState& s) { return s.addProfile("外出").has_value(); }));
+    EXPECT_EQ(sections->saveWarning(), std::nullopt) << "not tried yet";
+    const auto events = settle();
+    EXPECT_EQ(countOf(events, "log(error) 保存できませんでした（FolderCreationError）"), 1u);
+    EXPECT_EQ(countOf(events, "sections.saveWarning"), 1u);
+    EXPECT_EQ(sections->saveWarning(), saveFailedText);
+
+    std::filesystem::remove(blocked);
+    EXPECT_TRUE(switchTo(store->state().profiles.front().id()));
+    settle();
+    EXPECT_EQ(sections->saveWarning(), std::nullopt) << "a later save that succeeds clears it";
 }
 
 TEST_F(ProfileEditorTest, RenamingTheActiveProfileHandsItOnButWritesNoOrder) {

@@ -540,4 +540,221 @@ TEST_F(SettingsStoreTest, AVersionWrittenElsewhereWithNoRoomToKeepItIsLeftInPlac
               std::vector<std::string>{"state.json"});
 }
 
+// The engine's changes are made on the stored profile they name, whichever
+// is active, and told as any other change; one that changes nothing, or
+// names a profile the document does not hold, is neither saved nor told.
+TEST_F(SettingsStoreTest, TheEnginesEditsAreMadeOnTheStoredProfileTheyName) {
+    using Change = SettingsStore::Change;
+    const core::AppKey chat("com.example.chat");
+    const core::AppKey fresh("com.example.new");
+    struct Case {
+        const char* name;
+        std::function<core::ProfileEdit(const StoredState&)> edit;
+        bool changed;
+        std::vector<Change> told;
+    };
+    const Case cases[] = {
+        {"newcomers in a profile not in use",
+         [&](const StoredState& s) {
+             return core::ProfileEdit::adopting(s.profiles[0].id(), {{fresh, Section::shown}});
+         },
+         true,
+         {Change::document}},
+        {"the bar's order for the active profile",
+         [&](const StoredState& s) {
+             return core::ProfileEdit::ordering(s.profiles[1].id(), {fresh, chat});
+         },
+         true,
+         {Change::document, Change::activeProfile}},
+        {"a newcomer the active profile places already",
+         [&](const StoredState& s) {
+             return core::ProfileEdit::adopting(s.profiles[1].id(), {{chat, Section::shown}});
+         },
+         false,
+         {}},
+        {"a profile the document does not hold",
+         [&](const StoredState&) { return core::ProfileEdit::ordering(Uuid::random(), {fresh}); },
+         false,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredState stored = twoProfiles();
+        ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+        const std::string bytes = fileBytes();
+        const auto store = open();
+        std::vector<Change> told;
+        const auto subscription = store->observers.observe([&](Change change) { told.push_back(change); });
+        const core::ProfileEdit edit = c.edit(stored);
+        StoredState expected = stored;
+        for (auto& profile : expected.profiles) {
+            if (profile.id() == edit.profileID()) {
+                edit.applyTo(profile);
+            }
+        }
+        EXPECT_EQ(store->apply(edit), c.changed);
+        EXPECT_EQ(told, c.told);
+        EXPECT_EQ(store->state(), expected);
+        if (c.changed) {
+            EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(expected));
+        } else {
+            EXPECT_EQ(fileBytes(), bytes);
+        }
+    }
+}
+
+namespace {
+
+// Counts the document's saves: each writes one temporary beside it first.
+class CountingDisk final : public pellacor::testing::ForwardingFileSystem {
+public:
+    int saves = 0;
+    std::optional<TemporaryFile> createTemporary(const path& folder, std::string_view prefix) override {
+        ++saves;
+        return ForwardingFileSystem::createTemporary(folder, prefix);
+    }
+};
+
+// A store that saves on the executor's next turn, over a disk that counts.
+struct TurnSavingStoreTest : SettingsStoreTest {
+    concurrency::ManualExecutor executor;
+    std::shared_ptr<CountingDisk> disk = std::make_shared<CountingDisk>();
+    std::vector<SettingsStore::Change> told;
+    core::Subscription telling;
+
+    std::shared_ptr<SettingsStore> openOnTurns(
+        const std::filesystem::path& at, SettingsStore::Clock now = [] { return keptAt; }) {
+        auto store = std::make_shared<SettingsStore>(core::Store(at, disk), std::move(now), &executor);
+        telling = store->observers.observe([this](SettingsStore::Change change) { told.push_back(change); });
+        return store;
+    }
+    std::shared_ptr<SettingsStore> openOnTurns() { return openOnTurns(file); }
+};
+
+} // namespace
+
+// Whichever way the changes of one turn came, they reach the disk together
+// on the next, and the observers hear of that save once, after the changes.
+TEST_F(TurnSavingStoreTest, TheChangesOfOneTurnAreSavedTogetherOnTheNext) {
+    using Change = SettingsStore::Change;
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    const std::string bytes = fileBytes();
+    const auto store = openOnTurns();
+
+    Profile work = store->activeProfile();
+    work.assign(core::AppKey("com.example.notes"), Section::shown);
+    EXPECT_TRUE(store->updateActive(work));
+    StoredState edited = store->state();
+    edited.removeRule(edited.rules[0].id());
+    EXPECT_TRUE(store->replace(edited, "ルールの削除"));
+    EXPECT_TRUE(
+        store->apply(core::ProfileEdit::ordering(edited.profiles[0].id(), {core::AppKey("com.example.a")})));
+    EXPECT_TRUE(store->isSaveDue());
+    EXPECT_EQ(disk->saves, 0);
+    EXPECT_EQ(fileBytes(), bytes) << "nothing is written on the turn of the changes";
+
+    executor.runUntilIdle();
+    EXPECT_EQ(disk->saves, 1);
+    EXPECT_FALSE(store->isSaveDue());
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::document,
+                                         Change::document, Change::saved}));
+
+    // The next turn's change is the next save.
+    work.assign(core::AppKey("com.example.notes"), Section::hidden);
+    store->updateActive(work);
+    executor.runUntilIdle();
+    EXPECT_EQ(disk->saves, 2);
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+}
+
+// Termination makes the save still due at once; a store let go with one due
+// makes it as it goes. Either way the turn that comes later finds nothing to do.
+TEST_F(TurnSavingStoreTest, ASaveStillDueIsMadeBySaveNowOrAsTheStoreGoes) {
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "let go" : "saveNow");
+        std::filesystem::remove_all(file.parent_path());
+        disk->saves = 0;
+        auto store = openOnTurns();
+        EXPECT_FALSE(store->saveNow()) << "nothing was due";
+        Profile changed = store->activeProfile();
+        changed.assign(core::AppKey("com.example.chat"), Section::shown);
+        store->updateActive(changed);
+        const StoredState inMemory = store->state();
+        if (letGo) {
+            store.reset();
+        } else {
+            EXPECT_TRUE(store->saveNow());
+            EXPECT_FALSE(store->isSaveDue());
+        }
+        EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(inMemory));
+        executor.runUntilIdle();
+        EXPECT_EQ(disk->saves, 1);
+    }
+}
+
+// Saving later keeps every guard of saving at once: a document the program
+// could not take is never written, however its save comes.
+TEST_F(TurnSavingStoreTest, ABlockedDocumentIsNeverWrittenWhicheverWayItsSaveComes) {
+    for (const std::string& bytes :
+         std::vector<std::string>{R"({"profiles": [], "rules": [], "version": 7})", "{\x01 broken"}) {
+        SCOPED_TRACE(bytes);
+        writeFile(bytes);
+        auto store = openOnTurns();
+        Profile changed = store->activeProfile();
+        changed.assign(core::AppKey("com.example.chat"), Section::hidden);
+        EXPECT_FALSE(store->updateActive(changed)) << "never to be saved";
+        EXPECT_EQ(store->activeProfile(), changed) << "but in effect";
+        EXPECT_FALSE(store->isSaveDue());
+        executor.runUntilIdle();
+        EXPECT_FALSE(store->saveNow());
+        store.reset();
+        EXPECT_EQ(fileBytes(), bytes);
+        EXPECT_EQ(disk->saves, 0);
+        EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+                  std::vector<std::string>{"state.json"});
+    }
+}
+
+// Another program's version that arrives between a change and the turn
+// that saves it is kept beside the document, as one that came earlier.
+TEST_F(TurnSavingStoreTest, AVersionWrittenElsewhereBeforeTheSavesTurnIsKept) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    const auto store = openOnTurns();
+    Profile changed = store->activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    store->updateActive(changed);
+    const std::string theirs = R"({"profiles": [], "rules": [], "version": 1, "writtenBy": "elsewhere"})";
+    replaceWhole(file, theirs);
+    executor.runUntilIdle();
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(pellacor::testing::TempDir::read(file.parent_path() / keptName()), theirs);
+}
+
+// A save that fails on its turn is told, and the warning says so until a
+// later one succeeds.
+TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucceeds) {
+    using Change = SettingsStore::Change;
+    const auto blocked = dir.write("blocker", "not a folder");
+    const auto store = openOnTurns(blocked / "state.json");
+    Profile changed = store->activeProfile();
+    changed.newItemSection = Section::alwaysHidden;
+    EXPECT_TRUE(store->updateActive(changed)) << "its save is due";
+    EXPECT_EQ(store->warning(), std::nullopt) << "not tried yet";
+    log.clear();
+    told.clear();
+    executor.runUntilIdle();
+    EXPECT_EQ(told, std::vector<Change>{Change::saved});
+    EXPECT_TRUE(store->lastSaveFailed());
+    EXPECT_EQ(store->warning(), saveFailedText);
+    EXPECT_EQ(lines(), std::vector<std::string>{"error: 保存できませんでした（FolderCreationError）"});
+
+    std::filesystem::remove(blocked);
+    changed.newItemSection = Section::shown;
+    store->updateActive(changed);
+    executor.runUntilIdle();
+    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store->state()));
+}
+
 } // namespace PELLACOR_TEST_FILE

@@ -25,6 +25,26 @@ std::vector<AppKey> IdentityMatcher::newApps(const std::vector<ItemSnapshot>& sn
     return apps;
 }
 
+std::map<AppKey, Section> IdentityMatcher::adoptNewApps(Profile& profile,
+                                                        const std::vector<ItemSnapshot>& snapshots,
+                                                        std::string_view selfBundleID) {
+    std::set<AppKey> placed;
+    for (const auto& [app, section] : profile.sections) {
+        placed.insert(app);
+    }
+    std::map<AppKey, Section> newcomers;
+    const std::vector<AppKey> apps = newApps(snapshots, placed);
+    if (!profile.adopt(apps, selfBundleID)) {
+        return newcomers;
+    }
+    for (const auto& app : apps) {
+        if (const auto entry = profile.sections.find(app); entry != profile.sections.end()) {
+            newcomers.insert(*entry);
+        }
+    }
+    return newcomers;
+}
+
 std::vector<IdentityName> IdentityMatcher::uniqueNames(const std::vector<ItemSnapshot>& snapshots) {
     std::vector<IdentityName> names;
     names.reserve(snapshots.size());

@@ -4,8 +4,12 @@
 #include "MenuBarCore/Matching/ItemMatch.h"
 #include "MenuBarCore/Model/AppKey.h"
 #include "MenuBarCore/Model/ItemSnapshot.h"
+#include "MenuBarCore/Model/Profile.h"
+#include "MenuBarCore/Model/Section.h"
 
+#include <map>
 #include <set>
+#include <string_view>
 #include <vector>
 
 namespace pellacor::core {
@@ -20,6 +24,13 @@ public:
     // `knownApps`, each once, in order of first appearance.
     static std::vector<AppKey> newApps(const std::vector<ItemSnapshot>& snapshots,
                                        const std::set<AppKey>& knownApps);
+
+    // What a read adopts: the owners of the snapshots that `profile` does not
+    // place yet get its section for new applications (`Profile::adopt`, so
+    // neither Apple's nor `selfBundleID`). The applications it placed, with
+    // that section.
+    static std::map<AppKey, Section>
+    adoptNewApps(Profile& profile, const std::vector<ItemSnapshot>& snapshots, std::string_view selfBundleID);
 
     // One name per snapshot, in snapshot order: its own name, or its index name
     // when that name occurs more than once in the list (so two items of one

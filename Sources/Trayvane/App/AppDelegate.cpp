@@ -74,11 +74,15 @@ void AppDelegate::applicationDidFinishLaunching() {
     // The control item first: the engine reads its frame. Then the state
     // document, whose active profile the engine starts from.
     statusItems_ = std::make_unique<StatusItemsComponent>(environment_, services_);
+    // The changes of one turn are saved together on the next.
     settingsStore_ = std::make_shared<SettingsStore>(
-        core::Store(environment_.stateFile.empty() ? core::Store::defaultFileURL() : environment_.stateFile),
+        core::Store(environment_.stateFile.empty() ? core::Store::defaultFileURL() : environment_.stateFile,
+                    environment_.stateFileSystem ? environment_.stateFileSystem
+                                                 : core::StoreFileSystem::standard()),
         environment_.executor != nullptr ? concurrency::wallClockOf(*environment_.executor)
-                                         : SettingsStore::Clock(std::chrono::system_clock::now));
-    engine_ = std::make_unique<EngineComponent>(environment_, services_, settingsStore_->activeProfile(),
+                                         : SettingsStore::Clock(std::chrono::system_clock::now),
+        environment_.executor);
+    engine_ = std::make_unique<EngineComponent>(environment_, services_, settingsStore_,
                                                 statusItems_->controlItem());
     const auto& coordinator = engine_->coordinator();
     // The areas that follow the engine, each subscribing to what it needs of its events.
@@ -302,7 +306,9 @@ void AppDelegate::applicationWillTerminate() {
 void AppDelegate::takeDown() {
     // What the user sees goes first, so that nothing reaches an engine that
     // has shut down; the URL entry point closes and the rules stop; then the
-    // engine lifts its restriction; last the hot keys go.
+    // engine lifts its restriction; then the hot keys go. Last, a change still
+    // waiting for its save is saved, before the program ends or the new
+    // instance reads the document.
     support_.takeDown();
     if (!hasLaunched_) {
         return;
@@ -313,6 +319,7 @@ void AppDelegate::takeDown() {
     rules_->takeDown();
     engine_->takeDown();
     hotkeys_->takeDown();
+    settingsStore_->saveNow();
 }
 
 // -- Feedback --------------------------------------------------------------------

@@ -1,23 +1,28 @@
 #include "Trayvane/App/EngineComponent.h"
 
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Coordinator/Coordinator.h"
+#include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 
 #include <utility>
 
 namespace pellacor::app {
 
+using coordinator::Coordinator;
+
 EngineComponent::EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
-                                 const core::Profile& profile, const std::weak_ptr<ControlItem>& control)
+                                 const std::shared_ptr<SettingsStore>& store,
+                                 const std::weak_ptr<ControlItem>& control)
     : events_(EngineEvents::create()) {
     CoordinatorComposition::Inputs inputs{
         .platform = environment.platform,
         .selfBundleID = services.selfBundleID,
-        .profile = profile,
+        .profile = store->activeProfile(),
         .bundleURL = environment.bundleURL,
         .applicationsFolder = environment.applicationsFolder,
         // Screen coordinates, y up, as the button's window has them.
@@ -51,7 +56,11 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
         core::Log::app().error("司令塔を作れませんでした（隠しません）");
         return;
     }
-    coordinator_->connect(events_->callbacks());
+    Coordinator::Callbacks callbacks = events_->callbacks();
+    callbacks.onProfileEdit = concurrency::whileAlive(
+        std::weak_ptr<SettingsStore>(store),
+        [](SettingsStore& document, const core::ProfileEdit& edit) { document.apply(edit); });
+    coordinator_->connect(std::move(callbacks));
 }
 
 EngineComponent::~EngineComponent() = default;

@@ -6,10 +6,6 @@
 #include <memory>
 #include <optional>
 
-namespace pellacor::core {
-class Profile;
-} // namespace pellacor::core
-
 namespace pellacor::coordinator {
 class Coordinator;
 } // namespace pellacor::coordinator
@@ -19,6 +15,7 @@ namespace pellacor::app {
 class CoordinatorComposition;
 class ControlItem;
 class EngineEvents;
+class SettingsStore;
 struct SharedServices;
 
 // The engine: the services the coordinator runs on (composed as the program
@@ -26,13 +23,15 @@ struct SharedServices;
 // through a relay cut when this goes) and the coordinator over them, starting
 // from the state document's active profile. It reads the control item's
 // frame, place and presence on the bar, weakly. The coordinator's callbacks
-// are given once, here, to the engine's events, where every other component
-// follows what it needs of them (subscribing before `start`); `takeDown`
-// shuts the coordinator down, which lifts the restriction. Main thread.
+// are given once, here: its edits of the profile to the document's store
+// (weakly), the one writer of the document; the rest to the engine's events,
+// where every other component follows what it needs of them (subscribing
+// before `start`). `takeDown` shuts the coordinator down, which lifts the
+// restriction. Main thread.
 class EngineComponent {
 public:
     EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
-                    const core::Profile& profile, const std::weak_ptr<ControlItem>& control);
+                    const std::shared_ptr<SettingsStore>& store, const std::weak_ptr<ControlItem>& control);
     ~EngineComponent();
     EngineComponent(const EngineComponent&) = delete;
     EngineComponent& operator=(const EngineComponent&) = delete;

@@ -55,7 +55,8 @@ coordinator::Coordinator::Callbacks EngineEvents::callbacks() {
             },
         .onStateChange = teller(weak, &EngineEvents::onStateChange),
         .onItemsChange = teller(weak, &EngineEvents::onItemsChange),
-        .onProfileChange = teller(weak, &EngineEvents::onProfileChange),
+        // For the document's store, which the engine component gives it.
+        .onProfileEdit = {},
         .onTrustChange = teller(weak, &EngineEvents::onTrustChange),
         .onPermissionWaitChange = teller(weak, &EngineEvents::onPermissionWaitChange),
         .onRestrictionConfirmed = teller(weak, &EngineEvents::onRestrictionConfirmed),

@@ -3,7 +3,6 @@
 #include "MenuBarCore/Model/AppKey.h"
 #include "MenuBarCore/Model/ItemSnapshot.h"
 #include "MenuBarCore/Model/MenuBarState.h"
-#include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Support/Observers.h"
 #include "MenuBarCore/Support/Subscription.h"
 #include "Trayvane/Coordinator/Coordinator.h"
@@ -19,7 +18,8 @@ namespace pellacor::app {
 
 // The engine's news for the shell, and the one way the shell hears it: the
 // only receiver of the coordinator's callbacks (`callbacks()`, which the
-// engine component gives the coordinator once) and the one place where a
+// engine component gives the coordinator once) but its edits of the profile,
+// which go straight to the state document's store, and the one place where a
 // component follows them. Each list is named after the callback it receives
 // and tells its observers in the order they subscribed; a component keeps
 // the `Subscription` that `observe` hands back for as long as it follows,
@@ -36,7 +36,6 @@ public:
 
     core::Observers<core::MenuBarState> onStateChange;
     core::Observers<std::vector<core::ItemSnapshot>> onItemsChange;
-    core::Observers<core::Profile> onProfileChange;
     core::Observers<bool> onTrustChange;
     core::Observers<bool> onPermissionWaitChange;
     core::Observers<> onRestrictionConfirmed;
@@ -56,7 +55,8 @@ public:
     bool belowBarVisible() const;
 
     // The coordinator's callbacks and query: each tells its list, or asks the
-    // answerer, while the events live (afterwards, nothing and false).
+    // answerer, while the events live (afterwards, nothing and false). The
+    // edits of the profile are left unset, for the document's store.
     coordinator::Coordinator::Callbacks callbacks();
 
 private:

@@ -5,6 +5,7 @@
 #include "Concurrency/Sleep.h"
 #include "Concurrency/Task.h"
 #include "MenuBarCore/Geometry/Geometry.h"
+#include "MenuBarCore/Storage/StoreFileSystem.h"
 #include "MenuBarCore/Support/UpdateCheck.h"
 #include "MenuBarSystem/Safety/HangWatchdog.h"
 #include "MenuBarSystem/Safety/HealthCheck.h"
@@ -19,6 +20,7 @@
 #include <QRect>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,8 +46,10 @@ struct ProgramEnvironment {
     // program's windows and panels keep within, however large the screens
     // they are placed on are. Unset: the screens are the real ones.
     std::function<std::optional<QRect>(const QPoint&)> usableArea = {};
-    // The state document; the default file when empty.
+    // The state document; the default file when empty. The file system it is
+    // read and written through; the machine's own unless given.
     std::filesystem::path stateFile;
+    std::shared_ptr<core::StoreFileSystem> stateFileSystem;
     // Ends the application through its normal termination; the application's own quit unless given.
     std::function<void()> terminate;
 

@@ -101,9 +101,10 @@ SettingsComponent::~SettingsComponent() {
     }
 }
 
-// The sections page's changes and the coordinator's own go into the store,
-// which the page, the coordinator and the panels follow (`StoreFollowers`);
-// built with the engine, so that the first items read already reach the page.
+// The sections page's changes go into the store, which the page, the
+// coordinator and the panels follow (`StoreFollowers`), as do the
+// coordinator's own, which it hands the store itself; built with the engine,
+// so that the first items read already reach the page.
 void SettingsComponent::wireSections(EngineEvents& events) {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
     const std::weak_ptr<SettingsStore> weakStore = store_;
@@ -123,9 +124,6 @@ void SettingsComponent::wireSections(EngineEvents& events) {
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
                        sections.update(order);
                    })));
-    // The coordinator's own change: the store's followers hand it back equal,
-    // so the coordinator does nothing more with it.
-    engineNews_.push_back(events.onProfileChange.observe(save));
 }
 
 // The login item's default once per installation, the General page's login

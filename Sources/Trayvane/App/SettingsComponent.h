@@ -45,9 +45,9 @@ struct SharedServices;
 // and the layout-folder grant that a reorder on the sections page may ask
 // for, as a sheet on the window while it is on screen. Made after the
 // engine, whose coordinator it drives (weakly); the page's changes of the
-// profile and the coordinator's own go into the state document's store
-// (shared with the rules and the external control), which the delegate has
-// the models, the coordinator and the panels follow.
+// profile go into the state document's store (shared with the engine, the
+// rules and the external control), which the delegate has the models, the
+// coordinator and the panels follow.
 // `takeDown` closes the window and takes a folder panel still up away
 // unanswered. Main thread.
 class SettingsComponent : public std::enable_shared_from_this<SettingsComponent> {

@@ -13,6 +13,7 @@
 #include "MenuBarCore/Model/ItemSnapshot.h"
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Model/Profile.h"
+#include "MenuBarCore/Model/ProfileEdit.h"
 #include "MenuBarCore/Planning/BelowBarEntry.h"
 #include "MenuBarCore/Planning/DragSorting.h"
 #include "MenuBarCore/Planning/NotchPlanner.h"
@@ -147,8 +148,9 @@ public:
         // A read changed the items.
         std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
         // The coordinator changed the active profile itself (new applications
-        // adopted, a Command-drag, the bar's order adopted).
-        std::function<void(const core::Profile&)> onProfileChange;
+        // adopted, a Command-drag, the bar's order adopted): the same change,
+        // for the state document's owner to make on its copy.
+        std::function<void(const core::ProfileEdit&)> onProfileEdit;
         // The Accessibility trust became known or changed.
         std::function<void(bool)> onTrustChange;
         // The base state entered (true) or left (false) `needsPermission`.

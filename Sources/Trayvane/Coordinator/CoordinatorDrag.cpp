@@ -7,6 +7,7 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <map>
 #include <utility>
 
 namespace pellacor::coordinator {
@@ -171,15 +172,17 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
     }
 
     core::Profile changed = current;
+    std::map<core::AppKey, core::Section> moves;
     for (const auto& change : changes) {
         // An Apple application is refused here; the planner never lists one.
         (void)changed.assign(change.app, change.to);
+        moves.insert_or_assign(change.app, change.to);
     }
     // Stored directly: the order waiting for the layout folder stays waiting.
     profile = changed;
     log.info("⌘ドラッグで区画を変えました（{}）", describeChanges(changes));
-    if (callbacks.onProfileChange) {
-        callbacks.onProfileChange(changed);
+    if (callbacks.onProfileEdit) {
+        callbacks.onProfileEdit(core::ProfileEdit::assigning(changed.id(), std::move(moves)));
     }
     enforce();
 }

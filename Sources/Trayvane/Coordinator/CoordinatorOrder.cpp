@@ -305,8 +305,8 @@ void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
     core::Profile adopted = profile;
     adopted.order = barOrder;
     setProfile(adopted);
-    if (callbacks.onProfileChange) {
-        callbacks.onProfileChange(adopted);
+    if (callbacks.onProfileEdit) {
+        callbacks.onProfileEdit(core::ProfileEdit::ordering(adopted.id(), barOrder));
     }
 }
 

@@ -240,27 +240,22 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
         knownOwners.insert(item.owner());
     }
 
-    core::Profile adopted = profile;
-    std::set<AppKey> inProfile;
-    for (const auto& [app, section] : profile.sections) {
-        inProfile.insert(app);
-    }
-    const bool added = adopted.adopt(core::IdentityMatcher::newApps(read, inProfile), timings.selfBundleID);
+    const auto newcomers = core::IdentityMatcher::adoptNewApps(profile, read, timings.selfBundleID);
+    const bool added = !newcomers.empty();
     if (added) {
-        std::vector<std::string> newcomers;
-        for (const auto& [app, section] : adopted.sections) {
-            if (!profile.sections.contains(app)) {
-                newcomers.push_back(app.bundleID());
-            }
+        std::vector<std::string> names;
+        names.reserve(newcomers.size());
+        for (const auto& [app, section] : newcomers) {
+            names.push_back(app.bundleID());
         }
-        profile = adopted;
-        core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）",
-                              core::rawValue(adopted.newItemSection), fmt::join(newcomers, ","));
-        // The callback gets its own copy: it may hand the coordinator a new profile.
-        if (callbacks.onProfileChange) {
-            callbacks.onProfileChange(adopted);
+        const core::Section section = profile.newItemSection;
+        core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）", core::rawValue(section),
+                              fmt::join(names, ","));
+        // The document's owner makes the same change on its copy.
+        if (callbacks.onProfileEdit) {
+            callbacks.onProfileEdit(core::ProfileEdit::adopting(profile.id(), newcomers));
         }
-        if (adopted.newItemSection == core::Section::shown) {
+        if (section == core::Section::shown) {
             schedulePlaceShown(0s);
         }
     }

@@ -2,6 +2,12 @@
 
 #include "Concurrency/TaskHandle.h"
 #include "Concurrency/WhileAlive.h"
+#include "MenuBarCore/Matching/IdentityMatcher.h"
+#include "MenuBarCore/Support/Log.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <string>
 
 namespace pellacor::app {
 
@@ -19,8 +25,11 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
     if (!changed) {
         return false;
     }
-    if (byUser && copy.activeProfileIDResolved() != activeID) {
-        copy.noteUserSwitch(); // a rule in force now stands overridden by the user
+    if (copy.activeProfileIDResolved() != activeID) {
+        if (byUser) {
+            copy.noteUserSwitch(); // a rule in force now stands overridden by the user
+        }
+        adoptSeen(copy);
     }
     store_->replace(std::move(copy), label); // a failed save shows as the store's warning
 
@@ -33,6 +42,31 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
         onEdited();
     }
     return true;
+}
+
+void ProfileEditor::adoptSeen(core::StoredState& state) const {
+    const auto coordinator = coordinator_.lock();
+    const std::optional<core::Uuid> activeID = state.activeProfileIDResolved();
+    if (!coordinator || coordinator->hasShutDown() || !activeID) {
+        return;
+    }
+    for (auto& profile : state.profiles) {
+        if (profile.id() != *activeID) {
+            continue;
+        }
+        const auto newcomers = core::IdentityMatcher::adoptNewApps(profile, coordinator->currentItems(),
+                                                                   coordinator->ownBundleID());
+        if (!newcomers.empty()) {
+            std::vector<std::string> names;
+            names.reserve(newcomers.size());
+            for (const auto& [app, section] : newcomers) {
+                names.push_back(app.bundleID());
+            }
+            core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）",
+                                  core::rawValue(profile.newItemSection), fmt::join(names, ","));
+        }
+        return;
+    }
 }
 
 concurrency::Task<void> ProfileEditor::applyOrder(std::weak_ptr<coordinator::Coordinator> weak,

@@ -37,16 +37,23 @@ public:
     // the store takes the copy: it saves it (a failed save shows as its
     // warning), logs it under `label` and tells its followers, which bring
     // the profile bar, the sections page, the coordinator and the panels up
-    // to date. When another profile became active the coordinator then also
-    // writes its order, in a task of its own. A user's switch away from a
-    // rule's profile marks that rule as overridden (`byUser` is false only
-    // for the rules' own switching). Answers the body's answer.
+    // to date. A profile that becomes active takes in the same change the
+    // applications the coordinator has already read on the bar and it does
+    // not place yet, as the coordinator's next read would put them (so the
+    // switch and that adoption are one change, saved and told once); the
+    // coordinator then also writes its order, in a task of its own. A user's
+    // switch away from a rule's profile marks that rule as overridden
+    // (`byUser` is false only for the rules' own switching). Answers the
+    // body's answer.
     bool edit(bool byUser, std::string_view label, const Body& body);
 
     // An edit changed the document (after the store's followers).
     std::function<void()> onEdited;
 
 private:
+    // Puts the applications the coordinator has read, and the newly active
+    // profile does not place, into its section for new ones.
+    void adoptSeen(core::StoredState& state) const;
     static concurrency::Task<void> applyOrder(std::weak_ptr<coordinator::Coordinator> weak, bool reordered);
 
     std::shared_ptr<SettingsStore> store_;

@@ -70,12 +70,21 @@ SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
     return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
 }
 
-SettingsStore::SettingsStore(const core::Store& store, Clock now)
-    : SettingsStore(store, std::move(now), load(store)) {}
+SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor)
+    : SettingsStore(store, std::move(now), executor, load(store)) {}
 
-SettingsStore::SettingsStore(const core::Store& store, Clock now, Loaded loaded)
-    : store_(store), now_(std::move(now)), state_(std::move(loaded.state)), saveBlock_(loaded.block),
-      seen_(std::move(loaded.seen)) {}
+SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor,
+                             Loaded loaded)
+    : store_(store), now_(std::move(now)), executor_(executor), state_(std::move(loaded.state)),
+      saveBlock_(loaded.block), seen_(std::move(loaded.seen)) {}
+
+SettingsStore::~SettingsStore() {
+    // Whoever lets the store go before its save ran (the program ending
+    // without termination) still finds the change on disk.
+    if (saveDue_) {
+        persist();
+    }
+}
 
 core::Profile SettingsStore::fallbackProfile(core::Section newItemSection) {
     return core::Profile(core::Uuid::random(), core::localized("ふだん"), {}, {}, newItemSection);
@@ -99,7 +108,7 @@ bool SettingsStore::updateActive(const core::Profile& profile) {
         if (stored.id() == profile.id()) {
             const std::optional<core::Profile> before = state_.activeProfile();
             stored = profile;
-            const bool saved = persist();
+            const bool saved = save();
             tell(before);
             return saved;
         }
@@ -111,9 +120,54 @@ bool SettingsStore::updateActive(const core::Profile& profile) {
 bool SettingsStore::replace(core::StoredState state, std::string_view label) {
     const std::optional<core::Profile> before = state_.activeProfile();
     state_ = std::move(state);
-    const bool saved = persist();
+    const bool saved = save();
     core::Log::app().info("プロファイルの{}：{} 個", label, state_.profiles.size());
     tell(before);
+    return saved;
+}
+
+bool SettingsStore::apply(const core::ProfileEdit& edit) {
+    for (auto& stored : state_.profiles) {
+        if (stored.id() == edit.profileID()) {
+            const std::optional<core::Profile> before = state_.activeProfile();
+            if (!edit.applyTo(stored)) {
+                return false;
+            }
+            save();
+            tell(before);
+            return true;
+        }
+    }
+    core::Log::app().error("保存に無いプロファイルの変更が届きました（足しません）");
+    return false;
+}
+
+bool SettingsStore::save() {
+    if (executor_ == nullptr) {
+        return persist();
+    }
+    if (saveBlock_) {
+        return false;
+    }
+    if (!saveDue_) {
+        saveDue_ = true;
+        // Whatever else changes on this turn goes with it.
+        executor_->post([weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                self->saveNow();
+            }
+        });
+    }
+    return true;
+}
+
+bool SettingsStore::saveNow() {
+    if (!saveDue_) {
+        return false;
+    }
+    saveDue_ = false;
+    const bool saved = persist();
+    observers.notify(Change::saved);
     return saved;
 }
 

@@ -18,6 +18,12 @@ void followDocument(const SettingsStore& store, const StoreFollowers& followers)
     }
 }
 
+void followSave(const SettingsStore& store, const StoreFollowers& followers) {
+    if (const auto sections = followers.sections.lock()) {
+        sections->setSaveWarning(store.warning());
+    }
+}
+
 void followActiveProfile(const SettingsStore& store, const StoreFollowers& followers) {
     const core::Profile active = store.activeProfile();
     if (const auto sections = followers.sections.lock(); sections && sections->profile() != active) {
@@ -47,6 +53,9 @@ core::Subscription StoreFollowers::follow(const std::shared_ptr<SettingsStore>& 
                 break;
             case SettingsStore::Change::activeProfile:
                 followActiveProfile(*store, followers);
+                break;
+            case SettingsStore::Change::saved:
+                followSave(*store, followers);
                 break;
             }
         });

@@ -23,8 +23,9 @@ class SettingsStore;
 // `afterActiveProfile` (the panels' refresh). The page and the coordinator
 // are handed the profile only when theirs differs, so a change that one of
 // them made comes back as nothing to do: the coordinator does not enforce
-// again, and nothing here ever starts an order. Every target is held weakly
-// and skipped once gone. Main thread.
+// again, and nothing here ever starts an order. After a save made on a later
+// turn than its changes, the sections page's warning again. Every target is
+// held weakly and skipped once gone. Main thread.
 struct StoreFollowers {
     std::weak_ptr<ProfilesModel> profiles;
     std::weak_ptr<SectionsModel> sections;

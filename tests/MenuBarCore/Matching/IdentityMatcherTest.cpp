@@ -3,6 +3,7 @@
 #include "Support/ModelPrinters.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,6 +74,29 @@ TEST(IdentityMatcherTest, NewAppsListsUnknownNonAppleOwnersOnceInOrder) {
     for (const auto& c : cases) {
         EXPECT_EQ(IdentityMatcher::newApps(c.items, c.known), c.expected) << c.label;
     }
+}
+
+// What a read adopts, and what it says it adopted: the same entries, so the
+// document's owner can make the change the engine made.
+TEST(IdentityMatcherTest, AdoptNewAppsPlacesWhatTheProfileLacksAndAnswersExactlyThat) {
+    const std::string self = "app.trayvane.pellacor";
+    Profile profile(Uuid::random(), "仕事", {{AppKey("com.example.mail"), Section::shown}}, {},
+                    Section::alwaysHidden);
+    const std::vector<ItemSnapshot> read{
+        item(self, 0),       item("com.apple.clock", 0), item("com.example.mail", 0),
+        item("org.zeta", 0), item("org.zeta", 1),        item("com.example.new", 0)};
+    const auto newcomers = IdentityMatcher::adoptNewApps(profile, read, self);
+    const std::map<AppKey, Section> expected{{AppKey("com.example.new"), Section::alwaysHidden},
+                                             {AppKey("org.zeta"), Section::alwaysHidden}};
+    EXPECT_EQ(newcomers, expected);
+    EXPECT_EQ(profile.sections.size(), 3U);
+    EXPECT_EQ(profile.section(AppKey("com.example.mail")), Section::shown) << "placed already";
+    EXPECT_FALSE(profile.sections.contains(AppKey(self)));
+    EXPECT_FALSE(profile.sections.contains(AppKey("com.apple.clock")));
+
+    const Profile adopted = profile;
+    EXPECT_TRUE(IdentityMatcher::adoptNewApps(profile, read, self).empty()) << "nothing new the second time";
+    EXPECT_EQ(profile, adopted);
 }
 
 TEST(IdentityMatcherTest, UniqueNamesFallBackToIndexOnCollision) {
