@@ -208,7 +208,9 @@ std::optional<Json> parseDocumentJson(std::string_view text) {
         return json ? std::optional<Json>(std::move(json).value()) : std::nullopt;
     }
     // Each becomes one string no document holds: a fresh random mark.
-    const std::string mark = "\x01" + Uuid::random().uuidString();
+    // Appended, not `"\x01" + …`: GCC 12 at -O3 misreads that as an overlapping copy.
+    std::string mark(1, '\x01');
+    mark.append(Uuid::random().uuidString());
     const std::string markText = Json(mark).dump();
     std::string marked;
     marked.reserve(text.size());
