@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
     // libcurl's process-wide set-up must come before any thread, the update
     // check's queue among them; without it the check asks nothing.
     if (!app::UpdateChecker::setUpNetworking()) {
-        std::fprintf(stderr, "pellacor: cannot set up libcurl; the update check will not reach its host\n");
+        std::fprintf(stderr,
+                     "pellacor: libcurl を用意できないので、アップデートの確認は問い合わせ先に届きません\n");
     }
     const auto parsed = app::parseLaunchOptions(std::vector<std::string>(argv, argv + argc));
     if (const auto* refusal = std::get_if<app::LaunchRefusal>(&parsed)) {
@@ -65,7 +66,9 @@ int main(int argc, char** argv) {
     }
     const auto location = demo::DesktopStateFolder::location();
     if (!location) {
-        std::fprintf(stderr, "pellacor: neither XDG_STATE_HOME nor HOME is an absolute path\n");
+        std::fprintf(stderr,
+                     "pellacor: デスクトップの状態を置くフォルダがありません（XDG_STATE_HOME も HOME も"
+                     "絶対パスではありません）\n");
         return 1;
     }
     auto claimed = app::claimInstance(options.urls);
@@ -75,7 +78,7 @@ int main(int argc, char** argv) {
     auto& scenario = std::get<platform::Scenario>(loaded);
     demo::DesktopStateFolder state(*location);
     if (std::string problem; !state.prepare(scenario, &problem)) {
-        std::fprintf(stderr, "pellacor: cannot prepare the desktop's state under %s: %s\n", location->c_str(),
+        std::fprintf(stderr, "pellacor: デスクトップの状態を %s に用意できません：%s\n", location->c_str(),
                      problem.c_str());
         return 1;
     }

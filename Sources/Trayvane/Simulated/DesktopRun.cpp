@@ -33,7 +33,7 @@ namespace {
 
 void saveDesktop(const demo::DesktopStateFolder& state, const platform::SimulatedPlatform& platform) {
     if (!state.save(platform)) {
-        std::fprintf(stderr, "pellacor: cannot save the desktop's grants and login item in %s\n",
+        std::fprintf(stderr, "pellacor: デスクトップの許可とログイン項目を %s に保存できません\n",
                      state.settingsFile().c_str());
     }
 }
@@ -80,7 +80,7 @@ void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, 
     // The program's hot keys work whichever window has the keyboard.
     application.installEventFilter(&hotKeys);
     window.keepSettingsIn(state, [](const std::string& what) {
-        std::fprintf(stderr, "pellacor: cannot keep %s\n", what.c_str());
+        std::fprintf(stderr, "pellacor: %sを保存できません\n", what.c_str());
     });
 }
 
@@ -89,7 +89,7 @@ void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, 
 // time. One it never ended at all is a fault of its termination, and said.
 void reportEnd(const platform::SimulatedPlatform& platform, const std::function<void()>& report) {
     if (const int left = platform.restrictionService()->holderEnded(); left > 0) {
-        std::fprintf(stderr, "pellacor: the program ended with %d restriction(s) still in force\n", left);
+        std::fprintf(stderr, "pellacor: プログラムは、制限を %d 個かけたまま終わりました\n", left);
     }
     report();
 }
@@ -107,8 +107,8 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
     // Qt's own words (the file dialogs', the standard buttons') in the program's language.
     if (!QtTranslations::useProgramLanguage()) {
         std::fprintf(stderr,
-                     "pellacor: Qt's Japanese translations are not in %s (Debian's qt6-translations-l10n); "
-                     "Qt's own words stay English\n",
+                     "pellacor: Qt の日本語の翻訳が %s にありません（Debian の qt6-translations-l10n）。"
+                     "Qt 自身の言葉は英語のままです\n",
                      QtTranslations::folder().c_str());
     }
     concurrency::QtExecutor executor;
@@ -122,11 +122,11 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
     installProgramStarter(platform, launcher, state, instance);
     // Written as they change: a process that is killed keeps them too.
     const auto kept = state.keep(*platform, [file = state.settingsFile()] {
-        std::fprintf(stderr, "pellacor: cannot save the desktop's grants and login item in %s\n",
+        std::fprintf(stderr, "pellacor: デスクトップの許可とログイン項目を %s に保存できません\n",
                      file.c_str());
     });
     if (!SignalPipe::install({SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2})) {
-        std::fprintf(stderr, "pellacor: cannot watch for termination signals\n");
+        std::fprintf(stderr, "pellacor: 終了のシグナルを見張れません\n");
         return 1;
     }
     demo::DesktopWindow window(platform);
