@@ -94,17 +94,21 @@ check_layer(DemoDesktop "MenuBarCore;Platform" "" "" QT)
 # screenshot tool runs the program's parts on an executor of its own, or the
 # whole program on the event loop's as the executable does.
 check_layer(Tools "MenuBarCore;Concurrency;Platform;MenuBarSystem;DemoDesktop;Trayvane" "" "" QT)
-# The application is written against the platform's interfaces; only main.cpp
-# and the environment beside it know that the platform is simulated, and only
-# main.cpp shows the desktop view.
+# The application is written against the platform's interfaces; only main.cpp,
+# the steps it takes on the simulated desktop (Simulated) and the environment
+# beside it know that the platform is simulated, and only main.cpp and its
+# steps show the desktop view.
 check_layer(Trayvane "MenuBarCore;Concurrency;Platform;MenuBarSystem"
-            "Platform/Simulated;DemoDesktop" "Coordinator;Composition;main\\.cpp;SimulatedEnvironment\\.h" QT)
+            "Platform/Simulated;DemoDesktop"
+            "Coordinator;Composition;Simulated;main\\.cpp;SimulatedEnvironment\\.h" QT)
+check_layer(Trayvane/Simulated "MenuBarCore;Concurrency;Platform;MenuBarSystem;DemoDesktop;Trayvane" "" "" QT)
 
 # Inside the application the folders are stacked too (docs/architecture.md has
 # the table): Common, the leaf every window uses; Theme; Windows, the pieces
 # every window is made of; then the areas, each of which may use the areas
 # before it in `shell_areas` and none after it; App, the delegate and its
-# components, above them all; main.cpp at the top, left to the rule above. The
+# components, above them all; main.cpp and its steps (Simulated) at the top,
+# left to the rules above, which no folder of the shell may include. The
 # engine (Coordinator) is open to the areas and App, its composition to App
 # alone. Every folder of the shell needs a place here, so a new one is judged
 # from its first file.
@@ -132,7 +136,7 @@ foreach(area IN LISTS shell_areas)
 endforeach()
 check_shell_folder(App ${below_area} Composition)
 
-set(shell_folders Common Theme Windows ${shell_areas} App Coordinator Composition)
+set(shell_folders Common Theme Windows ${shell_areas} App Coordinator Composition Simulated)
 file(GLOB shell_entries LIST_DIRECTORIES true "${SOURCES}/Trayvane/*")
 foreach(entry IN LISTS shell_entries)
   get_filename_component(name "${entry}" NAME)

@@ -275,7 +275,7 @@ ended_through_termination() {
   # The report printed once the program had terminated.
   [ "$(grep "^desktop restriction:" "$out" | tail -1)" = "desktop restriction: none" ] ||
     fail "${named}the restriction outlived the program"
-  ! grep -q "still in force" "$err" || fail "${named}the program's termination left a restriction in force"
+  ! grep -qF "個かけたまま終わりました" "$err" || fail "${named}the program's termination left a restriction in force"
   [ "$(grep "^desktop hot keys:" "$out" | tail -1)" = "desktop hot keys: 0" ] ||
     fail "${named}the hot keys outlived the program"
   [ "$(grep "app\] " "$err" | tail -1)" = "[$self_app:app] default: 終了します" ] ||

@@ -46,7 +46,7 @@ bool DesktopStateFolder::prepare(platform::Scenario& scenario, std::string* prob
         std::filesystem::create_directories(folder, error);
         if (error) {
             if (problem != nullptr) {
-                *problem = "cannot make the folder " + folder.string() + ": " + error.message();
+                *problem = folder.string() + " を作れません（" + error.message() + "）";
             }
             return false;
         }
@@ -76,7 +76,7 @@ bool DesktopStateFolder::prepare(platform::Scenario& scenario, std::string* prob
         // A launch that cannot forget the wish would start paused every time.
         if (!update([](auto& kept) { kept.erase(shiftAtNextLaunchKey); })) {
             if (problem != nullptr) {
-                *problem = "cannot write " + settingsFile().string();
+                *problem = settingsFile().string() + " に書けません";
             }
             return false;
         }

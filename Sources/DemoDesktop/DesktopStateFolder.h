@@ -53,7 +53,7 @@ public:
     // launch is held as the program starts, and only this once: the wish is
     // taken out of the file. False when a folder cannot be made or the wish
     // cannot be taken out; then `problem`, when given, says which folder or
-    // file and the system's reason.
+    // file and the system's reason, in Japanese for the program's message.
     bool prepare(platform::Scenario& scenario, std::string* problem = nullptr) const;
     // Keeps the grants and the login item as they stand now, and any other
     // setting of the file.

@@ -112,12 +112,12 @@ void DesktopWindow::keepSettingsIn(const DesktopStateFolder& state,
     controls_->setDarkAppearance(state.darkAppearance());
     connect(controls_, &ControlsPanel::darkAppearanceChanged, this, [state, unsaved](bool dark) {
         if (!state.setDarkAppearance(dark) && unsaved) {
-            unsaved("the desktop's appearance");
+            unsaved("デスクトップの外観");
         }
     });
     connect(controls_, &ControlsPanel::shiftAtNextLaunchChanged, this, [state, unsaved](bool held) {
         if (!state.setShiftAtNextLaunch(held) && unsaved) {
-            unsaved("the wish for the next launch");
+            unsaved("次の起動で ⇧ Shift を押しておくかどうか");
         }
     });
 }

@@ -47,7 +47,7 @@ public:
     // Shows the desktop in the appearance the person left it in, and keeps
     // the appearance and the wish to hold Shift at the next launch in `state`
     // as the person changes them on the controls panel; `unsaved` is told
-    // what could not be written.
+    // what could not be written, named in Japanese for the program's message.
     void keepSettingsIn(const DesktopStateFolder& state,
                         const std::function<void(const std::string& what)>& unsaved = {});
 

@@ -306,9 +306,11 @@ TEST_F(DesktopStateFolderTest, AFolderThatCannotBeMadeIsNamedWithTheSystemsReaso
     Scenario scenario;
     std::string problem;
     EXPECT_FALSE(state.prepare(scenario, &problem));
-    const std::string prefix = "cannot make the folder " + (folder.path() / "home").string() + ": ";
+    const std::string prefix = (folder.path() / "home").string() + " を作れません（";
+    const std::string end = "）";
     ASSERT_EQ(problem.rfind(prefix, 0), 0U) << problem;
-    EXPECT_GT(problem.size(), prefix.size()) << "the reason follows";
+    ASSERT_TRUE(problem.ends_with(end)) << problem;
+    EXPECT_GT(problem.size(), prefix.size() + end.size()) << "the reason follows";
 }
 
 } // namespace PELLACOR_TEST_FILE

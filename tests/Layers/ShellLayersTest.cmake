@@ -61,6 +61,17 @@ expect_layers(area_to_composition "Trayvane/Settings/Page.cpp: may not include T
 expect_layers(relative_up "Trayvane/Help/About.cpp: may not include Trayvane/Settings/SettingsStore.h"
   Trayvane/Help/About.cpp ../Settings/SettingsStore.h
   Trayvane/Settings/SettingsStore.h MenuBarCore/Model/Section.h)
+# The executable's steps on the simulated desktop see it and the desktop view,
+# and main.cpp sees them; no folder of the shell does.
+expect_layers(simulated_steps pass
+  Trayvane/Simulated/DesktopRun.cpp Platform/Simulated/SimulatedPlatform.h
+  Trayvane/Simulated/DesktopRun.cpp DemoDesktop/DesktopWindow.h
+  Trayvane/Simulated/DesktopRun.cpp Trayvane/App/EntryPoint.h
+  Trayvane/main.cpp Trayvane/Simulated/DesktopRun.h)
+expect_layers(app_to_simulated_steps "Trayvane/App/Delegate.cpp: may not include Trayvane/Simulated/DesktopRun.h"
+  Trayvane/App/Delegate.cpp Trayvane/Simulated/DesktopRun.h)
+expect_layers(area_to_simulated_platform "Trayvane/Launch/Options.cpp: may not include Platform/Simulated/Scenario.h"
+  Trayvane/Launch/Options.cpp Platform/Simulated/Scenario.h)
 expect_layers(folder_without_place "Trayvane/Stray: a shell folder with no place among the layers"
   Trayvane/Stray/Thing.cpp Trayvane/Common/AppInfo.h)
 

@@ -1,0 +1,218 @@
+// The running program and the bar's order and room: the reorder that needs
+// the layout folder, with the real folder dialog, the rules page's panel for
+// another application, both dialogs in English, and a sixth shown
+// application beside the notch.
+#include "MenuBarCore/Model/Profile.h"
+#include "Tools/Screenshots/Picture.h"
+#include "Tools/Screenshots/PictureSets.h"
+#include "Tools/Screenshots/RunningProgram.h"
+#include "Trayvane/App/ApplicationPanel.h"
+#include "Trayvane/App/EngineComponent.h"
+#include "Trayvane/App/LayoutFolderPanel.h"
+#include "Trayvane/App/QtTranslations.h"
+#include "Trayvane/App/SettingsComponent.h"
+#include "Trayvane/Coordinator/Coordinator.h"
+#include "Trayvane/Settings/RulesModel.h"
+#include "Trayvane/Settings/SectionsModel.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pellacor::screenshots {
+
+namespace {
+
+// The right-hand part of the bar, twice as large so the order reads.
+QImage theBar(const QImage& image) {
+    constexpr int width = 760;
+    constexpr int height = 40;
+    return image.copy(image.width() - width, 0, width, height)
+        .scaled(width * 2, height * 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+// The desktop with a program's file dialog drawn over it, dimmed, once the
+// dialog's list has filled in (from a thread of the dialog's own).
+QImage withFileDialog(RunningProgram& program, QWidget& dialog) {
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
+    QImage image = program.picture();
+    {
+        QPainter painter(&image);
+        const QImage panel = dialog.grab().toImage();
+        painter.fillRect(image.rect(), QColor(0, 0, 0, 40));
+        painter.drawImage((image.width() - panel.width()) / 2, 120, panel);
+    }
+    return image;
+}
+
+} // namespace
+
+// Applications moved to shown one after another on the sections page, beside
+// the notch, the layout folder granted: the sixth leaves the bar no room for
+// the control item, which folds behind the chevron. Hiding goes on and makes
+// room for it, and the bar is drawn once the control item is back on it.
+int renderSixthShownBesideTheNotch(const QString& folder) {
+    RunningProgram program({.layoutFolderGranted = true});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    auto& sections = *program.delegate().settings().sectionsModel();
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    const std::vector<std::string> moved{"com.example.fernlight",    "com.example.murmurtask",
+                                         "com.example.quillowsync",  "com.example.orbitab",
+                                         "com.example.lanternmeter", "com.example.driftkey"};
+    for (const auto& app : moved) {
+        if (!program.controlItemOnBar()) {
+            std::fprintf(stderr, "pellacor-screenshots: the control item folded before the sixth move\n");
+            return 1;
+        }
+        sections.move({app}, core::Section::shown);
+        // The menu bar records the items it shows a while after they show.
+        if (app != moved.back()) {
+            waitFor([] { return false; }, std::chrono::milliseconds(3500));
+        }
+    }
+    if (!waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr,
+                     "pellacor-screenshots: the sixth shown application did not fold the control item\n");
+        return 1;
+    }
+    const auto back = [&] {
+        return program.controlItemOnBar() && coordinator.effectiveState() == core::MenuBarState::collapsed;
+    };
+    if (!waitFor(back, std::chrono::seconds(30))) {
+        std::fprintf(stderr, "pellacor-screenshots: the folded control item did not come back on the bar\n");
+        return 1;
+    }
+    // Some ticks of the notch handling and of the control item's checks.
+    waitFor([] { return false; }, std::chrono::seconds(8));
+    if (!back()) {
+        std::fprintf(stderr, "pellacor-screenshots: the control item left the bar again\n");
+        return 1;
+    }
+    return save(theBar(program.picture()), folder, "program-sixth-shown-notch-light") ? 0 : 1;
+}
+
+// The reorder that needs the layout folder: the real dialog, answered with its
+// button, and the bar before and after it follows the profile's order.
+int renderLayoutFolderGrant(const QString& folder) {
+    RunningProgram program({});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    auto& delegate = program.delegate();
+    core::Profile profile = delegate.settings().sectionsModel()->profile();
+    const core::AppKey left("com.example.zephyrin");
+    const core::AppKey right("com.example.lanternmeter");
+    profile.assign(left, core::Section::shown);
+    profile.assign(right, core::Section::shown);
+    delegate.settings().sectionsModel()->onChange(profile);
+    // The menu bar records the items it shows a while after they show.
+    waitFor([] { return false; }, std::chrono::milliseconds(3500));
+    int failures = save(theBar(program.picture()), folder, "program-grant-bar-before-light") ? 0 : 1;
+
+    bool answered = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog->objectName() != app::LayoutFolderPanel::identifier || answered) {
+            return;
+        }
+        answered = true;
+        poll.stop();
+        const QImage image = withFileDialog(program, *dialog);
+        failures += save(image, folder, "program-grant-dialog-light") ? 0 : 1;
+        for (auto* button : dialog->findChildren<QPushButton*>()) {
+            if (button->text() == "開く") {
+                button->click();
+                return;
+            }
+        }
+        dialog->close();
+    });
+    poll.start(50);
+    profile.order = {left, right};
+    delegate.settings().sectionsModel()->onReorder(profile);
+    const auto follows = [&] {
+        const auto order = delegate.settings().sectionsModel()->layoutOrder();
+        if (!order) {
+            return false;
+        }
+        const auto l = std::find(order->begin(), order->end(), left);
+        const auto r = std::find(order->begin(), order->end(), right);
+        return l != order->end() && r != order->end() && l < r;
+    };
+    if (!waitFor([&] { return answered && follows(); }, std::chrono::seconds(15))) {
+        std::fprintf(stderr, "pellacor-screenshots: the bar did not follow the profile after the grant\n");
+        return failures + 1;
+    }
+    waitFor([] { return false; }, std::chrono::milliseconds(300));
+    failures += save(theBar(program.picture()), folder, "program-grant-bar-after-light") ? 0 : 1;
+    return failures;
+}
+
+// The rules page's "other application" panel: the real file dialog over the
+// simulated Applications folder, with a bundle for each installed application.
+int renderRuleApplicationPanel(const QString& folder) {
+    RunningProgram program({});
+    if (!program.collapsed()) {
+        return 1;
+    }
+    int failures = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = QApplication::activeModalWidget();
+        if (dialog == nullptr || dialog->objectName() != app::ApplicationPanel::identifier) {
+            return;
+        }
+        poll.stop();
+        const QImage image = withFileDialog(program, *dialog);
+        failures = save(image, folder, "program-rule-app-panel-light") ? 0 : 1;
+        dialog->close();
+    });
+    poll.start(50);
+    std::optional<std::optional<app::RuleAppChoice>> answer;
+    program.delegate().settings().rulesModel()->chooseOtherApp(
+        [&](std::optional<app::RuleAppChoice> chosen) { answer = std::move(chosen); });
+    waitFor([&] { return answer.has_value(); }, std::chrono::seconds(30));
+    poll.stop();
+    if (const auto chosen = answer.value_or(std::nullopt)) {
+        std::fprintf(stderr, "pellacor-screenshots: the closed application panel still chose %s\n",
+                     chosen->bundleID.c_str());
+        return failures + 1;
+    }
+    return failures;
+}
+
+// Both file dialogs again with Qt's words in English, as the program shows
+// them where it speaks English (LANGUAGE=en): drawn as above into a scratch
+// folder, of which only the dialogs' pictures are kept.
+int renderFileDialogsInEnglish(const QString& folder) {
+    QTemporaryDir scratch;
+    app::QtTranslations::use("en");
+    int failures = renderLayoutFolderGrant(scratch.path()) + renderRuleApplicationPanel(scratch.path());
+    app::QtTranslations::use("ja");
+    for (const QString& name :
+         {QStringLiteral("program-grant-dialog"), QStringLiteral("program-rule-app-panel")}) {
+        const QString to = folder + "/" + name + "-en-light.png";
+        QFile::remove(to);
+        if (!QFile::copy(scratch.path() + "/" + name + "-light.png", to)) {
+            std::fprintf(stderr, "pellacor-screenshots: cannot write %s\n", to.toLocal8Bit().constData());
+            ++failures;
+            continue;
+        }
+        std::printf("%s\n", to.toLocal8Bit().constData());
+    }
+    return failures;
+}
+
+} // namespace pellacor::screenshots

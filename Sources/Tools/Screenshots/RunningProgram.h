@@ -1,0 +1,72 @@
+#pragma once
+
+// The whole program run on the demo desktop, for the pictures of it in use.
+#include "Concurrency/Qt/QtExecutor.h"
+#include "DemoDesktop/DesktopView.h"
+#include "Platform/Simulated/SimulatedPlatform.h"
+#include "Trayvane/App/AppDelegate.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <memory>
+#include <string>
+
+namespace pellacor::screenshots {
+
+// The program itself on the demo desktop, run as the executable runs it (the
+// Qt event loop's executor, real time) over a computer of its own in a
+// temporary folder, and used as a person uses it: clicks on the desktop and
+// the panels, keys on the desktop's keyboard, the real folder dialog.
+class RunningProgram {
+public:
+    // How the program is started: with the below-bar switch on; with Shift
+    // held, so it starts paused; with the layout folder granted, as after the
+    // first move that asked for it.
+    struct Launch {
+        bool belowBar = false;
+        bool shiftAtLaunch = false;
+        bool layoutFolderGranted = false;
+    };
+
+    explicit RunningProgram(Launch launch);
+    ~RunningProgram();
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    app::AppDelegate& delegate() const { return *delegate_; }
+
+    // Waits for the program to collapse the bar after its start; says so when it does not.
+    bool collapsed() const;
+
+    // Grants or withdraws the accessibility permission, as System Settings would.
+    void setTrusted(bool trusted) const { platform_->accessibility()->setTrusted(trusted); }
+
+    void clickControlItem();
+    // ⌃⇧F on the desktop's keyboard.
+    void pressSearchKey() const;
+    bool onBar(const std::string& bundleID) const;
+    // The control item itself, not just an item of the program.
+    bool controlItemOnBar() const;
+    bool menuOpenOf(const std::string& bundleID) const;
+
+    // The desktop with the program's visible panels drawn where they stand.
+    QImage picture() const;
+
+private:
+    QTemporaryDir folder_;
+    concurrency::QtExecutor executor_;
+    std::shared_ptr<platform::SimulatedPlatform> platform_;
+    std::unique_ptr<demo::DesktopView> view_;
+    std::shared_ptr<app::AppDelegate> delegate_;
+};
+
+constexpr const char* programHiddenApp = "com.example.fernlight";
+// A first run's application that the revealed bar has no room for beside the notch.
+constexpr const char* notchFoldedApp = "com.example.brambleclip";
+
+// The bar revealed by a click on the control item, once the program has read
+// where it draws what: beside the notch it lets every hidden application show
+// but has room for only some of them.
+bool revealedBesideTheNotch(RunningProgram& program);
+
+} // namespace pellacor::screenshots

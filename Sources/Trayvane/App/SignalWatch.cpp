@@ -1,0 +1,36 @@
+#include "Trayvane/App/SignalWatch.h"
+
+#include "Trayvane/App/AppDelegate.h"
+#include "Trayvane/App/PanelsComponent.h"
+#include "Trayvane/App/SignalPipe.h"
+#include "Trayvane/Onboarding/PermissionGuideWindowController.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+
+namespace pellacor::app {
+
+void watchSignals(QApplication& application, QSocketNotifier& notifier, AppDelegate* const& program,
+                  const std::function<void()>& report) {
+    QObject::connect(&notifier, &QSocketNotifier::activated, &application, [&program, report] {
+        const auto signal = SignalPipe::next();
+        if (!signal) {
+            return;
+        }
+        if (*signal == SIGUSR2) {
+            report();
+            return;
+        }
+        if (*signal == SIGUSR1) {
+            // One new instance, however often it is asked for before this one ends.
+            if (program != nullptr && program->hasLaunched()) {
+                program->panels().permissionGuide().model().relaunch();
+            }
+            return;
+        }
+        QApplication::quit();
+    });
+}
+
+} // namespace pellacor::app
