@@ -86,6 +86,17 @@ TEST_F(Pressing, APressClosesThePanelAndLogsItsSourceBeforeAndItsOutcomeAndTimeA
                             "log(info) 検索の窓から押した結果（com.example.shown・notFound・0 ms）"));
 }
 
+// A wait in its lines is rounded to the nearest millisecond, as in every other.
+TEST_F(Pressing, ThePressLineRoundsItsWaitToTheNearestMillisecond) {
+    collapsed();
+    take();
+    presser->presses.dueAt(executor.now() + 1600us, PressOutcome::notOpened());
+    auto pressing = press(hidden, 2);
+    executor.advanceBy(2ms);
+    ASSERT_TRUE(pressing.isFinished());
+    EXPECT_EQ(logLines().back(), "log(info) 下の段から押した結果（com.example.hidden・notOpened・2 ms）");
+}
+
 TEST_F(Pressing, NothingIsPressedWithoutAPresserOrAfterShutdown) {
     Coordinator& c = collapsed();
     c.presser = nullptr;

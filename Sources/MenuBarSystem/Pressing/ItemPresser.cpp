@@ -1,11 +1,11 @@
 #include "MenuBarSystem/Pressing/ItemPresser.h"
 
+#include "Concurrency/Time.h"
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "MenuBarSystem/Pressing/PressLog.h"
 
 #include <algorithm>
 #include <cassert>
-#include <fmt/format.h>
 
 namespace pellacor::system {
 
@@ -76,10 +76,6 @@ std::optional<WindowNumbers> ItemPresser::windows(PressAccessibility& accessibil
         all.merge(*numbers);
     }
     return all;
-}
-
-std::string ItemPresser::milliseconds(Duration duration) {
-    return fmt::format("{} ms", std::chrono::round<std::chrono::milliseconds>(duration).count());
 }
 
 std::map<std::string, RevealTicket> ItemPresser::leftShownTickets() const {
@@ -190,7 +186,7 @@ Task<PressOutcome> ItemPresser::systemPressFlow(std::shared_ptr<ItemPresser> sel
             : PressOutcome::unavailable(UnavailableReason::systemError(0));
     }
     log.info("制限を外して、本物が置かれました（{}・待ち {}）", identifier,
-             milliseconds(self->now_() - start));
+             concurrency::millisecondsText(self->now_() - start));
 
     auto baselineJob = [accessibility, watch] { return windows(*accessibility, watch); };
     const std::optional<WindowNumbers> baseline = co_await offMain(self->offMain_, std::move(baselineJob));
@@ -493,7 +489,7 @@ Task<void> ItemPresser::waitPlaced(std::shared_ptr<ItemPresser> self, PressTarge
         if (placed == true) {
             if (polls >= 1) {
                 log.info("アイコンが置かれるのを待ちました（{}・{}）", target.bundleID,
-                         milliseconds(self->now_() - start));
+                         concurrency::millisecondsText(self->now_() - start));
             }
             co_return;
         }

@@ -129,9 +129,6 @@ public:
     static std::optional<WindowNumbers> windows(PressAccessibility& accessibility,
                                                 const std::vector<std::int32_t>& pids);
 
-    // "1234 ms": whole milliseconds, as the log shows waits.
-    static std::string milliseconds(concurrency::Duration duration);
-
 private:
     // One press-and-watch.
     struct Watch {

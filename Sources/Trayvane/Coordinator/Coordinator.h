@@ -558,8 +558,6 @@ private:
     static concurrency::Task<void> revealDeadline(std::weak_ptr<Coordinator> weak,
                                                   system::RevealTicket ticket, Duration limit,
                                                   concurrency::Sleep revealSleep);
-    // "1234 ms": whole milliseconds, as the log lines give waits.
-    static std::string milliseconds(Duration duration);
 
     // -- Notch (CoordinatorNotch.cpp) --------------------------------------------
 

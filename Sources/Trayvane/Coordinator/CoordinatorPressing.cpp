@@ -43,11 +43,6 @@ void Coordinator::belowBarDidClose() {
 
 // -- Pressing ------------------------------------------------------------------
 
-std::string Coordinator::milliseconds(Duration duration) {
-    // Whole milliseconds, the fraction dropped.
-    return fmt::format("{} ms", std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-}
-
 namespace {
 
 // Runs the press as a task of its own, so that its caller can stop waiting for
@@ -120,7 +115,7 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
         self->pressNoRoom.reset();
     }
     log.info("{}から押した結果（{}・{}・{}）", logWord(source), entry.bundleID, system::toString(outcome),
-             milliseconds(self->clocks.now() - start));
+             concurrency::millisecondsText(self->clocks.now() - start));
     co_return outcome;
 }
 
@@ -212,7 +207,8 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
         self->endReveal(ticket);
         co_return std::nullopt;
     }
-    log.info("一時的に見せました（{}・待ち {}）", bundleID, milliseconds(self->clocks.now() - start));
+    log.info("一時的に見せました（{}・待ち {}）", bundleID,
+             concurrency::millisecondsText(self->clocks.now() - start));
     self->startRevealDeadline(ticket, purpose == system::RevealPurpose::leaveShown
                                           ? self->timings.temporaryLeaveLimit
                                           : self->timings.temporaryRevealLimit);

@@ -256,7 +256,7 @@ Coordinator::pressUserSwitcherBody(std::shared_ptr<Coordinator> self) {
     }
     const system::PressOutcome outcome = *result;
     log.info("利用者の切り替えを押した結果（{}・{}）", system::toString(outcome),
-             milliseconds(self->clocks.now() - start));
+             concurrency::millisecondsText(self->clocks.now() - start));
     if (outcome == system::PressOutcome::notFound() && !self->isShutDown) {
         self->userSwitcherUnreachable = true;
         log.notice("制限を外しても、本物の利用者の切り替えが見つかりませんでした（「≪」の後ろかもしれないので"

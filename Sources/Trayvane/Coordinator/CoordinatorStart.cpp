@@ -109,7 +109,7 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
         }
         // Logged even for a stale attempt: the read happened.
         core::Log::app().notice("起動の読み（{} 回目）{}・{}", attempt + 1, describe(result),
-                                milliseconds(now() - began));
+                                concurrency::millisecondsText(now() - began));
         if (!self || !self->isStartCurrent(generation)) {
             co_return;
         }
