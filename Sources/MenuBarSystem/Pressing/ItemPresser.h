@@ -191,6 +191,10 @@ private:
                                                    std::int32_t pid, std::optional<WindowNumbers> baseline);
     // Ends the leave-shown reveal held for the application, if any, and forgets it.
     void endLeftShown(const std::string& bundleID);
+    // Gives a reveal or lift back to the revealer, while it is there; one that
+    // is gone took what it granted with it. The revealer is never held across
+    // a suspension.
+    void endReveal(const RevealTicket& ticket) const;
 
     // Records the method when `remember` and logs the success.
     PressOutcome opened(core::PressMethod method, const PressTarget& target, bool remember);
