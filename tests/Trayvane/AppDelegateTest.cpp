@@ -458,7 +458,7 @@ TEST(AppDelegateTest, NoClosureKeepsTheCoordinatorOrTheControlItemAlive) {
     ProgramRun run(computer, computer.scenario());
     run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    ASSERT_TRUE(run.coordinator().presser) << "assigned after construction";
+    ASSERT_TRUE(coordinator::CoordinatorProbe::presser(run.coordinator())) << "made with it";
     const std::weak_ptr<coordinator::Coordinator> coordinator = run.delegate->engine().coordinator();
     const std::weak_ptr<app::ControlItem> control = run.delegate->statusItems().controlItem();
     run.delegate->applicationWillTerminate();

@@ -90,8 +90,8 @@ public:
     CoordinatorComposition& operator=(const CoordinatorComposition&) = delete;
     ~CoordinatorComposition();
 
-    // The coordinator over these services, with the presser assigned (it holds
-    // the coordinator weakly as its revealer). Nothing when the coordinator
+    // The coordinator over these services, with its presser (which holds the
+    // coordinator weakly as its revealer). Nothing when the coordinator
     // refuses its values.
     std::shared_ptr<coordinator::Coordinator> makeCoordinator();
 
@@ -115,20 +115,20 @@ public:
     const std::shared_ptr<system::MenuBarDragWatcher> dragWatcher;
     const std::shared_ptr<system::ScreenWatcher> screens;
     const std::shared_ptr<system::ItemReorderer> reorderer;
-    // Made by `makeCoordinator`.
+    // Made with the coordinator, by `services.makePresser`.
     std::shared_ptr<system::ItemPresser> presser;
 
-    // What `makeCoordinator` builds from. A caller that must watch the services
-    // (a test counting reads) may wrap any of them before building itself.
+    // What `makeCoordinator` builds from; `services.makePresser` makes the
+    // presser over the platform, so a coordinator built from them some other
+    // way gets one too. A caller that must watch the services (a test
+    // counting reads) may wrap any of them before building.
     coordinator::Coordinator::Services services;
     coordinator::Coordinator::Timings timings;
     coordinator::Coordinator::Clocks clocks;
 
-    // The presser of a coordinator built from `services` some other way.
-    std::shared_ptr<system::ItemPresser>
-    makePresser(const std::shared_ptr<coordinator::Coordinator>& revealer);
-
 private:
+    std::shared_ptr<system::ItemPresser> makePresser(std::weak_ptr<system::PressRevealing> revealer);
+
     concurrency::MainExecutor& executor_;
     Inputs inputs_;
 };
