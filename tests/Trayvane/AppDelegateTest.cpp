@@ -82,8 +82,12 @@ TEST(EntryPointTest, StartsOnceTheLoopRunsAndTerminatesWhenTheApplicationQuits) 
     environment.bundleURL = simulated->desktop()->ownBundlePath();
     environment.applicationsFolder = simulated->desktop()->applicationsFolder();
     environment.stateFile = computer.folder / "state.json";
-    environment.startWatchdog = false;
     environment.iconRuns = pellacor::testing::inlineRuns();
+    auto keepWatchdogStopped = [](concurrency::MainExecutor& engineExecutor,
+                                  app::CoordinatorComposition::Inputs inputs) {
+        inputs.startWatchdog = false;
+        return app::CoordinatorComposition::compose(engineExecutor, std::move(inputs));
+    };
 
     std::vector<std::string> seenWhileRunning;
     // Due after the entry point's own first turn: start-up has run by then.
@@ -91,7 +95,7 @@ TEST(EntryPointTest, StartsOnceTheLoopRunsAndTerminatesWhenTheApplicationQuits) 
         seenWhileRunning = log.messages("app");
         QCoreApplication::quit();
     });
-    EXPECT_EQ(app::EntryPoint::run(std::move(environment)), 0);
+    EXPECT_EQ(app::EntryPoint::run(std::move(environment), {}, keepWatchdogStopped), 0);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "an accessory: no window keeps it or ends it";
     QApplication::setQuitOnLastWindowClosed(true);
 

@@ -38,6 +38,12 @@ Coordinator::Timings defaultTimings(core::Profile profile, std::string selfBundl
 
 } // namespace
 
+std::unique_ptr<CoordinatorComposition> CoordinatorComposition::compose(concurrency::MainExecutor& executor,
+                                                                        Inputs inputs) {
+    inputs.queues = Queues::make();
+    return std::make_unique<CoordinatorComposition>(executor, std::move(inputs));
+}
+
 CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& executor, Inputs inputs)
     // The reader and the restriction controller come first; the watchdog watches
     // the controller from its own thread, reading only its atomic flag.

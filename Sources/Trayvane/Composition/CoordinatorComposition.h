@@ -74,16 +74,32 @@ public:
         // The coordinator's two questions about the control item.
         std::function<bool()> ownItemPlaced;
         std::function<std::optional<bool>()> ownItemOnBar;
-        Queues queues;
+        // The rest is how the engine is composed rather than what it runs
+        // over: `compose` makes the program's own queues; whoever composes it
+        // otherwise chooses.
+        Queues queues{};
         // Where the presser's blocking calls run; unset: on `queues.presser`.
-        concurrency::OffMain presserRuns;
+        concurrency::OffMain presserRuns{};
         // The watchdog's timing and effects; an unset `post` pings the executor
         // through `watchdogRelay`, for as long as this object lives.
-        system::HangWatchdog::Environment watchdog;
+        system::HangWatchdog::Environment watchdog{};
         // The program starts the watchdog at once; a test that keeps its process
         // may leave it stopped.
         bool startWatchdog = true;
     };
+
+    // How the engine has its services composed from the inputs the shell
+    // gathers (the platform, the profile, the control item's answers): the
+    // program's own way, `compose`, unless whoever runs the program gives
+    // another, to run the blocking calls elsewhere, to leave the watchdog
+    // stopped, or to wrap a service and watch it.
+    using Compose =
+        std::function<std::unique_ptr<CoordinatorComposition>(concurrency::MainExecutor&, Inputs)>;
+    // The program's own way: the program's own queues (whatever `inputs`
+    // names), the presser's calls on its queue unless told otherwise, the
+    // watchdog as `inputs` says (started unless told not to).
+    static std::unique_ptr<CoordinatorComposition> compose(concurrency::MainExecutor& executor,
+                                                           Inputs inputs);
 
     CoordinatorComposition(concurrency::MainExecutor& executor, Inputs inputs);
     CoordinatorComposition(const CoordinatorComposition&) = delete;
