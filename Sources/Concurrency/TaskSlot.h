@@ -97,4 +97,15 @@ std::shared_ptr<Owner> lockIfCurrent(const std::weak_ptr<Owner>& weak, TaskSlot<
     return self;
 }
 
+// The same check for a task its owner keeps elsewhere than in a slot (one of
+// several of a kind, or one nobody keeps): the owner, when it is still there
+// and the task is not cancelled.
+template <typename Owner> std::shared_ptr<Owner> lockIfCurrent(const std::weak_ptr<Owner>& weak) {
+    std::shared_ptr<Owner> self = weak.lock();
+    if (!self || isCancelled()) {
+        return nullptr;
+    }
+    return self;
+}
+
 } // namespace pellacor::concurrency

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <ratio>
+#include <string>
 
 namespace pellacor::concurrency {
 
@@ -50,6 +51,12 @@ inline Instant deadlineAfter(Instant now, Duration delay) noexcept {
         return Instant::max();
     }
     return now + delay;
+}
+
+// "1234 ms": a duration as the log lines give it, rounded to the nearest whole
+// millisecond (an exact half to the even one), whoever measured it.
+inline std::string millisecondsText(Duration duration) {
+    return std::to_string(std::chrono::round<std::chrono::milliseconds>(duration).count()) + " ms";
 }
 
 } // namespace pellacor::concurrency

@@ -211,5 +211,48 @@ TEST_F(TaskSlotTest, CancelKeepsTheTaskAndItsGenerationAndReleaseForgetsItUntouc
         << "the released task still ran as the current one";
 }
 
+// A task its owner keeps elsewhere than in a slot (one of several of a kind)
+// checks the owner and its own cancellation with the same helper.
+Task<void> countAfter(std::weak_ptr<int> weak, Sleep sleep, int* counted) {
+    co_await sleep(100ms);
+    const std::shared_ptr<int> owner = lockIfCurrent(weak);
+    if (!owner) {
+        co_return;
+    }
+    ++*owner;
+    ++*counted;
+}
+
+TEST_F(TaskSlotTest, WithoutASlotTheCheckIsTheOwnerAndTheCancellation) {
+    struct Row {
+        const char* name;
+        bool ownerGone;
+        bool cancelled;
+        bool acts;
+    };
+    const Row rows[] = {
+        {"current", false, false, true},
+        {"owner gone", true, false, false},
+        {"cancelled", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto owner = std::make_shared<int>(0);
+        int counted = 0;
+        const TaskHandle<void> task = spawn(executor, countAfter(owner, defaultSleep(), &counted));
+        executor.advanceBy(50ms);
+        if (row.ownerGone) {
+            owner.reset();
+        }
+        if (row.cancelled) {
+            task.cancel();
+        }
+        executor.advanceBy(100ms);
+        EXPECT_TRUE(task.isFinished());
+        EXPECT_EQ(counted, row.acts ? 1 : 0);
+    }
+}
+
 } // namespace
+
 } // namespace PELLACOR_TEST_FILE

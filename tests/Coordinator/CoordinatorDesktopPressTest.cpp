@@ -81,16 +81,19 @@ protected:
         timings.profile =
             makeProfile({{AppKey(murmurtask), Section::shown}, {AppKey(fernlight), Section::hidden}});
         apps->running = {selfID, murmurtask, fernlight};
-        Coordinator& c = start();
-
         auto queue = std::make_shared<concurrency::SerialQueue>(ItemPresser::queueLabel());
         ItemPresser::OffMain runner = [queue, inFlight = inFlight](std::function<void()> job) {
             return counted(queue, inFlight, std::move(job));
         };
-        realPresser = ItemPresser::create(
-            executor, std::make_shared<SystemPressAccessibility>(simulated->services()), coordinator, {},
-            concurrency::nowOf(executor), concurrency::defaultSleep(), runner);
-        c.presser = realPresser;
+        makePresser =
+            [this, runner](
+                std::weak_ptr<system::PressRevealing> revealer) -> std::shared_ptr<system::ItemPressing> {
+            realPresser = ItemPresser::create(
+                executor, std::make_shared<SystemPressAccessibility>(simulated->services()),
+                std::move(revealer), {}, concurrency::nowOf(executor), concurrency::defaultSleep(), runner);
+            return realPresser;
+        };
+        Coordinator& c = start();
 
         givenCollapsed();
         drive([&] { return Probe::applyTask(c).isFinished(); });

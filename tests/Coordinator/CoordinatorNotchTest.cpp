@@ -44,14 +44,6 @@ protected:
         bar.push_back(item(shown, 0, Rect(800, 0, 40, 24)));
         return bar;
     }
-    static NotchPlanner::State overflowOf(std::vector<AppKey> apps) {
-        NotchPlanner::State state;
-        for (const auto& app : apps) {
-            state.widths[app] = 40;
-        }
-        state.overflow = std::move(apps);
-        return state;
-    }
     static VisibilityPlan collapsedPlan() {
         return VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music", shown});
     }
@@ -265,13 +257,18 @@ TEST_P(NotchBlocked, ChecksAndNoticesDoNothing) {
     GetParam().block(*this, c);
     executor.runUntilIdle();
     clearServiceCalls();
+    // What is hidden once blocked: the shown application, unless the way
+    // there switched the handling off (a plain reveal passes the panel mode
+    // by switching it off for a moment, which brings everything back).
+    const auto hidden = Probe::notchState(c).overflow;
+    ASSERT_EQ(hidden.empty(), std::string(GetParam().name) == "revealed");
     EXPECT_FALSE(c.canCheckNotch());
     EXPECT_FALSE(check());
     c.screenMayHaveChanged();
     executor.runUntilIdle();
     EXPECT_EQ(screens->log.count("screens"), 0U);
     EXPECT_EQ(reads(), 0U);
-    EXPECT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
+    EXPECT_EQ(Probe::notchState(c).overflow, hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,18 +282,20 @@ INSTANTIATE_TEST_SUITE_P(
         BlockCase{"belowBarPanelOpen",
                   [](NotchBlocked&, coordinator::Coordinator& c) { c.setBelowBar(true); }},
         BlockCase{"revealed", [](NotchBlocked& t, coordinator::Coordinator&) { t.givenRevealed(); }},
+        BlockCase{"revealedAll", [](NotchBlocked& t, coordinator::Coordinator&) { t.givenRevealed(true); }},
         BlockCase{"paused", [](NotchBlocked&, coordinator::Coordinator& c) { c.pause(); }},
         BlockCase{"shutDown", [](NotchBlocked&, coordinator::Coordinator& c) { c.shutdown(); }}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// How the notch handling stores a state that hides the same is its own rule
+// (NotchWatchTest); here, what a check makes of it.
 TEST_F(Notch, AnEqualHiddenSetIsStoredSilentlyAndCountsAsNoChange) {
     Coordinator& c = collapsed();
     overflowShown();
     const int changes = Probe::notchChangeCount(c);
-    auto later = overflowOf({AppKey(shown)});
-    later.changedAt = executor.wallNow();
-    EXPECT_FALSE(Probe::applyNotch(c, later));
-    EXPECT_EQ(Probe::notchState(c), later);
+    // The same crowded bar again: the shown application stays hidden.
+    EXPECT_FALSE(check());
+    EXPECT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
     EXPECT_THAT(events, IsEmpty());
     EXPECT_EQ(Probe::notchChangeCount(c), changes);
     EXPECT_THAT(visibility->applied, IsEmpty());

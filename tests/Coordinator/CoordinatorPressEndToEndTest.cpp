@@ -54,13 +54,17 @@ protected:
     }
 
     Coordinator& collapsedWithPresser() {
+        makePresser =
+            [this](std::weak_ptr<system::PressRevealing> revealer) -> std::shared_ptr<system::ItemPressing> {
+            realPresser =
+                ItemPresser::create(executor, accessibility, std::move(revealer), ItemPresser::Settings{},
+                                    concurrency::nowOf(executor), concurrency::defaultSleep(),
+                                    FakePressAccessibility::inlineRunner());
+            return realPresser;
+        };
         Coordinator& c = start();
         givenCollapsed();
         executor.runUntilIdle();
-        realPresser = ItemPresser::create(executor, accessibility, coordinator, ItemPresser::Settings{},
-                                          concurrency::nowOf(executor), concurrency::defaultSleep(),
-                                          FakePressAccessibility::inlineRunner());
-        c.presser = realPresser;
         take();
         return c;
     }

@@ -86,14 +86,31 @@ TEST_F(Pressing, APressClosesThePanelAndLogsItsSourceBeforeAndItsOutcomeAndTimeA
                             "log(info) 検索の窓から押した結果（com.example.shown・notFound・0 ms）"));
 }
 
+// A wait in its lines is rounded to the nearest millisecond, as in every other.
+TEST_F(Pressing, ThePressLineRoundsItsWaitToTheNearestMillisecond) {
+    collapsed();
+    take();
+    presser->presses.dueAt(executor.now() + 1600us, PressOutcome::notOpened());
+    auto pressing = press(hidden, 2);
+    executor.advanceBy(2ms);
+    ASSERT_TRUE(pressing.isFinished());
+    EXPECT_EQ(logLines().back(), "log(info) 下の段から押した結果（com.example.hidden・notOpened・2 ms）");
+}
+
 TEST_F(Pressing, NothingIsPressedWithoutAPresserOrAfterShutdown) {
-    Coordinator& c = collapsed();
-    c.presser = nullptr;
+    // A coordinator made without a presser.
+    makePresser = [](std::weak_ptr<system::PressRevealing>) -> std::shared_ptr<system::ItemPressing> {
+        return nullptr;
+    };
+    collapsed();
     auto without = press(hidden, 0);
     ASSERT_TRUE(without.isFinished());
     EXPECT_EQ(*without.result(), std::nullopt);
 
-    c.presser = presser;
+    // One made with the presser, shut down.
+    makePresser = {};
+    coordinator.reset();
+    Coordinator& c = collapsed();
     c.shutdown();
     take();
     auto after = press(hidden, 0);
@@ -101,6 +118,56 @@ TEST_F(Pressing, NothingIsPressedWithoutAPresserOrAfterShutdown) {
     EXPECT_EQ(*after.result(), std::nullopt);
     EXPECT_THAT(take(), IsEmpty());
     EXPECT_EQ(presser->log.callCount(), 0u);
+}
+
+// What a press or a reveal waits for keeps the coordinator only weakly: it
+// may go meanwhile (the engine, at termination), and what was under way then
+// ends with nothing once its answer comes.
+TEST_F(Pressing, NoPressOrRevealUnderWayKeepsTheCoordinator) {
+    struct Row {
+        const char* name;
+        // Begins it, its answer held; what says that it has ended with nothing.
+        std::function<std::function<bool()>(Coordinator&)> begin;
+        std::function<void()> answer;
+    };
+    const auto endedEmpty = [](auto handle) {
+        return std::function<bool()>(
+            [handle] { return handle.isFinished() && !handle.result()->has_value(); });
+    };
+    const Row rows[] = {
+        {"a panel's press",
+         [&](Coordinator& c) {
+             presser->presses.hold();
+             return endedEmpty(
+                 spawn(c.pressItem(BelowBarEntry{hidden, 0, 41, std::nullopt}, PressSource::search)));
+         },
+         [this] { presser->presses.release(PressOutcome::notOpened()); }},
+        {"the stand-in's press",
+         [&](Coordinator& c) {
+             presser->systemPresses.hold();
+             return endedEmpty(spawn(c.pressUserSwitcher()));
+         },
+         [this] { presser->systemPresses.release(PressOutcome::notOpened()); }},
+        {"a reveal waiting for the restriction",
+         [&](Coordinator& c) {
+             visibility->replies.hold();
+             return endedEmpty(spawn(c.beginReveal(hidden, RevealPurpose::press)));
+         },
+         [this] { visibility->replies.release(Result::ok(revealedPlan())); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        coordinator.reset();
+        const auto ended = row.begin(collapsed());
+        ASSERT_FALSE(ended());
+
+        const std::weak_ptr<Coordinator> held = coordinator;
+        coordinator.reset();
+        EXPECT_TRUE(held.expired()) << "kept while it waited";
+        row.answer();
+        executor.runUntilIdle();
+        EXPECT_TRUE(ended());
+    }
 }
 
 TEST_F(Pressing, APressThatNeverEndsIsGivenUpAfterItsLimitSoThatLaterPressesWork) {

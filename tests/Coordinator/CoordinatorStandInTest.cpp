@@ -643,9 +643,11 @@ TEST_F(StandIn, APressThatCannotStartPressesNothingAndChangesNothing) {
         const char* name;
         std::function<void(Coordinator&)> arrange;
         std::vector<std::string> lines;
+        // The coordinator is made with the presser.
+        bool withPresser = true;
     };
     const Row rows[] = {
-        {"no presser", [](Coordinator& c) { c.presser = nullptr; }, {}},
+        {"no presser", [](Coordinator&) {}, {}, false},
         {"shut down", [](Coordinator& c) { c.shutdown(); }, {}},
         {"another press running, the real one out of reach",
          [this](Coordinator& c) {
@@ -661,6 +663,12 @@ TEST_F(StandIn, APressThatCannotStartPressesNothingAndChangesNothing) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         coordinator.reset();
+        makePresser = nullptr;
+        if (!row.withPresser) {
+            makePresser = [](std::weak_ptr<system::PressRevealing>) -> std::shared_ptr<system::ItemPressing> {
+                return nullptr;
+            };
+        }
         presser->log.clearCalls();
         Coordinator& c = collapsed();
         c.setBelowBar(true);

@@ -288,9 +288,9 @@ TEST_P(NotchPlanOverflow, Rules) {
         setSection(app, section);
     }
     ASSERT_EQ(c.currentNotchState().overflow.size(), param.overflow.size());
-    // The switches' fields as they stand before their reactions run.
-    Probe::setSwitchField(c, core::FeatureSwitch::notchOverflow, param.overflowEnabled);
-    Probe::setSwitchField(c, core::FeatureSwitch::belowBar, param.belowBar);
+    // The switches as the person sets them, with what they set off.
+    c.setSwitch(core::FeatureSwitch::notchOverflow, param.overflowEnabled);
+    c.setSwitch(core::FeatureSwitch::belowBar, param.belowBar);
     for (const auto& app : param.revealed) {
         ASSERT_TRUE(revealForPress(app)) << app;
     }

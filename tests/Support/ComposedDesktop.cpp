@@ -54,9 +54,6 @@ ComposedDesktop::ComposedDesktop(concurrency::ManualExecutor& executor, Options 
     controlItem->setAccessibilityIdentifier(std::string(core::DragSorting::dividerIdentifier));
 
     std::weak_ptr<platform::StatusItem> control = controlItem;
-    auto queues = app::CoordinatorComposition::Queues::make();
-    queues.dragWatcher = clock;
-    auto presserRuns = trackedRuns(queues.presser, calls);
     app::CoordinatorComposition::Inputs inputs{
         .platform = simulated->services(),
         .selfBundleID = std::string(selfID),
@@ -75,17 +72,12 @@ ComposedDesktop::ComposedDesktop(concurrency::ManualExecutor& executor, Options 
                 return item && item->buttonWindow().has_value();
             },
         .ownItemOnBar = onBarAnswer(controlItem),
-        .queues = std::move(queues),
-        .presserRuns = std::move(presserRuns),
-        .watchdog = std::move(options.watchdog),
-        .startWatchdog = options.startWatchdog,
     };
-    composition = std::make_unique<app::CoordinatorComposition>(executor, std::move(inputs));
-
-    auto& services = composition->services;
-    services.reader = std::make_shared<TrackedItemReader>(services.reader, calls);
-    services.reorderer = std::make_shared<TrackedItemReorderer>(services.reorderer, calls);
-    services.hover = std::make_shared<TrackedHoverSensor>(services.hover, calls);
+    const TrackedComposition compose{.calls = calls,
+                                     .clock = clock,
+                                     .startWatchdog = options.startWatchdog,
+                                     .watchdog = std::move(options.watchdog)};
+    composition = compose(executor, std::move(inputs));
 }
 
 ComposedDesktop::~ComposedDesktop() {

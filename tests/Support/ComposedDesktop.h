@@ -9,6 +9,7 @@
 #include "Platform/StatusItem.h"
 #include "Support/DesktopTime.h"
 #include "Support/TempDir.h"
+#include "Support/TrackedComposition.h"
 #include "Support/TrackedServices.h"
 #include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Coordinator/Coordinator.h"

@@ -69,6 +69,8 @@ CoordinatorFixture::Coordinator::Services CoordinatorFixture::services() {
         .dragWatcher = realDragWatcher ? realDragWatcher : drag,
         .screens = realScreens ? realScreens : screens,
         .reorderer = reorderer,
+        .makePresser = makePresser ? makePresser : [this](std::weak_ptr<system::PressRevealing>)
+            -> std::shared_ptr<system::ItemPressing> { return presser; },
         .ownItemPlaced = [this] { return ownItemPlaced; },
         .ownItemOnBar = [this] { return ownItemOnBar; },
     };
@@ -88,9 +90,7 @@ CoordinatorFixture::Coordinator::Clocks CoordinatorFixture::clocks() {
 }
 
 CoordinatorFixture::Coordinator& CoordinatorFixture::build() {
-    Coordinator& c = adopt(Coordinator::create(services(), timings, clocks()));
-    c.presser = presser;
-    return c;
+    return adopt(Coordinator::create(services(), timings, clocks()));
 }
 
 CoordinatorFixture::Coordinator& CoordinatorFixture::adopt(std::shared_ptr<Coordinator> made) {
@@ -248,11 +248,15 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::givenCollapsed() {
 CoordinatorFixture::Coordinator& CoordinatorFixture::givenRevealed(bool all) {
     Coordinator& c = givenCollapsed();
     using core::FeatureSwitch;
+    // With the panel mode on, a plain reveal opens the panel instead: the
+    // person reveals with it off and switches it on again (revealing
+    // everything passes the panel without that).
     const bool panelMode = c.switchOn(FeatureSwitch::belowBar);
-    // With the panel mode on, a plain reveal opens the panel instead.
-    Probe::setSwitchField(c, FeatureSwitch::belowBar, false);
+    if (panelMode && !all) {
+        c.setSwitch(FeatureSwitch::belowBar, false);
+    }
     c.reveal(all);
-    Probe::setSwitchField(c, FeatureSwitch::belowBar, panelMode);
+    c.setSwitch(FeatureSwitch::belowBar, panelMode);
     executor.runUntilIdle();
     EXPECT_EQ(c.baseState(), all ? State::revealedAll : State::revealed);
     return c;

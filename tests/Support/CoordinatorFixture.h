@@ -171,6 +171,10 @@ protected:
     std::shared_ptr<FakeHoverSensor> hover;
     std::shared_ptr<FakeTrustCheck> trust;
     std::shared_ptr<FakeItemPresser> presser;
+    // Makes what the coordinator presses through, given it as the revealer:
+    // the fake `presser` unless set (a test of the real presser makes one, a
+    // test of a coordinator without one gives none).
+    std::function<std::shared_ptr<system::ItemPressing>(std::weak_ptr<system::PressRevealing>)> makePresser;
     std::shared_ptr<FakeDragWatcher> drag;
     std::shared_ptr<FakeScreenSensor> screens;
     std::shared_ptr<FakeItemReorderer> reorderer;

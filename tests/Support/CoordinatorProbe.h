@@ -11,14 +11,12 @@
 namespace pellacor::coordinator {
 
 // The tests' window onto the coordinator's private model, to read what a step
-// changed. It writes one kind of field only, a feature switch without its
-// reaction (`setSwitchField`); otherwise a test reaches a state the way the
-// program does, through the coordinator's entry points and the fakes (the
-// fixture's `given…` helpers). Besides the pure judgements it runs three private operations the
+// changed. It writes nothing: a test reaches a state the way the program does,
+// through the coordinator's entry points and the fakes (the fixture's `given…`
+// helpers). Besides the pure judgements it runs two private operations the
 // real path cannot reach on its own terms: the hover reveal meeting a panel
 // closed behind the coordinator's back (the watch does not run while the panel
-// is open), a planner state with an unchanged hidden set, and the trust query
-// of the start's decision.
+// is open), and the trust query of the start's decision.
 class CoordinatorProbe {
 public:
     using State = core::MenuBarState;
@@ -80,23 +78,20 @@ public:
         return ids;
     }
     static bool isPressingItem(Coordinator& c) { return c.isPressingItem; }
-    static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notch.notchState; }
+    static const std::shared_ptr<system::ItemPressing>& presser(const Coordinator& c) { return c.presser; }
+    static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notch->state(); }
     static bool foldRescue(const Coordinator& c) { return c.foldRescue; }
-    static int notchChangeCount(const Coordinator& c) { return c.notch.notchChangeCount; }
-    // Stores a planner state as a check does; true when what is hidden changed.
-    static bool applyNotch(Coordinator& c, core::NotchPlanner::State state) {
-        return c.applyNotch(std::move(state));
-    }
+    static int notchChangeCount(const Coordinator& c) { return c.notch->changeCount(); }
     static core::NotchPlanner::Input notchInput(const Coordinator& c, std::vector<core::ItemSnapshot> items,
                                                 std::set<core::AppKey> visible, std::optional<double> right) {
         return c.notchInput(std::move(items), std::move(visible), right);
     }
-    static bool isCheckingNotch(Coordinator& c) { return c.notch.isCheckingNotch; }
-    static bool isScreenWatchRunning(Coordinator& c) { return c.notch.isScreenWatchRunning; }
-    static int notchPlainStreak(Coordinator& c) { return c.notch.notchPlainStreak; }
-    static int notchGeneration(Coordinator& c) { return generation(c.notch.notchTask); }
+    static bool isCheckingNotch(Coordinator& c) { return c.notch->isChecking(); }
+    static bool isScreenWatchRunning(Coordinator& c) { return c.notch->isScreenWatchRunning(); }
+    static int notchPlainStreak(Coordinator& c) { return c.notch->plainStreak(); }
+    static int notchGeneration(Coordinator& c) { return generation(c.notch->watchTask()); }
     static const concurrency::TaskHandle<void>& notchTask(Coordinator& c) {
-        return c.notch.notchTask.handle();
+        return c.notch->watchTask().handle();
     }
 
     static std::string describe(const system::ItemReading::Result& result) {
@@ -111,7 +106,7 @@ public:
     }
     static const std::optional<bool>& revealAfterStart(const Coordinator& c) { return c.revealAfterStart; }
     static const std::optional<bool>& deferredOrder(const Coordinator& c) {
-        return c.orderWriting.deferredOrder;
+        return c.orderWriting->deferred();
     }
     static bool isBelowBarShown(Coordinator& c) { return c.isBelowBarShown; }
     // The hover watch's reveal, for a panel closed behind the coordinator's
@@ -135,20 +130,14 @@ public:
     static bool hasRequestedRestriction(Coordinator& c) { return c.hasRequestedRestriction; }
     static std::set<core::AppKey> notchPlanOverflow(Coordinator& c) { return c.notchPlanOverflow(); }
 
-    static int placeShownGeneration(Coordinator& c) { return generation(c.orderWriting.placeShownTask); }
+    static int placeShownGeneration(Coordinator& c) { return generation(c.orderWriting->placementTask()); }
     static const concurrency::TaskHandle<void>& placeShownTask(Coordinator& c) {
-        return c.orderWriting.placeShownTask.handle();
+        return c.orderWriting->placementTask().handle();
     }
-    static bool reorderWaitingForFolder(Coordinator& c) { return c.orderWriting.reorderWaitingForFolder; }
+    static bool reorderWaitingForFolder(Coordinator& c) {
+        return c.orderWriting->isReorderWaitingForFolder();
+    }
     static std::map<core::AppKey, int> shownIconCounts(Coordinator& c) { return c.shownIconCounts(); }
-
-    // A switch's field alone, as `setSwitch` holds it the moment before its
-    // reaction runs: for a judgement that reads the switches, for a reveal
-    // past the below-bar panel, and to show that an unchanged switch reacts
-    // to nothing.
-    static void setSwitchField(Coordinator& c, core::FeatureSwitch which, bool on) {
-        c.switches[core::indexOf(which)] = on;
-    }
 
     static bool isDragWatchRunning(Coordinator& c) { return c.isDragWatchRunning; }
     static int dragGeneration(Coordinator& c) { return generation(c.dragTask); }

@@ -82,8 +82,12 @@ TEST(EntryPointTest, StartsOnceTheLoopRunsAndTerminatesWhenTheApplicationQuits) 
     environment.bundleURL = simulated->desktop()->ownBundlePath();
     environment.applicationsFolder = simulated->desktop()->applicationsFolder();
     environment.stateFile = computer.folder / "state.json";
-    environment.startWatchdog = false;
     environment.iconRuns = pellacor::testing::inlineRuns();
+    auto keepWatchdogStopped = [](concurrency::MainExecutor& engineExecutor,
+                                  app::CoordinatorComposition::Inputs inputs) {
+        inputs.startWatchdog = false;
+        return app::CoordinatorComposition::compose(engineExecutor, std::move(inputs));
+    };
 
     std::vector<std::string> seenWhileRunning;
     // Due after the entry point's own first turn: start-up has run by then.
@@ -91,7 +95,7 @@ TEST(EntryPointTest, StartsOnceTheLoopRunsAndTerminatesWhenTheApplicationQuits) 
         seenWhileRunning = log.messages("app");
         QCoreApplication::quit();
     });
-    EXPECT_EQ(app::EntryPoint::run(std::move(environment)), 0);
+    EXPECT_EQ(app::EntryPoint::run(std::move(environment), {}, keepWatchdogStopped), 0);
     EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "an accessory: no window keeps it or ends it";
     QApplication::setQuitOnLastWindowClosed(true);
 
@@ -458,7 +462,7 @@ TEST(AppDelegateTest, NoClosureKeepsTheCoordinatorOrTheControlItemAlive) {
     ProgramRun run(computer, computer.scenario());
     run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    ASSERT_TRUE(run.coordinator().presser) << "assigned after construction";
+    ASSERT_TRUE(coordinator::CoordinatorProbe::presser(run.coordinator())) << "made with it";
     const std::weak_ptr<coordinator::Coordinator> coordinator = run.delegate->engine().coordinator();
     const std::weak_ptr<app::ControlItem> control = run.delegate->statusItems().controlItem();
     run.delegate->applicationWillTerminate();

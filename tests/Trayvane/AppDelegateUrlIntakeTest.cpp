@@ -33,7 +33,7 @@ TEST(AppDelegateUrlIntakeTest, URLsBeforeTheEndOfStartUpWaitAndRunInArrivalOrder
     const Computer computer;
     ProgramRun run(computer, computer.scenario());
     pellacor::testing::LogCapture log;
-    run.delegate = AppDelegate::create(run.environment, false);
+    run.delegate = AppDelegate::create(run.environment, false, run.compose);
     auto& delegate = *run.delegate;
 
     delegate.open({"pellacor://pause", "pellacor://reveal", "pellacor://collapse"});
@@ -101,7 +101,7 @@ TEST(AppDelegateUrlIntakeTest, EachURLTakenInIsJudgedAsItRanOrAsItWaits) {
     using Rejection = core::ExternalCommand::Rejection;
     const Computer computer;
     ProgramRun run(computer, computer.scenario());
-    run.delegate = AppDelegate::create(run.environment, false);
+    run.delegate = AppDelegate::create(run.environment, false, run.compose);
     auto& delegate = *run.delegate;
 
     // Before the end of start-up: a URL the grammar refuses is told so at once.

@@ -184,18 +184,26 @@ TEST(AppDelegateWiringTest, ASwitchSetToTheValueItHoldsCallsNoReaction) {
     auto& coordinator = run.coordinator();
     ASSERT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator));
 
-    // The field turned off behind the switch's back, its reaction not run:
-    // the watch still runs. Switching it off now changes no field, so the
-    // watch is not stopped either; switching it on and off again does.
-    CoordinatorProbe::setSwitchField(coordinator, core::FeatureSwitch::dragSort, false);
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::dragSort, false);
+    const auto stored = [&] {
+        return computer.defaults(*run.simulated)
+            .boolValue(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort));
+    };
+
+    // Set on while on: the watch runs on, and the choice is stored.
+    auto& general = *delegate.settings().general();
+    general.onSetSwitch(core::FeatureSwitch::dragSort, true);
     run.time->settle();
     EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator)) << "no reaction for an unchanged field";
-    EXPECT_EQ(computer.defaults(*run.simulated)
-                  .boolValue(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort)),
-              std::optional(false));
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::dragSort, true);
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::dragSort, false);
+    EXPECT_EQ(stored(), std::optional(true));
+    // Off stops it, off again leaves it stopped; on and off again starts and stops it.
+    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
+    run.time->settle();
+    EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
+    EXPECT_EQ(stored(), std::optional(false));
+    general.onSetSwitch(core::FeatureSwitch::dragSort, true);
+    EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator));
+    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
 }

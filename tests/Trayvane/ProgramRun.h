@@ -11,6 +11,7 @@
 #include "ProgramOnDesktop.h"
 #include "Support/DesktopTime.h"
 #include "Support/TempDir.h"
+#include "Support/TrackedComposition.h"
 #include "Support/TrackedServices.h"
 #include "Trayvane/App/AppDelegate.h"
 #include "Trayvane/App/EngineComponent.h"
@@ -88,6 +89,8 @@ struct Computer {
 
 // One launch of the program on the computer: the platform over its scenario,
 // the application delegate as the entry point makes it, and virtual time.
+// The engine is composed by `compose` (every blocking call followed, the
+// watchdog stopped), which a test that makes the delegate itself hands over.
 struct ProgramRun {
     concurrency::ManualExecutor executor;
     std::shared_ptr<concurrency::ManualTimerQueue> clock =
@@ -96,6 +99,7 @@ struct ProgramRun {
     std::shared_ptr<OffMainCalls> calls = std::make_shared<OffMainCalls>();
     std::unique_ptr<DesktopTime> time;
     app::AppDelegate::Environment environment;
+    app::CoordinatorComposition::Compose compose;
     int quits = 0;
     std::shared_ptr<app::AppDelegate> delegate;
 
@@ -107,18 +111,8 @@ struct ProgramRun {
         time = std::make_unique<DesktopTime>(executor, clock, *simulated, calls);
         environment.stateFile = computer.folder / "data/Trayvane/state.json";
         environment.terminate = [this] { ++quits; };
-        environment.startWatchdog = false;
         environment.iconRuns = inlineRuns();
-        auto queues = app::CoordinatorComposition::Queues::make();
-        queues.dragWatcher = clock;
-        environment.presserRuns = trackedRuns(queues.presser, calls);
-        environment.queues = std::move(queues);
-        environment.composed = [calls = calls](app::CoordinatorComposition& composition) {
-            auto& services = composition.services;
-            services.reader = std::make_shared<TrackedItemReader>(services.reader, calls);
-            services.reorderer = std::make_shared<TrackedItemReorderer>(services.reorderer, calls);
-            services.hover = std::make_shared<TrackedHoverSensor>(services.hover, calls);
-        };
+        compose = TrackedComposition{.calls = calls, .clock = clock};
         if (adjust) {
             adjust(environment);
         }
@@ -137,7 +131,7 @@ struct ProgramRun {
     // simulated user holds now, and runs start-up.
     app::AppDelegate& launch() {
         delegate = app::AppDelegate::create(
-            environment, app::EntryPoint::modifierHeld(simulated->input()->modifierFlags()));
+            environment, app::EntryPoint::modifierHeld(simulated->input()->modifierFlags()), compose);
         delegate->applicationDidFinishLaunching();
         return *delegate;
     }

@@ -134,9 +134,6 @@ TEST_F(SettingsWindow, EveryDurationIsCountedFromTheStartInRoundedWholeMilliseco
     controller->show();
     EXPECT_EQ(log.matching("作る").at(0).message, "設定の窓：作る 3 ms・前に出す 5 ms");
     EXPECT_EQ(openedLines().at(0), "設定の窓を開きました（作って・8 ms）");
-    EXPECT_EQ(SettingsWindowController::milliseconds(1999us), "2 ms");
-    EXPECT_EQ(SettingsWindowController::milliseconds(1400us), "1 ms");
-    EXPECT_EQ(SettingsWindowController::milliseconds(1500ms), "1500 ms");
 }
 
 TEST_F(SettingsWindow, RefreshesAtEveryShowAndEveryThreeSecondsWithOneTimerUntilClosed) {

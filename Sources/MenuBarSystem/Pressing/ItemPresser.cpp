@@ -1,11 +1,12 @@
 #include "MenuBarSystem/Pressing/ItemPresser.h"
 
+#include "Concurrency/Time.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "MenuBarSystem/Pressing/PressLog.h"
 
 #include <algorithm>
 #include <cassert>
-#include <fmt/format.h>
 
 namespace pellacor::system {
 
@@ -78,10 +79,6 @@ std::optional<WindowNumbers> ItemPresser::windows(PressAccessibility& accessibil
     return all;
 }
 
-std::string ItemPresser::milliseconds(Duration duration) {
-    return fmt::format("{} ms", std::chrono::round<std::chrono::milliseconds>(duration).count());
-}
-
 std::map<std::string, RevealTicket> ItemPresser::leftShownTickets() const {
     std::map<std::string, RevealTicket> tickets;
     for (const auto& [bundleID, entry] : leftShown_) {
@@ -142,14 +139,10 @@ Task<PressOutcome> ItemPresser::systemPressFlow(std::shared_ptr<ItemPresser> sel
     std::copy_if(menuPids.begin(), menuPids.end(), std::back_inserter(watch),
                  [pid](std::int32_t other) { return other != pid; });
 
-    // Kept until the press is over, so that the lift is surely given back to the
-    // one who granted it.
-    const std::shared_ptr<PressRevealing> revealer = self->revealer_.lock();
-    if (!revealer) {
-        log.notice("一時的に制限を外せませんでした（{}）", owner);
-        co_return PressOutcome::unavailable(UnavailableReason::restrictionRejected);
-    }
-    const std::optional<RevealTicket> ticket = co_await revealer->beginLift();
+    // The revealer is not kept meanwhile: a lift it granted goes with it.
+    auto lift = [](PressRevealing& revealer) { return revealer.beginLift(); };
+    const auto lifted = co_await concurrency::awaitWhileAlive(self->revealer_, lift);
+    const std::optional<RevealTicket> ticket = lifted ? *lifted : std::nullopt;
     if (!ticket) {
         log.notice("一時的に制限を外せませんでした（{}）", owner);
         co_return PressOutcome::unavailable(UnavailableReason::restrictionRejected);
@@ -183,19 +176,19 @@ Task<PressOutcome> ItemPresser::systemPressFlow(std::shared_ptr<ItemPresser> sel
         break;
     }
     if (!index) {
-        revealer->endReveal(*ticket);
+        self->endReveal(*ticket);
         log.notice("制限を外しても、本物が置かれませんでした（{}・{}）", identifier, toString(lookup));
         co_return lookup.kind() == SystemItemLookup::Kind::absent
             ? PressOutcome::notFound()
             : PressOutcome::unavailable(UnavailableReason::systemError(0));
     }
     log.info("制限を外して、本物が置かれました（{}・待ち {}）", identifier,
-             milliseconds(self->now_() - start));
+             concurrency::millisecondsText(self->now_() - start));
 
     auto baselineJob = [accessibility, watch] { return windows(*accessibility, watch); };
     const std::optional<WindowNumbers> baseline = co_await offMain(self->offMain_, std::move(baselineJob));
     if (!baseline) {
-        revealer->endReveal(*ticket);
+        self->endReveal(*ticket);
         co_return PressOutcome::unavailable(UnavailableReason::systemError(0));
     }
 
@@ -203,11 +196,11 @@ Task<PressOutcome> ItemPresser::systemPressFlow(std::shared_ptr<ItemPresser> sel
                                                 systemOpenWait, *baseline);
     switch (result.kind) {
     case Watch::Kind::noItem:
-        revealer->endReveal(*ticket);
+        self->endReveal(*ticket);
         co_return PressOutcome::notFound();
     case Watch::Kind::noMenu:
         // Nothing to keep the bar unrestricted for: the restriction is back at once.
-        revealer->endReveal(*ticket);
+        self->endReveal(*ticket);
         log.notice("本物を押しても開きませんでした（{}）", identifier);
         co_return PressOutcome::notOpened();
     case Watch::Kind::opened:
@@ -335,12 +328,12 @@ Task<ItemPresser::Attempt> ItemPresser::attempt(std::shared_ptr<ItemPresser> sel
         }
     }
 
-    std::optional<RevealTicket> ticket;
-    if (auto revealer = self->revealer_.lock()) {
-        // The revealer stays alive until its answer is in.
-        auto granted = co_await revealer->beginReveal(target.bundleID);
-        ticket = granted;
-    }
+    // The revealer is not kept while it answers.
+    auto reveal = [bundleID = target.bundleID](PressRevealing& revealer) {
+        return revealer.beginReveal(bundleID);
+    };
+    const auto granted = co_await concurrency::awaitWhileAlive(self->revealer_, std::move(reveal));
+    const std::optional<RevealTicket> ticket = granted ? *granted : std::nullopt;
     if (!ticket) {
         log.notice("一時的に見せられませんでした（{}）", target.bundleID);
         co_return Attempt{Attempt::Kind::revealFailed, method};
@@ -363,9 +356,7 @@ Task<ItemPresser::Attempt> ItemPresser::attempt(std::shared_ptr<ItemPresser> sel
         self->hold(*ticket, pid, std::nullopt, watch.opened, self->settings_.revealHold);
         co_return Attempt{Attempt::Kind::opened, PressMethod::revealPress};
     }
-    if (auto revealer = self->revealer_.lock()) {
-        revealer->endReveal(*ticket);
-    }
+    self->endReveal(*ticket);
     co_return Attempt{watch.kind == Watch::Kind::noItem ? Attempt::Kind::noItem : Attempt::Kind::notOpened,
                       method};
 }
@@ -493,7 +484,7 @@ Task<void> ItemPresser::waitPlaced(std::shared_ptr<ItemPresser> self, PressTarge
         if (placed == true) {
             if (polls >= 1) {
                 log.info("アイコンが置かれるのを待ちました（{}・{}）", target.bundleID,
-                         milliseconds(self->now_() - start));
+                         concurrency::millisecondsText(self->now_() - start));
             }
             co_return;
         }
@@ -517,19 +508,23 @@ void ItemPresser::endLeftShown(const std::string& bundleID) {
     LeftShown old = std::move(entry->second);
     leftShown_.erase(entry);
     old.task.cancel();
-    if (auto revealer = revealer_.lock()) {
-        revealer->endReveal(old.ticket);
+    endReveal(old.ticket);
+}
+
+void ItemPresser::endReveal(const RevealTicket& ticket) const {
+    if (const auto revealer = revealer_.lock()) {
+        revealer->endReveal(ticket);
     }
 }
 
 Task<void> ItemPresser::leaveShown(std::shared_ptr<ItemPresser> self, PressTarget target, std::int32_t pid) {
     const core::Log& log = PressLog::press();
     const std::string bundleID = target.bundleID;
-    std::optional<RevealTicket> ticket;
-    if (auto revealer = self->revealer_.lock()) {
-        auto granted = co_await revealer->beginReveal(bundleID, RevealPurpose::leaveShown);
-        ticket = granted;
-    }
+    auto reveal = [bundleID](PressRevealing& revealer) {
+        return revealer.beginReveal(bundleID, RevealPurpose::leaveShown);
+    };
+    const auto granted = co_await concurrency::awaitWhileAlive(self->revealer_, std::move(reveal));
+    const std::optional<RevealTicket> ticket = granted ? *granted : std::nullopt;
     if (!ticket) {
         log.notice("メニューバーに出しておけませんでした（{}）", bundleID);
         co_return;

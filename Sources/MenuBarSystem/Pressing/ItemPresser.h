@@ -129,9 +129,6 @@ public:
     static std::optional<WindowNumbers> windows(PressAccessibility& accessibility,
                                                 const std::vector<std::int32_t>& pids);
 
-    // "1234 ms": whole milliseconds, as the log shows waits.
-    static std::string milliseconds(concurrency::Duration duration);
-
 private:
     // One press-and-watch.
     struct Watch {
@@ -194,6 +191,10 @@ private:
                                                    std::int32_t pid, std::optional<WindowNumbers> baseline);
     // Ends the leave-shown reveal held for the application, if any, and forgets it.
     void endLeftShown(const std::string& bundleID);
+    // Gives a reveal or lift back to the revealer, while it is there; one that
+    // is gone took what it granted with it. The revealer is never held across
+    // a suspension.
+    void endReveal(const RevealTicket& ticket) const;
 
     // Records the method when `remember` and logs the success.
     PressOutcome opened(core::PressMethod method, const PressTarget& target, bool remember);

@@ -43,12 +43,17 @@ RunningProgram::RunningProgram(Launch launch) {
     }
     environment.stateFile = computer / "data/state.json";
     environment.terminate = [] {};
-    environment.startWatchdog = false;
     // The panels are placed in the view's pixels, so the picture draws them where they stand.
     environment.place = [view = view_.get()](core::Point topDown) {
         return view->viewPoint(topDown).toPoint();
     };
-    delegate_ = app::AppDelegate::create(std::move(environment), shiftAtLaunch);
+    // The tool renders the program in its own process: the hang watchdog stays stopped.
+    auto keepWatchdogStopped = [](concurrency::MainExecutor& executor,
+                                  app::CoordinatorComposition::Inputs inputs) {
+        inputs.startWatchdog = false;
+        return app::CoordinatorComposition::compose(executor, std::move(inputs));
+    };
+    delegate_ = app::AppDelegate::create(std::move(environment), shiftAtLaunch, keepWatchdogStopped);
     delegate_->applicationDidFinishLaunching();
 }
 

@@ -47,13 +47,17 @@ constexpr std::string_view appleBundlePrefix = "com.apple.";
 
 } // namespace
 
-std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment, bool modifierAtLaunch) {
-    return std::shared_ptr<AppDelegate>(new AppDelegate(std::move(environment), modifierAtLaunch));
+std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment, bool modifierAtLaunch,
+                                                 CoordinatorComposition::Compose composeEngine) {
+    return std::shared_ptr<AppDelegate>(
+        new AppDelegate(std::move(environment), modifierAtLaunch, std::move(composeEngine)));
 }
 
-AppDelegate::AppDelegate(Environment environment, bool modifierAtLaunch)
-    : environment_(ProgramEnvironment::completed(std::move(environment))), services_(environment_),
-      support_(environment_), modifierAtLaunch_(modifierAtLaunch),
+AppDelegate::AppDelegate(Environment environment, bool modifierAtLaunch,
+                         CoordinatorComposition::Compose composeEngine)
+    : environment_(ProgramEnvironment::completed(std::move(environment))),
+      composeEngine_(composeEngine ? std::move(composeEngine) : CoordinatorComposition::compose),
+      services_(environment_), support_(environment_), modifierAtLaunch_(modifierAtLaunch),
       launchedAt_(concurrency::secondsOf(environment_.executor->now())) {}
 
 AppDelegate::~AppDelegate() = default;
@@ -83,7 +87,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                          : SettingsStore::Clock(std::chrono::system_clock::now),
         environment_.executor);
     engine_ = std::make_unique<EngineComponent>(environment_, services_, settingsStore_,
-                                                statusItems_->controlItem());
+                                                statusItems_->controlItem(), composeEngine_);
     const auto& coordinator = engine_->coordinator();
     // The areas that follow the engine, each subscribing to what it needs of its events.
     settings_ =

@@ -7,6 +7,7 @@
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/App/SupportWindowsComponent.h"
+#include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Help/HelpTopic.h"
 
 #include <cstddef>
@@ -45,8 +46,12 @@ public:
     using Environment = ProgramEnvironment;
 
     // The delegate as the entry point makes it: only the shared services and
-    // the support windows are made yet.
-    static std::shared_ptr<AppDelegate> create(Environment environment, bool modifierAtLaunch);
+    // the support windows are made yet. The engine's services are composed
+    // the program's own way unless `composeEngine` is given (a runner that
+    // keeps its process leaves the watchdog stopped; a test runs the blocking
+    // calls where it can follow them).
+    static std::shared_ptr<AppDelegate> create(Environment environment, bool modifierAtLaunch,
+                                               CoordinatorComposition::Compose composeEngine = {});
     ~AppDelegate();
     AppDelegate(const AppDelegate&) = delete;
     AppDelegate& operator=(const AppDelegate&) = delete;
@@ -111,7 +116,8 @@ public:
     const std::vector<std::string>& pendingURLs() const { return pendingURLs_; }
 
 private:
-    AppDelegate(Environment environment, bool modifierAtLaunch);
+    AppDelegate(Environment environment, bool modifierAtLaunch,
+                CoordinatorComposition::Compose composeEngine);
 
     // What the coordinator tells that several components follow.
     void connectEngine();
@@ -128,6 +134,7 @@ private:
 
     // Declared in start-up order, so that the members go backwards through it.
     Environment environment_;
+    CoordinatorComposition::Compose composeEngine_;
     SharedServices services_;
     SupportWindowsComponent support_;
     std::unique_ptr<MainMenuActions> mainMenu_;

@@ -17,7 +17,8 @@ using coordinator::Coordinator;
 
 EngineComponent::EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
                                  const std::shared_ptr<SettingsStore>& store,
-                                 const std::weak_ptr<ControlItem>& control)
+                                 const std::weak_ptr<ControlItem>& control,
+                                 const CoordinatorComposition::Compose& compose)
     : events_(EngineEvents::create()) {
     CoordinatorComposition::Inputs inputs{
         .platform = environment.platform,
@@ -40,16 +41,8 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
             const auto item = control.lock();
             return item ? item->isShownInMenuBar() : std::nullopt;
         },
-        .queues = environment.queues ? *environment.queues : CoordinatorComposition::Queues::make(),
-        .presserRuns = environment.presserRuns,
-        // An unset `post` pings through the composition's relay, cut when it goes.
-        .watchdog = environment.watchdog,
-        .startWatchdog = environment.startWatchdog,
     };
-    composition_ = std::make_unique<CoordinatorComposition>(*environment.executor, std::move(inputs));
-    if (environment.composed) {
-        environment.composed(*composition_);
-    }
+    composition_ = compose(*environment.executor, std::move(inputs));
     // The presser comes with it, holding the coordinator weakly as its revealer.
     coordinator_ = composition_->makeCoordinator();
     if (!coordinator_) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Trayvane/App/ProgramEnvironment.h"
+#include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 
 #include <memory>
@@ -12,15 +13,14 @@ class Coordinator;
 
 namespace pellacor::app {
 
-class CoordinatorComposition;
 class ControlItem;
 class EngineEvents;
 class SettingsStore;
 struct SharedServices;
 
-// The engine: the services the coordinator runs on (composed as the program
-// composes them, the hang watchdog started at once and pinging the executor
-// through a relay cut when this goes) and the coordinator over them, starting
+// The engine: the services the coordinator runs on (composed by `compose`,
+// the program's own way: the hang watchdog started at once and pinging the
+// executor through a relay cut when this goes) and the coordinator over them, starting
 // from the state document's active profile. It reads the control item's
 // frame, place and presence on the bar, weakly. The coordinator's callbacks
 // are given once, here: its edits of the profile to the document's store
@@ -31,7 +31,8 @@ struct SharedServices;
 class EngineComponent {
 public:
     EngineComponent(const ProgramEnvironment& environment, const SharedServices& services,
-                    const std::shared_ptr<SettingsStore>& store, const std::weak_ptr<ControlItem>& control);
+                    const std::shared_ptr<SettingsStore>& store, const std::weak_ptr<ControlItem>& control,
+                    const CoordinatorComposition::Compose& compose);
     ~EngineComponent();
     EngineComponent(const EngineComponent&) = delete;
     EngineComponent& operator=(const EngineComponent&) = delete;

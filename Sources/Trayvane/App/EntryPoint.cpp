@@ -6,13 +6,14 @@
 
 namespace pellacor::app {
 
-int EntryPoint::run(AppDelegate::Environment environment, const std::function<void(AppDelegate*)>& running) {
+int EntryPoint::run(AppDelegate::Environment environment, const std::function<void(AppDelegate*)>& running,
+                    CoordinatorComposition::Compose composeEngine) {
     const auto& input = environment.platform.inputState;
     const bool held = modifierHeld(input ? input->modifierFlags() : 0);
     if (!environment.terminate) {
         environment.terminate = [] { QCoreApplication::quit(); };
     }
-    auto delegate = AppDelegate::create(std::move(environment), held);
+    auto delegate = AppDelegate::create(std::move(environment), held, std::move(composeEngine));
 
     // An accessory application: no Dock icon (Linux has no Dock), and no
     // window of its own keeps it running or ends it; it runs until asked to quit.

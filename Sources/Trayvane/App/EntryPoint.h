@@ -24,9 +24,11 @@ struct EntryPoint {
     // application quits (asked for by the program, or by whoever runs it).
     // Answers 0 once the loop has ended and the delegate is released.
     // `running` is told of the delegate once it is made, and of nothing once
-    // it is released, for whoever runs the program to reach its actions.
+    // it is released, for whoever runs the program to reach its actions;
+    // `composeEngine` is handed to the delegate (`AppDelegate::create`).
     static int run(AppDelegate::Environment environment,
-                   const std::function<void(AppDelegate*)>& running = {});
+                   const std::function<void(AppDelegate*)>& running = {},
+                   CoordinatorComposition::Compose composeEngine = {});
 };
 
 } // namespace pellacor::app

@@ -7,12 +7,10 @@
 #include "MenuBarCore/Geometry/Geometry.h"
 #include "MenuBarCore/Storage/StoreFileSystem.h"
 #include "MenuBarCore/Support/UpdateCheck.h"
-#include "MenuBarSystem/Safety/HangWatchdog.h"
 #include "MenuBarSystem/Safety/HealthCheck.h"
 #include "Platform/PlatformServices.h"
 #include "Trayvane/App/LayoutFolderPanel.h"
 #include "Trayvane/Common/UrlOpener.h"
-#include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Integrations/RuleApps.h"
 #include "Trayvane/Support/UpdateTransport.h"
 
@@ -53,20 +51,8 @@ struct ProgramEnvironment {
     // Ends the application through its normal termination; the application's own quit unless given.
     std::function<void()> terminate;
 
-    // The watchdog's timing and effects, and whether start-up starts it (a
-    // test that keeps its process may leave it stopped); an unset `post`
-    // pings the executor for as long as the engine lives.
-    system::HangWatchdog::Environment watchdog;
-    bool startWatchdog = true;
     // Where icons are rendered; unset: the icon store's utility queue.
     concurrency::OffMain iconRuns;
-    // The queues of the services' blocking work (the program's own unless
-    // given), where the presser's calls run (on its queue unless given), and
-    // a look at the composed services before the coordinator is built from
-    // them, for a test that wraps them.
-    std::optional<CoordinatorComposition::Queues> queues;
-    concurrency::OffMain presserRuns;
-    std::function<void(CoordinatorComposition&)> composed;
     // The panel that asks for the layout folder; unset: the real file dialog.
     LayoutFolderPanel::Runner layoutFolderPanel;
     // The sleep of the timed waits (the permission guide's grace delay, the
@@ -85,9 +71,10 @@ struct ProgramEnvironment {
     std::function<concurrency::Task<core::UpdateCheck::FetchOutcome>()> updateFetch;
 
     // `given` with the program's own `place`, sleep, file dialogs, URL
-    // handler and clipboard wherever it leaves them unset. The watchdog's
-    // `post` and the update fetch are completed by the engine and the
-    // support windows, which own what those hold.
+    // handler and clipboard wherever it leaves them unset. The update fetch
+    // is completed by the support windows, which own what it holds. How the
+    // engine's services are composed is not part of it: the delegate takes
+    // that apart (`AppDelegate::create`).
     static ProgramEnvironment completed(ProgramEnvironment given);
 };
 

@@ -38,6 +38,12 @@ Coordinator::Timings defaultTimings(core::Profile profile, std::string selfBundl
 
 } // namespace
 
+std::unique_ptr<CoordinatorComposition> CoordinatorComposition::compose(concurrency::MainExecutor& executor,
+                                                                        Inputs inputs) {
+    inputs.queues = Queues::make();
+    return std::make_unique<CoordinatorComposition>(executor, std::move(inputs));
+}
+
 CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& executor, Inputs inputs)
     // The reader and the restriction controller come first; the watchdog watches
     // the controller from its own thread, reading only its atomic flag.
@@ -74,6 +80,11 @@ CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& execut
           .dragWatcher = dragWatcher,
           .screens = screens,
           .reorderer = reorderer,
+          .makePresser = [this](std::weak_ptr<system::PressRevealing> revealer)
+              -> std::shared_ptr<system::ItemPressing> {
+              presser = makePresser(std::move(revealer));
+              return presser;
+          },
           .ownItemPlaced = inputs.ownItemPlaced,
           .ownItemOnBar = inputs.ownItemOnBar,
       },
@@ -94,21 +105,16 @@ CoordinatorComposition::~CoordinatorComposition() {
 }
 
 std::shared_ptr<system::ItemPresser>
-CoordinatorComposition::makePresser(const std::shared_ptr<Coordinator>& revealer) {
+CoordinatorComposition::makePresser(std::weak_ptr<system::PressRevealing> revealer) {
     concurrency::OffMain runs =
         inputs_.presserRuns ? inputs_.presserRuns : concurrency::offMainOn(inputs_.queues.presser);
-    return system::ItemPresser::create(executor_,
-                                       std::make_shared<system::SystemPressAccessibility>(inputs_.platform),
-                                       revealer, system::ItemPresser::Settings{}, {}, {}, std::move(runs));
+    return system::ItemPresser::create(
+        executor_, std::make_shared<system::SystemPressAccessibility>(inputs_.platform), std::move(revealer),
+        system::ItemPresser::Settings{}, {}, {}, std::move(runs));
 }
 
 std::shared_ptr<Coordinator> CoordinatorComposition::makeCoordinator() {
-    auto made = Coordinator::create(services, timings, clocks);
-    if (made) {
-        presser = makePresser(made);
-        made->presser = presser;
-    }
-    return made;
+    return Coordinator::create(services, timings, clocks);
 }
 
 } // namespace pellacor::app

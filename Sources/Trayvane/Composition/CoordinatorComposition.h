@@ -74,24 +74,40 @@ public:
         // The coordinator's two questions about the control item.
         std::function<bool()> ownItemPlaced;
         std::function<std::optional<bool>()> ownItemOnBar;
-        Queues queues;
+        // The rest is how the engine is composed rather than what it runs
+        // over: `compose` makes the program's own queues; whoever composes it
+        // otherwise chooses.
+        Queues queues{};
         // Where the presser's blocking calls run; unset: on `queues.presser`.
-        concurrency::OffMain presserRuns;
+        concurrency::OffMain presserRuns{};
         // The watchdog's timing and effects; an unset `post` pings the executor
         // through `watchdogRelay`, for as long as this object lives.
-        system::HangWatchdog::Environment watchdog;
+        system::HangWatchdog::Environment watchdog{};
         // The program starts the watchdog at once; a test that keeps its process
         // may leave it stopped.
         bool startWatchdog = true;
     };
+
+    // How the engine has its services composed from the inputs the shell
+    // gathers (the platform, the profile, the control item's answers): the
+    // program's own way, `compose`, unless whoever runs the program gives
+    // another, to run the blocking calls elsewhere, to leave the watchdog
+    // stopped, or to wrap a service and watch it.
+    using Compose =
+        std::function<std::unique_ptr<CoordinatorComposition>(concurrency::MainExecutor&, Inputs)>;
+    // The program's own way: the program's own queues (whatever `inputs`
+    // names), the presser's calls on its queue unless told otherwise, the
+    // watchdog as `inputs` says (started unless told not to).
+    static std::unique_ptr<CoordinatorComposition> compose(concurrency::MainExecutor& executor,
+                                                           Inputs inputs);
 
     CoordinatorComposition(concurrency::MainExecutor& executor, Inputs inputs);
     CoordinatorComposition(const CoordinatorComposition&) = delete;
     CoordinatorComposition& operator=(const CoordinatorComposition&) = delete;
     ~CoordinatorComposition();
 
-    // The coordinator over these services, with the presser assigned (it holds
-    // the coordinator weakly as its revealer). Nothing when the coordinator
+    // The coordinator over these services, with its presser (which holds the
+    // coordinator weakly as its revealer). Nothing when the coordinator
     // refuses its values.
     std::shared_ptr<coordinator::Coordinator> makeCoordinator();
 
@@ -115,20 +131,20 @@ public:
     const std::shared_ptr<system::MenuBarDragWatcher> dragWatcher;
     const std::shared_ptr<system::ScreenWatcher> screens;
     const std::shared_ptr<system::ItemReorderer> reorderer;
-    // Made by `makeCoordinator`.
+    // Made with the coordinator, by `services.makePresser`.
     std::shared_ptr<system::ItemPresser> presser;
 
-    // What `makeCoordinator` builds from. A caller that must watch the services
-    // (a test counting reads) may wrap any of them before building itself.
+    // What `makeCoordinator` builds from; `services.makePresser` makes the
+    // presser over the platform, so a coordinator built from them some other
+    // way gets one too. A caller that must watch the services (a test
+    // counting reads) may wrap any of them before building.
     coordinator::Coordinator::Services services;
     coordinator::Coordinator::Timings timings;
     coordinator::Coordinator::Clocks clocks;
 
-    // The presser of a coordinator built from `services` some other way.
-    std::shared_ptr<system::ItemPresser>
-    makePresser(const std::shared_ptr<coordinator::Coordinator>& revealer);
-
 private:
+    std::shared_ptr<system::ItemPresser> makePresser(std::weak_ptr<system::PressRevealing> revealer);
+
     concurrency::MainExecutor& executor_;
     Inputs inputs_;
 };

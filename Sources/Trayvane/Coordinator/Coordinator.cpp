@@ -18,6 +18,12 @@ constexpr concurrency::Duration startUpPeriod = 300s;
 
 } // namespace
 
+// The lifecycle's own steps: what the watchers it starts tell.
+struct Coordinator::Lifecycle {
+    static void captureUseChanged(Coordinator& self, const system::CaptureUse& use);
+    static void appActivity(Coordinator& self, const system::AppActivity& event);
+};
+
 bool Coordinator::isWritableState(MenuBarState state) {
     return state == MenuBarState::collapsed || state == MenuBarState::revealed ||
            state == MenuBarState::revealedAll || state == MenuBarState::privacyOverride;
@@ -26,10 +32,6 @@ bool Coordinator::isWritableState(MenuBarState state) {
 bool Coordinator::isShowingState(MenuBarState state) {
     return state == MenuBarState::collapsed || state == MenuBarState::revealed ||
            state == MenuBarState::revealedAll;
-}
-
-bool Coordinator::isGoneOrStopped(const std::shared_ptr<Coordinator>& self) {
-    return !self || concurrency::isCancelled() || self->isShutDown;
 }
 
 std::vector<concurrency::Duration> Coordinator::quickReadDelays() {
@@ -59,13 +61,24 @@ std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timi
         timings.hoverIdleTick <= Duration::zero()) {
         return nullptr;
     }
-    return std::shared_ptr<Coordinator>(
+    // The factory is called once, here, and not kept: what it captures goes with it.
+    const auto makePresser = std::move(services.makePresser);
+    services.makePresser = nullptr;
+    auto made = std::shared_ptr<Coordinator>(
         new Coordinator(std::move(services), std::move(timings), std::move(clocks)));
+    made->notch->setChecker(made);
+    made->orderWriting->setPlacer(made);
+    if (makePresser) {
+        made->presser = makePresser(made);
+    }
+    return made;
 }
 
 Coordinator::Coordinator(Services givenServices, Timings givenTimings, Clocks givenClocks)
     : services(std::move(givenServices)), clocks(std::move(givenClocks)), timings(std::move(givenTimings)),
-      profile(timings.profile), notch(*clocks.executor), orderWriting(*clocks.executor),
+      profile(timings.profile),
+      notch(NotchWatch::create(*clocks.executor, services.screens, timings.notchTick, clocks.sleep)),
+      orderWriting(OrderWriting::create(*clocks.executor, clocks.sleep)),
       startTask(*clocks.executor, "start"), rereadTask(*clocks.executor, "reread"),
       refreshTask(*clocks.executor, "refresh"), applyTask(*clocks.executor, "apply"),
       collapseTask(*clocks.executor, "autoCollapse"), hoverTask(*clocks.executor, "hoverWatch"),
@@ -85,23 +98,16 @@ bool Coordinator::connect(Callbacks given) {
 // Only releases the fields: the tasks hold the coordinator weakly and end on their own.
 Coordinator::~Coordinator() = default;
 
-MenuBarState Coordinator::effectiveState(bool inUse) const {
-    if (inUse && base != MenuBarState::paused) {
+MenuBarState Coordinator::effectiveState() const {
+    if (captureInUse && base != MenuBarState::paused) {
         return MenuBarState::privacyOverride;
     }
     return base;
 }
 
-MenuBarState Coordinator::effectiveState() const {
-    return effectiveState(captureInUse);
-}
-
-bool Coordinator::isEarlyInRun() const {
-    return startedAt && clocks.now() - *startedAt < startUpPeriod;
-}
-
 core::LogLevel Coordinator::progressLevel() const {
-    return isEarlyInRun() ? core::LogLevel::defaultLevel : core::LogLevel::info;
+    const bool early = startedAt && clocks.now() - *startedAt < startUpPeriod;
+    return early ? core::LogLevel::defaultLevel : core::LogLevel::info;
 }
 
 void Coordinator::start(std::optional<PauseReason> pauseAtLaunch) {
@@ -113,14 +119,14 @@ void Coordinator::start(std::optional<PauseReason> pauseAtLaunch) {
 
     services.captureWatcher->start(
         concurrency::whileAlive(weak_from_this(), [](Coordinator& self, const system::CaptureUse& use) {
-            self.captureUseChanged(use);
+            Lifecycle::captureUseChanged(self, use);
         }));
     // The first reading is only stored: the hub runs below through the first state change.
     captureInUse = services.captureWatcher->current().revealsAll();
 
     services.appWatcher->start(
         concurrency::whileAlive(weak_from_this(), [](Coordinator& self, const system::AppActivity& event) {
-            self.appActivity(event);
+            Lifecycle::appActivity(self, event);
         }));
 
     startTrustChecks();
@@ -146,35 +152,36 @@ void Coordinator::resume() {
     beginStarting();
 }
 
-void Coordinator::captureUseChanged(const system::CaptureUse& use) {
-    if (isShutDown) {
+void Coordinator::Lifecycle::captureUseChanged(Coordinator& self, const system::CaptureUse& use) {
+    if (self.isShutDown) {
         return;
     }
     const bool inUse = use.revealsAll();
-    if (inUse == captureInUse) {
+    if (inUse == self.captureInUse) {
         return;
     }
-    const MenuBarState previous = effectiveState();
-    captureInUse = inUse;
-    stateDidChange(previous);
+    const MenuBarState previous = self.effectiveState();
+    self.captureInUse = inUse;
+    self.stateDidChange(previous);
 }
 
-void Coordinator::appActivity(const system::AppActivity& event) {
-    if (isShutDown || event.kind() != system::AppActivity::Kind::launched) {
+void Coordinator::Lifecycle::appActivity(Coordinator& self, const system::AppActivity& event) {
+    if (self.isShutDown || event.kind() != system::AppActivity::Kind::launched) {
         return;
     }
-    enforce();
+    self.enforce();
     // Copied: the calls below may reach back into the model.
     const std::string bundleID = event.bundleID(); // NOLINT(performance-unnecessary-copy-initialization)
     const core::AppKey app(bundleID);
-    if (bundleID != timings.selfBundleID && (app.isApple() || profile.section(app) == core::Section::shown)) {
-        schedulePlaceShown(2s);
+    if (bundleID != self.timings.selfBundleID &&
+        (app.isApple() || self.profile.section(app) == core::Section::shown)) {
+        self.schedulePlaceShown(2s);
     }
-    if (knownOwners.contains(app)) {
+    if (self.knownOwners.contains(app)) {
         return;
     }
-    scheduleQuickRead(bundleID);
-    scheduleReread();
+    self.scheduleQuickRead(bundleID);
+    self.scheduleReread();
 }
 
 void Coordinator::setBase(MenuBarState state, std::optional<PauseReason> reason) {
@@ -201,15 +208,6 @@ void Coordinator::setBase(MenuBarState state, std::optional<PauseReason> reason)
     }
 }
 
-void Coordinator::beginStarting() {
-    setFoldRescue(false);
-    setBase(MenuBarState::starting, std::nullopt);
-    // An earlier attempt is not cancelled: its generation makes it stale.
-    startTask.replace([this](Generation generation) {
-        return startAttempt(weak_from_this(), services.reader, generation);
-    });
-}
-
 void Coordinator::stateDidChange(MenuBarState previous) {
     const MenuBarState current = effectiveState();
 
@@ -230,9 +228,12 @@ void Coordinator::stateDidChange(MenuBarState previous) {
     updateDragWatch();
     updateNotchWatch();
 
-    if (orderWriting.deferredOrder && !isShutDown && services.reorderer && isWritableState(current)) {
-        const bool reordered = *orderWriting.takeDeferred();
-        concurrency::spawn(*clocks.executor, flushDeferredOrder(weak_from_this(), reordered));
+    if (!isShutDown && services.reorderer && isWritableState(current)) {
+        if (const auto reordered = orderWriting->takeDeferred()) {
+            // Replayed on its own; the task yields nothing once the coordinator is gone.
+            auto replay = [reordered = *reordered](Coordinator& self) { return self.applyOrder(reordered); };
+            concurrency::spawn(*clocks.executor, concurrency::awaitWhileAlive(weak_from_this(), replay));
+        }
     }
 
     if (current == MenuBarState::collapsed && !isShowingState(previous)) {
@@ -270,8 +271,8 @@ void Coordinator::shutdown() {
     }
     quickReadTasks.clear();
 
-    stopAutoCollapse();
-    stopHoverWatch();
+    collapseTask.stop();
+    hoverTask.stop();
 
     updateDragWatch();
     dragTask.cancel();

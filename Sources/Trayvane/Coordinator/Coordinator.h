@@ -63,10 +63,17 @@ namespace pellacor::coordinator {
 // through one set of callbacks, given once (`connect`).
 //
 // Its member functions are spread over one file per concern (Coordinator.cpp for
-// the lifecycle and the state hub, CoordinatorVisibility.cpp for enforcement, …);
-// the notch handling's and the order writing's own state are classes of their
-// own (NotchWatch, OrderWriting), and each kind of task has its TaskSlot.
-class Coordinator final : public system::PressRevealing, public std::enable_shared_from_this<Coordinator> {
+// the lifecycle and the state hub, CoordinatorVisibility.cpp for enforcement, …),
+// each with the task bodies and rules only it uses; the notch handling and the
+// order writing are parts of their own (NotchWatch, OrderWriting) that keep
+// their state and tasks and that it runs through a few operations, and each
+// kind of task of its own has its TaskSlot. No task holds it across a
+// suspension: each locks it again afterwards and goes on only while it is
+// still current (`docs/concurrency.md`).
+class Coordinator final : public system::PressRevealing,
+                          public NotchWatch::Checker,
+                          public OrderWriting::Placer,
+                          public std::enable_shared_from_this<Coordinator> {
 public:
     using Duration = concurrency::Duration;
     using Instant = concurrency::Instant;
@@ -86,6 +93,12 @@ public:
         std::shared_ptr<system::MenuBarDragWatching> dragWatcher;
         std::shared_ptr<system::ScreenSensing> screens;
         std::shared_ptr<system::ItemReordering> reorderer;
+        // Makes the presser that the panels' and the stand-in's presses go
+        // through, given the coordinator as the revealer it shows items
+        // through (to be held weakly). Called once, by `create`, and not
+        // kept; none: nothing is pressed.
+        std::function<std::shared_ptr<system::ItemPressing>(std::weak_ptr<system::PressRevealing>)>
+            makePresser;
         // The control item has a place on screen.
         std::function<bool()> ownItemPlaced;
         // The control item is on the menu bar; nothing = unknown.
@@ -221,7 +234,7 @@ public:
     // (nothing before the first check) and the applications running now.
     bool belowBarShown() const { return isBelowBarShown; }
     bool pressingItem() const { return isPressingItem; }
-    const core::NotchPlanner::State& currentNotchState() const { return notch.notchState; }
+    const core::NotchPlanner::State& currentNotchState() const { return notch->state(); }
     bool foldRescueActive() const { return foldRescue; }
     std::optional<bool> trusted() const { return accessibilityTrusted; }
     const std::set<std::string>& runningBundleIDs() const { return services.appWatcher->runningBundleIDs(); }
@@ -238,8 +251,8 @@ public:
     static constexpr Duration restrictionSettle = std::chrono::seconds(3);
     // A reorder of the user's waits for the layout folder's grant; the grant
     // replays it, and forgets it once it no longer needs the folder.
-    bool reorderIsWaitingForFolder() const { return orderWriting.reorderWaitingForFolder; }
-    void forgetReorderWaitingForFolder() { orderWriting.reorderWaitingForFolder = false; }
+    bool reorderIsWaitingForFolder() const { return orderWriting->isReorderWaitingForFolder(); }
+    void forgetReorderWaitingForFolder() { orderWriting->forgetReorderWaitingForFolder(); }
 
     // -- Enforcement -----------------------------------------------------------
 
@@ -281,9 +294,10 @@ public:
     // -- Notch -------------------------------------------------------------------
 
     // The screen sensor's change notice: a check, at most one a second.
-    void screenMayHaveChanged();
-    // Reads the bar and takes one notch planner step; true when the overflow changed.
-    concurrency::Task<bool> checkNotch();
+    void screenMayHaveChanged() override;
+    // Reads the bar and takes one notch planner step; true when the overflow
+    // changed. The notch watch runs it on its ticks.
+    concurrency::Task<bool> checkNotch() override;
     // Nothing is revealed, pressed or open, the bar is collapsed and the handling on.
     bool canCheckNotch() const;
 
@@ -355,9 +369,7 @@ public:
     // read that finds it measures and tells it again.
     void forgetUserSwitcherWidth() { realUserSwitcherWidth.reset(); }
 
-    // -- Settable by the shell --------------------------------------------------
-
-    std::shared_ptr<system::ItemPressing> presser;
+    // -- The user's feature switches ----------------------------------------------
 
     // The user's feature switches, all off until set. A change brings what
     // the switch governs in line at once (hover: the hover watch; below bar:
@@ -381,74 +393,54 @@ private:
 
     friend class CoordinatorProbe; // the tests' window onto the model
 
+    // The task bodies and the rules that one concern keeps to itself, each
+    // defined in that concern's file: static functions over the coordinator,
+    // held weakly by a task body (locked again with
+    // `concurrency::lockIfCurrent` after every suspension) and given by
+    // reference to a step that does not suspend.
+    struct Lifecycle;  // Coordinator.cpp
+    struct Start;      // CoordinatorStart.cpp
+    struct Trust;      // CoordinatorTrust.cpp
+    struct Reading;    // CoordinatorReading.cpp
+    struct Visibility; // CoordinatorVisibility.cpp
+    struct Reveal;     // CoordinatorReveal.cpp
+    struct Pressing;   // CoordinatorPressing.cpp
+    struct Notch;      // CoordinatorNotch.cpp
+    struct Order;      // CoordinatorOrder.cpp
+    struct Drag;       // CoordinatorDrag.cpp
+    struct StandIn;    // CoordinatorStandIn.cpp
+
     Coordinator(Services givenServices, Timings givenTimings, Clocks givenClocks);
 
-    // -- State machine (Coordinator.cpp) ----------------------------------------
+    // -- What the concerns share -------------------------------------------------
 
-    // The only writer of `base` and `pauseReason`.
+    // The only writer of `base` and `pauseReason` (Coordinator.cpp).
     void setBase(core::MenuBarState state, std::optional<PauseReason> reason);
-    // Enters `starting` and launches a start attempt.
+    // Enters `starting` and launches a start attempt (CoordinatorStart.cpp).
     void beginStarting();
     // The hub: run after every `setBase` and every change of `captureInUse`, with
     // the effective state from before.
     void stateDidChange(core::MenuBarState previous);
-    void captureUseChanged(const system::CaptureUse& use);
-    void appActivity(const system::AppActivity& event);
-    core::MenuBarState effectiveState(bool inUse) const;
     // The states in which something may be hidden: collapsed, revealed, revealedAll.
     static bool isShowingState(core::MenuBarState state);
+    // The states in which the layout order may be written.
+    static bool isWritableState(core::MenuBarState state);
     // Whether the bar may be narrowed for a moment to give a pressed item
     // room: in the showing states, and while paused by the person.
     bool mayMakeRoom() const;
-    // The three checks a task makes after every suspension: the coordinator is
-    // gone, the task is cancelled, or the coordinator is shut down.
-    static bool isGoneOrStopped(const std::shared_ptr<Coordinator>& self);
-    // Whether a line written now belongs to the start-up period (the first 300 s).
-    bool isEarlyInRun() const;
+    // Waits for a press run as a task of its own, at most `limit`; the press is
+    // cancelled when it outlasts that or goes away without an outcome
+    // (CoordinatorPressing.cpp).
+    static concurrency::Task<concurrency::FutureResult<system::PressOutcome>>
+    pressWithinLimit(concurrency::MainExecutor* executor, Duration limit,
+                     concurrency::Task<system::PressOutcome> press);
+    // Lines written in the start-up period (the first 300 s) are progress
+    // (default level), later ones routine (info).
     core::LogLevel progressLevel() const;
 
-    // -- Start-up (CoordinatorStart.cpp) -----------------------------------------
-
-    // The start attempt: reads, judges the read, retries passing problems, waits
-    // while the bar looks hidden, then decides through `finishStarting`.
-    static concurrency::Task<void> startAttempt(std::weak_ptr<Coordinator> weak,
-                                                std::shared_ptr<system::ItemReading> reader,
-                                                Generation generation);
-    // Polls for the own item while only Apple's items can be read; true when the
-    // attempt should read again, false when it has become stale.
-    static concurrency::Task<bool> waitForMenuBarToShow(std::weak_ptr<Coordinator> weak,
-                                                        std::shared_ptr<system::ItemReading> reader,
-                                                        Generation generation);
-    // The decision after the last read of an attempt.
-    void finishStarting(const system::ItemReading::Result& result, const system::HealthReport& report);
-    // Starts the fold rescue: hiding goes on while it watches for the control item.
+    // Starts the fold rescue: hiding goes on while it watches for the control
+    // item (CoordinatorStart.cpp).
     void checkOwnItemAppears();
-    static concurrency::Task<void> foldRescueTask(std::weak_ptr<Coordinator> weak,
-                                                  std::shared_ptr<system::ItemReading> reader,
-                                                  Generation generation, std::string selfBundleID,
-                                                  std::vector<Duration> delays);
-    // The rescue's first checks, after each of `delays`, counting only reads made
-    // while collapsed; true when they ran out without an end, for the slow polls.
-    static concurrency::Task<bool> foldRescueFirstChecks(std::weak_ptr<Coordinator> weak,
-                                                         std::shared_ptr<system::ItemReading> reader,
-                                                         Generation generation, std::string selfBundleID,
-                                                         std::vector<Duration> delays,
-                                                         concurrency::Sleep sleep);
-    // Then every 2 s without limit while the chevron shows the item is folded.
-    static concurrency::Task<void> foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
-                                                         std::shared_ptr<system::ItemReading> reader,
-                                                         Generation generation, std::string selfBundleID,
-                                                         concurrency::Sleep sleep);
-    // Still hiding under the rescue of this generation; the cancellation is the caller's to test.
-    static bool isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, Generation generation);
-    // The same, and the rescue not cancelled.
-    static bool foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, Generation generation);
-    // The rescue's read shows the control item: read, and not off the bar as the shell sees it.
-    bool showsOwnItem(const std::vector<core::ItemSnapshot>& read) const;
-    // A revealed bar or a camera shows everything: a read then proves nothing.
-    static bool barShowsEverything(const std::shared_ptr<Coordinator>& self);
-    // Whether a start attempt of this generation may still act.
-    bool isStartCurrent(Generation generation) const;
     // A read's summary for the log: count, owners and whether the chevron is there.
     static std::string describe(const system::ItemReading::Result& result);
     // Only Apple's items were read, none of them the own: the bar itself seems hidden.
@@ -457,225 +449,73 @@ private:
     // Only passing problems (a time-out, no items, no own item) are worth another read.
     static bool isWorthRetrying(const system::HealthReport& report);
 
-    // -- Trust (CoordinatorTrust.cpp) ---------------------------------------------
-
-    // The periodic trust and own-item checks, from `start` until shutdown.
+    // The periodic trust and own-item checks, from `start` until shutdown
+    // (CoordinatorTrust.cpp).
     void startTrustChecks();
-    static concurrency::Task<void> trustLoop(std::weak_ptr<Coordinator> weak, Duration interval);
-    // One tick: the permission, then the control item.
-    void checkPermission();
-    // True when the control item has been off the bar for two ticks while
-    // hiding: a read of the bar then tells whether it folded (`ownItemLeftBar`).
-    bool checkOwnItemOnBar();
-    // Given that read: a fold rescue for a control item folded behind the
-    // chevron, else a pause, since the system took the item off the bar.
-    void ownItemLeftBar(const system::ItemReading::Result& read);
-    // A fold rescue is watching for the control item.
-    bool isFoldRescueRunning() const;
-    // Asks for the trust, stores it and tells a change; the answer.
-    bool refreshTrust();
     // Whether the process is known to lack the permission (refreshing the trust).
     bool knownUntrusted();
 
-    // -- Reading (CoordinatorReading.cpp) -----------------------------------------
-
     // The restriction generation, when the bar has been without restriction for
-    // long enough that a read now shows every item; nothing otherwise.
+    // long enough that a read now shows every item; nothing otherwise
+    // (CoordinatorReading.cpp).
     std::optional<Generation> readMark() const;
-    static concurrency::Task<void> refreshRead(std::weak_ptr<Coordinator> weak,
-                                               std::shared_ptr<system::ItemReading> reader,
-                                               std::optional<Generation> mark, int generation);
     // Full reads after launches, coalesced into one task.
     void scheduleReread();
-    static concurrency::Task<void> runReread(std::weak_ptr<Coordinator> weak);
-    static concurrency::Task<void> rereadLoop(std::weak_ptr<Coordinator> weak);
     // Reads of one launched owner over short delays, until its items show up.
     void scheduleQuickRead(const std::string& bundleID);
-    static concurrency::Task<void> runQuickRead(std::weak_ptr<Coordinator> weak, std::string bundleID);
-    static concurrency::Task<void> quickReadLoop(std::weak_ptr<Coordinator> weak, std::string bundleID);
-    // A full read's answer, keeping what quick reads found after it began.
-    void absorbReread(const system::ItemReading::Result& result, std::optional<int> startedAt);
     // Merges a read into the model; whether the set of applications changed.
     bool absorbItems(std::vector<core::ItemSnapshot> read);
 
-    // -- Visibility (CoordinatorVisibility.cpp) -----------------------------------
-
-    // The applications the notch handling keeps off the bar now.
+    // The applications the notch handling keeps off the bar now
+    // (CoordinatorVisibility.cpp).
     std::set<core::AppKey> notchPlanOverflow() const;
-    // Running applications and every owner seen so far.
-    std::set<core::AppKey> currentOwners() const;
-    // The same, as an ordered list.
-    std::vector<core::AppKey> currentOwnerList() const;
-    // What `allowedOnBar` tells, as an allow plan, or no restriction for everything.
-    core::VisibilityPlan allowedPlan() const;
     void restrict(core::VisibilityPlan plan);
-    static concurrency::Task<void> applyPlan(std::weak_ptr<Coordinator> weak, Generation generation,
-                                             std::shared_ptr<system::VisibilityControlling> visibility,
-                                             core::VisibilityPlan plan);
-    void restrictionFinished(const system::SystemResult<core::VisibilityPlan>& result);
-    // Keeps what the bar is let show now, before the restriction changes.
-    void noteAllowanceChange();
-
-    // -- Reveal (CoordinatorReveal.cpp) ------------------------------------------
 
     // Reveals because the pointer rested on the control item or the empty band
-    // right of it (the hover loop's verdict).
+    // right of it (the hover loop's verdict; CoordinatorReveal.cpp).
     void hoverReveal();
-    // Collapses because the pointer stayed away long enough (the auto-collapse loop's).
-    void autoCollapse();
     // Starts or stops the auto-collapse watch to suit the state.
     void updateAutoCollapse();
-    // Counts the time the pointer spends away from the menu bar, in ticks, and
-    // collapses once it reaches the limit.
-    static concurrency::Task<void> autoCollapseLoop(std::weak_ptr<Coordinator> weak, Generation generation,
-                                                    Duration limit, Duration tick,
-                                                    std::shared_ptr<system::PointerSensing> pointer,
-                                                    concurrency::Sleep sleep);
-    // Feeds the hover dwell with samples and checks a completed dwell: no menu
-    // open, and for the right-hand band that it really is empty space.
-    static concurrency::Task<void> hoverLoop(std::weak_ptr<Coordinator> weak, Generation generation,
-                                             std::shared_ptr<system::HoverSensing> hover);
-    // Whether a hover loop of this generation may still act.
-    static bool isHoverCurrent(const std::shared_ptr<Coordinator>& self, Generation generation);
-    // Each bumps its loop's generation, cancels the task and forgets it.
-    void stopAutoCollapse();
-    void stopHoverWatch();
 
-    // -- Pressing (CoordinatorPressing.cpp) --------------------------------------
-
-    // Closes the record of an open panel that was closed from outside.
+    // Closes the record of an open panel that was closed from outside
+    // (CoordinatorPressing.cpp).
     void syncBelowBar();
-    static concurrency::Task<std::optional<system::PressOutcome>>
-    pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntry entry, PressSource source);
-    // Waits for a press run as a task of its own, at most `pressLimit`; the
-    // press is cancelled when it outlasts that or goes away without an outcome.
-    static concurrency::Task<concurrency::FutureResult<system::PressOutcome>>
-    pressWithinLimit(std::shared_ptr<Coordinator> self, concurrency::Task<system::PressOutcome> press);
-    static concurrency::Task<std::optional<system::RevealTicket>>
-    beginRevealBody(std::shared_ptr<Coordinator> self, std::string bundleID, system::RevealPurpose purpose);
-    static concurrency::Task<std::optional<system::RevealTicket>>
-    beginLiftBody(std::shared_ptr<Coordinator> self);
-    // Ends the ticket after `limit` unless it has been ended before.
-    void startRevealDeadline(const system::RevealTicket& ticket, Duration limit);
-    static concurrency::Task<void> revealDeadline(std::weak_ptr<Coordinator> weak,
-                                                  system::RevealTicket ticket, Duration limit,
-                                                  concurrency::Sleep revealSleep);
-    // "1234 ms": whole milliseconds, as the log lines give waits.
-    static std::string milliseconds(Duration duration);
 
-    // -- Notch (CoordinatorNotch.cpp) --------------------------------------------
-
-    // Starts or stops the screen notices and the backing-off watch task to suit
-    // the state and the switches.
+    // Starts or stops the screen notices and the backing-off watch to suit the
+    // state and the switches (CoordinatorNotch.cpp).
     void updateNotchWatch();
-    // Checks after 2.5 s, 5 s, then every 10 s while nothing changes; a change
-    // brings the rhythm back to the first interval.
-    static concurrency::Task<void> notchWatch(std::weak_ptr<Coordinator> weak, Generation generation,
-                                              Duration tick, concurrency::Sleep sleep);
-    static concurrency::Task<void> checkNotchFromNotice(std::weak_ptr<Coordinator> weak);
-    static concurrency::Task<bool> checkNotchBody(std::weak_ptr<Coordinator> weak);
-    // The coordinator after one of the check's reads, the reading mark cleared;
-    // nothing when it is gone, the read failed, or the check no longer holds
-    // for `plan`.
-    static std::shared_ptr<Coordinator> afterNotchRead(const std::weak_ptr<Coordinator>& weak,
-                                                       const core::VisibilityPlan& plan,
-                                                       const system::ItemReading::Result& result);
-    // The check's answer when the screen in use ends it (unknown, or believed
-    // plain); nothing when it is notched and the check goes on.
-    std::optional<bool> judgeActiveScreen(const core::NotchPlanner::ActiveScreen& active);
-    // Steps the planner as for a screen without a notch.
-    bool applyPlainScreen();
-    // The owners the check's second read asks for: `owners`, and the allowed
-    // applications seen or running in the shown section, and those overflowed now.
-    std::set<std::string> notchReadOwners(const core::VisibilityPlan& plan,
-                                          std::set<std::string> owners) const;
+    // Asks the notch handling to make room for a folded control item, or stops asking.
+    void setFoldRescue(bool on);
     // The planner's input from a read and the model.
     core::NotchPlanner::Input notchInput(std::vector<core::ItemSnapshot> readItems,
                                          std::set<core::AppKey> visible,
                                          std::optional<double> notchRight) const;
-    // Stores the planner's state; true, with a log line, an enforce and the
-    // callback, when the overflow set changed.
-    bool applyNotch(core::NotchPlanner::State state);
-    // Asks the notch handling to make room for a folded control item, or stops asking.
-    void setFoldRescue(bool on);
 
-    // -- Order (CoordinatorOrder.cpp) --------------------------------------------
-
-    // Not shut down, a layout service, and a state in which the table may be written.
+    // Not shut down, a layout service, and a state in which the table may be
+    // written (CoordinatorOrder.cpp).
     bool canWriteNow() const;
-    // The states in which the layout order may be written.
-    static bool isWritableState(core::MenuBarState state);
-    // The coordinator after an await when it may still write; else nothing, and
-    // the request is deferred until the state allows writing.
-    static std::shared_ptr<Coordinator> lockForWriting(const std::weak_ptr<Coordinator>& weak,
-                                                       bool reordered);
-    std::set<core::AppKey> runningApps() const;
     // The running applications of the shown section with their number of items.
     std::map<core::AppKey, int> shownIconCounts() const;
-    static concurrency::Task<OrderOutcome> runApplyOrder(std::weak_ptr<Coordinator> weak, bool reordered);
-    // One attempt and, when the table moved before the write, one more at once.
-    static concurrency::Task<OrderOutcome> applyOrderOnce(std::weak_ptr<Coordinator> weak, bool reordered,
-                                                          std::shared_ptr<system::ItemReordering> service);
-    static concurrency::Task<OrderOutcome> applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
-                                                             std::shared_ptr<system::ItemReordering> service);
-    // The outcome of an attempt whose table could not be read (the folder not
-    // granted is told as no order), and of one whose write failed.
-    OrderOutcome unreadTable(const system::SystemResult<core::LayoutTable>& read);
-    static OrderOutcome unwrittenTable(const system::SystemResult<core::LayoutTable>& written);
-    // The changes that bring the table to the profile's order (to the bar's own
-    // order, the missing shown applications added, unless `reordered`); nothing
-    // when the table has no single control key.
-    std::optional<core::LayoutTable> plannedChanges(const core::LayoutTable& table, bool reordered) const;
+    // Places shown applications missing from the layout table after a delay.
+    void schedulePlaceShown(Duration after);
+    // Adds the layout keys shown applications lack, and moves Apple's keys
+    // right of the control item.
+    concurrency::Task<OrderOutcome> placeMissingShown() override;
     // Tells the bar's order and lets the profile follow it, unless the profile
     // changed since the attempt began.
     void reportAndAdopt(const std::vector<core::AppKey>& barOrder,
                         const std::vector<core::AppKey>& startOrder, const core::Uuid& startID);
-    static concurrency::Task<void> runRefreshLayoutOrder(std::weak_ptr<Coordinator> weak);
-    static concurrency::Task<OrderOutcome> runPlaceMissingShown(std::weak_ptr<Coordinator> weak);
-    // Places shown applications missing from the layout table after a delay.
-    void schedulePlaceShown(Duration after);
-    static concurrency::Task<void> placeShown(std::weak_ptr<Coordinator> weak, Generation generation,
-                                              Duration after);
-    // Adds the layout keys shown applications lack, and moves Apple's keys right
-    // of the control item.
-    concurrency::Task<OrderOutcome> placeMissingShown();
-    // Replays an order request deferred until the state allowed writing.
-    static concurrency::Task<void> flushDeferredOrder(std::weak_ptr<Coordinator> weak, bool reordered);
 
-    // -- Drag (CoordinatorDrag.cpp) ----------------------------------------------
-
-    // One finished Command-drag, as the watcher reports it: what it grabbed,
-    // then a read of the bar once it has settled.
-    void menuBarDragged(const system::MenuBarDragEvent& event);
-    // The read after a drag; `owners` limits it, nothing reads every item.
-    static concurrency::Task<void> readAfterDrag(std::weak_ptr<Coordinator> weak,
-                                                 std::shared_ptr<system::ItemReading> reader,
-                                                 Generation generation, core::DragSorting::Grab grab,
-                                                 std::optional<std::set<std::string>> owners,
-                                                 std::optional<core::VisibilityPlan> planBefore,
-                                                 core::Point drop);
-    // Turns the read into section changes of the active profile, unless what is
-    // shown changed during the read.
+    // Turns the read after a Command-drag into section changes of the active
+    // profile, unless what is shown changed during the read (CoordinatorDrag.cpp).
     void finishDragSort(const core::DragSorting::Grab& grab, const system::ItemReading::Result& result,
                         const std::optional<core::VisibilityPlan>& planBefore, core::Point drop);
 
-    // -- Stand-in (CoordinatorStandIn.cpp) ---------------------------------------
-
     // Learns from a full read whether the real user switcher is in the bar, how
     // wide it is and whether it can be reached; `mark` is the restriction
-    // generation when the read began on a bar long without restriction.
+    // generation when the read began on a bar long without restriction
+    // (CoordinatorStandIn.cpp).
     void noteUserSwitcher(const system::ItemReading::Result& result, std::optional<Generation> mark);
-    // Puts the stand-in right of the control item in the layout table: up to four
-    // attempts, at once and after 1, 2 and 3 s more, while the system has not
-    // listed it yet or the table moves under the write.
-    static concurrency::Task<OrderOutcome> placeStandInNextToControl(std::weak_ptr<Coordinator> weak);
-    // The placement task: places, then logs the outcome.
-    static concurrency::Task<OrderOutcome> standInPlacementTask(std::weak_ptr<Coordinator> weak);
-    // The coordinator when a placement attempt may go on; nothing otherwise.
-    static std::shared_ptr<Coordinator> lockForStandIn(const std::weak_ptr<Coordinator>& weak);
-    static void logStandInPlacement(const OrderOutcome& outcome);
-    static concurrency::Task<std::optional<system::PressOutcome>>
-    pressUserSwitcherBody(std::shared_ptr<Coordinator> self);
 
     // The stand-in's item name in the layout table; the order writing keeps it
     // next to the control item.
@@ -732,11 +572,15 @@ private:
     std::optional<Instant> startedAt;
     int grantRetriesLeft = 0;
     std::optional<bool> revealAfterStart;
-    // The notch handling's memory and its watch (NotchWatch.h).
-    NotchWatch notch;
-    // The order writing's runs, the requests that wait and the placement of
-    // shown applications (OrderWriting.h).
-    OrderWriting orderWriting;
+    // The notch handling's memory and its watch (NotchWatch.h), and the order
+    // writing's runs, the requests that wait and the placement of shown
+    // applications (OrderWriting.h): parts of the coordinator that keep their
+    // own state, held by it alone.
+    const std::shared_ptr<NotchWatch> notch;
+    const std::shared_ptr<OrderWriting> orderWriting;
+    // What the panels' and the stand-in's presses go through; none: nothing
+    // is pressed. Made by `create` with the coordinator as its revealer.
+    std::shared_ptr<system::ItemPressing> presser;
 
     // -- Switches of the coordinator's own ---------------------------------------
 

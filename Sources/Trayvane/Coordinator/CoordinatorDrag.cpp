@@ -34,6 +34,19 @@ long long wholePoints(double x) {
 
 } // namespace
 
+// What a finished Command-drag sets off.
+struct Coordinator::Drag {
+    // One finished Command-drag, as the watcher reports it: what it grabbed,
+    // then a read of the bar once it has settled.
+    static void dragged(Coordinator& self, const system::MenuBarDragEvent& event);
+    // The read after a drag; `owners` limits it, nothing reads every item.
+    static concurrency::Task<void> readAfter(std::weak_ptr<Coordinator> weak, Generation generation,
+                                             DragSorting::Grab grab,
+                                             std::optional<std::set<std::string>> owners,
+                                             std::optional<core::VisibilityPlan> planBefore,
+                                             core::Point drop);
+};
+
 bool Coordinator::canSortByDrag() const {
     return isShowingState(effectiveState()) && temporaryReveals.empty() && temporaryLifts.empty();
 }
@@ -49,7 +62,7 @@ void Coordinator::updateDragWatch() {
         isDragWatchRunning = true;
         services.dragWatcher->start(concurrency::whileAlive(
             weak_from_this(),
-            [](Coordinator& self, const system::MenuBarDragEvent& event) { self.menuBarDragged(event); }));
+            [](Coordinator& self, const system::MenuBarDragEvent& event) { Drag::dragged(self, event); }));
         return;
     }
     if (isDragWatchRunning) {
@@ -58,22 +71,22 @@ void Coordinator::updateDragWatch() {
     }
 }
 
-void Coordinator::menuBarDragged(const system::MenuBarDragEvent& event) {
-    if (!switchOn(core::FeatureSwitch::dragSort) || isShutDown) {
+void Coordinator::Drag::dragged(Coordinator& self, const system::MenuBarDragEvent& event) {
+    if (!self.switchOn(core::FeatureSwitch::dragSort) || self.isShutDown) {
         return;
     }
     const auto& log = core::Log::app();
     // The press's item; when the press hit none but was on the bar, the release's.
     const auto grab =
-        DragSorting::resolve(event.start, event.end, event.startInMenuBar, timings.selfBundleID);
+        DragSorting::resolve(event.start, event.end, event.startInMenuBar, self.timings.selfBundleID);
     if (!grab) {
         log.info("⌘ドラッグを見ましたが、動かしたのはアプリのアイコンではないか、決められません（区画は変えま"
                  "せん）");
         return;
     }
-    if (!canSortByDrag()) {
+    if (!self.canSortByDrag()) {
         log.info("⌘ドラッグを見ましたが、いまは区画を変えません（状態 {}）",
-                 core::rawValue(effectiveState()));
+                 core::rawValue(self.effectiveState()));
         return;
     }
 
@@ -82,22 +95,27 @@ void Coordinator::menuBarDragged(const system::MenuBarDragEvent& event) {
     // divider re-sides everything, so everything is read.
     std::optional<std::set<std::string>> owners;
     if (const auto* app = grab->appKey()) {
-        owners = std::set<std::string>{app->bundleID(), timings.selfBundleID,
+        owners = std::set<std::string>{app->bundleID(), self.timings.selfBundleID,
                                        std::string(core::UserSwitcherStandIn::ownerBundleID)};
     }
     // A newer drag's read supersedes an older one.
-    dragTask.start([&](Generation generation) {
-        return readAfterDrag(weak_from_this(), services.reader, generation, *grab, std::move(owners),
-                             requestedPlan, event.to);
+    self.dragTask.start([&](Generation generation) {
+        return readAfter(self.weak_from_this(), generation, *grab, std::move(owners), self.requestedPlan,
+                         event.to);
     });
 }
 
-concurrency::Task<void> Coordinator::readAfterDrag(std::weak_ptr<Coordinator> weak,
-                                                   std::shared_ptr<system::ItemReading> reader,
-                                                   Generation generation, DragSorting::Grab grab,
-                                                   std::optional<std::set<std::string>> owners,
-                                                   std::optional<core::VisibilityPlan> planBefore,
-                                                   core::Point drop) {
+concurrency::Task<void> Coordinator::Drag::readAfter(std::weak_ptr<Coordinator> weak, Generation generation,
+                                                     DragSorting::Grab grab,
+                                                     std::optional<std::set<std::string>> owners,
+                                                     std::optional<core::VisibilityPlan> planBefore,
+                                                     core::Point drop) {
+    std::shared_ptr<system::ItemReading> reader;
+    if (auto self = weak.lock()) {
+        reader = self->services.reader;
+    } else {
+        co_return;
+    }
     system::ItemReading::Result result = system::ItemReading::Result::timeout();
     if (owners) {
         auto read = co_await reader->readItems(std::move(*owners));

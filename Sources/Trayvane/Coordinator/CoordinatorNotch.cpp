@@ -1,25 +1,35 @@
 #include "Concurrency/TaskContext.h"
-#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 
 #include <algorithm>
-#include <fmt/format.h>
-#include <fmt/ranges.h>
 #include <utility>
 
 namespace pellacor::coordinator {
 
 using core::AppKey;
 using core::NotchPlanner;
-using namespace std::chrono_literals;
 
-namespace {
-
-// The longest the watch backs off to while nothing changes.
-constexpr concurrency::Duration notchTickCeiling = 10s;
-
-} // namespace
+// One check of the bar for the notch handling, and what it applies. The watch
+// and the memory of what is hidden are the NotchWatch's.
+struct Coordinator::Notch {
+    static concurrency::Task<bool> check(std::weak_ptr<Coordinator> weak);
+    // The coordinator after one of the check's reads, the reading mark cleared;
+    // nothing when it is gone, the read failed, or the check no longer holds
+    // for `plan`.
+    static std::shared_ptr<Coordinator> afterRead(const std::weak_ptr<Coordinator>& weak,
+                                                  const core::VisibilityPlan& plan,
+                                                  const system::ItemReading::Result& result);
+    // Steps the planner as for a screen without a notch.
+    static bool applyPlainScreen(Coordinator& self);
+    // The owners the check's second read asks for: `owners`, and the allowed
+    // applications seen or running in the shown section, and those overflowed now.
+    static std::set<std::string> secondReadOwners(const Coordinator& self, const core::VisibilityPlan& plan,
+                                                  std::set<std::string> owners);
+    // Stores the planner's state; true, with a log line, an enforce and the
+    // callback, when the overflow set changed.
+    static bool apply(Coordinator& self, NotchPlanner::State state);
+};
 
 bool Coordinator::canCheckNotch() const {
     return !isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed &&
@@ -29,7 +39,7 @@ bool Coordinator::canCheckNotch() const {
 void Coordinator::notchSettingChanged() {
     if (!isNotchHandlingActive()) {
         // Every overflowed application comes back at once.
-        applyNotch(NotchPlanner::State{});
+        Notch::apply(*this, NotchPlanner::State{});
     }
     updateNotchWatch();
 }
@@ -48,79 +58,41 @@ void Coordinator::setFoldRescue(bool on) {
 }
 
 void Coordinator::updateNotchWatch() {
-    if (!services.screens) {
-        return;
-    }
-    const bool runs =
-        !isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed;
-    if (!runs) {
-        if (notch.isScreenWatchRunning) {
-            notch.isScreenWatchRunning = false;
-            services.screens->stop();
-        }
-        notch.notchTask.stop();
-        return;
-    }
-    if (!notch.isScreenWatchRunning) {
-        notch.isScreenWatchRunning = true;
-        services.screens->start(concurrency::whileAlive(
-            weak_from_this(), [](Coordinator& self) { self.screenMayHaveChanged(); }));
-    }
-    if (notch.notchTask.holdsTask() || !timings.notchTick) {
-        return;
-    }
-    notch.notchTask.start([this](Generation generation) {
-        return notchWatch(weak_from_this(), generation, *timings.notchTick, clocks.sleep);
-    });
-}
-
-concurrency::Task<void> Coordinator::notchWatch(std::weak_ptr<Coordinator> weak, Generation generation,
-                                                Duration tick, concurrency::Sleep sleep) {
-    Duration interval = tick;
-    while (true) {
-        co_await sleep(interval);
-        {
-            auto self = weak.lock();
-            if (isGoneOrStopped(self) || !self->notch.notchTask.isCurrent(generation)) {
-                co_return;
-            }
-        }
-        // Only the check's own guards hold the coordinator across its reads.
-        auto check = checkNotchBody(weak);
-        const bool changed = co_await std::move(check);
-        interval = changed ? tick : std::min(interval * 2, notchTickCeiling);
+    if (!isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed) {
+        notch->run();
+    } else {
+        notch->stop();
     }
 }
 
 void Coordinator::screenMayHaveChanged() {
-    if (!canCheckNotch() || !notch.takeNotice(clocks.now())) {
+    if (!canCheckNotch() || !notch->takeNotice(clocks.now())) {
         return;
     }
-    concurrency::spawn(*clocks.executor, checkNotchFromNotice(weak_from_this()));
-}
-
-concurrency::Task<void> Coordinator::checkNotchFromNotice(std::weak_ptr<Coordinator> weak) {
-    auto check = checkNotchBody(std::move(weak));
-    co_await std::move(check);
+    concurrency::spawn(*clocks.executor, Notch::check(weak_from_this()));
 }
 
 concurrency::Task<bool> Coordinator::checkNotch() {
     // The check starts on a later turn, when its caller may have let go of
     // the coordinator: it holds it weakly from the start.
-    return checkNotchBody(weak_from_this());
+    return Notch::check(weak_from_this());
 }
 
-concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> weak) {
+concurrency::Task<bool> Coordinator::Notch::check(std::weak_ptr<Coordinator> weak) {
     auto self = weak.lock();
-    if (!self || !self->canCheckNotch() || self->notch.isCheckingNotch || !self->services.screens) {
+    if (!self || !self->canCheckNotch() || self->notch->isChecking()) {
         co_return false;
     }
-    const std::vector<NotchPlanner::Screen> attached = self->services.screens->screens();
+    auto screens = self->notch->screens();
+    if (!screens) {
+        co_return false;
+    }
+    const std::vector<NotchPlanner::Screen> attached = std::move(*screens);
     const bool anyNotch = std::any_of(attached.begin(), attached.end(),
                                       [](const NotchPlanner::Screen& s) { return s.notchRight.has_value(); });
     if (!anyNotch) {
-        self->notch.noteActiveScreen(NotchPlanner::ActiveScreen::plain());
-        co_return self->applyPlainScreen();
+        self->notch->noteActiveScreen(NotchPlanner::ActiveScreen::plain());
+        co_return applyPlainScreen(*self);
     }
 
     const auto& requested = self->requestedPlan;
@@ -131,29 +103,34 @@ concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> w
     const core::VisibilityPlan plan = *requested;
     // The coordinator may go away during a read; the check then ends unnoticed.
     const std::shared_ptr<system::ItemReading> itemReader = self->services.reader;
-    self->notch.isCheckingNotch = true;
+    self->notch->beginRead();
     const std::set<std::string> ownAndChevron{self->timings.selfBundleID,
                                               std::string(NotchPlanner::chevronOwner)};
     self.reset();
     const auto first = co_await itemReader->readItems(ownAndChevron);
-    self = afterNotchRead(weak, plan, first);
+    self = afterRead(weak, plan, first);
     if (!self) {
         co_return false;
     }
     const std::vector<core::ItemSnapshot> firstItems = *first.value();
     const auto active = NotchPlanner::activeScreen(firstItems, attached, self->timings.selfBundleID);
-    if (const auto verdict = self->judgeActiveScreen(active)) {
-        co_return *verdict;
+    switch (self->notch->sighted(active)) {
+    case NotchWatch::Sighting::ends:
+        co_return false;
+    case NotchWatch::Sighting::plain:
+        co_return applyPlainScreen(*self);
+    case NotchWatch::Sighting::notched:
+        break;
     }
-    if (!NotchPlanner::chevron(firstItems) && self->notch.notchState.overflow.empty()) {
+    if (!NotchPlanner::chevron(firstItems) && self->notch->state().overflow.empty()) {
         co_return false;
     }
 
-    std::set<std::string> owners = self->notchReadOwners(plan, ownAndChevron);
-    self->notch.isCheckingNotch = true;
+    std::set<std::string> owners = secondReadOwners(*self, plan, ownAndChevron);
+    self->notch->beginRead();
     self.reset();
     const auto second = co_await itemReader->readItems(std::move(owners));
-    self = afterNotchRead(weak, plan, second);
+    self = afterRead(weak, plan, second);
     if (!self) {
         co_return false;
     }
@@ -166,19 +143,19 @@ concurrency::Task<bool> Coordinator::checkNotchBody(std::weak_ptr<Coordinator> w
     for (const auto& bundleID : allowed) {
         visible.insert(AppKey(bundleID));
     }
-    co_return self->applyNotch(NotchPlanner::step(
-        self->notch.notchState,
-        self->notchInput(std::move(secondItems), std::move(visible), active.notchRight())));
+    co_return apply(*self, NotchPlanner::step(self->notch->state(),
+                                              self->notchInput(std::move(secondItems), std::move(visible),
+                                                               active.notchRight())));
 }
 
-std::shared_ptr<Coordinator> Coordinator::afterNotchRead(const std::weak_ptr<Coordinator>& weak,
-                                                         const core::VisibilityPlan& plan,
-                                                         const system::ItemReading::Result& result) {
+std::shared_ptr<Coordinator> Coordinator::Notch::afterRead(const std::weak_ptr<Coordinator>& weak,
+                                                           const core::VisibilityPlan& plan,
+                                                           const system::ItemReading::Result& result) {
     auto self = weak.lock();
     if (!self) {
         return nullptr;
     }
-    self->notch.isCheckingNotch = false;
+    self->notch->endRead();
     if (!result.isOk() || !self->canCheckNotch() || self->requestedPlan != plan ||
         self->services.visibility->currentPlan() != plan) {
         return nullptr;
@@ -186,42 +163,26 @@ std::shared_ptr<Coordinator> Coordinator::afterNotchRead(const std::weak_ptr<Coo
     return self;
 }
 
-std::optional<bool> Coordinator::judgeActiveScreen(const NotchPlanner::ActiveScreen& active) {
-    notch.noteActiveScreen(active);
-    switch (active.kind()) {
-    case NotchPlanner::ActiveScreen::Kind::unknown:
-        return false;
-    case NotchPlanner::ActiveScreen::Kind::plain:
-        if (!notch.plainSighting()) {
-            return false;
-        }
-        return applyPlainScreen();
-    case NotchPlanner::ActiveScreen::Kind::notch:
-        notch.notchSighting();
-        break;
-    }
-    return std::nullopt;
+bool Coordinator::Notch::applyPlainScreen(Coordinator& self) {
+    return apply(self, NotchPlanner::step(self.notch->state(), self.notchInput({}, {}, std::nullopt)));
 }
 
-bool Coordinator::applyPlainScreen() {
-    return applyNotch(NotchPlanner::step(notch.notchState, notchInput({}, {}, std::nullopt)));
-}
-
-std::set<std::string> Coordinator::notchReadOwners(const core::VisibilityPlan& plan,
-                                                   std::set<std::string> owners) const {
+std::set<std::string> Coordinator::Notch::secondReadOwners(const Coordinator& self,
+                                                           const core::VisibilityPlan& plan,
+                                                           std::set<std::string> owners) {
     const auto& allowed = *plan.allowedBundleIDs();
     const std::set<std::string> allowedSet(allowed.begin(), allowed.end());
-    for (const auto& snapshot : items) {
+    for (const auto& snapshot : self.items) {
         if (allowedSet.contains(snapshot.ownerBundleID())) {
             owners.insert(snapshot.ownerBundleID());
         }
     }
-    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
-        if (allowedSet.contains(bundleID) && profile.section(AppKey(bundleID)) == core::Section::shown) {
+    for (const auto& bundleID : self.services.appWatcher->runningBundleIDs()) {
+        if (allowedSet.contains(bundleID) && self.profile.section(AppKey(bundleID)) == core::Section::shown) {
             owners.insert(bundleID);
         }
     }
-    for (const auto& app : notch.notchState.overflow) {
+    for (const auto& app : self.notch->state().overflow) {
         owners.insert(app.bundleID());
     }
     return owners;
@@ -247,14 +208,14 @@ NotchPlanner::Input Coordinator::notchInput(std::vector<core::ItemSnapshot> read
     };
 }
 
-bool Coordinator::applyNotch(NotchPlanner::State state) {
-    if (!notch.store(std::move(state))) {
+bool Coordinator::Notch::apply(Coordinator& self, NotchPlanner::State state) {
+    if (!self.notch->store(std::move(state))) {
         return false;
     }
-    const std::set<AppKey> hidden = notch.hidden();
-    enforce();
-    if (callbacks.onNotchOverflowChange) {
-        callbacks.onNotchOverflowChange(hidden);
+    const std::set<AppKey> hidden = self.notch->hidden();
+    self.enforce();
+    if (self.callbacks.onNotchOverflowChange) {
+        self.callbacks.onNotchOverflowChange(hidden);
     }
     return true;
 }

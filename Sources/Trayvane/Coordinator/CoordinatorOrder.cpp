@@ -57,11 +57,38 @@ bool isFolderNotGranted(const system::SystemResult<core::LayoutTable>& result) {
 
 } // namespace
 
-std::shared_ptr<Coordinator> Coordinator::lockForWriting(const std::weak_ptr<Coordinator>& weak,
-                                                         bool reordered) {
+// Reading, planning and writing the layout table. What waits and what runs is
+// the OrderWriting's.
+struct Coordinator::Order {
+    static concurrency::Task<OrderOutcome> apply(std::weak_ptr<Coordinator> weak, bool reordered);
+    // One attempt and, when the table moved before the write, one more at once.
+    static concurrency::Task<OrderOutcome> applyOnce(std::weak_ptr<Coordinator> weak, bool reordered,
+                                                     std::shared_ptr<system::ItemReordering> service);
+    static concurrency::Task<OrderOutcome> attempt(std::weak_ptr<Coordinator> weak, bool reordered,
+                                                   std::shared_ptr<system::ItemReordering> service);
+    // The coordinator after an await when it may still write; else nothing, and
+    // the request is deferred until the state allows writing.
+    static std::shared_ptr<Coordinator> lockForWriting(const std::weak_ptr<Coordinator>& weak,
+                                                       bool reordered);
+    // The outcome of an attempt whose table could not be read (the folder not
+    // granted is told as no order), and of one whose write failed.
+    static OrderOutcome unreadTable(Coordinator& self, const system::SystemResult<core::LayoutTable>& read);
+    static OrderOutcome unwrittenTable(const system::SystemResult<core::LayoutTable>& written);
+    // The changes that bring the table to the profile's order (to the bar's own
+    // order, the missing shown applications added, unless `reordered`); nothing
+    // when the table has no single control key.
+    static std::optional<core::LayoutTable> plannedChanges(const Coordinator& self,
+                                                           const core::LayoutTable& table, bool reordered);
+    static std::set<core::AppKey> runningApps(const Coordinator& self);
+    static concurrency::Task<void> refreshLayoutOrder(std::weak_ptr<Coordinator> weak);
+    static concurrency::Task<OrderOutcome> placeMissingShown(std::weak_ptr<Coordinator> weak);
+};
+
+std::shared_ptr<Coordinator> Coordinator::Order::lockForWriting(const std::weak_ptr<Coordinator>& weak,
+                                                                bool reordered) {
     auto self = weak.lock();
     if (self && !self->canWriteNow()) {
-        self->orderWriting.defer(reordered);
+        self->orderWriting->defer(reordered);
         return nullptr;
     }
     return self;
@@ -71,16 +98,16 @@ bool Coordinator::canWriteNow() const {
     return !isShutDown && services.reorderer && isWritableState(effectiveState());
 }
 
-std::set<core::AppKey> Coordinator::runningApps() const {
+std::set<core::AppKey> Coordinator::Order::runningApps(const Coordinator& self) {
     std::set<core::AppKey> running;
-    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
+    for (const auto& bundleID : self.services.appWatcher->runningBundleIDs()) {
         running.insert(core::AppKey(bundleID));
     }
     return running;
 }
 
 std::map<core::AppKey, int> Coordinator::shownIconCounts() const {
-    const std::set<core::AppKey> running = runningApps();
+    const std::set<core::AppKey> running = Order::runningApps(*this);
     std::map<core::AppKey, int> counts;
     for (const auto& snapshot : items) {
         const core::AppKey owner = snapshot.owner();
@@ -110,74 +137,74 @@ void Coordinator::setProfile(core::Profile next) {
         return;
     }
     if (next.id() != profile.id()) {
-        orderWriting.reorderWaitingForFolder = false;
+        orderWriting->forgetReorderWaitingForFolder();
     }
     profile = std::move(next);
     enforce();
 }
 
 concurrency::Task<OrderOutcome> Coordinator::applyOrder(bool reordered) {
-    return runApplyOrder(weak_from_this(), reordered);
+    return Order::apply(weak_from_this(), reordered);
 }
 
-concurrency::Task<OrderOutcome> Coordinator::runApplyOrder(std::weak_ptr<Coordinator> weak, bool reordered) {
+concurrency::Task<OrderOutcome> Coordinator::Order::apply(std::weak_ptr<Coordinator> weak, bool reordered) {
     auto self = weak.lock();
     if (!self || !self->services.reorderer || self->isShutDown) {
         co_return OrderOutcome::skipped();
     }
     const core::MenuBarState state = self->effectiveState();
     if (!isWritableState(state)) {
-        self->orderWriting.defer(reordered);
+        self->orderWriting->defer(reordered);
         core::Log::app().info("並べ替え：いまは書きません（状態 {}）。書いてよい状態に戻ったら書きます",
                               core::rawValue(state));
         co_return OrderOutcome::skipped();
     }
     // A run under way carries the request out.
-    if (!self->orderWriting.beginRun(reordered)) {
+    if (!self->orderWriting->beginRun(reordered)) {
         co_return OrderOutcome::skipped();
     }
     const std::shared_ptr<system::ItemReordering> service = self->services.reorderer;
     self.reset();
 
-    OrderOutcome result = co_await applyOrderOnce(weak, reordered, service);
+    OrderOutcome result = co_await applyOnce(weak, reordered, service);
     while (true) {
         self = weak.lock();
-        if (!self || !self->orderWriting.pendingOrder || !self->canWriteNow()) {
+        if (!self || !self->orderWriting->hasPending() || !self->canWriteNow()) {
             break;
         }
-        const bool next = *self->orderWriting.takePending();
+        const bool next = *self->orderWriting->takePending();
         self.reset();
-        result = co_await applyOrderOnce(weak, next, service);
+        result = co_await applyOnce(weak, next, service);
     }
     if (self) {
-        self->orderWriting.endRun();
+        self->orderWriting->endRun();
     }
     co_return result;
 }
 
-concurrency::Task<OrderOutcome> Coordinator::applyOrderOnce(std::weak_ptr<Coordinator> weak, bool reordered,
-                                                            std::shared_ptr<system::ItemReordering> service) {
-    OrderOutcome outcome = co_await applyOrderAttempt(weak, reordered, service);
+concurrency::Task<OrderOutcome>
+Coordinator::Order::applyOnce(std::weak_ptr<Coordinator> weak, bool reordered,
+                              std::shared_ptr<system::ItemReordering> service) {
+    OrderOutcome outcome = co_await attempt(weak, reordered, service);
     if (outcome.kind() == OrderOutcome::Kind::changedBeforeWrite) {
         if (!lockForWriting(weak, reordered)) {
             co_return OrderOutcome::skipped();
         }
-        outcome = co_await applyOrderAttempt(weak, reordered, service);
+        outcome = co_await attempt(weak, reordered, service);
         if (outcome.kind() == OrderOutcome::Kind::changedBeforeWrite) {
             outcome = OrderOutcome::failed();
         }
     }
     if (outcome.kind() == OrderOutcome::Kind::needsFolder && reordered) {
         if (auto self = weak.lock()) {
-            self->orderWriting.reorderWaitingForFolder = true;
+            self->orderWriting->reorderWaitsForFolder();
         }
     }
     co_return outcome;
 }
 
-concurrency::Task<OrderOutcome>
-Coordinator::applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
-                               std::shared_ptr<system::ItemReordering> service) {
+concurrency::Task<OrderOutcome> Coordinator::Order::attempt(std::weak_ptr<Coordinator> weak, bool reordered,
+                                                            std::shared_ptr<system::ItemReordering> service) {
     std::vector<core::AppKey> startOrder;
     core::Uuid startID;
     {
@@ -196,10 +223,10 @@ Coordinator::applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
         co_return OrderOutcome::skipped();
     }
     if (!read.isOk()) {
-        co_return self->unreadTable(read);
+        co_return unreadTable(*self, read);
     }
     const core::LayoutTable table = *read.value();
-    const std::optional<core::LayoutTable> planned = self->plannedChanges(table, reordered);
+    const std::optional<core::LayoutTable> planned = plannedChanges(*self, table, reordered);
     if (!planned) {
         co_return OrderOutcome::noControl();
     }
@@ -230,11 +257,12 @@ Coordinator::applyOrderAttempt(std::weak_ptr<Coordinator> weak, bool reordered,
     co_return unwrittenTable(written);
 }
 
-OrderOutcome Coordinator::unreadTable(const system::SystemResult<core::LayoutTable>& read) {
+OrderOutcome Coordinator::Order::unreadTable(Coordinator& self,
+                                             const system::SystemResult<core::LayoutTable>& read) {
     if (isFolderNotGranted(read)) {
         core::Log::app().info("並べ替え：配置表のフォルダをまだ選んでもらっていません（書きません）");
-        if (callbacks.onLayoutOrder) {
-            callbacks.onLayoutOrder(std::nullopt);
+        if (self.callbacks.onLayoutOrder) {
+            self.callbacks.onLayoutOrder(std::nullopt);
         }
         return OrderOutcome::needsFolder();
     }
@@ -242,7 +270,7 @@ OrderOutcome Coordinator::unreadTable(const system::SystemResult<core::LayoutTab
     return OrderOutcome::failed();
 }
 
-OrderOutcome Coordinator::unwrittenTable(const system::SystemResult<core::LayoutTable>& written) {
+OrderOutcome Coordinator::Order::unwrittenTable(const system::SystemResult<core::LayoutTable>& written) {
     if (written.reason() == system::UnavailableReason::layoutChanged) {
         core::Log::app().notice("並べ替え：決めてから書くまでに配置表が動きました（書かずに読み直します）");
         return OrderOutcome::changedBeforeWrite();
@@ -251,23 +279,24 @@ OrderOutcome Coordinator::unwrittenTable(const system::SystemResult<core::Layout
     return OrderOutcome::failed();
 }
 
-std::optional<core::LayoutTable> Coordinator::plannedChanges(const core::LayoutTable& table,
-                                                             bool reordered) const {
+std::optional<core::LayoutTable>
+Coordinator::Order::plannedChanges(const Coordinator& self, const core::LayoutTable& table, bool reordered) {
     const core::Log log = core::Log::app();
-    core::Profile planned = profile;
+    const std::string& selfBundleID = self.timings.selfBundleID;
+    core::Profile planned = self.profile;
     const std::vector<std::string> missing =
-        OrderPlanner::missingShownKeys(table, planned, timings.selfBundleID, shownIconCounts());
+        OrderPlanner::missingShownKeys(table, planned, selfBundleID, self.shownIconCounts());
     if (!missing.empty()) {
         log.info("並べ替え：配置表に無い「表示」のアプリを書き足します（{}）", bundleList(missing));
     }
-    const std::set<core::AppKey> running = runningApps();
+    const std::set<core::AppKey> running = runningApps(self);
     const std::vector<std::string> apple =
-        OrderPlanner::appleKeysLeftOfControl(table, timings.selfBundleID, {standInItemName}, running);
+        OrderPlanner::appleKeysLeftOfControl(table, selfBundleID, {standInItemName}, running);
     if (!apple.empty()) {
         log.info("並べ替え：操作口の左にある Apple のアイコンを右へ寄せます（{}）", bundleList(apple));
     }
     if (!reordered) {
-        planned.order = OrderPlanner::currentOrder(withMissingAtLeft(table, missing), timings.selfBundleID);
+        planned.order = OrderPlanner::currentOrder(withMissingAtLeft(table, missing), selfBundleID);
     }
 
     std::set<core::AppKey> movable = running;
@@ -276,13 +305,13 @@ std::optional<core::LayoutTable> Coordinator::plannedChanges(const core::LayoutT
     }
     std::optional<std::string> followName;
     std::set<std::string> keepNames;
-    if (isUserSwitcherStandInShown) {
+    if (self.isUserSwitcherStandInShown) {
         followName = standInItemName;
     } else {
         keepNames.insert(standInItemName);
     }
-    const OrderPlanner::PlanResult plan = OrderPlanner::plan(table, planned, timings.selfBundleID, keepNames,
-                                                             followName, movable, missing, apple);
+    const OrderPlanner::PlanResult plan =
+        OrderPlanner::plan(table, planned, selfBundleID, keepNames, followName, movable, missing, apple);
     if (std::holds_alternative<OrderPlanner::Refusal>(plan)) {
         log.error("並べ替え：配置表に操作口のキーが無いか、2つあります（書きません）");
         return std::nullopt;
@@ -311,10 +340,10 @@ void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
 }
 
 concurrency::Task<void> Coordinator::refreshLayoutOrder() {
-    return runRefreshLayoutOrder(weak_from_this());
+    return Order::refreshLayoutOrder(weak_from_this());
 }
 
-concurrency::Task<void> Coordinator::runRefreshLayoutOrder(std::weak_ptr<Coordinator> weak) {
+concurrency::Task<void> Coordinator::Order::refreshLayoutOrder(std::weak_ptr<Coordinator> weak) {
     std::shared_ptr<system::ItemReordering> service;
     {
         auto self = weak.lock();
@@ -339,50 +368,21 @@ void Coordinator::schedulePlaceShown(Duration after) {
     if (!services.reorderer || isShutDown) {
         return;
     }
-    orderWriting.placeShownTask.start(
-        [this, after](Generation generation) { return placeShown(weak_from_this(), generation, after); });
-}
-
-concurrency::Task<void> Coordinator::placeShown(std::weak_ptr<Coordinator> weak, Generation generation,
-                                                Duration after) {
-    if (after > Duration::zero()) {
-        auto self = weak.lock();
-        if (!self) {
-            co_return;
-        }
-        // The sleep is the coordinator's own; copied, so the coordinator is not held meanwhile.
-        const concurrency::Sleep sleep = self->clocks.sleep;
-        self.reset();
-        co_await sleep(after);
-    }
-    if (weak.expired()) {
-        co_return;
-    }
-    if (!concurrency::isCancelled()) {
-        auto place = [](Coordinator& coordinator) { return coordinator.placeMissingShown(); };
-        (void)co_await concurrency::awaitWhileAlive(weak, place);
-    }
-    auto self = weak.lock();
-    if (!self) {
-        co_return;
-    }
-    if (self->orderWriting.placeShownTask.isCurrent(generation)) {
-        self->orderWriting.placeShownTask.release();
-    }
+    orderWriting->schedulePlacement(after);
 }
 
 concurrency::Task<OrderOutcome> Coordinator::placeMissingShown() {
-    return runPlaceMissingShown(weak_from_this());
+    return Order::placeMissingShown(weak_from_this());
 }
 
-concurrency::Task<OrderOutcome> Coordinator::runPlaceMissingShown(std::weak_ptr<Coordinator> weak) {
+concurrency::Task<OrderOutcome> Coordinator::Order::placeMissingShown(std::weak_ptr<Coordinator> weak) {
     std::shared_ptr<system::ItemReordering> service;
     {
         auto self = weak.lock();
         if (!self || !self->canWriteNow()) {
             co_return OrderOutcome::skipped();
         }
-        const std::set<core::AppKey> running = self->runningApps();
+        const std::set<core::AppKey> running = runningApps(*self);
         const bool appleRunning = std::ranges::any_of(running, [](const auto& app) { return app.isApple(); });
         if (self->shownIconCounts().empty() && !appleRunning) {
             co_return OrderOutcome::unchanged();
@@ -398,7 +398,7 @@ concurrency::Task<OrderOutcome> Coordinator::runPlaceMissingShown(std::weak_ptr<
     const auto missing = OrderPlanner::missingShownKeys(table, self->profile, self->timings.selfBundleID,
                                                         self->shownIconCounts());
     const auto apple = OrderPlanner::appleKeysLeftOfControl(table, self->timings.selfBundleID,
-                                                            {standInItemName}, self->runningApps());
+                                                            {standInItemName}, runningApps(*self));
     if (missing.empty() && apple.empty()) {
         co_return OrderOutcome::unchanged();
     }
@@ -406,11 +406,6 @@ concurrency::Task<OrderOutcome> Coordinator::runPlaceMissingShown(std::weak_ptr<
     auto apply = [](Coordinator& coordinator) { return coordinator.applyOrder(false); };
     auto outcome = co_await concurrency::awaitWhileAlive(weak, apply);
     co_return outcome.value_or(OrderOutcome::skipped());
-}
-
-concurrency::Task<void> Coordinator::flushDeferredOrder(std::weak_ptr<Coordinator> weak, bool reordered) {
-    // The request was taken by the state hub; the coordinator may be gone by the time this runs.
-    (void)co_await runApplyOrder(std::move(weak), reordered);
 }
 
 } // namespace pellacor::coordinator

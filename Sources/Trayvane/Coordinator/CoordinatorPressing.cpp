@@ -9,6 +9,20 @@
 
 namespace pellacor::coordinator {
 
+// The panels' presses and the reveals a press asks for.
+struct Coordinator::Pressing {
+    static concurrency::Task<std::optional<system::PressOutcome>>
+    press(std::weak_ptr<Coordinator> weak, core::BelowBarEntry entry, PressSource source);
+    static concurrency::Task<std::optional<system::RevealTicket>>
+    beginReveal(std::weak_ptr<Coordinator> weak, std::string bundleID, system::RevealPurpose purpose);
+    static concurrency::Task<std::optional<system::RevealTicket>> beginLift(std::weak_ptr<Coordinator> weak);
+    // Ends the ticket after `limit` unless it has been ended before.
+    static void startRevealDeadline(Coordinator& self, const system::RevealTicket& ticket, Duration limit);
+    static concurrency::Task<void> revealDeadline(std::weak_ptr<Coordinator> weak,
+                                                  system::RevealTicket ticket, Duration limit,
+                                                  concurrency::Sleep revealSleep);
+};
+
 void Coordinator::setBelowBar(bool show) {
     if (show == isBelowBarShown || (show && isShutDown)) {
         return;
@@ -43,11 +57,6 @@ void Coordinator::belowBarDidClose() {
 
 // -- Pressing ------------------------------------------------------------------
 
-std::string Coordinator::milliseconds(Duration duration) {
-    // Whole milliseconds, the fraction dropped.
-    return fmt::format("{} ms", std::chrono::duration_cast<std::chrono::milliseconds>(duration).count());
-}
-
 namespace {
 
 // Runs the press as a task of its own, so that its caller can stop waiting for
@@ -61,17 +70,14 @@ concurrency::Task<void> runPress(concurrency::Task<system::PressOutcome> press,
 } // namespace
 
 concurrency::Task<concurrency::FutureResult<system::PressOutcome>>
-Coordinator::pressWithinLimit(std::shared_ptr<Coordinator> self,
+Coordinator::pressWithinLimit(concurrency::MainExecutor* executor, Duration limit,
                               concurrency::Task<system::PressOutcome> press) {
     // The presser bounds its own waits, but not a blocking call that never
     // returns nor a restriction that never answers, and a flag left set would
     // refuse every later press.
     concurrency::Promise<system::PressOutcome> promise;
     auto future = promise.future();
-    auto pressing =
-        concurrency::spawn(*self->clocks.executor, runPress(std::move(press), std::move(promise)), "press");
-    const Duration limit = self->timings.pressLimit;
-    self.reset();
+    auto pressing = concurrency::spawn(*executor, runPress(std::move(press), std::move(promise)), "press");
     auto result = co_await std::move(future).waitFor(limit);
     if (!result) {
         // Stops the presser from trying further ways.
@@ -82,12 +88,13 @@ Coordinator::pressWithinLimit(std::shared_ptr<Coordinator> self,
 
 concurrency::Task<std::optional<system::PressOutcome>> Coordinator::pressItem(core::BelowBarEntry entry,
                                                                               PressSource source) {
-    return pressItemBody(shared_from_this(), std::move(entry), source);
+    return Pressing::press(weak_from_this(), std::move(entry), source);
 }
 
 concurrency::Task<std::optional<system::PressOutcome>>
-Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntry entry, PressSource source) {
-    if (self->isShutDown || !self->presser) {
+Coordinator::Pressing::press(std::weak_ptr<Coordinator> weak, core::BelowBarEntry entry, PressSource source) {
+    auto self = weak.lock();
+    if (!self || self->isShutDown || !self->presser) {
         co_return std::nullopt;
     }
     const auto& log = core::Log::app();
@@ -99,10 +106,18 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
     self->pressNoRoom.reset();
     self->setBelowBar(false);
     log.info("{}から押します（{}・{} 番目）", logWord(source), entry.bundleID, entry.index);
-    const Instant start = self->clocks.now();
+    const concurrency::Now now = self->clocks.now;
+    const Instant start = now();
+    const Duration limit = self->timings.pressLimit;
+    concurrency::MainExecutor* const executor = self->clocks.executor;
 
     auto press = self->presser->press(system::PressTarget(entry.bundleID, entry.index, entry.pid));
-    auto result = co_await pressWithinLimit(self, std::move(press));
+    self.reset();
+    auto result = co_await pressWithinLimit(executor, limit, std::move(press));
+    self = weak.lock();
+    if (!self) {
+        co_return std::nullopt;
+    }
     self->isPressingItem = false;
     if (!result) {
         if (!result.isTimedOut()) {
@@ -110,8 +125,7 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
             co_return std::nullopt;
         }
         log.notice("{}から押したのが {} 秒で終わらないので、待つのをやめます（{}）", logWord(source),
-                   std::chrono::duration_cast<std::chrono::seconds>(self->timings.pressLimit).count(),
-                   entry.bundleID);
+                   std::chrono::duration_cast<std::chrono::seconds>(limit).count(), entry.bundleID);
         co_return std::nullopt;
     }
     const system::PressOutcome outcome = *result;
@@ -120,7 +134,7 @@ Coordinator::pressItemBody(std::shared_ptr<Coordinator> self, core::BelowBarEntr
         self->pressNoRoom.reset();
     }
     log.info("{}から押した結果（{}・{}・{}）", logWord(source), entry.bundleID, system::toString(outcome),
-             milliseconds(self->clocks.now() - start));
+             concurrency::millisecondsText(now() - start));
     co_return outcome;
 }
 
@@ -153,13 +167,14 @@ bool Coordinator::isHidden(const std::string& bundleID) {
 
 concurrency::Task<std::optional<system::RevealTicket>>
 Coordinator::beginReveal(std::string bundleID, system::RevealPurpose purpose) {
-    return beginRevealBody(shared_from_this(), std::move(bundleID), purpose);
+    return Pressing::beginReveal(weak_from_this(), std::move(bundleID), purpose);
 }
 
 concurrency::Task<std::optional<system::RevealTicket>>
-Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bundleID,
-                             system::RevealPurpose purpose) {
-    if (self->isShutDown || bundleID.empty()) {
+Coordinator::Pressing::beginReveal(std::weak_ptr<Coordinator> weak, std::string bundleID,
+                                   system::RevealPurpose purpose) {
+    auto self = weak.lock();
+    if (!self || self->isShutDown || bundleID.empty()) {
         co_return std::nullopt;
     }
     const auto& log = core::Log::app();
@@ -194,7 +209,13 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
     // whether it took. Joined also when it has finished or was cancelled.
     if (self->applyTask.holdsTask() && !self->isShutDown) {
         const auto applying = self->applyTask.handle();
+        self.reset();
         co_await applying;
+        // Gone meanwhile: its reveals went with it.
+        self = weak.lock();
+        if (!self) {
+            co_return std::nullopt;
+        }
     }
 
     // Room is made by restricting: with nothing restricted although nothing
@@ -212,20 +233,23 @@ Coordinator::beginRevealBody(std::shared_ptr<Coordinator> self, std::string bund
         self->endReveal(ticket);
         co_return std::nullopt;
     }
-    log.info("一時的に見せました（{}・待ち {}）", bundleID, milliseconds(self->clocks.now() - start));
-    self->startRevealDeadline(ticket, purpose == system::RevealPurpose::leaveShown
-                                          ? self->timings.temporaryLeaveLimit
-                                          : self->timings.temporaryRevealLimit);
+    log.info("一時的に見せました（{}・待ち {}）", bundleID,
+             concurrency::millisecondsText(self->clocks.now() - start));
+    startRevealDeadline(*self, ticket,
+                        purpose == system::RevealPurpose::leaveShown ? self->timings.temporaryLeaveLimit
+                                                                     : self->timings.temporaryRevealLimit);
     co_return ticket;
 }
 
 concurrency::Task<std::optional<system::RevealTicket>> Coordinator::beginLift() {
-    return beginLiftBody(shared_from_this());
+    return Pressing::beginLift(weak_from_this());
 }
 
 concurrency::Task<std::optional<system::RevealTicket>>
-Coordinator::beginLiftBody(std::shared_ptr<Coordinator> self) {
-    if (self->isShutDown) {
+Coordinator::Pressing::beginLift(std::weak_ptr<Coordinator> weak) {
+    // Nothing to wait for: a removal is sent at once.
+    auto self = weak.lock();
+    if (!self || self->isShutDown) {
         co_return std::nullopt;
     }
     const system::RevealTicket ticket{++self->revealSerial, {}};
@@ -238,7 +262,7 @@ Coordinator::beginLiftBody(std::shared_ptr<Coordinator> self) {
         self->endReveal(ticket);
         co_return std::nullopt;
     }
-    self->startRevealDeadline(ticket, self->timings.temporaryLiftLimit);
+    startRevealDeadline(*self, ticket, self->timings.temporaryLiftLimit);
     co_return ticket;
 }
 
@@ -260,19 +284,21 @@ void Coordinator::endReveal(const system::RevealTicket& ticket) {
     enforce();
 }
 
-void Coordinator::startRevealDeadline(const system::RevealTicket& ticket, Duration limit) {
-    revealDeadlines.insert_or_assign(
-        ticket.id, concurrency::spawn(*clocks.executor,
-                                      revealDeadline(weak_from_this(), ticket, limit, clocks.revealSleep),
-                                      "reveal deadline"));
+void Coordinator::Pressing::startRevealDeadline(Coordinator& self, const system::RevealTicket& ticket,
+                                                Duration limit) {
+    self.revealDeadlines.insert_or_assign(
+        ticket.id,
+        concurrency::spawn(*self.clocks.executor,
+                           revealDeadline(self.weak_from_this(), ticket, limit, self.clocks.revealSleep),
+                           "reveal deadline"));
 }
 
-concurrency::Task<void> Coordinator::revealDeadline(std::weak_ptr<Coordinator> weak,
-                                                    system::RevealTicket ticket, Duration limit,
-                                                    concurrency::Sleep revealSleep) {
+concurrency::Task<void> Coordinator::Pressing::revealDeadline(std::weak_ptr<Coordinator> weak,
+                                                              system::RevealTicket ticket, Duration limit,
+                                                              concurrency::Sleep revealSleep) {
     co_await revealSleep(limit);
-    auto self = weak.lock();
-    if (!self || concurrency::isCancelled()) {
+    auto self = concurrency::lockIfCurrent(weak);
+    if (!self) {
         co_return;
     }
     const auto seconds =

@@ -20,6 +20,20 @@ constexpr std::size_t quickReadLimit = 4;
 
 } // namespace
 
+// The reads of the whole bar and of launched applications, and what their answers change.
+struct Coordinator::Reading {
+    static concurrency::Task<void> refresh(std::weak_ptr<Coordinator> weak, Generation generation,
+                                           std::optional<Generation> mark, int itemsGeneration);
+    static concurrency::Task<void> reread(std::weak_ptr<Coordinator> weak, Generation generation);
+    // Reads every delay of a cycle, and one cycle more for each request that came meanwhile.
+    static concurrency::Task<void> rereadCycles(std::weak_ptr<Coordinator> weak, Generation generation);
+    static concurrency::Task<void> quickRead(std::weak_ptr<Coordinator> weak, std::string bundleID);
+    static concurrency::Task<void> quickReadUntilFound(std::weak_ptr<Coordinator> weak, std::string bundleID);
+    // A full read's answer, keeping what quick reads found after it began.
+    static void absorbReread(Coordinator& self, const system::ItemReading::Result& result,
+                             std::optional<int> startedAt);
+};
+
 std::optional<Coordinator::Generation> Coordinator::readMark() const {
     const auto unrestricted = core::VisibilityPlan::noRestriction();
     if (requestedPlan != unrestricted || services.visibility->currentPlan() != unrestricted ||
@@ -35,25 +49,30 @@ void Coordinator::refreshItems() {
     if (isShutDown || refreshTask.holdsTask()) {
         return;
     }
-    refreshTask.start([this](Generation) {
-        return refreshRead(weak_from_this(), services.reader, readMark(), itemsGeneration);
+    refreshTask.start([this](Generation generation) {
+        return Reading::refresh(weak_from_this(), generation, readMark(), itemsGeneration);
     });
 }
 
-concurrency::Task<void> Coordinator::refreshRead(std::weak_ptr<Coordinator> weak,
-                                                 std::shared_ptr<system::ItemReading> reader,
-                                                 std::optional<Generation> mark, int generation) {
-    auto result = co_await reader->readItems();
-    auto self = weak.lock();
-    if (!self) {
+concurrency::Task<void> Coordinator::Reading::refresh(std::weak_ptr<Coordinator> weak, Generation generation,
+                                                      std::optional<Generation> mark, int itemsGeneration) {
+    std::shared_ptr<system::ItemReading> reader;
+    if (auto self = weak.lock()) {
+        reader = self->services.reader;
+    } else {
         co_return;
     }
-    self->refreshTask.release();
-    if (self->isShutDown) {
+    auto result = co_await reader->readItems();
+    // Over, whatever it finds: a panel that opens now gets a read of its own.
+    if (auto self = weak.lock()) {
+        self->refreshTask.release();
+    }
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::refreshTask, generation);
+    if (!self || self->isShutDown) {
         co_return;
     }
     self->noteUserSwitcher(result, mark);
-    self->absorbReread(result, generation);
+    absorbReread(*self, result, itemsGeneration);
 }
 
 // -- Reread -----------------------------------------------------------------------
@@ -64,11 +83,11 @@ void Coordinator::scheduleReread() {
     if (rereadTask.holdsTask()) {
         return;
     }
-    rereadTask.start([this](Generation) { return runReread(weak_from_this()); });
+    rereadTask.start([this](Generation generation) { return Reading::reread(weak_from_this(), generation); });
 }
 
-concurrency::Task<void> Coordinator::runReread(std::weak_ptr<Coordinator> weak) {
-    co_await rereadLoop(weak);
+concurrency::Task<void> Coordinator::Reading::reread(std::weak_ptr<Coordinator> weak, Generation generation) {
+    co_await rereadCycles(weak, generation);
     // In the same turn as the loop's last look at the request count, so a request
     // either bought another cycle or finds no task and starts one.
     if (auto self = weak.lock()) {
@@ -76,7 +95,8 @@ concurrency::Task<void> Coordinator::runReread(std::weak_ptr<Coordinator> weak) 
     }
 }
 
-concurrency::Task<void> Coordinator::rereadLoop(std::weak_ptr<Coordinator> weak) {
+concurrency::Task<void> Coordinator::Reading::rereadCycles(std::weak_ptr<Coordinator> weak,
+                                                           Generation generation) {
     std::vector<Duration> delays;
     concurrency::Sleep sleep;
     std::shared_ptr<system::ItemReading> reader;
@@ -92,25 +112,25 @@ concurrency::Task<void> Coordinator::rereadLoop(std::weak_ptr<Coordinator> weak)
         seen = self->rereadRequests;
     }
     while (true) {
-        for (std::size_t i = 0; i < delays.size(); ++i) {
-            co_await sleep(delays[i]);
-            int generation = 0;
+        for (const Duration delay : delays) {
+            co_await sleep(delay);
+            int itemsGeneration = 0;
             std::optional<Generation> mark;
             {
-                auto self = weak.lock();
-                if (isGoneOrStopped(self)) {
+                auto self = concurrency::lockIfCurrent(weak, &Coordinator::rereadTask, generation);
+                if (!self || self->isShutDown) {
                     co_return;
                 }
-                generation = self->itemsGeneration;
+                itemsGeneration = self->itemsGeneration;
                 mark = self->readMark();
             }
             auto result = co_await reader->readItems();
-            auto self = weak.lock();
-            if (isGoneOrStopped(self)) {
+            auto self = concurrency::lockIfCurrent(weak, &Coordinator::rereadTask, generation);
+            if (!self || self->isShutDown) {
                 co_return;
             }
             self->noteUserSwitcher(result, mark);
-            self->absorbReread(result, generation);
+            absorbReread(*self, result, itemsGeneration);
         }
         auto self = weak.lock();
         if (!self || self->rereadRequests == seen) {
@@ -130,17 +150,20 @@ void Coordinator::scheduleQuickRead(const std::string& bundleID) {
     if (quickReadTasks.contains(bundleID) || quickReadTasks.size() >= quickReadLimit) {
         return;
     }
-    quickReadTasks[bundleID] = concurrency::spawn(*clocks.executor, runQuickRead(weak_from_this(), bundleID));
+    quickReadTasks[bundleID] =
+        concurrency::spawn(*clocks.executor, Reading::quickRead(weak_from_this(), bundleID));
 }
 
-concurrency::Task<void> Coordinator::runQuickRead(std::weak_ptr<Coordinator> weak, std::string bundleID) {
-    co_await quickReadLoop(weak, bundleID);
+concurrency::Task<void> Coordinator::Reading::quickRead(std::weak_ptr<Coordinator> weak,
+                                                        std::string bundleID) {
+    co_await quickReadUntilFound(weak, bundleID);
     if (auto self = weak.lock()) {
         self->quickReadTasks.erase(bundleID);
     }
 }
 
-concurrency::Task<void> Coordinator::quickReadLoop(std::weak_ptr<Coordinator> weak, std::string bundleID) {
+concurrency::Task<void> Coordinator::Reading::quickReadUntilFound(std::weak_ptr<Coordinator> weak,
+                                                                  std::string bundleID) {
     std::vector<Duration> delays;
     concurrency::Sleep sleep;
     std::shared_ptr<system::ItemReading> reader;
@@ -154,13 +177,10 @@ concurrency::Task<void> Coordinator::quickReadLoop(std::weak_ptr<Coordinator> we
         reader = self->services.reader;
     }
     const std::set<std::string> owners{bundleID};
-    for (std::size_t i = 0; i < delays.size(); ++i) {
-        co_await sleep(delays[i]);
-        {
-            auto self = weak.lock();
-            if (isGoneOrStopped(self)) {
-                co_return;
-            }
+    for (const Duration delay : delays) {
+        co_await sleep(delay);
+        if (const auto self = concurrency::lockIfCurrent(weak); !self || self->isShutDown) {
+            co_return;
         }
         auto result = co_await reader->readItems(owners);
         auto found = std::move(result).value();
@@ -168,8 +188,8 @@ concurrency::Task<void> Coordinator::quickReadLoop(std::weak_ptr<Coordinator> we
         if (!found || found->empty()) {
             continue;
         }
-        auto self = weak.lock();
-        if (isGoneOrStopped(self)) {
+        auto self = concurrency::lockIfCurrent(weak);
+        if (!self || self->isShutDown) {
             co_return;
         }
         std::vector<ItemSnapshot> merged;
@@ -191,11 +211,12 @@ concurrency::Task<void> Coordinator::quickReadLoop(std::weak_ptr<Coordinator> we
 
 // -- Absorbing --------------------------------------------------------------------
 
-void Coordinator::absorbReread(const system::ItemReading::Result& result, std::optional<int> startedAt) {
+void Coordinator::Reading::absorbReread(Coordinator& self, const system::ItemReading::Result& result,
+                                        std::optional<int> startedAt) {
     if (result.isUnavailable()) {
         if (*result.reason() == system::UnavailableReason::noAccessibilityPermission &&
-            isShowingState(base)) {
-            setBase(MenuBarState::needsPermission, std::nullopt);
+            isShowingState(self.base)) {
+            self.setBase(MenuBarState::needsPermission, std::nullopt);
         }
         return;
     }
@@ -212,25 +233,25 @@ void Coordinator::absorbReread(const system::ItemReading::Result& result, std::o
             owners.insert(item.ownerBundleID());
         }
         std::set<std::string> kept;
-        for (const auto& [bundleID, generation] : quickFound) {
+        for (const auto& [bundleID, generation] : self.quickFound) {
             if (generation > *startedAt && !owners.contains(bundleID)) {
                 kept.insert(bundleID);
             }
         }
-        for (const auto& item : items) {
+        for (const auto& item : self.items) {
             if (kept.contains(item.ownerBundleID())) {
                 list.push_back(item);
             }
         }
     }
-    const bool changed = absorbItems(std::move(list));
-    if (base == MenuBarState::needsPermission) {
+    const bool changed = self.absorbItems(std::move(list));
+    if (self.base == MenuBarState::needsPermission) {
         // A read that succeeds while waiting for the permission means it is back.
-        if (!knownUntrusted()) {
-            beginStarting();
+        if (!self.knownUntrusted()) {
+            self.beginStarting();
         }
     } else if (changed) {
-        enforce();
+        self.enforce();
     }
 }
 

@@ -28,6 +28,22 @@ bool isFarFrom(core::Point a, core::Point b) {
 
 } // namespace
 
+// The watches that reveal and collapse on their own: the pointer resting on
+// the bar, and the pointer staying away.
+struct Coordinator::Reveal {
+    // Collapses because the pointer stayed away long enough (the auto-collapse loop's verdict).
+    static void autoCollapse(Coordinator& self);
+    // Counts the time the pointer spends away from the menu bar, in ticks, and
+    // collapses once it reaches the limit.
+    static concurrency::Task<void> autoCollapseLoop(std::weak_ptr<Coordinator> weak, Generation generation);
+    // Feeds the hover dwell with samples and checks a completed dwell: no menu
+    // open, and for the right-hand band that it really is empty space.
+    static concurrency::Task<void> hoverLoop(std::weak_ptr<Coordinator> weak, Generation generation);
+    // The coordinator while a hover loop of this generation may still act.
+    static std::shared_ptr<Coordinator> lockIfHovering(const std::weak_ptr<Coordinator>& weak,
+                                                       Generation generation);
+};
+
 void Coordinator::toggle(bool option) {
     if (isShutDown) {
         return;
@@ -128,11 +144,11 @@ void Coordinator::hoverReveal() {
     setBase(MenuBarState::revealed, std::nullopt);
 }
 
-void Coordinator::autoCollapse() {
-    if (isShutDown || captureInUse || !isRevealedState(base)) {
+void Coordinator::Reveal::autoCollapse(Coordinator& self) {
+    if (self.isShutDown || self.captureInUse || !isRevealedState(self.base)) {
         return;
     }
-    setBase(MenuBarState::collapsed, std::nullopt);
+    self.setBase(MenuBarState::collapsed, std::nullopt);
 }
 
 // -- Auto-collapse -------------------------------------------------------------
@@ -140,28 +156,36 @@ void Coordinator::autoCollapse() {
 void Coordinator::updateAutoCollapse() {
     if (isShutDown || captureInUse || !isRevealedState(base) || !services.pointer ||
         !timings.autoCollapseAfter) {
-        stopAutoCollapse();
+        collapseTask.stop();
         return;
     }
     // Moving between the two revealed states keeps the count of the time away.
     if (collapseTask.isRunning()) {
         return;
     }
-    collapseTask.start([this](Generation generation) {
-        return autoCollapseLoop(weak_from_this(), generation, *timings.autoCollapseAfter,
-                                timings.autoCollapseTick, services.pointer, clocks.sleep);
-    });
+    collapseTask.start(
+        [this](Generation generation) { return Reveal::autoCollapseLoop(weak_from_this(), generation); });
 }
 
-concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator> weak, Generation generation,
-                                                      Duration limit, Duration tick,
-                                                      std::shared_ptr<system::PointerSensing> pointer,
-                                                      concurrency::Sleep sleep) {
+concurrency::Task<void> Coordinator::Reveal::autoCollapseLoop(std::weak_ptr<Coordinator> weak,
+                                                              Generation generation) {
+    Duration limit{};
+    Duration tick{};
+    std::shared_ptr<system::PointerSensing> pointer;
+    concurrency::Sleep sleep;
+    if (auto self = weak.lock()) {
+        limit = *self->timings.autoCollapseAfter;
+        tick = self->timings.autoCollapseTick;
+        pointer = self->services.pointer;
+        sleep = self->clocks.sleep;
+    } else {
+        co_return;
+    }
     Duration away = Duration::zero();
     while (true) {
         co_await sleep(tick);
-        auto self = weak.lock();
-        if (isGoneOrStopped(self) || !self->collapseTask.isCurrent(generation)) {
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::collapseTask, generation);
+        if (!self || self->isShutDown) {
             co_return;
         }
         const system::PointerSample sample = pointer->sample();
@@ -175,14 +199,10 @@ concurrency::Task<void> Coordinator::autoCollapseLoop(std::weak_ptr<Coordinator>
                                   std::chrono::duration_cast<std::chrono::seconds>(limit).count());
             // Over: what the collapse sets off may start the next count.
             self->collapseTask.release();
-            self->autoCollapse();
+            autoCollapse(*self);
             co_return;
         }
     }
-}
-
-void Coordinator::stopAutoCollapse() {
-    collapseTask.stop();
 }
 
 // -- Hover reveal ----------------------------------------------------------------
@@ -190,32 +210,38 @@ void Coordinator::stopAutoCollapse() {
 void Coordinator::updateHoverWatch() {
     if (isShutDown || !switchOn(core::FeatureSwitch::hoverReveal) || captureInUse ||
         base != MenuBarState::collapsed || isBelowBarShown || !services.hover) {
-        stopHoverWatch();
+        hoverTask.stop();
         return;
     }
     if (hoverTask.isRunning()) {
         return;
     }
     hoverTask.start(
-        [this](Generation generation) { return hoverLoop(weak_from_this(), generation, services.hover); });
+        [this](Generation generation) { return Reveal::hoverLoop(weak_from_this(), generation); });
 }
 
-bool Coordinator::isHoverCurrent(const std::shared_ptr<Coordinator>& self, Generation generation) {
-    return !isGoneOrStopped(self) && self->hoverTask.isCurrent(generation) && !self->captureInUse &&
-           self->base == MenuBarState::collapsed;
+std::shared_ptr<Coordinator> Coordinator::Reveal::lockIfHovering(const std::weak_ptr<Coordinator>& weak,
+                                                                 Generation generation) {
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::hoverTask, generation);
+    if (!self || self->isShutDown || self->captureInUse || self->base != MenuBarState::collapsed) {
+        return nullptr;
+    }
+    return self;
 }
 
-concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, Generation generation,
-                                               std::shared_ptr<system::HoverSensing> hover) {
+concurrency::Task<void> Coordinator::Reveal::hoverLoop(std::weak_ptr<Coordinator> weak,
+                                                       Generation generation) {
+    std::shared_ptr<system::HoverSensing> hover;
     concurrency::Sleep sleep;
     concurrency::Now now;
     Duration tick{};
     Duration idleTick{};
     {
-        auto self = weak.lock();
-        if (!isHoverCurrent(self, generation)) {
+        auto self = lockIfHovering(weak, generation);
+        if (!self) {
             co_return;
         }
+        hover = self->services.hover;
         sleep = self->clocks.sleep;
         now = self->clocks.now;
         tick = self->timings.hoverTick;
@@ -228,7 +254,7 @@ concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, 
     co_await sleep(idleTick);
 
     while (true) {
-        if (!isHoverCurrent(weak.lock(), generation)) {
+        if (!lockIfHovering(weak, generation)) {
             co_return;
         }
         const system::HoverSample sample = hover->sample();
@@ -261,8 +287,8 @@ concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, 
             }
         }
 
-        auto self = weak.lock();
-        if (!isHoverCurrent(self, generation)) {
+        auto self = lockIfHovering(weak, generation);
+        if (!self) {
             co_return;
         }
         // The pointer may have moved, or a menu opened, while the band was probed.
@@ -284,10 +310,6 @@ concurrency::Task<void> Coordinator::hoverLoop(std::weak_ptr<Coordinator> weak, 
         self.reset(); // never held across a suspension
         co_await sleep(pause);
     }
-}
-
-void Coordinator::stopHoverWatch() {
-    hoverTask.stop();
 }
 
 } // namespace pellacor::coordinator

@@ -20,7 +20,50 @@ const char* appearsWord(bool appears) {
     return appears ? "出る" : "出ない";
 }
 
+void logStandInPlacement(const OrderOutcome& outcome) {
+    const auto& log = core::Log::app();
+    switch (outcome.kind()) {
+    case OrderOutcome::Kind::written:
+        // The write logged itself.
+        return;
+    case OrderOutcome::Kind::unchanged:
+        log.info("利用者の切り替えの代わりのアイコンは、もう操作口の右隣にあります");
+        return;
+    case OrderOutcome::Kind::needsFolder:
+        log.notice("利用者の切り替えの代わりのアイコンを、操作口の右隣へ動かせません（配置表のフォルダを選ん"
+                   "でいない）。"
+                   "macOS が置いた場所のままです");
+        return;
+    case OrderOutcome::Kind::failed:
+        log.notice("利用者の切り替えの代わりのアイコンを、操作口の右隣へ動かせませんでした（配置表が読めない"
+                   "・まだ載っ"
+                   "ていない）");
+        return;
+    case OrderOutcome::Kind::noControl:
+    case OrderOutcome::Kind::skipped:
+    case OrderOutcome::Kind::changedBeforeWrite:
+        log.info("利用者の切り替えの代わりのアイコンは、いまは動かしません（{}）", toString(outcome));
+        return;
+    }
+}
+
 } // namespace
+
+// The stand-in's placement beside the control item, and its press of the real one.
+struct Coordinator::StandIn {
+    // The placement task: places, then logs the outcome.
+    static concurrency::Task<OrderOutcome> placement(std::weak_ptr<Coordinator> weak, Generation generation);
+    // Puts the stand-in right of the control item in the layout table: up to four
+    // attempts, at once and after 1, 2 and 3 s more, while the system has not
+    // listed it yet or the table moves under the write.
+    static concurrency::Task<OrderOutcome> placeNextToControl(std::weak_ptr<Coordinator> weak,
+                                                              Generation generation);
+    // The coordinator when a placement attempt may go on; nothing otherwise.
+    static std::shared_ptr<Coordinator> lockForPlacement(const std::weak_ptr<Coordinator>& weak,
+                                                         Generation generation);
+    static concurrency::Task<std::optional<system::PressOutcome>>
+    pressRealOne(std::weak_ptr<Coordinator> weak);
+};
 
 void Coordinator::restoreUserSwitcherAnswer(std::optional<bool> answer) {
     if (isShutDown || realUserSwitcherInBar || !answer) {
@@ -109,26 +152,30 @@ void Coordinator::updateStandIn() {
     }
     // Hiding leaves a placement under way to its own checks.
     if (wanted && !isShutDown) {
-        standInPlacement.start([this](Generation) { return standInPlacementTask(weak_from_this()); });
+        standInPlacement.start(
+            [this](Generation generation) { return StandIn::placement(weak_from_this(), generation); });
     }
 }
 
-concurrency::Task<OrderOutcome> Coordinator::standInPlacementTask(std::weak_ptr<Coordinator> weak) {
-    OrderOutcome outcome = co_await placeStandInNextToControl(std::move(weak));
+concurrency::Task<OrderOutcome> Coordinator::StandIn::placement(std::weak_ptr<Coordinator> weak,
+                                                                Generation generation) {
+    OrderOutcome outcome = co_await placeNextToControl(std::move(weak), generation);
     logStandInPlacement(outcome);
     co_return outcome;
 }
 
-std::shared_ptr<Coordinator> Coordinator::lockForStandIn(const std::weak_ptr<Coordinator>& weak) {
-    auto self = weak.lock();
-    if (!self || concurrency::isCancelled() || !self->isUserSwitcherStandInShown || !self->canWriteNow() ||
-        self->orderWriting.isApplyingOrder) {
+std::shared_ptr<Coordinator> Coordinator::StandIn::lockForPlacement(const std::weak_ptr<Coordinator>& weak,
+                                                                    Generation generation) {
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::standInPlacement, generation);
+    if (!self || !self->isUserSwitcherStandInShown || !self->canWriteNow() ||
+        self->orderWriting->isRunning()) {
         return nullptr;
     }
     return self;
 }
 
-concurrency::Task<OrderOutcome> Coordinator::placeStandInNextToControl(std::weak_ptr<Coordinator> weak) {
+concurrency::Task<OrderOutcome> Coordinator::StandIn::placeNextToControl(std::weak_ptr<Coordinator> weak,
+                                                                         Generation generation) {
     std::shared_ptr<system::ItemReordering> service;
     std::string selfID;
     concurrency::Sleep sleep;
@@ -149,7 +196,7 @@ concurrency::Task<OrderOutcome> Coordinator::placeStandInNextToControl(std::weak
         if (attempt > 0) {
             co_await sleep(delays[attempt]);
         }
-        if (!lockForStandIn(weak)) {
+        if (!lockForPlacement(weak, generation)) {
             co_return OrderOutcome::skipped();
         }
         const auto read = co_await service->readTable();
@@ -164,7 +211,7 @@ concurrency::Task<OrderOutcome> Coordinator::placeStandInNextToControl(std::weak
         if (!table.contains(key)) {
             continue;
         }
-        if (!lockForStandIn(weak)) {
+        if (!lockForPlacement(weak, generation)) {
             co_return OrderOutcome::skipped();
         }
         const auto value = core::OrderPlanner::followerValue(table, selfID, standInItemName, {});
@@ -188,42 +235,16 @@ concurrency::Task<OrderOutcome> Coordinator::placeStandInNextToControl(std::weak
     co_return OrderOutcome::failed();
 }
 
-void Coordinator::logStandInPlacement(const OrderOutcome& outcome) {
-    const auto& log = core::Log::app();
-    switch (outcome.kind()) {
-    case OrderOutcome::Kind::written:
-        // The write logged itself.
-        return;
-    case OrderOutcome::Kind::unchanged:
-        log.info("利用者の切り替えの代わりのアイコンは、もう操作口の右隣にあります");
-        return;
-    case OrderOutcome::Kind::needsFolder:
-        log.notice("利用者の切り替えの代わりのアイコンを、操作口の右隣へ動かせません（配置表のフォルダを選ん"
-                   "でいない）。"
-                   "macOS が置いた場所のままです");
-        return;
-    case OrderOutcome::Kind::failed:
-        log.notice("利用者の切り替えの代わりのアイコンを、操作口の右隣へ動かせませんでした（配置表が読めない"
-                   "・まだ載っ"
-                   "ていない）");
-        return;
-    case OrderOutcome::Kind::noControl:
-    case OrderOutcome::Kind::skipped:
-    case OrderOutcome::Kind::changedBeforeWrite:
-        log.info("利用者の切り替えの代わりのアイコンは、いまは動かしません（{}）", toString(outcome));
-        return;
-    }
-}
-
 // -- Pressing the real one --------------------------------------------------------
 
 concurrency::Task<std::optional<system::PressOutcome>> Coordinator::pressUserSwitcher() {
-    return pressUserSwitcherBody(shared_from_this());
+    return StandIn::pressRealOne(weak_from_this());
 }
 
 concurrency::Task<std::optional<system::PressOutcome>>
-Coordinator::pressUserSwitcherBody(std::shared_ptr<Coordinator> self) {
-    if (self->isShutDown || !self->presser) {
+Coordinator::StandIn::pressRealOne(std::weak_ptr<Coordinator> weak) {
+    auto self = weak.lock();
+    if (!self || self->isShutDown || !self->presser) {
         co_return std::nullopt;
     }
     const auto& log = core::Log::app();
@@ -242,21 +263,29 @@ Coordinator::pressUserSwitcherBody(std::shared_ptr<Coordinator> self) {
     self->isPressingItem = true;
     self->setBelowBar(false);
     log.info("利用者の切り替えの代わりのアイコンから、本物を押します");
-    const Instant start = self->clocks.now();
+    const concurrency::Now now = self->clocks.now;
+    const Instant start = now();
+    const Duration limit = self->timings.pressLimit;
+    concurrency::MainExecutor* const executor = self->clocks.executor;
 
     auto press = self->presser->pressSystemItem(system::SystemItemTarget::userSwitcher());
-    auto result = co_await pressWithinLimit(self, std::move(press));
+    self.reset();
+    auto result = co_await pressWithinLimit(executor, limit, std::move(press));
+    self = weak.lock();
+    if (!self) {
+        co_return std::nullopt;
+    }
     self->isPressingItem = false;
     if (!result) {
         if (result.isTimedOut()) {
             log.notice("利用者の切り替えを押したのが {} 秒で終わらないので、待つのをやめます",
-                       std::chrono::duration_cast<std::chrono::seconds>(self->timings.pressLimit).count());
+                       std::chrono::duration_cast<std::chrono::seconds>(limit).count());
         }
         co_return std::nullopt;
     }
     const system::PressOutcome outcome = *result;
     log.info("利用者の切り替えを押した結果（{}・{}）", system::toString(outcome),
-             milliseconds(self->clocks.now() - start));
+             concurrency::millisecondsText(now() - start));
     if (outcome == system::PressOutcome::notFound() && !self->isShutDown) {
         self->userSwitcherUnreachable = true;
         log.notice("制限を外しても、本物の利用者の切り替えが見つかりませんでした（「≪」の後ろかもしれないので"

@@ -38,8 +38,47 @@ bool isRevealedState(MenuBarState state) {
 
 } // namespace
 
-bool Coordinator::isStartCurrent(Generation generation) const {
-    return !isShutDown && startTask.isCurrent(generation) && base == MenuBarState::starting;
+// The start attempt, the decision after it and the fold rescue.
+struct Coordinator::Start {
+    // The start attempt: reads, judges the read, retries passing problems, waits
+    // while the bar looks hidden, then decides through `finish`.
+    static concurrency::Task<void> attempt(std::weak_ptr<Coordinator> weak, Generation generation);
+    // Polls for the own item while only Apple's items can be read; true when the
+    // attempt should read again, false when it has become stale.
+    static concurrency::Task<bool> waitForMenuBarToShow(std::weak_ptr<Coordinator> weak,
+                                                        Generation generation);
+    // The decision after the last read of an attempt.
+    static void finish(Coordinator& self, const Result& result, const HealthReport& report);
+    // The coordinator while a start attempt of this generation may still act:
+    // not cancelled, not shut down, and still starting.
+    static std::shared_ptr<Coordinator> lockIfStarting(const std::weak_ptr<Coordinator>& weak,
+                                                       Generation generation);
+
+    // The rescue's first checks, after each of `delays`, counting only reads made
+    // while collapsed; true when they ran out without an end, for the slow polls.
+    static concurrency::Task<bool> foldRescueFirstChecks(std::weak_ptr<Coordinator> weak,
+                                                         Generation generation);
+    // Then every 2 s without limit while the chevron shows the item is folded.
+    static concurrency::Task<void> foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
+                                                         Generation generation);
+    static concurrency::Task<void> foldRescue(std::weak_ptr<Coordinator> weak, Generation generation);
+    // The coordinator while the rescue of this generation may still act: not
+    // cancelled, not shut down, and still hiding.
+    static std::shared_ptr<Coordinator> lockIfRescuing(const std::weak_ptr<Coordinator>& weak,
+                                                       Generation generation);
+    // The rescue's read shows the control item: read, and not off the bar as the shell sees it.
+    static bool showsOwnItem(const Coordinator& self, const std::vector<ItemSnapshot>& read);
+    // A revealed bar or a camera shows everything: a read then proves nothing.
+    static bool barShowsEverything(const Coordinator& self);
+};
+
+std::shared_ptr<Coordinator> Coordinator::Start::lockIfStarting(const std::weak_ptr<Coordinator>& weak,
+                                                                Generation generation) {
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation);
+    if (!self || self->isShutDown || self->base != MenuBarState::starting) {
+        return nullptr;
+    }
+    return self;
 }
 
 std::string Coordinator::describe(const Result& result) {
@@ -79,12 +118,18 @@ bool Coordinator::isWorthRetrying(const HealthReport& report) {
 
 // -- The start task ---------------------------------------------------------------
 
-concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> weak,
-                                                  std::shared_ptr<system::ItemReading> reader,
-                                                  Generation generation) {
+void Coordinator::beginStarting() {
+    setFoldRescue(false);
+    setBase(MenuBarState::starting, std::nullopt);
+    // An earlier attempt is not cancelled: its generation makes it stale.
+    startTask.replace([this](Generation generation) { return Start::attempt(weak_from_this(), generation); });
+}
+
+concurrency::Task<void> Coordinator::Start::attempt(std::weak_ptr<Coordinator> weak, Generation generation) {
     concurrency::Now now;
     concurrency::Sleep sleep;
     std::vector<Duration> retryDelays;
+    std::shared_ptr<system::ItemReading> reader;
     {
         auto self = weak.lock();
         if (!self) {
@@ -93,6 +138,7 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
         now = self->clocks.now;
         sleep = self->clocks.sleep;
         retryDelays = self->timings.startRetryDelays;
+        reader = self->services.reader;
     }
     std::size_t attempt = 0;
     while (true) {
@@ -103,21 +149,22 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
         }
         auto result = co_await reader->readItems();
 
-        auto self = weak.lock();
-        if (self) {
-            self->noteUserSwitcher(result, mark);
+        if (auto alive = weak.lock()) {
+            alive->noteUserSwitcher(result, mark);
         }
         // Logged even for a stale attempt: the read happened.
         core::Log::app().notice("起動の読み（{} 回目）{}・{}", attempt + 1, describe(result),
-                                milliseconds(now() - began));
-        if (!self || !self->isStartCurrent(generation)) {
+                                concurrency::millisecondsText(now() - began));
+        auto self = lockIfStarting(weak, generation);
+        if (!self) {
             co_return;
         }
         HealthReport report = self->services.health->evaluate(result);
 
         if (menuBarLooksHidden(result, self->timings.selfBundleID)) {
             self.reset();
-            if (!co_await waitForMenuBarToShow(weak, reader, generation)) {
+            const bool shown = co_await waitForMenuBarToShow(weak, generation);
+            if (!shown) {
                 co_return;
             }
             attempt = 0;
@@ -128,25 +175,24 @@ concurrency::Task<void> Coordinator::startAttempt(std::weak_ptr<Coordinator> wea
             core::Log::app().notice("点検をやり直します（{}）", system::toString(report));
             self.reset();
             co_await sleep(retryDelays[attempt]);
-            self = weak.lock();
-            if (isGoneOrStopped(self) || !self->isStartCurrent(generation)) {
+            if (!lockIfStarting(weak, generation)) {
                 co_return;
             }
             ++attempt;
             continue;
         }
 
-        self->finishStarting(result, report);
+        finish(*self, result, report);
         co_return;
     }
 }
 
-concurrency::Task<bool> Coordinator::waitForMenuBarToShow(std::weak_ptr<Coordinator> weak,
-                                                          std::shared_ptr<system::ItemReading> reader,
-                                                          Generation generation) {
+concurrency::Task<bool> Coordinator::Start::waitForMenuBarToShow(std::weak_ptr<Coordinator> weak,
+                                                                 Generation generation) {
     concurrency::Sleep sleep;
     std::vector<Duration> delays;
     std::string selfBundleID;
+    std::shared_ptr<system::ItemReading> reader;
     {
         auto self = weak.lock();
         if (!self) {
@@ -155,6 +201,7 @@ concurrency::Task<bool> Coordinator::waitForMenuBarToShow(std::weak_ptr<Coordina
         sleep = self->clocks.sleep;
         delays = self->timings.hiddenBarPollDelays;
         selfBundleID = self->timings.selfBundleID;
+        reader = self->services.reader;
     }
     // Nothing is hidden meanwhile: the state stays `starting`.
     core::Log::app().notice(
@@ -164,19 +211,13 @@ concurrency::Task<bool> Coordinator::waitForMenuBarToShow(std::weak_ptr<Coordina
     std::size_t polls = 0;
     co_await sleep(delays[0]);
     while (true) {
-        {
-            auto self = weak.lock();
-            if (isGoneOrStopped(self) || !self->isStartCurrent(generation)) {
-                co_return false;
-            }
+        if (!lockIfStarting(weak, generation)) {
+            co_return false;
         }
         ++polls;
         auto result = co_await reader->readItems(own);
-        {
-            auto self = weak.lock();
-            if (!self || !self->isStartCurrent(generation)) {
-                co_return false;
-            }
+        if (!lockIfStarting(weak, generation)) {
+            co_return false;
         }
         if (readHoldsOwner(result, selfBundleID)) {
             core::Log::app().notice("メニューバーが出て、操作口が読めました。点検を続けます");
@@ -192,9 +233,9 @@ concurrency::Task<bool> Coordinator::waitForMenuBarToShow(std::weak_ptr<Coordina
 
 // -- The decision -------------------------------------------------------------------
 
-void Coordinator::finishStarting(const Result& result, const HealthReport& report) {
+void Coordinator::Start::finish(Coordinator& self, const Result& result, const HealthReport& report) {
     if (auto read = result.value()) {
-        absorbItems(std::move(*read));
+        self.absorbItems(std::move(*read));
     }
     const auto& problems = report.problems;
     if (!report.isHealthy()) {
@@ -204,120 +245,117 @@ void Coordinator::finishStarting(const Result& result, const HealthReport& repor
     if (std::ranges::find(problems,
                           HealthProblem::cannotRead(system::UnavailableReason::noAccessibilityPermission)) !=
         problems.end()) {
-        setBase(MenuBarState::needsPermission, std::nullopt);
+        self.setBase(MenuBarState::needsPermission, std::nullopt);
         return;
     }
-    if (knownUntrusted()) {
-        setBase(MenuBarState::needsPermission, std::nullopt);
+    if (self.knownUntrusted()) {
+        self.setBase(MenuBarState::needsPermission, std::nullopt);
         return;
     }
     // Even a healthy read: an item the system keeps off the bar cannot be used.
-    if (services.ownItemOnBar && services.ownItemOnBar() == false) {
+    if (self.services.ownItemOnBar && self.services.ownItemOnBar() == false) {
         core::Log::app().error(
             "操作口がメニューバーにありません（システム設定の「メニューバーに追加することを許可」"
             "が切かもしれません）。何も隠しません");
-        setBase(MenuBarState::paused, PauseReason::controlRemoved());
+        self.setBase(MenuBarState::paused, PauseReason::controlRemoved());
         return;
     }
-    if (problems == std::vector{HealthProblem::ownItemMissing} && services.ownItemPlaced &&
-        services.ownItemPlaced()) {
+    if (problems == std::vector{HealthProblem::ownItemMissing} && self.services.ownItemPlaced &&
+        self.services.ownItemPlaced()) {
         core::Log::app().notice(
             "操作口が一覧にありません（「≪」の後ろに畳まれたかもしれません）。隠して空きを作り、"
             "操作口が出るかを見ます");
-        setFoldRescue(true);
-        setBase(MenuBarState::collapsed, std::nullopt);
-        checkOwnItemAppears();
+        self.setFoldRescue(true);
+        self.setBase(MenuBarState::collapsed, std::nullopt);
+        self.checkOwnItemAppears();
         return;
     }
     if (report.isHealthy()) {
-        setBase(MenuBarState::collapsed, std::nullopt);
+        self.setBase(MenuBarState::collapsed, std::nullopt);
         return;
     }
-    setBase(MenuBarState::paused, PauseReason::healthProblems(problems));
+    self.setBase(MenuBarState::paused, PauseReason::healthProblems(problems));
 }
 
 // -- The fold rescue ----------------------------------------------------------------
 
 void Coordinator::checkOwnItemAppears() {
     // In the start attempt's place, which ends with this: a pause or a new attempt ends it too.
-    startTask.replace([this](Generation generation) {
-        return foldRescueTask(weak_from_this(), services.reader, generation, timings.selfBundleID,
-                              timings.foldedCheckDelays);
-    });
+    startTask.replace(
+        [this](Generation generation) { return Start::foldRescue(weak_from_this(), generation); });
 }
 
-concurrency::Task<void> Coordinator::foldRescueTask(std::weak_ptr<Coordinator> weak,
-                                                    std::shared_ptr<system::ItemReading> reader,
-                                                    Generation generation, std::string selfBundleID,
-                                                    std::vector<Duration> delays) {
-    concurrency::Sleep sleep;
-    if (auto self = weak.lock()) {
-        sleep = self->clocks.sleep;
-    } else {
+concurrency::Task<void> Coordinator::Start::foldRescue(std::weak_ptr<Coordinator> weak,
+                                                       Generation generation) {
+    const bool stillFolded = co_await foldRescueFirstChecks(weak, generation);
+    if (!stillFolded) {
         co_return;
     }
-    if (!co_await foldRescueFirstChecks(weak, reader, generation, selfBundleID, std::move(delays), sleep)) {
-        co_return;
+    co_await foldRescueWhileFolded(std::move(weak), generation);
+}
+
+std::shared_ptr<Coordinator> Coordinator::Start::lockIfRescuing(const std::weak_ptr<Coordinator>& weak,
+                                                                Generation generation) {
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation);
+    if (!self || self->isShutDown || !isShowingState(self->base)) {
+        return nullptr;
     }
-    co_await foldRescueWhileFolded(std::move(weak), std::move(reader), generation, std::move(selfBundleID),
-                                   std::move(sleep));
+    return self;
 }
 
-bool Coordinator::isFoldRescueCurrent(const std::shared_ptr<Coordinator>& self, Generation generation) {
-    return self && !self->isShutDown && self->startTask.isCurrent(generation) && isShowingState(self->base);
-}
-
-bool Coordinator::foldRescueGuardHolds(const std::shared_ptr<Coordinator>& self, Generation generation) {
-    return isFoldRescueCurrent(self, generation) && !concurrency::isCancelled();
-}
-
-bool Coordinator::showsOwnItem(const std::vector<ItemSnapshot>& read) const {
+bool Coordinator::Start::showsOwnItem(const Coordinator& self, const std::vector<ItemSnapshot>& read) {
     // A folded item may still be read, at a place off the bar: once the shell
     // has seen the control item on the bar, it tells when it is not there.
-    return ownsAnItem(read, timings.selfBundleID) &&
-           !(services.ownItemOnBar && services.ownItemOnBar() == false);
+    return ownsAnItem(read, self.timings.selfBundleID) &&
+           !(self.services.ownItemOnBar && self.services.ownItemOnBar() == false);
 }
 
-bool Coordinator::barShowsEverything(const std::shared_ptr<Coordinator>& self) {
-    return isRevealedState(self->base) || self->captureInUse;
+bool Coordinator::Start::barShowsEverything(const Coordinator& self) {
+    return isRevealedState(self.base) || self.captureInUse;
 }
 
-concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordinator> weak,
-                                                           std::shared_ptr<system::ItemReading> reader,
-                                                           Generation generation, std::string selfBundleID,
-                                                           std::vector<Duration> delays,
-                                                           concurrency::Sleep sleep) {
-    const std::set<std::string> own{selfBundleID};
+concurrency::Task<bool> Coordinator::Start::foldRescueFirstChecks(std::weak_ptr<Coordinator> weak,
+                                                                  Generation generation) {
+    std::shared_ptr<system::ItemReading> reader;
+    std::vector<Duration> delays;
+    concurrency::Sleep sleep;
+    std::set<std::string> own;
+    if (auto self = weak.lock()) {
+        reader = self->services.reader;
+        delays = self->timings.foldedCheckDelays;
+        sleep = self->clocks.sleep;
+        own = {self->timings.selfBundleID};
+    } else {
+        co_return false;
+    }
     std::size_t index = 0;
     int extensions = 0;
     while (index < delays.size()) {
         int notchBefore = 0;
         if (auto self = weak.lock()) {
-            notchBefore = self->notch.notchChangeCount;
+            notchBefore = self->notch->changeCount();
         }
         co_await sleep(delays[index]);
         {
-            auto self = weak.lock();
-            if (!foldRescueGuardHolds(self, generation)) {
+            auto self = lockIfRescuing(weak, generation);
+            if (!self) {
                 co_return false;
             }
-            if (barShowsEverything(self)) {
+            if (barShowsEverything(*self)) {
                 continue;
             }
         }
         auto result = co_await reader->readItems(own);
-        auto self = weak.lock();
         const auto read = result.value();
-        if (self && read && self->showsOwnItem(*read)) {
-            if (foldRescueGuardHolds(self, generation)) {
-                core::Log::app().notice("隠して空きができ、操作口が出ました");
-            }
+        auto self = lockIfRescuing(weak, generation);
+        if (!self) {
             co_return false;
         }
-        if (!isFoldRescueCurrent(self, generation)) {
+        if (read && showsOwnItem(*self, *read)) {
+            core::Log::app().notice("隠して空きができ、操作口が出ました");
             co_return false;
         }
-        if (self->notch.notchChangeCount != notchBefore && extensions < notchExtensionLimit) {
+        if (self->notch->changeCount() != notchBefore && extensions < notchExtensionLimit) {
             core::Log::app().notice("ノッチ対策が空きを作っている途中です。操作口が出るのを待ち続けます");
             ++extensions;
             continue;
@@ -327,19 +365,26 @@ concurrency::Task<bool> Coordinator::foldRescueFirstChecks(std::weak_ptr<Coordin
     co_return true;
 }
 
-concurrency::Task<void> Coordinator::foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
-                                                           std::shared_ptr<system::ItemReading> reader,
-                                                           Generation generation, std::string selfBundleID,
-                                                           concurrency::Sleep sleep) {
-    const std::set<std::string> ownAndChevron{selfBundleID, std::string(core::NotchPlanner::chevronOwner)};
+concurrency::Task<void> Coordinator::Start::foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
+                                                                  Generation generation) {
+    std::shared_ptr<system::ItemReading> reader;
+    concurrency::Sleep sleep;
+    std::set<std::string> ownAndChevron;
+    if (auto self = weak.lock()) {
+        reader = self->services.reader;
+        sleep = self->clocks.sleep;
+        ownAndChevron = {self->timings.selfBundleID, std::string(core::NotchPlanner::chevronOwner)};
+    } else {
+        co_return;
+    }
     bool toldFolded = false;
     while (true) {
         {
-            auto self = weak.lock();
-            if (!foldRescueGuardHolds(self, generation)) {
+            auto self = lockIfRescuing(weak, generation);
+            if (!self) {
                 co_return;
             }
-            if (barShowsEverything(self)) {
+            if (barShowsEverything(*self)) {
                 self.reset();
                 co_await sleep(foldedPollInterval);
                 continue;
@@ -351,11 +396,12 @@ concurrency::Task<void> Coordinator::foldRescueWhileFolded(std::weak_ptr<Coordin
             co_await sleep(foldedPollInterval);
             continue;
         }
-        auto self = weak.lock();
-        if (!self || self->isShutDown || !self->startTask.isCurrent(generation)) {
+        // Whatever the state now: a revealed bar is waited out, any other ends the rescue below.
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation);
+        if (!self || self->isShutDown) {
             co_return;
         }
-        if (barShowsEverything(self)) {
+        if (barShowsEverything(*self)) {
             self.reset();
             co_await sleep(foldedPollInterval);
             continue;
@@ -363,7 +409,7 @@ concurrency::Task<void> Coordinator::foldRescueWhileFolded(std::weak_ptr<Coordin
         if (self->base != MenuBarState::collapsed) {
             co_return;
         }
-        if (self->showsOwnItem(*read)) {
+        if (showsOwnItem(*self, *read)) {
             core::Log::app().notice("畳まれていた操作口が出ました");
             co_return;
         }

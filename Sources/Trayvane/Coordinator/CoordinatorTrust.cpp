@@ -15,25 +15,46 @@ constexpr int grantRetries = 3;
 
 } // namespace
 
+// The trust ticks and what they check.
+struct Coordinator::Trust {
+    static concurrency::Task<void> loop(std::weak_ptr<Coordinator> weak, Generation generation,
+                                        Duration interval);
+    // Asks for the trust, stores it and tells a change; the answer.
+    static bool refresh(Coordinator& self);
+    // One tick: the permission, then the control item.
+    static void checkPermission(Coordinator& self);
+    // True when the control item has been off the bar for two ticks while
+    // hiding: a read of the bar then tells whether it folded (`ownItemLeftBar`).
+    static bool checkOwnItemOnBar(Coordinator& self);
+    // Given that read: a fold rescue for a control item folded behind the
+    // chevron, else a pause, since the system took the item off the bar.
+    static void ownItemLeftBar(Coordinator& self, const Result& read);
+    // A fold rescue is watching for the control item.
+    static bool isFoldRescueRunning(const Coordinator& self);
+};
+
 void Coordinator::startTrustChecks() {
     if (!services.trust || !timings.trustCheckInterval || trustTask.holdsTask()) {
         return;
     }
-    trustTask.start([this](Generation) { return trustLoop(weak_from_this(), *timings.trustCheckInterval); });
+    trustTask.start([this](Generation generation) {
+        return Trust::loop(weak_from_this(), generation, *timings.trustCheckInterval);
+    });
 }
 
-concurrency::Task<void> Coordinator::trustLoop(std::weak_ptr<Coordinator> weak, Duration interval) {
+concurrency::Task<void> Coordinator::Trust::loop(std::weak_ptr<Coordinator> weak, Generation generation,
+                                                 Duration interval) {
     while (true) {
         concurrency::Sleep sleep;
         std::shared_ptr<system::ItemReading> reader;
         std::set<std::string> ownAndChevron;
         {
-            auto self = weak.lock();
-            if (isGoneOrStopped(self)) {
+            auto self = concurrency::lockIfCurrent(weak, &Coordinator::trustTask, generation);
+            if (!self || self->isShutDown) {
                 co_return;
             }
-            self->checkPermission();
-            if (self->checkOwnItemOnBar()) {
+            checkPermission(*self);
+            if (checkOwnItemOnBar(*self)) {
                 reader = self->services.reader;
                 ownAndChevron = {self->timings.selfBundleID, std::string(core::NotchPlanner::chevronOwner)};
             }
@@ -42,47 +63,47 @@ concurrency::Task<void> Coordinator::trustLoop(std::weak_ptr<Coordinator> weak, 
         if (reader) {
             // Off the bar for two ticks: the bar tells whether the item is folded or gone.
             auto read = co_await reader->readItems(ownAndChevron);
-            auto self = weak.lock();
-            if (isGoneOrStopped(self)) {
+            auto self = concurrency::lockIfCurrent(weak, &Coordinator::trustTask, generation);
+            if (!self || self->isShutDown) {
                 co_return;
             }
-            self->ownItemLeftBar(read);
+            ownItemLeftBar(*self, read);
         }
         co_await sleep(interval);
     }
 }
 
-bool Coordinator::refreshTrust() {
-    const bool trusted = services.trust->isTrusted();
-    if (trusted && accessibilityTrusted != true) {
-        grantRetriesLeft = grantRetries;
+bool Coordinator::Trust::refresh(Coordinator& self) {
+    const bool trusted = self.services.trust->isTrusted();
+    if (trusted && self.accessibilityTrusted != true) {
+        self.grantRetriesLeft = grantRetries;
     }
-    if (accessibilityTrusted != trusted) {
-        accessibilityTrusted = trusted;
-        if (callbacks.onTrustChange) {
-            callbacks.onTrustChange(trusted);
+    if (self.accessibilityTrusted != trusted) {
+        self.accessibilityTrusted = trusted;
+        if (self.callbacks.onTrustChange) {
+            self.callbacks.onTrustChange(trusted);
         }
     }
     return trusted;
 }
 
-void Coordinator::checkPermission() {
-    if (isShutDown || !services.trust) {
+void Coordinator::Trust::checkPermission(Coordinator& self) {
+    if (self.isShutDown || !self.services.trust) {
         return;
     }
-    const bool trusted = refreshTrust();
+    const bool trusted = refresh(self);
     if (!trusted) {
-        if (isShowingState(base)) {
+        if (isShowingState(self.base)) {
             core::Log::app().error("アクセシビリティの許可が外れました。何も隠しません");
-            setBase(MenuBarState::needsPermission, std::nullopt);
+            self.setBase(MenuBarState::needsPermission, std::nullopt);
         }
         return;
     }
-    if (base == MenuBarState::needsPermission && grantRetriesLeft > 0) {
-        --grantRetriesLeft;
+    if (self.base == MenuBarState::needsPermission && self.grantRetriesLeft > 0) {
+        --self.grantRetriesLeft;
         core::Log::app().notice("アクセシビリティの許可が付いています。点検からやり直します");
-        if (!isShutDown && base == MenuBarState::needsPermission) {
-            beginStarting();
+        if (!self.isShutDown && self.base == MenuBarState::needsPermission) {
+            self.beginStarting();
         }
     }
 }
@@ -91,40 +112,40 @@ bool Coordinator::knownUntrusted() {
     if (!services.trust) {
         return false;
     }
-    return !refreshTrust();
+    return !Trust::refresh(*this);
 }
 
-bool Coordinator::checkOwnItemOnBar() {
-    if (isShutDown || !services.ownItemOnBar) {
+bool Coordinator::Trust::checkOwnItemOnBar(Coordinator& self) {
+    if (self.isShutDown || !self.services.ownItemOnBar) {
         return false;
     }
-    const std::optional<bool> onBar = services.ownItemOnBar();
+    const std::optional<bool> onBar = self.services.ownItemOnBar();
     if (!onBar) {
         return false;
     }
     if (*onBar) {
-        offBarStreak = 0;
-        if (base == MenuBarState::paused && pauseReason == PauseReason::controlRemoved()) {
+        self.offBarStreak = 0;
+        if (self.base == MenuBarState::paused && self.pauseReason == PauseReason::controlRemoved()) {
             core::Log::app().notice("操作口がメニューバーに戻りました。点検からやり直します");
-            beginStarting();
+            self.beginStarting();
         }
         return false;
     }
     // A fold rescue under way watches for the control item itself.
-    if (!isShowingState(base) || isFoldRescueRunning()) {
-        offBarStreak = 0;
+    if (!isShowingState(self.base) || isFoldRescueRunning(self)) {
+        self.offBarStreak = 0;
         return false;
     }
-    if (++offBarStreak < offBarTicksToPause) {
+    if (++self.offBarStreak < offBarTicksToPause) {
         return false;
     }
-    offBarStreak = 0;
+    self.offBarStreak = 0;
     return true;
 }
 
-void Coordinator::ownItemLeftBar(const Result& read) {
+void Coordinator::Trust::ownItemLeftBar(Coordinator& self, const Result& read) {
     // The read took its time: the state, the item or a rescue may have moved on.
-    if (!isShowingState(base) || isFoldRescueRunning() || services.ownItemOnBar() != false) {
+    if (!isShowingState(self.base) || isFoldRescueRunning(self) || self.services.ownItemOnBar() != false) {
         return;
     }
     // A bar too full for the control item folds it behind the system's chevron:
@@ -133,19 +154,19 @@ void Coordinator::ownItemLeftBar(const Result& read) {
         core::Log::app().notice(
             "操作口がメニューバーから消え、「≪」が出ています（その後ろに畳まれたようです）。"
             "隠して空きを作り、操作口が出るかを見ます");
-        setFoldRescue(true);
-        checkOwnItemAppears();
+        self.setFoldRescue(true);
+        self.checkOwnItemAppears();
         return;
     }
     core::Log::app().error("操作口がメニューバーから外されました（システム設定の「メニューバーに追加すること"
                            "を許可」が切かもしれません）。"
                            "何も隠しません");
-    setBase(MenuBarState::paused, PauseReason::controlRemoved());
+    self.setBase(MenuBarState::paused, PauseReason::controlRemoved());
 }
 
-bool Coordinator::isFoldRescueRunning() const {
+bool Coordinator::Trust::isFoldRescueRunning(const Coordinator& self) {
     // In a hiding state the start slot holds no start attempt, only a rescue.
-    return foldRescue && isShowingState(base) && startTask.isRunning();
+    return self.foldRescue && isShowingState(self.base) && self.startTask.isRunning();
 }
 
 } // namespace pellacor::coordinator

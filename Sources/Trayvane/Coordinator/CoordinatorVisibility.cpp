@@ -13,18 +13,34 @@ namespace pellacor::coordinator {
 using core::AppKey;
 using core::VisibilityPlan;
 
-std::set<AppKey> Coordinator::currentOwners() const {
-    std::set<AppKey> owners = knownOwners;
-    for (const auto& bundleID : services.appWatcher->runningBundleIDs()) {
+// What may be shown, and the requests that restrict the bar to it.
+struct Coordinator::Visibility {
+    // Running applications and every owner seen so far.
+    static std::set<AppKey> currentOwners(const Coordinator& self);
+    // The same, as an ordered list.
+    static std::vector<AppKey> currentOwnerList(const Coordinator& self);
+    // What `allowedOnBar` tells, as an allow plan, or no restriction for everything.
+    static VisibilityPlan allowedPlan(const Coordinator& self);
+    // Keeps what the bar is let show now, before the restriction changes.
+    static void noteAllowanceChange(Coordinator& self);
+    static concurrency::Task<void> applyPlan(std::weak_ptr<Coordinator> weak, Generation generation,
+                                             VisibilityPlan plan);
+    static void restrictionFinished(Coordinator& self, const system::SystemResult<VisibilityPlan>& result);
+};
+
+std::set<AppKey> Coordinator::Visibility::currentOwners(const Coordinator& self) {
+    std::set<AppKey> owners = self.knownOwners;
+    for (const auto& bundleID : self.services.appWatcher->runningBundleIDs()) {
         owners.insert(AppKey(bundleID));
     }
     return owners;
 }
 
-std::vector<AppKey> Coordinator::currentOwnerList() const {
+std::vector<AppKey> Coordinator::Visibility::currentOwnerList(const Coordinator& self) {
     // Both sides are ordered by the identifier, so one merge gives the union in
     // order without building a set on every plan.
-    const auto& running = services.appWatcher->runningBundleIDs();
+    const auto& knownOwners = self.knownOwners;
+    const auto& running = self.services.appWatcher->runningBundleIDs();
     std::vector<AppKey> owners;
     owners.reserve(knownOwners.size() + running.size());
     auto known = knownOwners.begin();
@@ -46,7 +62,7 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     if (!isNotchHandlingActive()) {
         return {};
     }
-    std::set<AppKey> overflow = notch.hidden();
+    std::set<AppKey> overflow = notch->hidden();
     if (overflow.empty()) {
         return overflow;
     }
@@ -58,7 +74,7 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     }
     // An overflowed application is shown for a press: every shown application
     // leaves the bar meanwhile, which makes room for it left of the notch.
-    for (const auto& owner : currentOwners()) {
+    for (const auto& owner : Visibility::currentOwners(*this)) {
         if (!owner.isApple() && owner.bundleID() != timings.selfBundleID &&
             profile.section(owner) == core::Section::shown) {
             overflow.insert(owner);
@@ -101,20 +117,20 @@ VisibilityPlan narrowed(const VisibilityPlan& allowed, const VisibilityPlan& by)
 
 } // namespace
 
-VisibilityPlan Coordinator::allowedPlan() const {
-    auto allowed = services.visibility->currentPlan();
-    if (requestedPlan) {
-        allowed = narrowed(allowed, *requestedPlan);
+VisibilityPlan Coordinator::Visibility::allowedPlan(const Coordinator& self) {
+    auto allowed = self.services.visibility->currentPlan();
+    if (self.requestedPlan) {
+        allowed = narrowed(allowed, *self.requestedPlan);
     }
     // An application newly let show puts its items back in its own time.
-    if (allowanceChange && clocks.now() - allowanceChange->at < restrictionSettle) {
-        allowed = narrowed(allowed, allowanceChange->before);
+    if (self.allowanceChange && self.clocks.now() - self.allowanceChange->at < restrictionSettle) {
+        allowed = narrowed(allowed, self.allowanceChange->before);
     }
     return allowed;
 }
 
 std::optional<std::set<std::string>> Coordinator::allowedOnBar() const {
-    const auto allowed = allowedPlan();
+    const auto allowed = Visibility::allowedPlan(*this);
     const auto* list = allowed.allowedBundleIDs();
     if (list == nullptr) {
         return std::nullopt;
@@ -122,15 +138,15 @@ std::optional<std::set<std::string>> Coordinator::allowedOnBar() const {
     return std::set<std::string>(list->begin(), list->end());
 }
 
-void Coordinator::noteAllowanceChange() {
-    allowanceChange = AllowanceChange{allowedPlan(), clocks.now()};
+void Coordinator::Visibility::noteAllowanceChange(Coordinator& self) {
+    self.allowanceChange = AllowanceChange{allowedPlan(self), self.clocks.now()};
 }
 
 void Coordinator::enforce() {
     if (isShutDown) {
         return;
     }
-    auto owners = currentOwnerList();
+    auto owners = Visibility::currentOwnerList(*this);
     auto overflow = notchPlanOverflow();
     std::set<AppKey> shownForNow;
     for (const auto& [serial, app] : temporaryReveals) {
@@ -168,7 +184,7 @@ void Coordinator::restrict(VisibilityPlan plan) {
         // A repeated removal keeps the instant of the first.
         if (requestedPlan != plan) {
             unrestrictedSince = clocks.now();
-            noteAllowanceChange();
+            Visibility::noteAllowanceChange(*this);
         }
         applyTask.makeStale();
         requestedPlan = VisibilityPlan::noRestriction();
@@ -182,37 +198,39 @@ void Coordinator::restrict(VisibilityPlan plan) {
     if (requestedPlan == plan) {
         return;
     }
-    noteAllowanceChange();
+    Visibility::noteAllowanceChange(*this);
     hasRequestedRestriction = true;
     requestedPlan = plan;
     // An earlier apply is left to run: its generation makes its answer stale.
     applyTask.replace([this, &plan](Generation generation) {
-        return applyPlan(weak_from_this(), generation, services.visibility, std::move(plan));
+        return Visibility::applyPlan(weak_from_this(), generation, std::move(plan));
     });
 }
 
-concurrency::Task<void> Coordinator::applyPlan(std::weak_ptr<Coordinator> weak, Generation generation,
-                                               std::shared_ptr<system::VisibilityControlling> visibility,
-                                               VisibilityPlan plan) {
+concurrency::Task<void> Coordinator::Visibility::applyPlan(std::weak_ptr<Coordinator> weak,
+                                                           Generation generation, VisibilityPlan plan) {
+    std::shared_ptr<system::VisibilityControlling> visibility;
     {
-        auto self = weak.lock();
-        if (!self || self->isShutDown || !self->applyTask.isCurrent(generation)) {
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::applyTask, generation);
+        if (!self || self->isShutDown) {
             co_return;
         }
+        visibility = self->services.visibility;
     }
     auto result = co_await visibility->apply(std::move(plan));
-    auto self = weak.lock();
-    if (!self || self->isShutDown || !self->applyTask.isCurrent(generation)) {
+    auto self = concurrency::lockIfCurrent(weak, &Coordinator::applyTask, generation);
+    if (!self || self->isShutDown) {
         co_return;
     }
-    self->restrictionFinished(result);
+    restrictionFinished(*self, result);
 }
 
-void Coordinator::restrictionFinished(const system::SystemResult<VisibilityPlan>& result) {
+void Coordinator::Visibility::restrictionFinished(Coordinator& self,
+                                                  const system::SystemResult<VisibilityPlan>& result) {
     // The bar now holds the new restriction (or none, after a failure): what it
     // newly lets show comes back from here on.
-    if (allowanceChange) {
-        allowanceChange->at = clocks.now();
+    if (self.allowanceChange) {
+        self.allowanceChange->at = self.clocks.now();
     }
     const auto plan = result.value();
     if (plan && !plan->isNoRestriction()) {
@@ -220,10 +238,11 @@ void Coordinator::restrictionFinished(const system::SystemResult<VisibilityPlan>
         std::vector<std::string> others;
         std::copy_if(ids.begin(), ids.end(), std::back_inserter(others),
                      [](const std::string& id) { return !AppKey::isAppleBundleID(id); });
-        core::Log::app().write(progressLevel(), fmt::format("制限が効きました（許す {} 個・Apple 以外：{}）",
-                                                            ids.size(), fmt::join(others, ",")));
-        if (callbacks.onRestrictionConfirmed) {
-            callbacks.onRestrictionConfirmed();
+        core::Log::app().write(self.progressLevel(),
+                               fmt::format("制限が効きました（許す {} 個・Apple 以外：{}）", ids.size(),
+                                           fmt::join(others, ",")));
+        if (self.callbacks.onRestrictionConfirmed) {
+            self.callbacks.onRestrictionConfirmed();
         }
         return;
     }
@@ -234,12 +253,12 @@ void Coordinator::restrictionFinished(const system::SystemResult<VisibilityPlan>
             ? system::HealthProblem::hidingComponentMissing
             : system::HealthProblem::hidingDidNotTakeEffect;
     // The next allow plan is sent even when it equals the one that failed.
-    requestedPlan.reset();
+    self.requestedPlan.reset();
     // A restriction that does not take makes no room: the presses that asked
     // for it learn so, and none is asked for again on their behalf.
-    roomReveals.clear();
+    self.roomReveals.clear();
     core::Log::app().error("制限が効きませんでした。一時停止します");
-    setBase(core::MenuBarState::paused, PauseReason::healthProblems({problem}));
+    self.setBase(core::MenuBarState::paused, PauseReason::healthProblems({problem}));
 }
 
 } // namespace pellacor::coordinator

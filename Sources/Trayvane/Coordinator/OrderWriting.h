@@ -1,44 +1,95 @@
 #pragma once
 
 #include "Concurrency/MainExecutor.h"
+#include "Concurrency/Sleep.h"
+#include "Concurrency/Task.h"
 #include "Concurrency/TaskSlot.h"
+#include "Concurrency/Time.h"
+#include "Trayvane/Coordinator/OrderOutcome.h"
 
+#include <memory>
 #include <optional>
 
 namespace pellacor::coordinator {
 
-// The layout-order writing's own state, a part of the coordinator: whether a
-// run writes now, the requests that wait (for the run under way, or for a
-// state in which the table may be written), whether a reorder waits for the
-// layout folder's grant, and the delayed placement of shown applications.
-// A waiting request is a flag, `reordered`; requests merged into one are a
-// reorder if any of them was. The coordinator (CoordinatorOrder.cpp) reads
-// and writes the table. Main thread only.
-class OrderWriting {
+// The layout-order writing's own part of the coordinator: whether a run
+// writes now, the requests that wait (for the run under way, or for a state
+// in which the table may be written), whether a reorder waits for the layout
+// folder's grant, and the delayed placement of shown applications. A waiting
+// request is a flag, `reordered`; requests merged into one are a reorder if
+// any of them was. The coordinator (CoordinatorOrder.cpp) reads, plans and
+// writes the table. Held by the coordinator alone, through a shared pointer,
+// so that the placement task can hold it weakly. Main thread only.
+class OrderWriting : public std::enable_shared_from_this<OrderWriting> {
 public:
-    explicit OrderWriting(concurrency::MainExecutor& executor);
+    // What a placement runs (the coordinator): places the shown applications
+    // the layout table lacks.
+    class Placer {
+    public:
+        virtual ~Placer() = default;
+        virtual concurrency::Task<OrderOutcome> placeMissingShown() = 0;
+    };
 
-    // A request merged into a waiting one.
-    static void merge(std::optional<bool>& stored, bool reordered);
-    // The request waits until the state allows writing.
-    void defer(bool reordered) { merge(deferredOrder, reordered); }
-    // The request waiting for such a state, taken.
-    std::optional<bool> takeDeferred();
+    // The placement waits with `sleep`.
+    static std::shared_ptr<OrderWriting> create(concurrency::MainExecutor& executor,
+                                                concurrency::Sleep sleep);
+    OrderWriting(const OrderWriting&) = delete;
+    OrderWriting& operator=(const OrderWriting&) = delete;
+
+    // What a placement runs, held weakly; given once, before the first one.
+    void setPlacer(std::weak_ptr<Placer> placer) { placer_ = std::move(placer); }
+
+    // -- Runs and the requests that wait ------------------------------------------
+
     // A run begins, unless one is under way: then the request waits for it
     // and this one is refused (false).
     bool beginRun(bool reordered);
-    // The request that waited for the run under way, taken.
+    bool isRunning() const { return isRunning_; }
+    // Whether a request waits for the run under way, and that request, taken.
+    bool hasPending() const { return pending_.has_value(); }
     std::optional<bool> takePending();
     // The run is over; a request that still waits for it waits for a state
     // that allows writing instead.
     void endRun();
+    // The request waits until the state allows writing.
+    void defer(bool reordered) { merge(deferred_, reordered); }
+    // The request waiting for such a state, taken.
+    std::optional<bool> takeDeferred();
+    // What waits for such a state, for the tests' reads.
+    const std::optional<bool>& deferred() const { return deferred_; }
 
-    bool isApplyingOrder = false;
-    bool reorderWaitingForFolder = false;
-    std::optional<bool> pendingOrder;
-    std::optional<bool> deferredOrder;
-    // The placement of shown applications; its generation is the place-shown generation.
-    concurrency::TaskSlot<> placeShownTask;
+    // -- A reorder that waits for the layout folder ------------------------------
+
+    void reorderWaitsForFolder() { reorderWaitingForFolder_ = true; }
+    void forgetReorderWaitingForFolder() { reorderWaitingForFolder_ = false; }
+    bool isReorderWaitingForFolder() const { return reorderWaitingForFolder_; }
+
+    // -- The placement of shown applications --------------------------------------
+
+    // Asks the placer to place after `after` (at once for none); a newer
+    // schedule replaces an older one. The placement task lets go of itself
+    // once it is over.
+    void schedulePlacement(concurrency::Duration after);
+    // Its generation is the place-shown generation.
+    const concurrency::TaskSlot<>& placementTask() const { return placement_; }
+
+private:
+    OrderWriting(concurrency::MainExecutor& executor, concurrency::Sleep sleep);
+
+    // A request merged into a waiting one.
+    static void merge(std::optional<bool>& stored, bool reordered);
+    static concurrency::Task<void> placeLater(std::weak_ptr<OrderWriting> weak,
+                                              concurrency::Generation generation,
+                                              std::weak_ptr<Placer> placer, concurrency::Duration after,
+                                              concurrency::Sleep sleep);
+
+    const concurrency::Sleep sleep_;
+    std::weak_ptr<Placer> placer_;
+    bool isRunning_ = false;
+    bool reorderWaitingForFolder_ = false;
+    std::optional<bool> pending_;
+    std::optional<bool> deferred_;
+    concurrency::TaskSlot<> placement_;
 };
 
 } // namespace pellacor::coordinator

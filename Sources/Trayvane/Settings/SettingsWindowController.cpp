@@ -1,5 +1,6 @@
 #include "Trayvane/Settings/SettingsWindowController.h"
 
+#include "Concurrency/Time.h"
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Settings/GeneralModel.h"
@@ -13,7 +14,6 @@
 
 #include <QVBoxLayout>
 #include <QWindow>
-#include <fmt/format.h>
 #include <utility>
 
 namespace pellacor::app {
@@ -54,10 +54,6 @@ SettingsWindowFrame* SettingsWindowController::frame() const {
     return window_.frame<SettingsWindowFrame>();
 }
 
-std::string SettingsWindowController::milliseconds(concurrency::Duration duration) {
-    return fmt::format("{} ms", std::chrono::round<std::chrono::milliseconds>(duration).count());
-}
-
 void SettingsWindowController::show(Page page) {
     navigation_.setPage(page);
     show();
@@ -85,9 +81,10 @@ void SettingsWindowController::show() {
     window_.present();
     const concurrency::Duration front = services_.now() - t0;
     startRefreshing();
-    log.info("設定の窓：作る {}・前に出す {}", milliseconds(making), milliseconds(front));
+    log.info("設定の窓：作る {}・前に出す {}", concurrency::millisecondsText(making),
+             concurrency::millisecondsText(front));
     log.info("設定の窓を開きました（{}・{}）", reused ? "作り直さずに" : "作って",
-             milliseconds(services_.now() - t0));
+             concurrency::millisecondsText(services_.now() - t0));
 }
 
 void SettingsWindowController::close() {

@@ -77,10 +77,6 @@ public:
     // On screen, not minimised and not covered: a tick refreshes only then.
     bool isSeen() const;
 
-    // A duration as the log gives it: rounded to whole milliseconds ("12 ms"),
-    // as the program's other timings are logged.
-    static std::string milliseconds(concurrency::Duration duration);
-
 private:
     SettingsWindowController(std::shared_ptr<SectionsModel> model, std::shared_ptr<ProfilesModel> profiles,
                              std::shared_ptr<RulesModel> rules, std::shared_ptr<GeneralModel> general,

@@ -272,6 +272,28 @@ TEST_F(SystemItemPressTest, AnItemThatIsNotPlacedWithinTwoSecondsGivesTheLiftBac
     EXPECT_FALSE(revealer->isLifted());
 }
 
+// The revealer is held weakly across every wait of the press: one that goes
+// meanwhile (the engine, at termination) is not kept alive by the press, and
+// the press ends without it.
+TEST_F(SystemItemPressTest, APressUnderWayDoesNotKeepItsRevealer) {
+    accessibility->setLookup([this](std::int32_t, const std::string& identifier) {
+        return identifier == user ? SystemItemLookup::found(0) : SystemItemLookup::absent();
+    });
+    placedAfter = 1s;
+    pressesOpenMenusIn(controlPid, 0ms, 1s);
+    auto pressing = startSystem();
+    runFor(500ms);
+    ASSERT_EQ(revealerCalls(Kind::beginLift).size(), 1u);
+    ASSERT_FALSE(pressing.isFinished()) << "waits for the item to be placed";
+
+    const std::weak_ptr<pellacor::testing::FakeRevealer> held = revealer;
+    revealer.reset();
+    EXPECT_TRUE(held.expired()) << "the press kept the revealer while it waited";
+    finish(pressing);
+    EXPECT_EQ(*pressing.result(), PressOutcome::opened(PressMethod::liftPress));
+    runOut();
+}
+
 TEST_F(SystemItemPressTest, IdentifiersThatBecomeReadableLateAreFoundBeforeTheLimit) {
     accessibility->setLookup([this](std::int32_t, const std::string&) {
         return elapsed() >= 1500ms ? SystemItemLookup::found(0) : SystemItemLookup::unreadable();

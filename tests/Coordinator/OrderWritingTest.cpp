@@ -1,0 +1,89 @@
+#include "Trayvane/Coordinator/OrderWriting.h"
+
+#include "Concurrency/ManualExecutor.h"
+
+#include <gtest/gtest.h>
+
+namespace pellacor::testing {
+namespace PELLACOR_TEST_FILE {
+namespace {
+
+using namespace std::chrono_literals;
+using coordinator::OrderOutcome;
+using coordinator::OrderWriting;
+
+// What a placement runs: counts the placements.
+class CountingPlacer final : public OrderWriting::Placer {
+public:
+    concurrency::Task<OrderOutcome> placeMissingShown() override { return place(&placements); }
+
+    int placements = 0;
+
+private:
+    static concurrency::Task<OrderOutcome> place(int* placements) {
+        ++*placements;
+        co_return OrderOutcome::unchanged();
+    }
+};
+
+class OrderWritingTest : public ::testing::Test {
+protected:
+    concurrency::ManualExecutor executor;
+    std::shared_ptr<CountingPlacer> placer = std::make_shared<CountingPlacer>();
+    std::shared_ptr<OrderWriting> writing = OrderWriting::create(executor, concurrency::defaultSleep());
+};
+
+TEST_F(OrderWritingTest, RequestsThatWaitForARunAreMergedAndThenWaitForAWritableState) {
+    EXPECT_TRUE(writing->beginRun(false));
+    EXPECT_FALSE(writing->beginRun(false)) << "one run at a time";
+    EXPECT_FALSE(writing->beginRun(true));
+    EXPECT_EQ(writing->takePending(), std::optional(true)) << "a reorder if any of them was";
+    EXPECT_FALSE(writing->hasPending());
+
+    EXPECT_FALSE(writing->beginRun(false));
+    writing->defer(true);
+    writing->endRun();
+    EXPECT_FALSE(writing->isRunning());
+    EXPECT_FALSE(writing->hasPending());
+    EXPECT_EQ(writing->takeDeferred(), std::optional(true)) << "the left-over request merged in";
+    EXPECT_EQ(writing->takeDeferred(), std::nullopt);
+}
+
+TEST_F(OrderWritingTest, APlacementIsReplacedByANewerOneAndLetsGoOfItselfOnceOver) {
+    writing->setPlacer(placer);
+    writing->schedulePlacement(2s);
+    const auto first = writing->placementTask().generation();
+    executor.advanceBy(1s);
+    writing->schedulePlacement(2s);
+    executor.advanceBy(1500ms);
+    EXPECT_EQ(placer->placements, 0) << "the first one was replaced before its time";
+    executor.advanceBy(500ms);
+    EXPECT_EQ(placer->placements, 1);
+    EXPECT_EQ(writing->placementTask().generation(), first + 1);
+    EXPECT_FALSE(writing->placementTask().holdsTask());
+}
+
+TEST_F(OrderWritingTest, APlacementHoldsNeitherItsPlacerNorTheWriting) {
+    writing->setPlacer(placer);
+    writing->schedulePlacement(2s);
+    const std::weak_ptr<CountingPlacer> heldPlacer = placer;
+    placer.reset();
+    EXPECT_TRUE(heldPlacer.expired());
+    executor.advanceBy(2s);
+    EXPECT_FALSE(writing->placementTask().holdsTask()) << "over, with nothing to place";
+
+    placer = std::make_shared<CountingPlacer>();
+    writing->setPlacer(placer);
+    writing->schedulePlacement(2s);
+    const auto task = writing->placementTask().handle();
+    const std::weak_ptr<OrderWriting> heldWriting = writing;
+    writing.reset();
+    EXPECT_TRUE(heldWriting.expired());
+    executor.advanceBy(2s);
+    EXPECT_TRUE(task.isFinished());
+    EXPECT_EQ(placer->placements, 0);
+}
+
+} // namespace
+} // namespace PELLACOR_TEST_FILE
+} // namespace pellacor::testing
