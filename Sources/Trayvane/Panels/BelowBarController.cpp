@@ -100,12 +100,14 @@ void BelowBarController::makePanel() {
     panel_->onCancel = [this] { closeByUser(); };
 }
 
-std::pair<core::Rect, QPoint> BelowBarController::placement(const platform::Screen& screen,
-                                                            const std::vector<platform::Screen>& screens) const {
+std::pair<core::Rect, QPoint>
+BelowBarController::placement(const platform::Screen& screen,
+                              const std::vector<platform::Screen>& screens) const {
     const QSize fitting = view_->sizeHint();
     const double thickness = services_.statusBar ? services_.statusBar->thickness() : 0;
     const core::Rect frame = BelowBarPlacement::frame(
-        {static_cast<double>(fitting.width()), static_cast<double>(fitting.height())}, screen, thickness, anchor_);
+        {static_cast<double>(fitting.width()), static_cast<double>(fitting.height())}, screen, thickness,
+        anchor_);
     // Screen coordinates are measured from the first screen's bottom; the real
     // screen's from its top.
     const core::Rect first = screens.empty() ? screen.frame : screens.front().frame;

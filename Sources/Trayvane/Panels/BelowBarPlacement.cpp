@@ -48,14 +48,16 @@ core::Rect BelowBarPlacement::frame(core::Size size, const platform::Screen& scr
 int BelowBarPlacement::columnsWithin(int areaWidth) {
     // n cells take n × cell + (n − 1) × spacing + 2 × padding, plus the edge margins.
     const double room = areaWidth - 2 * edgeMargin - 2 * BelowBarModel::padding + BelowBarModel::spacing;
-    const auto fits = static_cast<int>(std::floor(room / (BelowBarModel::cellWidth + BelowBarModel::spacing)));
+    const auto fits =
+        static_cast<int>(std::floor(room / (BelowBarModel::cellWidth + BelowBarModel::spacing)));
     return std::clamp(fits, 1, BelowBarModel::maxColumns);
 }
 
 QRect BelowBarPlacement::keptWithin(const QRect& panel, const QRect& area) {
     const int margin = static_cast<int>(edgeMargin);
     // The left and top edges win over the right and bottom ones.
-    const int x = std::max(area.x() + margin, std::min(panel.x(), area.x() + area.width() - margin - panel.width()));
+    const int x =
+        std::max(area.x() + margin, std::min(panel.x(), area.x() + area.width() - margin - panel.width()));
     const int y = std::max(area.y(), std::min(panel.y(), area.y() + area.height() - panel.height()));
     return {QPoint(x, y), panel.size()};
 }
