@@ -208,7 +208,9 @@ std::optional<Json> parseDocumentJson(std::string_view text) {
         return json ? std::optional<Json>(std::move(json).value()) : std::nullopt;
     }
     // Each becomes one string no document holds: a fresh random mark.
-    const std::string mark = "\x01" + Uuid::random().uuidString();
+    // Appended rather than `"\x01" + …`, which GCC 12 at -O3 warns of wrongly (-Wrestrict).
+    std::string mark = "\x01";
+    mark += Uuid::random().uuidString();
     const std::string markText = Json(mark).dump();
     std::string marked;
     marked.reserve(text.size());
