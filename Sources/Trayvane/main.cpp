@@ -59,7 +59,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -229,7 +228,7 @@ OrStatus<std::shared_ptr<app::InstanceServer>> claimInstance(const std::vector<s
     }
     const auto socket = app::InstanceAddress::socketPath(*folder);
     // The program that runs already takes the URLs (see HandOver).
-    if (const auto status = app::HandOver::run(socket, urls, false, std::cerr)) {
+    if (const auto status = app::HandOver::run(socket, urls, false)) {
         return *status;
     }
     app::InstanceServer::Options options;
@@ -237,7 +236,7 @@ OrStatus<std::shared_ptr<app::InstanceServer>> claimInstance(const std::vector<s
     auto claim = app::InstanceServer::claim(std::move(options));
     if (std::holds_alternative<app::InstanceServer::Taken>(claim)) {
         // Another process is becoming the program right now.
-        if (const auto status = app::HandOver::run(socket, urls, true, std::cerr)) {
+        if (const auto status = app::HandOver::run(socket, urls, true)) {
             return *status;
         }
         std::fprintf(
