@@ -9,10 +9,13 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <curl/curlver.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <memory>
 #include <pthread.h>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -71,6 +74,46 @@ TEST(UpdateCheckerSetUpTest, WithoutTheProcessWideSetUpAFetchMakesNoRequest) {
     EXPECT_TRUE(UpdateChecker::setUpNetworking()) << "a second call only answers";
     EXPECT_EQ(UpdateChecker::fetchBlocking(url, patient, transport), Outcome::version("1.4.2"));
     EXPECT_EQ(server.requests().size(), 1U);
+}
+
+// Whether libcurl is among the process's loaded libraries.
+bool libcurlLoaded() {
+    const auto visit = [](dl_phdr_info* info, std::size_t, void*) {
+        return std::string_view(info->dlpi_name).find("/libcurl") != std::string_view::npos ? 1 : 0;
+    };
+    return dl_iterate_phdr(visit, nullptr) != 0;
+}
+
+// libcurl, and the TLS libraries under it, are a good share of a program's
+// memory at rest, and most runs never check: where libcurl's own set-up may
+// run on the fetch's thread, the set-up before the threads loads nothing and
+// the first fetch loads the library. Like the case above, the case needs a
+// process that has not set libcurl up yet.
+TEST(UpdateCheckerSetUpTest, TheFirstFetchLoadsLibcurlAndTheSetUpDoesNot) {
+    if (UpdateChecker::isNetworkingSetUp()) {
+        GTEST_SKIP() << "skipped: an earlier test of this process set libcurl up";
+    }
+    ASSERT_TRUE(UpdateChecker::setUpNetworking());
+#if LIBCURL_VERSION_NUM >= 0x075400
+    EXPECT_FALSE(libcurlLoaded());
+#endif
+    const auto certificates = TestCertificates::make(testHost);
+    LoopbackTlsServer server(certificates, [](int) {
+        return Reply{Reply::Mode::respond,
+                     LoopbackTlsServer::response("200 OK", {"Content-Type: application/json"},
+                                                 R"({"version":"2.0.1"})")};
+    });
+    UpdateTransport transport;
+    transport.connectTo = {std::string(testHost) + ":443:127.0.0.1:" + std::to_string(server.port())};
+    transport.trustedCertificates = certificates.caPem;
+    transport.bypassProxies = true;
+    concurrency::ManualExecutor executor;
+    const UpdateChecker checker(testHost, patient, transport,
+                                std::make_shared<concurrency::SerialQueue>("update-check-test"));
+    auto task = concurrency::spawn(executor, checker.fetchLatestVersion());
+    ASSERT_TRUE(executor.runUntil([&] { return task.isFinished(); }, deadline));
+    EXPECT_EQ(task.result(), Outcome::version("2.0.1"));
+    EXPECT_TRUE(libcurlLoaded());
 }
 
 class UpdateCheckerTest : public ::testing::Test {

@@ -3,6 +3,10 @@
 #include "MenuBarCore/Text/Text.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
 
 namespace pellacor::core {
 
@@ -24,6 +28,89 @@ struct AllowedSections {
         return false;
     }
 };
+
+// An application with its identifier's first 16 bytes read as two numbers,
+// most significant byte first and zeros past its end: the numbers compare as
+// the bytes do, so most comparisons of the sort and the walks below end there
+// without a call, and only identifiers alike in all 16 bytes compare their
+// texts. (A shorter text padded with zeros ties only with one that holds
+// zeros there too, and the texts decide.)
+class Keyed {
+public:
+    explicit Keyed(const AppKey& app) : app_(&app) {
+        const std::string& text = app.bundleID();
+        unsigned char bytes[16] = {};
+        std::copy_n(text.data(), std::min<std::size_t>(text.size(), sizeof bytes), bytes);
+        high_ = load(bytes);
+        low_ = load(bytes + 8);
+    }
+
+    const AppKey& app() const { return *app_; }
+    const std::string& text() const { return app_->bundleID(); }
+
+    friend bool operator<(const Keyed& a, const Keyed& b) {
+        if (a.high_ != b.high_) {
+            return a.high_ < b.high_;
+        }
+        if (a.low_ != b.low_) {
+            return a.low_ < b.low_;
+        }
+        return a.text() < b.text();
+    }
+    friend bool operator==(const Keyed& a, const Keyed& b) {
+        return a.high_ == b.high_ && a.low_ == b.low_ && a.text() == b.text();
+    }
+
+private:
+    static std::uint64_t load(const unsigned char* bytes) {
+        std::uint64_t value = 0;
+        std::memcpy(&value, bytes, sizeof value);
+        if constexpr (std::endian::native == std::endian::little) {
+            value = __builtin_bswap64(value);
+        }
+        return value;
+    }
+
+    std::uint64_t high_ = 0;
+    std::uint64_t low_ = 0;
+    const AppKey* app_;
+};
+
+// The owners in order. The engine hands them over in order; any other order is sorted.
+std::vector<Keyed> orderedOwners(const std::vector<AppKey>& currentOwners) {
+    std::vector<Keyed> owners;
+    owners.reserve(currentOwners.size());
+    for (const auto& owner : currentOwners) {
+        owners.emplace_back(owner);
+    }
+    if (!std::is_sorted(owners.begin(), owners.end())) {
+        std::sort(owners.begin(), owners.end());
+    }
+    return owners;
+}
+
+// The two ordered lists as one, each identifier once, copied.
+std::vector<std::string> mergedOnce(const std::vector<Keyed>& judged, const std::vector<Keyed>& extra) {
+    std::vector<std::string> bundleIDs;
+    bundleIDs.reserve(judged.size() + extra.size());
+    const Keyed* last = nullptr;
+    const auto add = [&](const Keyed& next) {
+        if (last == nullptr || !(*last == next)) {
+            bundleIDs.push_back(next.text());
+            last = &next;
+        }
+    };
+    auto a = judged.begin();
+    auto b = extra.begin();
+    while (a != judged.end() || b != extra.end()) {
+        if (b == extra.end() || (a != judged.end() && !(*b < *a))) {
+            add(*a++);
+        } else {
+            add(*b++);
+        }
+    }
+    return bundleIDs;
+}
 
 } // namespace
 
@@ -72,67 +159,50 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
     };
 
     // The identifiers are gathered by address, in order and each once, and
-    // copied once at the end. The owners come ordered from the engine and the
-    // profile's sections are a map of the same order, so one walk over both
-    // judges every candidate with its section; any other order of owners is
-    // sorted first.
+    // copied once at the end. The profile's sections are a map in the owners'
+    // order, so one walk over both judges every candidate with its section.
     const auto& sections = input.profile.sections;
-    std::vector<const AppKey*> owners;
-    owners.reserve(input.currentOwners.size());
-    for (const auto& owner : input.currentOwners) {
-        owners.push_back(&owner);
-    }
-    auto byKey = [](const AppKey* a, const AppKey* b) { return *a < *b; };
-    if (!std::is_sorted(owners.begin(), owners.end(), byKey)) {
-        std::sort(owners.begin(), owners.end(), byKey);
-    }
-
-    std::vector<const std::string*> judged;
+    const std::vector<Keyed> owners = orderedOwners(input.currentOwners);
+    std::vector<Keyed> judged;
     judged.reserve(owners.size() + sections.size());
     auto owner = owners.begin();
     auto entry = sections.begin();
-    while (owner != owners.end() || entry != sections.end()) {
-        if (entry == sections.end() || (owner != owners.end() && **owner < entry->first)) {
+    std::optional<Keyed> named; // the entry's application
+    const auto nextEntry = [&] {
+        named = entry != sections.end() ? std::optional<Keyed>(Keyed(entry->first)) : std::nullopt;
+    };
+    nextEntry();
+    while (owner != owners.end() || named) {
+        if (!named || (owner != owners.end() && *owner < *named)) {
             // An owner the profile does not name yet falls in its new-item section.
-            const AppKey& app = **owner;
-            if (isAllowed(app, input.profile.newItemSection) &&
-                (judged.empty() || *judged.back() != app.bundleID())) {
-                judged.push_back(&app.bundleID());
+            if (isAllowed(owner->app(), input.profile.newItemSection) &&
+                (judged.empty() || !(judged.back() == *owner))) {
+                judged.push_back(*owner);
             }
             ++owner;
             continue;
         }
-        while (owner != owners.end() && **owner == entry->first) {
+        while (owner != owners.end() && *owner == *named) {
             ++owner;
         }
         if (isAllowed(entry->first, entry->second)) {
-            judged.push_back(&entry->first.bundleID());
+            judged.push_back(*named);
         }
         ++entry;
+        nextEntry();
     }
 
-    std::vector<const std::string*> extra;
+    std::vector<Keyed> extra;
     extra.reserve(input.temporarilyShown.size() + 1);
     for (const auto& app : input.temporarilyShown) {
         if (!app.bundleID().empty()) {
-            extra.push_back(&app.bundleID());
+            extra.emplace_back(app);
         }
     }
-    auto byText = [](const std::string* a, const std::string* b) { return *a < *b; };
-    extra.insert(std::upper_bound(extra.begin(), extra.end(), &self, byText), &self);
-
-    std::vector<const std::string*> allowed;
-    allowed.reserve(judged.size() + extra.size());
-    std::merge(judged.begin(), judged.end(), extra.begin(), extra.end(), std::back_inserter(allowed), byText);
-    auto sameText = [](const std::string* a, const std::string* b) { return *a == *b; };
-    allowed.erase(std::unique(allowed.begin(), allowed.end(), sameText), allowed.end());
-
-    std::vector<std::string> bundleIDs;
-    bundleIDs.reserve(allowed.size());
-    for (const auto* bundleID : allowed) {
-        bundleIDs.push_back(*bundleID);
-    }
-    return VisibilityPlan::allow(std::move(bundleIDs));
+    const AppKey ownApp(std::move(self));
+    const Keyed own(ownApp);
+    extra.insert(std::upper_bound(extra.begin(), extra.end(), own), own);
+    return VisibilityPlan::allow(mergedOnce(judged, extra));
 }
 
 } // namespace pellacor::core

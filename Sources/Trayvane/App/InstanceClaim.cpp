@@ -4,7 +4,6 @@
 #include "Trayvane/Integrations/InstanceAddress.h"
 
 #include <cstdio>
-#include <iostream>
 
 namespace pellacor::app {
 
@@ -22,7 +21,7 @@ OrStatus<std::shared_ptr<InstanceServer>> claimInstance(const std::vector<std::s
     }
     const auto socket = InstanceAddress::socketPath(*folder);
     // The program that runs already takes the URLs (see HandOver).
-    if (const auto status = HandOver::run(socket, urls, false, std::cerr)) {
+    if (const auto status = HandOver::run(socket, urls, false)) {
         return *status;
     }
     InstanceServer::Options options;
@@ -30,7 +29,7 @@ OrStatus<std::shared_ptr<InstanceServer>> claimInstance(const std::vector<std::s
     auto claim = InstanceServer::claim(std::move(options));
     if (std::holds_alternative<InstanceServer::Taken>(claim)) {
         // Another process is becoming the program right now.
-        if (const auto status = HandOver::run(socket, urls, true, std::cerr)) {
+        if (const auto status = HandOver::run(socket, urls, true)) {
             return *status;
         }
         std::fprintf(

@@ -2,7 +2,11 @@
 
 #include "MenuBarCore/Integrations/IntentProblem.h"
 
+#include <cstdio>
 #include <fmt/format.h>
+#include <sstream>
+#include <string>
+#include <variant>
 
 namespace pellacor::app {
 
@@ -126,13 +130,24 @@ std::string HandOver::shown(std::string_view url) {
 }
 
 std::optional<int> HandOver::run(const std::filesystem::path& socket, const std::vector<std::string>& urls,
-                                 bool waitForListener, std::ostream& err) {
+                                 bool waitForListener) {
     InstanceClient::Patience waiting;
     waiting.limit = patience;
     waiting.waitForListener = waitForListener;
     const auto result =
         InstanceClient::askWaiting(socket, core::InstanceRequest::open(urls), replyLimit, waiting);
-    return conclude(socket, urls, result, err);
+    // Nearly every start finds no program and makes no stream: a process's
+    // first stream sets up the C++ library's locale with all its facets,
+    // code the program has no other use for and would keep in memory.
+    if (const auto* failure = std::get_if<InstanceClient::Failure>(&result);
+        failure != nullptr && *failure == InstanceClient::Failure::noInstance) {
+        return std::nullopt;
+    }
+    std::ostringstream err;
+    const auto status = conclude(socket, urls, result, err);
+    const std::string told = err.str();
+    std::fwrite(told.data(), 1, told.size(), stderr);
+    return status;
 }
 
 std::optional<int> HandOver::conclude(const std::filesystem::path& socket,

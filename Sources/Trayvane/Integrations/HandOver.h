@@ -37,9 +37,9 @@ public:
     // Hands the URLs over, trying again while the program is busy (and, with
     // `waitForListener`, while no program of this user listens yet). Nothing
     // when no program runs: this process then becomes it. Else the status
-    // this process ends with, what went wrong told on `err`.
+    // this process ends with, what went wrong told on standard error.
     static std::optional<int> run(const std::filesystem::path& socket, const std::vector<std::string>& urls,
-                                  bool waitForListener, std::ostream& err);
+                                  bool waitForListener);
 
     // The same for an answer already had (or the failure to have one).
     static std::optional<int> conclude(const std::filesystem::path& socket,

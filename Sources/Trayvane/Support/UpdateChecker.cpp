@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <curl/curl.h>
+#include <dlfcn.h>
 #include <linux/tcp.h>
 #include <memory>
 #include <netinet/in.h>
@@ -23,7 +24,94 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// Set once by `UpdateChecker::setUpNetworking`, before any thread of the program.
+// The part of libcurl the exchange calls. The library is loaded, not linked:
+// with the TLS, Kerberos, LDAP and SSH libraries it brings, some twenty-five,
+// it would take about 6 MB of every program at rest, and most runs never ask
+// a server anything.
+struct Libcurl {
+    decltype(&curl_global_init) globalInit = nullptr;
+    decltype(&curl_version_info) versionInfo = nullptr;
+    decltype(&curl_easy_init) init = nullptr;
+    decltype(&curl_easy_cleanup) cleanup = nullptr;
+    decltype(&curl_easy_setopt) setopt = nullptr;
+    decltype(&curl_easy_getinfo) getinfo = nullptr;
+    decltype(&curl_easy_perform) perform = nullptr;
+    decltype(&curl_easy_strerror) strerror = nullptr;
+    decltype(&curl_slist_append) slistAppend = nullptr;
+    decltype(&curl_slist_free_all) slistFreeAll = nullptr;
+};
+
+template <typename Function> bool resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+std::optional<Libcurl> load() {
+    // Never unloaded: OpenSSL, under it, does not take being unloaded.
+    void* library = dlopen(PELLACOR_LIBCURL, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr) {
+        return std::nullopt;
+    }
+    Libcurl l;
+    const bool complete =
+        resolve(library, "curl_global_init", l.globalInit) &&
+        resolve(library, "curl_version_info", l.versionInfo) && resolve(library, "curl_easy_init", l.init) &&
+        resolve(library, "curl_easy_cleanup", l.cleanup) && resolve(library, "curl_easy_setopt", l.setopt) &&
+        resolve(library, "curl_easy_getinfo", l.getinfo) &&
+        resolve(library, "curl_easy_perform", l.perform) &&
+        resolve(library, "curl_easy_strerror", l.strerror) &&
+        resolve(library, "curl_slist_append", l.slistAppend) &&
+        resolve(library, "curl_slist_free_all", l.slistFreeAll);
+    return complete ? std::optional<Libcurl>(l) : std::nullopt;
+}
+
+// Loaded by the first caller; none when the library or one of its functions is missing.
+const Libcurl* loaded() {
+    static const std::optional<Libcurl> library = load();
+    return library ? &*library : nullptr;
+}
+
+// Only once the set-up has succeeded.
+const Libcurl& libcurl() {
+    return *loaded();
+}
+
+// libcurl's own process-wide set-up (which sets OpenSSL up too).
+bool setUpLibrary() {
+    const Libcurl* l = loaded();
+    return l != nullptr && l->globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+}
+
+// Whether the library's set-up waits for the first fetch, on its queue's
+// thread while other threads run: libcurl tells whether its set-up is
+// thread-safe since 7.84, and one built for these headers is expected to be.
+// Compiled for an older one, `main` sets it up before any thread starts.
+#ifdef CURL_VERSION_THREADSAFE
+constexpr bool setUpWaitsForFetch = true;
+constexpr int threadSafeSetUp = CURL_VERSION_THREADSAFE;
+#else
+constexpr bool setUpWaitsForFetch = false;
+constexpr int threadSafeSetUp = 0;
+#endif
+
+// The set-up put off until a fetch needs it, done once whichever thread asks.
+// A library that does not say its set-up is thread-safe (older than the
+// headers) is not set up on this thread: the fetch then asks nothing.
+bool finishSetUp() {
+    static const bool done = [] {
+        const Libcurl* l = loaded();
+        if (l == nullptr) {
+            return false;
+        }
+        const curl_version_info_data* info = l->versionInfo(CURLVERSION_NOW);
+        const bool threadSafe = info != nullptr && (info->features & threadSafeSetUp) != 0;
+        return threadSafe && setUpLibrary();
+    }();
+    return done;
+}
+
+// Set once by `UpdateChecker::setUpNetworking`, before any thread of the
+// program: whether a fetch may make its request.
 std::atomic<bool> networkingSetUp{false};
 
 // What one exchange has seen so far; the callbacks run on the request's thread.
@@ -86,7 +174,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     const std::string_view line(data, length);
     if (line == "\r\n" || line == "\n") {
         long status = 0;
-        curl_easy_getinfo(exchange.handle, CURLINFO_RESPONSE_CODE, &status);
+        libcurl().getinfo(exchange.handle, CURLINFO_RESPONSE_CODE, &status);
         if (status >= 200) {
             exchange.headSeen = true;
             // Anything but 200 is no answer, and its body is never read.
@@ -171,14 +259,14 @@ NetworkError::Code codeOf(CURLcode code) {
 }
 
 struct HandleDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+    void operator()(CURL* handle) const { libcurl().cleanup(handle); }
 };
 struct ListDeleter {
-    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+    void operator()(curl_slist* list) const { libcurl().slistFreeAll(list); }
 };
 
 curl_slist* append(curl_slist* list, const std::string& line) {
-    curl_slist* next = curl_slist_append(list, line.c_str());
+    curl_slist* next = libcurl().slistAppend(list, line.c_str());
     return next != nullptr ? next : list;
 }
 
@@ -207,58 +295,58 @@ std::unique_ptr<curl_slist, ListDeleter> connectTargets(const UpdateTransport& t
 
 // A plain HTTPS GET of `url` that follows no redirect.
 void setRequest(CURL* h, const std::string& url, curl_slist* headers) {
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    libcurl().setopt(h, CURLOPT_URL, url.c_str());
+    libcurl().setopt(h, CURLOPT_HTTPGET, 1L);
+    libcurl().setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    libcurl().setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    libcurl().setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    libcurl().setopt(h, CURLOPT_HTTPHEADER, headers);
+    libcurl().setopt(h, CURLOPT_NOSIGNAL, 1L);
+    libcurl().setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    libcurl().setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    libcurl().setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     // A handle of its own per check, with no cookie engine and no connection
     // shared with anything: nothing of one check reaches the next.
-    curl_easy_setopt(h, CURLOPT_FORBID_REUSE, 1L);
-    curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    libcurl().setopt(h, CURLOPT_FORBID_REUSE, 1L);
+    libcurl().setopt(h, CURLOPT_FRESH_CONNECT, 1L);
 }
 
 void setLimits(CURL* h, std::chrono::duration<double> timeout) {
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeout));
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, milliseconds(timeout * 2));
+    libcurl().setopt(h, CURLOPT_CONNECTTIMEOUT_MS, milliseconds(timeout));
+    libcurl().setopt(h, CURLOPT_TIMEOUT_MS, milliseconds(timeout * 2));
 }
 
 void setCallbacks(CURL* h, Exchange& exchange) {
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
-    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
-    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(h, CURLOPT_HEADERDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &exchange);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    libcurl().setopt(h, CURLOPT_OPENSOCKETFUNCTION, onOpenSocket);
+    libcurl().setopt(h, CURLOPT_OPENSOCKETDATA, &exchange);
+    libcurl().setopt(h, CURLOPT_CLOSESOCKETFUNCTION, onCloseSocket);
+    libcurl().setopt(h, CURLOPT_CLOSESOCKETDATA, &exchange);
+    libcurl().setopt(h, CURLOPT_HEADERFUNCTION, onHeader);
+    libcurl().setopt(h, CURLOPT_HEADERDATA, &exchange);
+    libcurl().setopt(h, CURLOPT_WRITEFUNCTION, onBody);
+    libcurl().setopt(h, CURLOPT_WRITEDATA, &exchange);
+    libcurl().setopt(h, CURLOPT_XFERINFOFUNCTION, onProgress);
+    libcurl().setopt(h, CURLOPT_XFERINFODATA, &exchange);
+    libcurl().setopt(h, CURLOPT_NOPROGRESS, 0L);
 }
 
 // Only what the transport asks for: another address to connect to, other
 // certificates to trust, no proxy.
 void setTransport(CURL* h, const UpdateTransport& transport, curl_slist* connectTo) {
     if (!transport.connectTo.empty()) {
-        curl_easy_setopt(h, CURLOPT_CONNECT_TO, connectTo);
+        libcurl().setopt(h, CURLOPT_CONNECT_TO, connectTo);
     }
     if (transport.trustedCertificates) {
         curl_blob blob{};
         blob.data = const_cast<char*>(transport.trustedCertificates->data());
         blob.len = transport.trustedCertificates->size();
         blob.flags = CURL_BLOB_COPY;
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-        curl_easy_setopt(h, CURLOPT_CAPATH, nullptr);
+        libcurl().setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        libcurl().setopt(h, CURLOPT_CAPATH, nullptr);
     }
     if (transport.bypassProxies) {
-        curl_easy_setopt(h, CURLOPT_PROXY, "");
-        curl_easy_setopt(h, CURLOPT_NOPROXY, "*");
+        libcurl().setopt(h, CURLOPT_PROXY, "");
+        libcurl().setopt(h, CURLOPT_NOPROXY, "*");
     }
 }
 
@@ -271,19 +359,19 @@ Outcome failureOutcome(CURLcode result, const Exchange& exchange) {
     }
     NetworkError error;
     error.code = exchange.idledOut ? NetworkError::Code::timedOut : codeOf(result);
-    error.detail = curl_easy_strerror(result);
+    error.detail = libcurl().strerror(result);
     return UpdateCheck::isUnreachable(error) ? Outcome::unreachable() : Outcome::noAnswer();
 }
 
 // A finished exchange: a version only from a 200 that reads as the answer document.
 Outcome answerOutcome(CURL* h, const Exchange& exchange) {
     long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    libcurl().getinfo(h, CURLINFO_RESPONSE_CODE, &status);
     if (status != 200) {
         return Outcome::noAnswer();
     }
     char* type = nullptr;
-    curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type);
+    libcurl().getinfo(h, CURLINFO_CONTENT_TYPE, &type);
     const std::optional<std::string> contentType =
         type != nullptr ? std::optional<std::string>(type) : std::nullopt;
     if (!UpdateCheck::looksLikeUpdateResponse(contentType, exchange.body)) {
@@ -297,7 +385,7 @@ Outcome answerOutcome(CURL* h, const Exchange& exchange) {
 
 bool UpdateChecker::setUpNetworking() {
     static const bool done = [] {
-        const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+        const bool ok = setUpWaitsForFetch || setUpLibrary();
         networkingSetUp.store(ok);
         return ok;
     }();
@@ -330,12 +418,13 @@ concurrency::Task<Outcome> UpdateChecker::fetch(std::string host, std::chrono::d
 
 Outcome UpdateChecker::fetchBlocking(const std::string& url, std::chrono::duration<double> timeout,
                                      const UpdateTransport& transport) {
-    // Setting the library up here, on the request's thread, would race with
-    // the program's other threads; a process that skipped it asks nothing.
-    if (!isNetworkingSetUp()) {
+    // A process that skipped `setUpNetworking` asks nothing: setting the
+    // library up here, on the request's thread, could race with the
+    // program's other threads where libcurl does not say it is safe.
+    if (!isNetworkingSetUp() || (setUpWaitsForFetch && !finishSetUp())) {
         return Outcome::noAnswer();
     }
-    std::unique_ptr<CURL, HandleDeleter> handle(curl_easy_init());
+    std::unique_ptr<CURL, HandleDeleter> handle(libcurl().init());
     if (!handle) {
         return Outcome::noAnswer();
     }
@@ -355,7 +444,7 @@ Outcome UpdateChecker::fetchBlocking(const std::string& url, std::chrono::durati
     setCallbacks(h, exchange);
     setTransport(h, transport, connectTo.get());
 
-    const CURLcode result = curl_easy_perform(h);
+    const CURLcode result = libcurl().perform(h);
     if (result != CURLE_OK) {
         return failureOutcome(result, exchange);
     }

@@ -28,10 +28,13 @@ public:
 
     static constexpr std::string_view userAgent = core::ProductInfo::name;
 
-    // libcurl's process-wide set-up, which is not safe while other threads
-    // run: `main` calls it once, before it starts any. Later calls only
-    // answer whether it succeeded. In a process that has not set it up, a
-    // fetch makes no request and answers `noAnswer`.
+    // libcurl's process-wide set-up: `main` calls it once, before it starts
+    // any thread, as a libcurl whose set-up is not thread-safe needs. Where
+    // libcurl says it is, loading the library and setting it up wait for the
+    // first fetch, on the fetch's thread, so that a program that never checks
+    // never holds it. Later calls only answer whether it succeeded (or waits).
+    // In a process that has not called it, a fetch makes no request and
+    // answers `noAnswer`.
     static bool setUpNetworking();
     static bool isNetworkingSetUp();
 

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -219,6 +222,101 @@ TEST(VisibilityPlannerTest, TheOwnersOrderAndRepeatsDoNotChangeThePlan) {
         ASSERT_NE(list, nullptr);
         EXPECT_TRUE(std::is_sorted(list->begin(), list->end())) << expected.description();
         EXPECT_EQ(std::adjacent_find(list->begin(), list->end()), list->end()) << expected.description();
+    }
+}
+
+// The plan as the rules read, over plain sets: every profile entry and every
+// owner the profile does not name (in the new-item section) that its section
+// lets show, Apple's always, and the temporarily shown and the program.
+std::vector<std::string> planByTheRules(const VisibilityInput& input, bool showShown, bool showHidden) {
+    const auto lets = [&](const AppKey& app, Section section) {
+        if (app.isApple()) {
+            return true;
+        }
+        const bool shows =
+            (section == Section::shown && showShown) || (section == Section::hidden && showHidden);
+        return shows && !(input.state == MenuBarState::collapsed && input.notchOverflow.contains(app));
+    };
+    std::set<std::string> allowed{input.selfBundleID};
+    for (const auto& [app, section] : input.profile.sections) {
+        if (lets(app, section)) {
+            allowed.insert(app.bundleID());
+        }
+    }
+    for (const auto& owner : input.currentOwners) {
+        if (!input.profile.sections.contains(owner) && lets(owner, input.profile.newItemSection)) {
+            allowed.insert(owner.bundleID());
+        }
+    }
+    for (const auto& app : input.temporarilyShown) {
+        if (!app.bundleID().empty()) {
+            allowed.insert(app.bundleID());
+        }
+    }
+    return {allowed.begin(), allowed.end()};
+}
+
+// Identifiers alike in their first 8 or 16 bytes or more, prefixes of each
+// other, with bytes above 0x7F and zeros inside: the plan orders and judges
+// them by their whole texts, as the rules over plain sets do.
+TEST(VisibilityPlannerTest, IdentifiersAlikeInTheirFirstBytesAreOrderedAndJudgedByTheirWholeTexts) {
+    const std::vector<std::string> pieces = {"com.apple.",
+                                             "com.vendor.app",
+                                             "0123456",
+                                             "01234567",
+                                             "0123456789abcdef",
+                                             std::string(1, '\0'),
+                                             "\xff",
+                                             "\xc3\xa9",
+                                             "a",
+                                             "A",
+                                             "."};
+    std::mt19937 random(20261213);
+    const auto pick = [&](std::size_t count) { return static_cast<std::size_t>(random() % count); };
+    const auto identifier = [&] {
+        std::string made;
+        for (std::size_t n = 1 + pick(4); n > 0; --n) {
+            made += pieces[pick(pieces.size())];
+        }
+        return made;
+    };
+    const Section anySection[] = {Section::shown, Section::hidden, Section::alwaysHidden};
+    for (int round = 0; round < 300; ++round) {
+        const MenuBarState state = round % 3 == 0 ? MenuBarState::collapsed : MenuBarState::revealed;
+        VisibilityInput input{.state = state,
+                              .profile = Profile(Uuid::random(), "x", {}, {}, anySection[pick(3)]),
+                              .currentOwners = {},
+                              .notchOverflow = {},
+                              .temporarilyShown = {},
+                              // Trimmed by the planner, which also
+                              // mends text that is not UTF-8: printable.
+                              .selfBundleID = "0123456789abcdef" + std::to_string(round % 7)};
+        for (std::size_t n = pick(30); n > 0; --n) {
+            input.profile.sections.emplace(AppKey(identifier()), anySection[pick(3)]);
+        }
+        for (std::size_t n = pick(30); n > 0; --n) {
+            // Some owners are the profile's own entries, some repeat.
+            const bool named = !input.profile.sections.empty() && pick(3) == 0;
+            auto entry = input.profile.sections.begin();
+            std::advance(entry, named ? pick(input.profile.sections.size()) : 0);
+            input.currentOwners.push_back(named ? entry->first : AppKey(identifier()));
+            if (pick(5) == 0) {
+                input.currentOwners.push_back(input.currentOwners.back());
+            }
+            if (pick(4) == 0) {
+                input.notchOverflow.insert(input.currentOwners.back());
+            }
+        }
+        for (std::size_t n = pick(3); n > 0; --n) {
+            input.temporarilyShown.insert(AppKey(identifier()));
+        }
+        if (pick(2) == 0) {
+            std::sort(input.currentOwners.begin(), input.currentOwners.end());
+        }
+        const auto plan = VisibilityPlanner::plan(input);
+        ASSERT_NE(plan.allowedBundleIDs(), nullptr);
+        EXPECT_EQ(*plan.allowedBundleIDs(), planByTheRules(input, true, state == MenuBarState::revealed))
+            << "round " << round;
     }
 }
 
