@@ -37,6 +37,26 @@ scratch_folders() {
 }
 
 # needs TOOL...: ends the test as skipped (exit 77) when a tool is missing.
+# Writes to FILE the small desktop most process tests start on: a 1280 × 800
+# screen, the program and one other application, Fernlight
+# ("com.example.fernlight"), which the default profile hides.
+two_application_scenario() {
+  cat >"$1" <<'JSON'
+{
+  "screens": [{"frame": {"x": 0, "y": 0, "width": 1280, "height": 800}, "menuBarHeight": 32}],
+  "applications": [
+    {"bundleIdentifier": "app.trayvane.pellacor", "processIdentifier": 520, "localizedName": "Pellacor",
+     "bundlePath": "/Applications/Pellacor.app", "activationPolicy": "accessory",
+     "statusItems": [{"identifier": "trv-control", "description": "Pellacor", "width": 28}]},
+    {"bundleIdentifier": "com.example.fernlight", "processIdentifier": 531, "localizedName": "Fernlight",
+     "bundlePath": "/Applications/Fernlight.app",
+     "icon": {"glyph": "F", "color": "#3f9b5b"},
+     "statusItems": [{"identifier": "fernlight.status", "description": "Fernlight"}]}
+  ]
+}
+JSON
+}
+
 needs() {
   local tool
   for tool in "$@"; do

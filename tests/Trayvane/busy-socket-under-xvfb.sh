@@ -65,19 +65,6 @@ binary=$1
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo python3
 scratch_folders
-cat >"$work/scenario.json" <<JSON
-{
-  "screens": [{"frame": {"x": 0, "y": 0, "width": 1280, "height": 800}, "menuBarHeight": 32}],
-  "applications": [
-    {"bundleIdentifier": "app.trayvane.pellacor", "processIdentifier": 520, "localizedName": "Pellacor",
-     "bundlePath": "/Applications/Pellacor.app", "activationPolicy": "accessory",
-     "statusItems": [{"identifier": "trv-control", "description": "Pellacor", "width": 28}]},
-    {"bundleIdentifier": "$hidden_app", "processIdentifier": 531, "localizedName": "Fernlight",
-     "bundlePath": "/Applications/Fernlight.app",
-     "icon": {"glyph": "F", "color": "#3f9b5b"},
-     "statusItems": [{"identifier": "fernlight.status", "description": "Fernlight"}]}
-  ]
-}
-JSON
+two_application_scenario "$work/scenario.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
 echo "with 20 idle connections held, a second pellacor was turned away, tried again, handed its URL over once they were dropped and ended with 0; the program paused, and the turning away was logged once"

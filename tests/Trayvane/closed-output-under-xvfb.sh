@@ -73,18 +73,6 @@ binary=$1
 source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo mkfifo head
 scratch_folders
-cat >"$work/scenario.json" <<JSON
-{
-  "screens": [{"frame": {"x": 0, "y": 0, "width": 1280, "height": 800}, "menuBarHeight": 32}],
-  "applications": [
-    {"bundleIdentifier": "app.trayvane.pellacor", "processIdentifier": 520, "localizedName": "Pellacor",
-     "bundlePath": "/Applications/Pellacor.app", "activationPolicy": "accessory",
-     "statusItems": [{"identifier": "trv-control", "description": "Pellacor", "width": 28}]},
-    {"bundleIdentifier": "com.example.fernlight", "processIdentifier": 531, "localizedName": "Fernlight",
-     "bundlePath": "/Applications/Fernlight.app",
-     "statusItems": [{"identifier": "fernlight.status", "description": "Fernlight"}]}
-  ]
-}
-JSON
+two_application_scenario "$work/scenario.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
 echo "with its log and its report going into pipes whose readers had gone, pellacor ran on, took two URLs handed over and ended on SIGTERM with status 0"

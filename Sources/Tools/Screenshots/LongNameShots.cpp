@@ -122,14 +122,7 @@ int saveLongApplicationNamePages(const QString& folder) {
 // three applications named with the long names above (one of them with two
 // items).
 int saveLongApplicationNamePanel(const QString& folder) {
-    auto platform = std::make_shared<platform::SimulatedPlatform>();
-    platform::MenuBarRestriction collapsed;
-    for (int number = 0; number < 8; ++number) {
-        collapsed.allowedSystemItems.insert(number);
-    }
-    collapsed.allowedBundleIdentifiers = {"com.example.zephyrin", "com.example.lanternmeter",
-                                          std::string(core::bundleIdentifier)};
-    platform->desktop()->setRestriction(collapsed);
+    const auto platform = collapsedDesktop();
     ProgramScene scene(platform, false);
     auto entries = core::BelowBarList::entries(runningItems(*platform->desktop()), everydayProfile(false),
                                                core::bundleIdentifier, {});

@@ -33,16 +33,7 @@ struct PanelState {
 };
 
 QImage renderPanel(const PanelState& shot) {
-    auto platform = std::make_shared<platform::SimulatedPlatform>();
-    // The bar as the program keeps it collapsed: the shown applications, the
-    // program itself and the system's items.
-    platform::MenuBarRestriction collapsed;
-    for (int number = 0; number < 8; ++number) {
-        collapsed.allowedSystemItems.insert(number);
-    }
-    collapsed.allowedBundleIdentifiers = {"com.example.zephyrin", "com.example.lanternmeter",
-                                          std::string(core::bundleIdentifier)};
-    platform->desktop()->setRestriction(collapsed);
+    const auto platform = collapsedDesktop();
     ProgramScene scene(platform, shot.dark);
     app::BelowBarController controller({platform->screens(), platform->input(), platform->statusBar(),
                                         platform->input(), platform->programWindows(), scene.icons,

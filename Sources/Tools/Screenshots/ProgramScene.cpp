@@ -1,5 +1,7 @@
 #include "Tools/Screenshots/ProgramScene.h"
 
+#include "MenuBarCore/Support/AppIdentity.h"
+
 #include <map>
 
 namespace pellacor::screenshots {
@@ -24,6 +26,18 @@ core::Profile everydayProfile(bool oneAlwaysHidden) {
         sections.emplace(core::AppKey("com.example.driftkey"), core::Section::alwaysHidden);
     }
     return core::Profile(core::Uuid::random(), "ふだん", sections, {}, core::Section::hidden);
+}
+
+std::shared_ptr<platform::SimulatedPlatform> collapsedDesktop() {
+    auto platform = std::make_shared<platform::SimulatedPlatform>();
+    platform::MenuBarRestriction collapsed;
+    for (int number = 0; number < 8; ++number) {
+        collapsed.allowedSystemItems.insert(number);
+    }
+    collapsed.allowedBundleIdentifiers = {"com.example.zephyrin", "com.example.lanternmeter",
+                                          std::string(core::bundleIdentifier)};
+    platform->desktop()->setRestriction(collapsed);
+    return platform;
 }
 
 } // namespace pellacor::screenshots

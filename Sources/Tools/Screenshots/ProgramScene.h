@@ -26,6 +26,10 @@ namespace pellacor::screenshots {
 // Every item of the running applications as a read would give it, without frames.
 std::vector<core::ItemSnapshot> runningItems(const platform::SimulatedDesktop& desktop);
 
+// The default desktop with the bar as the program keeps it collapsed: the
+// shown applications, the program itself and the system's items.
+std::shared_ptr<platform::SimulatedPlatform> collapsedDesktop();
+
 // The desktop with the program's control item on it (collapsed) and the
 // names and icons the workspace gives, for a panel of the program drawn over
 // it. Icons are drawn at once, here, so the picture shows them.
