@@ -19,7 +19,7 @@ public:
     using path = std::filesystem::path;
 
     bool fileExists(const path& file) override { return real_->fileExists(file); }
-    std::optional<std::string> readFile(const path& file) override { return real_->readFile(file); }
+    Contents readFile(const path& file) override { return real_->readFile(file); }
     bool createDirectories(const path& folder) override { return real_->createDirectories(folder); }
     std::optional<TemporaryFile> createTemporary(const path& folder, std::string_view prefix) override {
         return real_->createTemporary(folder, prefix);

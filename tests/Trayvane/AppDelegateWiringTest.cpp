@@ -3,6 +3,7 @@
 #include "ProgramRun.h"
 #include "Support/CoordinatorProbe.h"
 #include "Support/FileFaults.h"
+#include "Support/ForwardingFileSystem.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/Common/DefaultsKey.h"
 #include "Trayvane/Help/AboutWindow.h"
@@ -19,6 +20,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QTimer>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -29,6 +32,7 @@ namespace PELLACOR_TEST_FILE {
 using namespace pellacor;
 using namespace std::chrono_literals;
 using app::AppDelegate;
+using app::SettingsStore;
 using coordinator::Coordinator;
 using coordinator::CoordinatorProbe;
 using core::AppKey;
@@ -544,6 +548,80 @@ TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsANoticeAtTheTopOfTheMe
         EXPECT_EQ(help.page().rows[static_cast<std::size_t>(row)].title, "変えた設定が保存されない");
         help.close();
     }
+}
+
+namespace {
+
+// A disk on which the state document cannot be read while descriptors are
+// held elsewhere: each read fails as the system's reader fails for want of them.
+class DescriptorsHeld final : public pellacor::testing::ForwardingFileSystem {
+public:
+    bool held = true;
+    Contents readFile(const path& file) override {
+        if (held) {
+            return {std::nullopt, std::strerror(EMFILE), true};
+        }
+        return ForwardingFileSystem::readFile(file);
+    }
+};
+
+} // namespace
+
+// A document that cannot be read at start for a passing reason is no verdict
+// on it: the program shows everything meanwhile and says why, saving nothing,
+// then takes the document once it reads, everywhere it shows: the notice
+// goes, the pages show its profiles and rules, the bar hides what it hides.
+TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceItReads) {
+    const Computer computer;
+    const auto file = computer.folder / "data/Trayvane/state.json";
+    core::Uuid writing;
+    {
+        ProgramRun first(computer, computer.scenario());
+        auto& delegate = first.launch();
+        ASSERT_TRUE(first.reaches(MenuBarState::collapsed));
+        ASSERT_TRUE(delegate.settings().profilesModel()->onAdd("Writing"));
+        writing = *delegate.settingsStore()->state().activeProfileIDResolved();
+        ASSERT_TRUE(delegate.settings().rulesModel()->onAdd("com.example.pebblemail",
+                                                            core::AppRule::Condition::running, writing));
+        first.time->runFor(1s);
+        ASSERT_FALSE(first.onBar(hiddenApp));
+    }
+    const std::string bytes = pellacor::testing::TempDir::read(file);
+
+    const auto disk = std::make_shared<DescriptorsHeld>();
+    ProgramRun run(computer, computer.scenario(),
+                   [&](AppDelegate::Environment& environment) { environment.stateFileSystem = disk; });
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    const auto& store = *delegate.settingsStore();
+    const auto& sections = *delegate.settings().sectionsModel();
+    const auto& rules = *delegate.settings().rulesModel();
+    auto entries = delegate.statusItems().controlItem()->menuModel();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].title, "⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
+    EXPECT_TRUE(run.onBar(hiddenApp)) << "everything shown meanwhile";
+    EXPECT_NE(sections.documentPlace(), std::nullopt);
+    EXPECT_NE(rules.documentWarning(), std::nullopt);
+    EXPECT_EQ(delegate.settings().profilesModel()->choices().size(), 1U);
+    run.time->runFor(2min);
+    EXPECT_EQ(pellacor::testing::TempDir::read(file), bytes) << "never saved over while not read";
+
+    disk->held = false;
+    run.time->runFor(SettingsStore::longestRereadDelay);
+    EXPECT_EQ(store.saveBlock(), std::nullopt);
+    EXPECT_EQ(store.state().activeProfileIDResolved(), writing);
+    EXPECT_EQ(run.coordinator().currentProfile().id(), writing);
+    EXPECT_EQ(sections.profile().id(), writing);
+    EXPECT_EQ(delegate.settings().profilesModel()->choices().size(), 2U);
+    EXPECT_EQ(sections.documentPlace(), std::nullopt);
+    EXPECT_EQ(sections.saveWarning(), std::nullopt);
+    EXPECT_EQ(rules.documentWarning(), std::nullopt);
+    ASSERT_EQ(rules.rows().size(), 1U);
+    EXPECT_EQ(rules.rows()[0].profileID, writing);
+    entries = delegate.statusItems().controlItem()->menuModel();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0].action, app::ControlAction::revealAll) << "no notice any more";
+    EXPECT_FALSE(run.onBar(hiddenApp));
 }
 
 // -- The layout-folder grant -------------------------------------------------------------

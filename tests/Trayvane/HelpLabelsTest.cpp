@@ -3,6 +3,7 @@
 #include "MenuBarCore/Storage/Store.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Support/FileFaults.h"
+#include "Support/ForwardingFileSystem.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Onboarding/PermissionGuideModel.h"
 #include "Trayvane/Onboarding/PermissionGuideView.h"
@@ -83,19 +84,29 @@ void addShown(const QWidget& window, std::vector<QString>& texts) {
     }
 }
 
+// A disk on which no file can be read for now: descriptors ran out.
+class DescriptorsHeld final : public pellacor::testing::ForwardingFileSystem {
+public:
+    Contents readFile(const path&) override { return {std::nullopt, "Too many open files", true}; }
+};
+
 // What the menu's notice and the pages' warning say over a state document
-// the program could not read, one a newer version wrote, and a save that failed.
+// the program could not read, one a newer version wrote, one it has not read
+// yet, and a save that failed.
 void addDocumentTexts(app::ControlMenu::Facts facts, std::vector<QString>& texts) {
     const pellacor::testing::TempDir folder;
     facts.state = MenuBarState::collapsed;
     facts.pauseReason.reset();
-    for (const char* content : {"not a document", R"({"version": 99})"}) {
-        const auto file = folder.write("state.json", content);
-        const app::SettingsStore store{core::Store(file)};
+    const auto addStore = [&](const app::SettingsStore& store) {
         facts.documentNotice = store.menuNotice();
         addEntries(app::ControlMenu::build(facts), texts);
         texts.push_back(QString::fromStdString(store.warning().value_or("")));
+    };
+    for (const char* content : {"not a document", R"({"version": 99})"}) {
+        addStore(app::SettingsStore{core::Store(folder.write("state.json", content))});
     }
+    addStore(app::SettingsStore{
+        core::Store(folder.write("state.json", R"({"version": 1})"), std::make_shared<DescriptorsHeld>())});
     app::SettingsStore store{core::Store(folder.path() / "fresh/state.json")};
     {
         const pellacor::testing::FileWritesFail diskFull;

@@ -77,6 +77,7 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
                 .sections = sections,
                 .coordinator = coordinator,
                 .afterActiveProfile = [this] { events.emplace_back("activeChange"); },
+                .afterRead = {},
             }
                 .follow(store);
         profiles->setChoices(editor->choices());

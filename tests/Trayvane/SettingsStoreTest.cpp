@@ -1,13 +1,16 @@
 #include "Trayvane/Settings/SettingsStore.h"
 
 #include "Concurrency/ManualExecutor.h"
+#include "Support/FileFaults.h"
 #include "Support/ForwardingFileSystem.h"
 #include "Support/LogCapture.h"
 #include "Support/StoragePrinters.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Settings/ProfileEditor.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fmt/format.h>
 #include <fstream>
@@ -32,6 +35,9 @@ const std::string unreadableText = "保存のファイルが読めないので�
                                    "（ファイルはそのまま残しています）。";
 const std::string saveFailedText =
     "振り分けを保存できませんでした。アプリを終了すると、変えた分は元に戻ります。";
+const std::string notYetReadText = "保存のファイルをまだ読めていないので、変えた振り分けは保存しません"
+                                   "（ファイルはそのまま残しています）。";
+const std::string notYetReadNotice = "⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）";
 
 // Two profiles, the second active, and a rule for it.
 StoredState twoProfiles() {
@@ -755,6 +761,269 @@ TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucc
     executor.runUntilIdle();
     EXPECT_EQ(store->warning(), std::nullopt);
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store->state()));
+}
+
+// Descriptors that ran out at start say nothing about the document: the
+// store runs on the show-everything content meanwhile, saving nothing, and
+// takes the document on the turn that reads it, telling all that shows it;
+// from then on it saves as ever.
+TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterTurn) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    using Change = SettingsStore::Change;
+    using namespace std::chrono_literals;
+    const StoredState stored = twoProfiles();
+    ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+    const std::string bytes = fileBytes();
+    std::shared_ptr<SettingsStore> store;
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        store = openOnTurns();
+    }
+    expectShowEverything(store->state());
+    EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
+    EXPECT_EQ(store->warning(), notYetReadText);
+    EXPECT_EQ(store->menuNotice(), notYetReadNotice);
+    const std::string reason = std::strerror(EMFILE);
+    const std::string readerLine = "error: " + file.string() + " を読めません（" + reason + "）";
+    EXPECT_EQ(lines(),
+              (std::vector<std::string>{
+                  readerLine, readerLine, readerLine,
+                  "error: 保存のファイル（" + file.string() + "）を一時的な理由で読めません（" + reason +
+                      "）。ファイルのせいではないので、全部見せる中身で動き、あとで読み直します（読めるま"
+                      "で保存しません）"}));
+    Profile placeholder = store->activeProfile();
+    EXPECT_TRUE(store->apply(
+        core::ProfileEdit::adopting(placeholder.id(), {{core::AppKey("com.example.seen"), Section::shown}})))
+        << "the engine adopts what it sees into the content it runs on";
+    executor.runUntilIdle();
+    EXPECT_EQ(fileBytes(), bytes) << "never saved over";
+    log.clear();
+    told.clear();
+
+    executor.advanceBy(SettingsStore::firstRereadDelay - 1ms);
+    EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead()) << "not read before its time";
+    executor.advanceBy(1ms);
+    EXPECT_EQ(store->state(), stored);
+    EXPECT_EQ(store->saveBlock(), std::nullopt);
+    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(store->menuNotice(), std::nullopt);
+    EXPECT_EQ(store->documentPlace(), std::nullopt);
+    EXPECT_EQ(store->rulesWarning(), std::nullopt);
+    EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::read}));
+    EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイル（" + file.string() +
+                                                "）を読み直せたので、読めたとおりに動きます"});
+    EXPECT_EQ(fileBytes(), bytes) << "reading writes nothing";
+    EXPECT_EQ(disk->saves, 0);
+
+    Profile work = store->activeProfile();
+    work.assign(core::AppKey("com.example.notes"), Section::shown);
+    EXPECT_TRUE(store->updateActive(work));
+    executor.runUntilIdle();
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
+        << "the version it read is its own: nothing to keep";
+}
+
+namespace {
+
+// A disk on which the document's reads fail for want of descriptors, as many
+// times as it is told, and which notes when each read came.
+class ShortOfDescriptors final : public pellacor::testing::ForwardingFileSystem {
+public:
+    explicit ShortOfDescriptors(const concurrency::ManualExecutor& executor) : executor_(executor) {}
+
+    int failing = 0;
+    std::vector<concurrency::Duration> reads;
+
+    Contents readFile(const path& file) override {
+        reads.push_back(executor_.now().time_since_epoch());
+        if (failing > 0) {
+            --failing;
+            return {std::nullopt, std::strerror(EMFILE), true};
+        }
+        return ForwardingFileSystem::readFile(file);
+    }
+
+private:
+    const concurrency::ManualExecutor& executor_;
+};
+
+// A store over that disk, saving on the executor's next turn.
+struct RereadingStoreTest : SettingsStoreTest {
+    concurrency::ManualExecutor executor;
+    std::shared_ptr<ShortOfDescriptors> disk = std::make_shared<ShortOfDescriptors>(executor);
+
+    std::shared_ptr<SettingsStore> openFailing(int failing) {
+        disk->failing = failing;
+        return std::make_shared<SettingsStore>(
+            core::Store(file, disk), [] { return keptAt; }, &executor);
+    }
+};
+
+} // namespace
+
+// A read that fails once for a passing reason is tried again at once, and
+// what that read finds is taken; the log says why it took two.
+TEST_F(RereadingStoreTest, AReadThatFailsForAPassingReasonIsTriedAgainAtOnce) {
+    const StoredState stored = twoProfiles();
+    ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+    const auto store = openFailing(1);
+    EXPECT_EQ(store->state(), stored);
+    EXPECT_EQ(store->saveBlock(), std::nullopt);
+    EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイル（" + file.string() +
+                                                "）は一時的な理由で読めませんでした（" +
+                                                std::strerror(EMFILE) + "）が、読み直して読めました"});
+    executor.advanceBy(std::chrono::hours(1));
+    EXPECT_EQ(disk->reads.size(), 2U) << "nothing more to read";
+}
+
+// While the document stays unread, it is read again less and less often, up
+// to once a minute, for as long as the store lives.
+TEST_F(RereadingStoreTest, AnUnreadDocumentIsReadAgainLessOftenUntilItReads) {
+    using namespace std::chrono_literals;
+    const StoredState stored = twoProfiles();
+    ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+    auto store = openFailing(SettingsStore::immediateReads + 7);
+    executor.advanceBy(10min);
+    const std::vector<concurrency::Duration> expected{0s, 0s, 0s, 1s, 3s, 7s, 15s, 31s, 63s, 123s, 183s};
+    EXPECT_EQ(disk->reads, expected);
+    EXPECT_EQ(store->state(), stored) << "the read at 183 s succeeded";
+    EXPECT_EQ(store->saveBlock(), std::nullopt);
+
+    // A store let go reads no more.
+    disk->reads.clear();
+    store = openFailing(1000);
+    store.reset();
+    executor.advanceBy(10min);
+    EXPECT_EQ(disk->reads.size(), static_cast<std::size_t>(SettingsStore::immediateReads));
+}
+
+// What the later read finds is taken as a read at start would take it.
+TEST_F(RereadingStoreTest, WhatTheLaterReadFindsIsTakenAsAtStart) {
+    const std::string place = file.string();
+    struct Case {
+        const char* name;
+        std::optional<std::string> bytes; // nothing: the file is gone
+        std::optional<SettingsStore::SaveBlock> block;
+        bool showsEverything;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"damaged", R"({"profiles": 5, "version": 1, "rules": []})", SettingsStore::SaveBlock::unreadable(),
+         true,
+         "error: 保存のファイル（" + place +
+             "）が読めません（形が合わない（DecodeError））。全部見せる中身で動きます（保存は上書きしません"
+             "）"},
+        {"newer", R"({"profiles": [], "rules": [], "version": 4})", SettingsStore::SaveBlock::newerVersion(4),
+         true,
+         "error: 保存のファイル（" + place +
+             "）は新しいバージョン（4）の形です。全部見せる中身で動きます（上書きしません）"},
+        {"gone", std::nullopt, std::nullopt, false, "info: 保存がまだありません。初めの中身で動きます"},
+        {"empty", "", std::nullopt, false,
+         "default: 保存のファイル（" + place + "）は空でした。初めの中身で動き、次の保存で書き込みます"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+        const auto store = openFailing(SettingsStore::immediateReads);
+        if (c.bytes) {
+            writeFile(*c.bytes);
+        } else {
+            std::filesystem::remove(file);
+        }
+        log.clear();
+        executor.advanceBy(SettingsStore::firstRereadDelay);
+        EXPECT_EQ(store->saveBlock(), c.block);
+        if (c.showsEverything) {
+            expectShowEverything(store->state());
+        } else {
+            ASSERT_EQ(store->state().profiles.size(), 1U);
+            EXPECT_EQ(store->state().profiles[0].newItemSection, Section::hidden) << "the initial content";
+        }
+        EXPECT_EQ(lines(), (std::vector<std::string>{"default: 保存のファイル（" + place +
+                                                         "）を読み直せたので、読めたとおりに動きます",
+                                                     c.line}));
+        EXPECT_EQ(c.bytes ? std::optional(fileBytes()) : std::nullopt, c.bytes) << "as it was";
+    }
+}
+
+// A change the person makes to the content run on while the document is not
+// read stays: the document is read no more in this run, so nothing takes the
+// change away, and nothing is saved over it. What the engine adopts of what
+// it saw is no such change: it adopts it again into the document once read.
+TEST_F(RereadingStoreTest, AChangeMadeBeforeTheDocumentIsReadStaysAndTheDocumentIsLeftAlone) {
+    using namespace std::chrono_literals;
+    const core::AppKey chat("com.example.chat");
+    struct Case {
+        const char* name;
+        std::function<void(SettingsStore&)> change;
+        bool stays;
+    };
+    const Case cases[] = {
+        {"a section changed on the sections page",
+         [&](SettingsStore& store) {
+             Profile changed = store.activeProfile();
+             changed.assign(chat, Section::hidden);
+             store.updateActive(changed);
+         },
+         true},
+        {"a profile added",
+         [](SettingsStore& store) {
+             StoredState edited = store.state();
+             ASSERT_TRUE(edited.addProfile("書きもの").has_value());
+             store.replace(edited, "追加");
+         },
+         true},
+        {"a Command-drag",
+         [&](SettingsStore& store) {
+             store.apply(core::ProfileEdit::assigning(store.activeProfile().id(), {{chat, Section::hidden}}));
+         },
+         true},
+        {"the bar's order taken",
+         [&](SettingsStore& store) {
+             store.apply(core::ProfileEdit::ordering(store.activeProfile().id(), {chat}));
+         },
+         true},
+        {"an application adopted",
+         [&](SettingsStore& store) {
+             store.apply(core::ProfileEdit::adopting(store.activeProfile().id(), {{chat, Section::shown}}));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const StoredState stored = twoProfiles();
+        ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+        const std::string bytes = fileBytes();
+        disk->reads.clear();
+        const auto store = openFailing(SettingsStore::immediateReads);
+        log.clear();
+        c.change(*store);
+        const StoredState changed = store->state();
+        executor.advanceBy(10min);
+        if (!c.stays) {
+            EXPECT_EQ(store->state(), stored);
+            EXPECT_EQ(store->saveBlock(), std::nullopt);
+            continue;
+        }
+        EXPECT_EQ(store->state(), changed);
+        EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
+        EXPECT_EQ(store->warning(), notYetReadText);
+        EXPECT_EQ(disk->reads.size(), static_cast<std::size_t>(SettingsStore::immediateReads));
+        ASSERT_FALSE(lines().empty());
+        EXPECT_EQ(lines().front(), "default: 保存のファイル（" + file.string() +
+                                       "）を読めないうちに設定が変わったので、その変更を残すため、"
+                                       "この実行では読み直しません（保存もしません）")
+            << "said as the change comes";
+        EXPECT_EQ(fileBytes(), bytes);
+        EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+                  std::vector<std::string>{"state.json"});
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -248,8 +248,13 @@ Store::Reading Store::read() const {
     }
     // The stamp before the bytes: a version that replaces this one while it
     // is read then passes for changed, and is compared by its content.
-    Seen seen{fileSystem_->stamp(fileURL_), fileSystem_->readFile(fileURL_)};
+    Seen seen{fileSystem_->stamp(fileURL_), std::nullopt};
+    auto contents = fileSystem_->readFile(fileURL_);
+    seen.bytes = std::move(contents.bytes);
     if (!seen.bytes) {
+        if (contents.passing) {
+            return {LoadResult::unavailable(std::move(contents.reason)), std::move(seen)};
+        }
         return {LoadResult::unreadable("読めない（" + errorName(Error::read) + "）"), std::move(seen)};
     }
     LoadResult result = decode(*seen.bytes);
@@ -453,8 +458,9 @@ Store::Look Store::look(const std::filesystem::path& file, const Seen& seen) con
     }
     // Another stamp: a version of its own, unless it holds what the program
     // knows (rewritten unchanged, touched) or nothing at all. One too large
-    // to read is one of its own.
-    found.bytes = fileSystem_->readFile(file);
+    // to read is one of its own, and so is one that cannot be read just now:
+    // kept rather than lost.
+    found.bytes = fileSystem_->readFile(file).bytes;
     found.foreign = !(found.bytes && (found.bytes->empty() || found.bytes == seen.bytes));
     return found;
 }
@@ -508,6 +514,8 @@ std::ostream& operator<<(std::ostream& out, const Store::LoadResult& result) {
         return out << "newerVersion(" << result.version() << ")";
     case Store::LoadResult::Kind::missing:
         return out << "missing";
+    case Store::LoadResult::Kind::unavailable:
+        return out << "unavailable(" << result.reason() << ")";
     }
     return out;
 }

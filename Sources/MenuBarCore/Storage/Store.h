@@ -22,7 +22,10 @@ class Store {
 public:
     class LoadResult {
     public:
-        enum class Kind { loaded, unreadable, newerVersion, missing };
+        // `unavailable` is no verdict on the file: it could not be read for
+        // a passing reason (descriptors or memory ran short, a signal came),
+        // and the same file may well read at the next attempt.
+        enum class Kind { loaded, unreadable, newerVersion, missing, unavailable };
 
         static LoadResult loaded(StoredState state) {
             return LoadResult(Kind::loaded, std::move(state), {}, 0);
@@ -34,11 +37,15 @@ public:
             return LoadResult(Kind::newerVersion, std::nullopt, {}, version);
         }
         static LoadResult missing() { return LoadResult(Kind::missing, std::nullopt, {}, 0); }
+        static LoadResult unavailable(std::string reason) {
+            return LoadResult(Kind::unavailable, std::nullopt, std::move(reason), 0);
+        }
 
         Kind kind() const { return kind_; }
         // The document of a `loaded` result.
         const std::optional<StoredState>& state() const { return state_; }
-        // Why an `unreadable` file cannot be used; empty otherwise.
+        // Why an `unreadable` file cannot be used, or why an `unavailable`
+        // one could not be read now (the system's words); empty otherwise.
         const std::string& reason() const { return reason_; }
         // The version a `newerVersion` file declares; 0 otherwise.
         std::int64_t version() const { return version_; }

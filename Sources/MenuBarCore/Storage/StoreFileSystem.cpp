@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -54,12 +55,18 @@ public:
         return errno != ENOENT && errno != ENOTDIR;
     }
 
-    std::optional<std::string> readFile(const std::filesystem::path& file) override {
+    Contents readFile(const std::filesystem::path& file) override {
         auto result = RegularFileReader::read(file, maximumFileBytes);
-        if (result.status != RegularFileReader::Result::Status::ok) {
-            return std::nullopt;
+        switch (result.status) {
+        case RegularFileReader::Result::Status::ok:
+            return {std::move(result.content), {}, false};
+        case RegularFileReader::Result::Status::missing:
+            // Gone since it was found: a read error like any other.
+            return {std::nullopt, std::strerror(ENOENT), false};
+        case RegularFileReader::Result::Status::unreadable:
+            break;
         }
-        return std::move(result.content);
+        return {std::nullopt, std::move(result.reason), result.passing};
     }
 
     bool createDirectories(const std::filesystem::path& folder) override {

@@ -83,11 +83,23 @@ public:
         failed,
     };
 
+    // What a read of a whole file gave.
+    struct Contents {
+        // The whole content; nothing when the file could not be read.
+        std::optional<std::string> bytes;
+        // Why it could not be read, in the system's words; empty when it was.
+        std::string reason;
+        // It could not be read for a reason that says nothing about the file
+        // (descriptors or memory ran short, a signal came): the same file may
+        // well read at the next attempt.
+        bool passing = false;
+    };
+
     // False only when nothing is at the path (a dangling link counts as nothing).
     virtual bool fileExists(const std::filesystem::path& file) = 0;
-    // The whole content, or nothing when the file cannot be read. Only a
-    // regular file of at most `maximumFileBytes` is read (see RegularFileReader).
-    virtual std::optional<std::string> readFile(const std::filesystem::path& file) = 0;
+    // The whole content, or why the file cannot be read. Only a regular file
+    // of at most `maximumFileBytes` is read (see RegularFileReader).
+    virtual Contents readFile(const std::filesystem::path& file) = 0;
     // Creates the folder and every missing parent; an existing folder is fine.
     virtual bool createDirectories(const std::filesystem::path& folder) = 0;
     // A new file inside `folder` named `prefix` and six random letters or

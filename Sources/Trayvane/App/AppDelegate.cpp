@@ -168,6 +168,8 @@ void AppDelegate::followStore() {
         .coordinator = engine_->coordinator(),
         .afterActiveProfile = whileAlive(std::weak_ptr<PanelsComponent>(panels_),
                                          [](PanelsComponent& panels) { panels.refresh(); }),
+        .afterRead = whileAlive(std::weak_ptr<RulesComponent>(rules_),
+                                [](RulesComponent& rules) { rules.documentRead(); }),
     };
     storeFollowing_ = followers.follow(settingsStore_);
 }

@@ -151,6 +151,15 @@ void RulesComponent::refresh() {
     model_->update(std::move(rows), std::move(profiles));
 }
 
+void RulesComponent::documentRead() {
+    model_->setDocumentWarning(store_->rulesWarning());
+    refresh();
+    // Not once taken down: no rule switches a profile while the engine goes.
+    if (runner_->isStarted()) {
+        runner_->evaluateNow();
+    }
+}
+
 void RulesComponent::takeDown() {
     runner_->stop();
 }

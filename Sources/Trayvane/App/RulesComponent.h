@@ -36,6 +36,9 @@ public:
     void start();
     // The rules page's rows and profiles anew from the state document.
     void refresh();
+    // The state document was read later than the start: the page's note on
+    // it and its rows anew, then the rules applied at once, as at start.
+    void documentRead();
     void takeDown();
 
     const std::shared_ptr<RuleRunner>& runner() const { return runner_; }

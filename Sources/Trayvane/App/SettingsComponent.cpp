@@ -73,8 +73,10 @@ SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, cons
       profilesModel_(std::make_shared<ProfilesModel>()), rulesModel_(std::make_shared<RulesModel>()) {
     sectionsModel_ = std::make_shared<SectionsModel>(store_->activeProfile(), services.selfBundleID);
     sectionsModel_->setSaveWarning(store_->warning());
-    // A document the program could not take stays so for the whole run: the
-    // pages that show what it holds say so, and where it lies, from the start.
+    // A document the program could not take stays so for the whole run, or,
+    // not read yet for a passing reason, until it reads (the store's
+    // followers then update both): the pages that show what it holds say so,
+    // and where it lies, from the start.
     sectionsModel_->setDocumentPlace(store_->documentPlace());
     rulesModel_->setDocumentWarning(store_->rulesWarning());
     profileEditor_ = std::make_shared<ProfileEditor>(store_, coordinator_, *executor_);

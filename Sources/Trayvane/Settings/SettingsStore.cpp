@@ -4,6 +4,8 @@
 #include "MenuBarCore/Support/Log.h"
 #include "MenuBarCore/Support/Uuid.h"
 
+#include <algorithm>
+
 namespace pellacor::app {
 
 namespace {
@@ -36,8 +38,34 @@ void logKeeping(const core::Store::Saving& saving, const std::filesystem::path& 
 } // namespace
 
 SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
+    using Kind = core::Store::LoadResult::Kind;
+    core::Store::Reading reading = store.read();
+    if (reading.result.kind() != Kind::unavailable) {
+        return take(store, std::move(reading));
+    }
+    // No verdict on the file: a signal, or a shortage of a moment, is over
+    // by the next attempt.
+    const std::string reason = reading.result.reason();
+    for (int attempt = 1; attempt < immediateReads && reading.result.kind() == Kind::unavailable; ++attempt) {
+        reading = store.read();
+    }
     const core::Log log = core::Log::app();
-    auto [result, seen] = store.read();
+    if (reading.result.kind() != Kind::unavailable) {
+        log.notice("保存のファイル（{}）は一時的な理由で読めませんでした（{}）が、読み直して読めました",
+                   store.fileURL().string(), reason);
+        return take(store, std::move(reading));
+    }
+    log.error("保存のファイル（{}）を一時的な理由で読めません（{}"
+              "）。ファイルのせいではないので、全部見せる中身で動き、"
+              "あとで読み直します（読めるまで保存しません）",
+              store.fileURL().string(), reading.result.reason());
+    return {showEverything(), SaveBlock::notYetRead(), std::move(reading.seen)};
+}
+
+SettingsStore::Loaded SettingsStore::take(const core::Store& store, core::Store::Reading reading) {
+    const core::Log log = core::Log::app();
+    const core::Store::LoadResult& result = reading.result;
+    core::Store::Seen& seen = reading.seen;
     // A file of no bytes at all (a save cut short, a placeholder) holds
     // nothing to lose: it is taken as no file, and the first save fills it.
     if (result.kind() == core::Store::LoadResult::Kind::unreadable && seen.bytes && seen.bytes->empty()) {
@@ -66,8 +94,11 @@ SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
         log.error("保存のファイル（{}）が読めません（{}）。全部見せる中身で動きます（保存は上書きしません）",
                   store.fileURL().string(), result.reason());
         return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
+    case core::Store::LoadResult::Kind::unavailable:
+        // Never handed here: no verdict to take.
+        break;
     }
-    return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
+    return {showEverything(), SaveBlock::notYetRead(), std::move(seen)};
 }
 
 SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor)
@@ -76,14 +107,61 @@ SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::M
 SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor,
                              Loaded loaded)
     : store_(store), now_(std::move(now)), executor_(executor), state_(std::move(loaded.state)),
-      saveBlock_(loaded.block), seen_(std::move(loaded.seen)) {}
+      saveBlock_(loaded.block), seen_(std::move(loaded.seen)) {
+    if (saveBlock_ == SaveBlock::notYetRead()) {
+        scheduleReread(firstRereadDelay);
+    }
+}
 
 SettingsStore::~SettingsStore() {
+    if (reread_) {
+        executor_->cancelTimer(*reread_);
+    }
     // Whoever lets the store go before its save ran (the program ending
     // without termination) still finds the change on disk.
     if (saveDue_) {
         persist();
     }
+}
+
+void SettingsStore::scheduleReread(concurrency::Duration delay) {
+    if (executor_ == nullptr) {
+        return;
+    }
+    // The timer is the store's own and goes with it (see the destructor).
+    reread_ = executor_->postAt(concurrency::deadlineAfter(executor_->now(), delay), [this, delay] {
+        reread_.reset();
+        reread(delay);
+    });
+}
+
+void SettingsStore::reread(concurrency::Duration delay) {
+    core::Store::Reading reading = store_.read();
+    if (reading.result.kind() == core::Store::LoadResult::Kind::unavailable) {
+        // Still no verdict; the reader has logged why.
+        scheduleReread(std::min(delay * 2, longestRereadDelay));
+        return;
+    }
+    core::Log::app().notice("保存のファイル（{}）を読み直せたので、読めたとおりに動きます",
+                            store_.fileURL().string());
+    const std::optional<core::Profile> before = state_.activeProfile();
+    Loaded loaded = take(store_, std::move(reading));
+    state_ = std::move(loaded.state);
+    saveBlock_ = loaded.block;
+    seen_ = std::move(loaded.seen);
+    tell(before);
+    observers.notify(Change::read);
+}
+
+void SettingsStore::keepChangesUnread() {
+    if (!reread_) {
+        return;
+    }
+    executor_->cancelTimer(*reread_);
+    reread_.reset();
+    core::Log::app().notice("保存のファイル（{}）を読めないうちに設定が変わったので、その変更を残すため、"
+                            "この実行では読み直しません（保存もしません）",
+                            store_.fileURL().string());
 }
 
 core::Profile SettingsStore::fallbackProfile(core::Section newItemSection) {
@@ -106,6 +184,7 @@ core::Profile SettingsStore::activeProfile() const {
 bool SettingsStore::updateActive(const core::Profile& profile) {
     for (auto& stored : state_.profiles) {
         if (stored.id() == profile.id()) {
+            keepChangesUnread();
             const std::optional<core::Profile> before = state_.activeProfile();
             stored = profile;
             const bool saved = save();
@@ -118,6 +197,7 @@ bool SettingsStore::updateActive(const core::Profile& profile) {
 }
 
 bool SettingsStore::replace(core::StoredState state, std::string_view label) {
+    keepChangesUnread();
     const std::optional<core::Profile> before = state_.activeProfile();
     state_ = std::move(state);
     const bool saved = save();
@@ -132,6 +212,11 @@ bool SettingsStore::apply(const core::ProfileEdit& edit) {
             const std::optional<core::Profile> before = state_.activeProfile();
             if (!edit.applyTo(stored)) {
                 return false;
+            }
+            // What the engine adopts of what it saw it adopts again on the
+            // document once read; anything else is the person's.
+            if (edit.kind() != core::ProfileEdit::Kind::adopt) {
+                keepChangesUnread();
             }
             save();
             tell(before);
@@ -201,6 +286,9 @@ std::optional<std::string> SettingsStore::warning() const {
         case SaveBlock::Kind::unreadable:
             return core::localized("保存のファイルが読めないので、変えた振り分けは保存しません"
                                    "（ファイルはそのまま残しています）。");
+        case SaveBlock::Kind::notYetRead:
+            return core::localized("保存のファイルをまだ読めていないので、変えた振り分けは保存しません"
+                                   "（ファイルはそのまま残しています）。");
         }
     }
     if (lastSaveFailed_) {
@@ -219,6 +307,8 @@ std::optional<std::string> SettingsStore::menuNotice() const {
         return core::localized("⚠ 保存のファイルは新しいバージョンのものです（変えた設定は保存しません）");
     case SaveBlock::Kind::unreadable:
         return core::localized("⚠ 保存のファイルが読めません（変えた設定は保存しません）");
+    case SaveBlock::Kind::notYetRead:
+        return core::localized("⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
     }
     return std::nullopt;
 }
@@ -234,11 +324,20 @@ std::optional<std::string> SettingsStore::rulesWarning() const {
     if (!saveBlock_) {
         return std::nullopt;
     }
-    const std::string why =
-        saveBlock_->kind() == SaveBlock::Kind::newerVersion
-            ? core::localized("新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、"
-                              "ここには出ていません。")
-            : core::localized("保存のファイルが読めないので、そこにあるルールはここには出ていません。");
+    std::string why;
+    switch (saveBlock_->kind()) {
+    case SaveBlock::Kind::newerVersion:
+        why = core::localized("新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、"
+                              "ここには出ていません。");
+        break;
+    case SaveBlock::Kind::unreadable:
+        why = core::localized("保存のファイルが読めないので、そこにあるルールはここには出ていません。");
+        break;
+    case SaveBlock::Kind::notYetRead:
+        why =
+            core::localized("保存のファイルをまだ読めていないので、そこにあるルールはここには出ていません。");
+        break;
+    }
     return why +
            core::localized(
                "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。") +

@@ -27,10 +27,20 @@ namespace pellacor::app {
 // there since the program last read or wrote the file is kept beside it as
 // it is replaced (the ten newest such copies stay), or, when it cannot be
 // kept, not replaced. An empty file holds nothing to lose and counts as no
-// file. Three kinds of change come in: the profile editor's edits, made on a
-// copy and put in place with `replace`; the sections page's changes of the
-// active profile, through `updateActive`; and the engine's own changes of a
-// profile, as edits made here on the stored profile (`apply`). Each is in
+// file. A read that fails for a passing reason (descriptors or memory ran
+// short, a signal came) is no verdict on the file: it is tried again at once
+// a few times, and when it still fails the store runs on the show-everything
+// content, saving nothing, and reads again on later turns (given an
+// executor), after `firstRereadDelay`, then twice as long each time up to
+// `longestRereadDelay`; what it then reads is taken as at start, in place of
+// that content, and told. A change the person makes to that content first
+// (anything but the engine adopting what it saw) ends the reading again, so
+// that no change is ever taken away: the run goes on with it, saving
+// nothing, and the file stays as it is. Three kinds of change come in: the
+// profile editor's edits, made on a copy and put in place with `replace`;
+// the sections page's changes of the active profile, through `updateActive`;
+// and the engine's own changes of a profile, as edits made here on the
+// stored profile (`apply`). Each is in
 // effect at once, and the store then tells its observers what changed, so
 // everything that shows or runs on the document follows it from one place.
 // Given the main executor, the store saves the changes of one turn of the
@@ -51,15 +61,23 @@ public:
         // A save made on a turn after the changes it saves was tried: the
         // warning may read differently now.
         saved,
+        // The document that could not be read at start was read on a later
+        // turn and taken in place of the content run on meanwhile (told after
+        // `document` and `activeProfile`): what shows where the document lies,
+        // and its rules, may read differently now.
+        read,
     };
 
-    // Why saving is forbidden for the whole run.
+    // Why saving is forbidden: for the whole run, or, `notYetRead`, until the
+    // document is read.
     class SaveBlock {
     public:
-        enum class Kind { newerVersion, unreadable };
+        enum class Kind { newerVersion, unreadable, notYetRead };
 
         static SaveBlock newerVersion(std::int64_t version) { return SaveBlock(Kind::newerVersion, version); }
         static SaveBlock unreadable() { return SaveBlock(Kind::unreadable, 0); }
+        // The file could not be read for a passing reason; it may read later.
+        static SaveBlock notYetRead() { return SaveBlock(Kind::notYetRead, 0); }
 
         Kind kind() const { return kind_; }
 
@@ -74,11 +92,18 @@ public:
     // The wall clock, which names a version kept beside the document.
     using Clock = concurrency::WallClock;
 
+    // Reads at start before a failure for a passing reason is run with.
+    static constexpr int immediateReads = 3;
+    // The wait before the first read on a later turn, and the longest one.
+    static constexpr concurrency::Duration firstRereadDelay = std::chrono::seconds(1);
+    static constexpr concurrency::Duration longestRereadDelay = std::chrono::seconds(60);
+
     // Loads the document; never saves (what loading adds reaches the file with
-    // the first saved edit). With `executor`, saves wait for its next turn.
+    // the first saved edit). With `executor`, saves wait for its next turn,
+    // and a document not yet read is read again on later turns.
     explicit SettingsStore(const core::Store& store, Clock now = std::chrono::system_clock::now,
                            concurrency::MainExecutor* executor = nullptr);
-    // A save still due is made first.
+    // A save still due is made first; no read is tried any more.
     ~SettingsStore();
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
@@ -134,7 +159,8 @@ public:
     static core::Profile fallbackProfile(core::Section newItemSection);
 
     // Told after `updateActive`, `replace` and `apply` (not after a refused
-    // or empty one), and after a save made on a later turn.
+    // or empty one), after a save made on a later turn, and after the
+    // document was read on a later turn.
     core::Observers<Change> observers;
 
 private:
@@ -143,8 +169,20 @@ private:
         std::optional<SaveBlock> block;
         core::Store::Seen seen;
     };
+    // The read at start, with its attempts at once.
     static Loaded load(const core::Store& store);
+    // What a read that gave a verdict on the file is run with, logged.
+    static Loaded take(const core::Store& store, core::Store::Reading reading);
     SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor, Loaded loaded);
+
+    // The next read of a document not yet read, `delay` from now.
+    void scheduleReread(concurrency::Duration delay);
+    // Reads it: what it gives in place of the content run on meanwhile, or
+    // else another read, after `delay` twice over.
+    void reread(concurrency::Duration delay);
+    // Before a change to the content run on while the document is not read:
+    // the change stays, so the document is not read in its place any more.
+    void keepChangesUnread();
 
     // After a change in memory: saves at once without an executor, else
     // makes the save due on the next turn. What `updateActive` answers.
@@ -165,6 +203,8 @@ private:
     core::Store::Seen seen_;
     bool lastSaveFailed_ = false;
     bool saveDue_ = false;
+    // The timer of the next read of a document not yet read, while one is to come.
+    std::optional<concurrency::TimerId> reread_;
 };
 
 } // namespace pellacor::app

@@ -38,6 +38,15 @@ void followActiveProfile(const SettingsStore& store, const StoreFollowers& follo
     }
 }
 
+void followRead(const SettingsStore& store, const StoreFollowers& followers) {
+    if (const auto sections = followers.sections.lock()) {
+        sections->setDocumentPlace(store.documentPlace());
+    }
+    if (followers.afterRead) {
+        followers.afterRead();
+    }
+}
+
 } // namespace
 
 core::Subscription StoreFollowers::follow(const std::shared_ptr<SettingsStore>& store) const {
@@ -56,6 +65,9 @@ core::Subscription StoreFollowers::follow(const std::shared_ptr<SettingsStore>& 
                 break;
             case SettingsStore::Change::saved:
                 followSave(*store, followers);
+                break;
+            case SettingsStore::Change::read:
+                followRead(*store, followers);
                 break;
             }
         });

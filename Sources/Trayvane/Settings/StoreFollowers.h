@@ -24,13 +24,17 @@ class SettingsStore;
 // are handed the profile only when theirs differs, so a change that one of
 // them made comes back as nothing to do: the coordinator does not enforce
 // again, and nothing here ever starts an order. After a save made on a later
-// turn than its changes, the sections page's warning again. Every target is
-// held weakly and skipped once gone. Main thread.
+// turn than its changes, the sections page's warning again. After the
+// document was read on a later turn than the start (it could not be read
+// then), the sections page's line on where it lies, then `afterRead` (the
+// rules page and the rules). Every target is held weakly and skipped once
+// gone. Main thread.
 struct StoreFollowers {
     std::weak_ptr<ProfilesModel> profiles;
     std::weak_ptr<SectionsModel> sections;
     std::weak_ptr<coordinator::Coordinator> coordinator;
     std::function<void()> afterActiveProfile;
+    std::function<void()> afterRead;
 
     // They follow the store for as long as the subscription is kept; it
     // holds the store weakly.

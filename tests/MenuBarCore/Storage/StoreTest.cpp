@@ -1,6 +1,7 @@
 #include "MenuBarCore/Storage/Store.h"
 
 #include "MenuBarCore/Support/JsonCoding.h"
+#include "Support/FileFaults.h"
 #include "Support/ForwardingFileSystem.h"
 #include "Support/ModelPrinters.h"
 #include "Support/OddFiles.h"
@@ -8,9 +9,11 @@
 #include "Support/TempDir.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
@@ -200,6 +203,30 @@ TEST(StoreTest, LoadOfSomethingThatCannotBeReadSaysWhy) {
     TempDir temp;
     fs::create_directories(temp / "state.json");
     EXPECT_EQ(Store(temp / "state.json").load(), Store::LoadResult::unreadable("読めない（ReadError）"));
+}
+
+// Descriptors that ran out (connections holding them all, say) say nothing
+// about the file: the load is no verdict on it, and names the reason; the
+// same file reads once they are back.
+TEST(StoreTest, ALoadThatFailsForWantOfDescriptorsIsNoVerdictOnTheFile) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    TempDir temp;
+    const auto file = temp.write("Trayvane/state.json", document("1"));
+    const Store store(file);
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        const auto reading = store.read();
+        EXPECT_EQ(reading.result, Store::LoadResult::unavailable(std::strerror(EMFILE)));
+        EXPECT_EQ(reading.seen.bytes, std::nullopt);
+        EXPECT_NE(reading.seen.stamp, std::nullopt) << "looking at a file takes no descriptor";
+    }
+    EXPECT_EQ(store.load(), Store::LoadResult::loaded(oneProfile()));
+    EXPECT_EQ(TempDir::read(file), document("1"));
 }
 
 TEST(StoreTest, SaveThenLoadGivesTheSameDocument) {

@@ -40,10 +40,12 @@ struct ExternalControlWiringTest : pellacor::testing::CoordinatorFixture {
         store = std::make_shared<app::SettingsStore>(core::Store(file));
         start(pauseAtLaunch);
         editor = std::make_shared<app::ProfileEditor>(store, coordinator, executor);
-        following =
-            app::StoreFollowers{
-                .profiles = {}, .sections = {}, .coordinator = coordinator, .afterActiveProfile = {}}
-                .follow(store);
+        following = app::StoreFollowers{.profiles = {},
+                                        .sections = {},
+                                        .coordinator = coordinator,
+                                        .afterActiveProfile = {},
+                                        .afterRead = {}}
+                        .follow(store);
         control = std::make_unique<ExternalControl>(std::make_shared<app::CoordinatorTarget>(coordinator),
                                                     std::make_shared<app::ProfileEditorLink>(editor), store);
         take();
