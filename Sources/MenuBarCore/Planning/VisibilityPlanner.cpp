@@ -37,10 +37,17 @@ struct AllowedSections {
 // zeros there too, and the texts decide.)
 class Keyed {
 public:
-    explicit Keyed(const AppKey& app) : app_(&app) {
+    // Inline: made out of line, its two numbers went back through memory to
+    // be read as one, which stalls the walk at every entry.
+    [[gnu::always_inline]] explicit Keyed(const AppKey& app) : app_(&app) {
         const std::string& text = app.bundleID();
-        unsigned char bytes[16] = {};
-        std::copy_n(text.data(), std::min<std::size_t>(text.size(), sizeof bytes), bytes);
+        if (text.size() >= 16) {
+            high_ = load(text.data());
+            low_ = load(text.data() + 8);
+            return;
+        }
+        char bytes[16] = {};
+        std::copy_n(text.data(), text.size(), bytes);
         high_ = load(bytes);
         low_ = load(bytes + 8);
     }
@@ -55,14 +62,19 @@ public:
         if (a.low_ != b.low_) {
             return a.low_ < b.low_;
         }
-        return a.text() < b.text();
+        return textLess(a, b);
     }
     friend bool operator==(const Keyed& a, const Keyed& b) {
-        return a.high_ == b.high_ && a.low_ == b.low_ && a.text() == b.text();
+        return a.high_ == b.high_ && a.low_ == b.low_ && textEqual(a, b);
     }
 
 private:
-    static std::uint64_t load(const unsigned char* bytes) {
+    // Out of line, so that the comparisons above stay small enough for the
+    // sort and the walks to take in.
+    [[gnu::noinline]] static bool textLess(const Keyed& a, const Keyed& b) { return a.text() < b.text(); }
+    [[gnu::noinline]] static bool textEqual(const Keyed& a, const Keyed& b) { return a.text() == b.text(); }
+
+    static std::uint64_t load(const char* bytes) {
         std::uint64_t value = 0;
         std::memcpy(&value, bytes, sizeof value);
         if constexpr (std::endian::native == std::endian::little) {
@@ -89,28 +101,43 @@ std::vector<Keyed> orderedOwners(const std::vector<AppKey>& currentOwners) {
     return owners;
 }
 
-// The two ordered lists as one, each identifier once, copied.
-std::vector<std::string> mergedOnce(const std::vector<Keyed>& judged, const std::vector<Keyed>& extra) {
-    std::vector<std::string> bundleIDs;
-    bundleIDs.reserve(judged.size() + extra.size());
-    const Keyed* last = nullptr;
-    const auto add = [&](const Keyed& next) {
-        if (last == nullptr || !(*last == next)) {
-            bundleIDs.push_back(next.text());
-            last = &next;
+// The allow list as it is gathered: candidates arrive in order, the few
+// extra applications (the temporarily shown ones and the program itself,
+// themselves in order) are let in at their places, and each identifier is
+// copied once.
+class AllowList {
+public:
+    AllowList(std::vector<Keyed> extra, std::size_t most) : extra_(std::move(extra)), next_(extra_.begin()) {
+        bundleIDs_.reserve(most + extra_.size());
+    }
+
+    void add(const Keyed& candidate) {
+        while (next_ != extra_.end() && *next_ < candidate) {
+            append(*next_++);
         }
-    };
-    auto a = judged.begin();
-    auto b = extra.begin();
-    while (a != judged.end() || b != extra.end()) {
-        if (b == extra.end() || (a != judged.end() && !(*b < *a))) {
-            add(*a++);
-        } else {
-            add(*b++);
+        append(candidate);
+    }
+
+    std::vector<std::string> finished() && {
+        while (next_ != extra_.end()) {
+            append(*next_++);
+        }
+        return std::move(bundleIDs_);
+    }
+
+private:
+    void append(const Keyed& next) {
+        if (!last_ || !(*last_ == next)) {
+            bundleIDs_.push_back(next.text());
+            last_ = next;
         }
     }
-    return bundleIDs;
-}
+
+    std::vector<Keyed> extra_;
+    std::vector<Keyed>::const_iterator next_;
+    std::optional<Keyed> last_;
+    std::vector<std::string> bundleIDs_;
+};
 
 } // namespace
 
@@ -158,40 +185,6 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
         return !(consultNotch && input.notchOverflow.contains(app));
     };
 
-    // The identifiers are gathered by address, in order and each once, and
-    // copied once at the end. The profile's sections are a map in the owners'
-    // order, so one walk over both judges every candidate with its section.
-    const auto& sections = input.profile.sections;
-    const std::vector<Keyed> owners = orderedOwners(input.currentOwners);
-    std::vector<Keyed> judged;
-    judged.reserve(owners.size() + sections.size());
-    auto owner = owners.begin();
-    auto entry = sections.begin();
-    std::optional<Keyed> named; // the entry's application
-    const auto nextEntry = [&] {
-        named = entry != sections.end() ? std::optional<Keyed>(Keyed(entry->first)) : std::nullopt;
-    };
-    nextEntry();
-    while (owner != owners.end() || named) {
-        if (!named || (owner != owners.end() && *owner < *named)) {
-            // An owner the profile does not name yet falls in its new-item section.
-            if (isAllowed(owner->app(), input.profile.newItemSection) &&
-                (judged.empty() || !(judged.back() == *owner))) {
-                judged.push_back(*owner);
-            }
-            ++owner;
-            continue;
-        }
-        while (owner != owners.end() && *owner == *named) {
-            ++owner;
-        }
-        if (isAllowed(entry->first, entry->second)) {
-            judged.push_back(*named);
-        }
-        ++entry;
-        nextEntry();
-    }
-
     std::vector<Keyed> extra;
     extra.reserve(input.temporarilyShown.size() + 1);
     for (const auto& app : input.temporarilyShown) {
@@ -202,7 +195,38 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
     const AppKey ownApp(std::move(self));
     const Keyed own(ownApp);
     extra.insert(std::upper_bound(extra.begin(), extra.end(), own), own);
-    return VisibilityPlan::allow(mergedOnce(judged, extra));
+
+    // The profile's sections are a map in the owners' order, so one walk over
+    // both judges every candidate with its section, in order.
+    const auto& sections = input.profile.sections;
+    const std::vector<Keyed> owners = orderedOwners(input.currentOwners);
+    AllowList allowed(std::move(extra), owners.size() + sections.size());
+    auto owner = owners.begin();
+    auto entry = sections.begin();
+    std::optional<Keyed> named; // the entry's application
+    const auto nextEntry = [&] {
+        named = entry != sections.end() ? std::optional<Keyed>(Keyed(entry->first)) : std::nullopt;
+    };
+    nextEntry();
+    while (owner != owners.end() || named) {
+        if (!named || (owner != owners.end() && *owner < *named)) {
+            // An owner the profile does not name yet falls in its new-item section.
+            if (isAllowed(owner->app(), input.profile.newItemSection)) {
+                allowed.add(*owner);
+            }
+            ++owner;
+            continue;
+        }
+        while (owner != owners.end() && *owner == *named) {
+            ++owner;
+        }
+        if (isAllowed(entry->first, entry->second)) {
+            allowed.add(*named);
+        }
+        ++entry;
+        nextEntry();
+    }
+    return VisibilityPlan::allow(std::move(allowed).finished());
 }
 
 } // namespace pellacor::core
