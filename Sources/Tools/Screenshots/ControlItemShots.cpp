@@ -8,13 +8,13 @@
 #include "Tools/Screenshots/Names.h"
 #include "Tools/Screenshots/Picture.h"
 #include "Tools/Screenshots/PictureSets.h"
+#include "Tools/Screenshots/SettingsWindowScene.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/StatusItem/ControlItem.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,11 +113,8 @@ namespace {
 QImage renderControlMenuOverUnreadDocument(bool dark) {
     demo::DesktopAppearance::apply(dark);
     const QTemporaryDir scratch;
-    const std::filesystem::path file =
-        std::filesystem::path(scratch.path().toStdString()) / "home/kaito/.local/share/Trayvane/state.json";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << R"({"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [{}]})";
-    const app::SettingsStore store{core::Store(file)};
+    const app::SettingsStore store{
+        core::Store(writeUnreadableDocument(std::filesystem::path(scratch.path().toStdString())))};
 
     auto platform = std::make_shared<platform::SimulatedPlatform>();
     demo::DesktopView view(platform);

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QWidget>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -26,6 +27,10 @@ inline const std::vector<std::pair<std::string, std::string>> settingsApps{
     {"com.example.driftkey", "DriftKey"},        {"com.example.fernlight", "Fernlight"},
     {"com.example.orbitab", "Orbitab"},
 };
+
+// Writes, under `home` as the user's home folder, a state document the
+// program cannot read (a profile without a valid identifier) and gives its path.
+std::filesystem::path writeUnreadableDocument(const std::filesystem::path& home);
 
 // The sections page's model over a profile, with an item of each of the
 // applications above on the bar and the program's own.

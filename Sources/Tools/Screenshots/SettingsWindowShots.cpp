@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
@@ -82,11 +81,8 @@ namespace {
 QImage renderUnreadDocument(app::SettingsPage page, bool dark) {
     demo::DesktopAppearance::apply(dark);
     const QTemporaryDir scratch;
-    const std::filesystem::path file =
-        std::filesystem::path(scratch.path().toStdString()) / "home/kaito/.local/share/Trayvane/state.json";
-    std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << R"({"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [{}]})";
-    const app::SettingsStore store{core::Store(file)};
+    const app::SettingsStore store{
+        core::Store(writeUnreadableDocument(std::filesystem::path(scratch.path().toStdString())))};
     auto model = sectionsOver(store.activeProfile());
     model->setSaveWarning(store.warning());
     model->setDocumentPlace(store.documentPlace());
