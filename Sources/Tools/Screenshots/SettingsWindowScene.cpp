@@ -7,7 +7,7 @@
 namespace pellacor::screenshots {
 
 std::filesystem::path writeUnreadableDocument(const std::filesystem::path& home) {
-    const std::filesystem::path file = home / "home/kaito/.local/share/Trayvane/state.json";
+    std::filesystem::path file = home / "home/kaito/.local/share/Trayvane/state.json";
     std::filesystem::create_directories(file.parent_path());
     std::ofstream(file) << R"({"version": 1, "profiles": [{"id": "not a uuid"}], "rules": [{}]})";
     return file;
