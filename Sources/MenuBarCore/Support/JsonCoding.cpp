@@ -6,6 +6,11 @@
 namespace pellacor::core {
 
 DecodeResult<Json> parseJson(std::string_view text) {
+    // Valid JSON never holds a raw NUL byte, but the parser takes one for the
+    // end of its input and would answer what came before it for the whole text.
+    if (text.find('\0') != std::string_view::npos) {
+        return DecodeError{DecodeError::Kind::dataCorrupted, "", "the data is not valid JSON"};
+    }
     // Asked not to throw, the parser answers a discarded value for malformed text;
     // the catch keeps any other library error inside this call all the same.
     try {

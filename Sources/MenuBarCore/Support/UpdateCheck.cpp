@@ -38,11 +38,6 @@ bool isHostName(std::string_view text) {
 // The body as JSON, when it is an object or an array; a bare scalar is not an
 // answer document, even though it is valid JSON.
 std::optional<Json> documentOf(std::string_view body) {
-    // Valid JSON never holds a raw NUL byte, but the parser stops at one and
-    // would take what came before it for the whole text.
-    if (body.find('\0') != std::string_view::npos) {
-        return std::nullopt;
-    }
     auto json = parseJson(body);
     if (!json || !(json->is_object() || json->is_array())) {
         return std::nullopt;

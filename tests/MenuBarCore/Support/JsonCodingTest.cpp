@@ -60,7 +60,10 @@ TEST(JsonCodingTest, OptionalMembersReadMissingAndNullAsAbsent) {
 }
 
 TEST(JsonCodingTest, MalformedTextIsAnErrorNotAnException) {
-    for (const char* text : {"", "{", "[1,]", "{\"a\" 1}", "nul", "\"\xff\"", "{} {}"}) {
+    using namespace std::string_literals;
+    // A NUL ends no text: what comes after it counts as after any other byte.
+    for (const std::string& text : {""s, "{"s, "[1,]"s, "{\"a\" 1}"s, "nul"s, "\"\xff\""s, "{} {}"s,
+                                    "{\"a\": 1}\0garbage{"s, "{\"a\": 1}\0"s, "[1,\0 2]"s, "\"a\0b\""s}) {
         auto result = parseJson(text);
         ASSERT_FALSE(result) << text;
         EXPECT_EQ(result.error().kind, DecodeError::Kind::dataCorrupted);
