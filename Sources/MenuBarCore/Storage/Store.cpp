@@ -4,6 +4,7 @@
 #include "MenuBarCore/Support/JsonCoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <ctime>
 #include <fmt/format.h>
@@ -67,6 +68,44 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
 // A killed save leaves ".state.json.XXXXXX" behind; the next save clears it.
 std::string temporaryPrefix(const std::filesystem::path& file) {
     return fmt::format(".{}.", file.filename().string());
+}
+
+// The name a save's document changes places from: its temporary's name and
+// the file's inode number, ".state.json.XXXXXX.exchange-1234". After the
+// exchange the name leads to another file, the version that was in place.
+constexpr std::string_view exchangeMark = ".exchange-";
+
+std::filesystem::path exchangeName(const std::filesystem::path& temporary, std::uint64_t inode) {
+    return temporary.parent_path() /
+           fmt::format("{}{}{}", temporary.filename().string(), exchangeMark, inode);
+}
+
+// The inode number an exchange name records, when `name` is one made with `prefix`.
+std::optional<std::uint64_t> exchangedInode(std::string_view name, std::string_view prefix) {
+    constexpr std::size_t randomPart = 6;
+    if (!name.starts_with(prefix) || name.size() <= prefix.size() + randomPart) {
+        return std::nullopt;
+    }
+    const std::string_view random = name.substr(prefix.size(), randomPart);
+    const std::string_view rest = name.substr(prefix.size() + randomPart);
+    const bool alphanumeric = std::all_of(random.begin(), random.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (!alphanumeric || !rest.starts_with(exchangeMark)) {
+        return std::nullopt;
+    }
+    const std::string_view digits = rest.substr(exchangeMark.size());
+    constexpr std::size_t mostDigits = 20; // 2^64 - 1
+    if (digits.empty() || digits.size() > mostDigits ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    std::uint64_t inode = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+    if (error != std::errc() || end != digits.data() + digits.size()) {
+        return std::nullopt;
+    }
+    return inode;
 }
 
 std::tm localTime(std::chrono::system_clock::time_point now) {
@@ -293,7 +332,7 @@ Store::SaveResult Store::save(const StoredState& state) const {
 
 Store::Saving Store::save(const StoredState& state, const Seen& seen,
                           std::chrono::system_clock::time_point now) const {
-    Saving saving{SaveResult::saved(), std::nullopt, {}, seen};
+    Saving saving{SaveResult::saved(), std::nullopt, {}, {}, seen};
     if (const auto error = replaceDocument(state, &saving, now)) {
         saving.result = SaveResult::failed(errorName(*error));
     }
@@ -333,6 +372,7 @@ std::optional<Store::Error> Store::replaceGuarded(const std::string& bytes, Savi
     }
     const Keeping keeping{*target,
                           fmt::format("{}.{}", target->filename().string(), keptSuffix(localTime(now)))};
+    keepInterruptedExchanges(keeping, saving);
     // A version of its own there now would be kept: when there is no room
     // for it, the save stops before it writes anything.
     if (const Look before = look(*target, saving.seen); before.foreign && !roomToKeep(folderOf(*target), 0)) {
@@ -342,7 +382,15 @@ std::optional<Store::Error> Store::replaceGuarded(const std::string& bytes, Savi
     if (const auto* failure = std::get_if<StoreFileSystem::ReplaceFailure>(&prepared)) {
         return replaceError(*failure);
     }
-    const auto& made = std::get<StoreFileSystem::Prepared>(prepared);
+    const auto& written = std::get<StoreFileSystem::Prepared>(prepared);
+    // From here on, what is at the temporary may be the version the exchange
+    // took out of place: its name says so, and which file it was before.
+    const StoreFileSystem::Prepared made{exchangeName(written.temporary, written.written.inode),
+                                         written.written};
+    if (!fileSystem_->rename(written.temporary, made.temporary)) {
+        fileSystem_->remove(written.temporary);
+        return Error::rename;
+    }
     // Another program may make the document or take it away between two
     // steps; each round starts from what is there then.
     constexpr int mostRounds = 8;
@@ -400,16 +448,30 @@ std::optional<Store::Error> Store::settleExchanged(const Keeping& keeping,
         }
     }
     // Not to be kept: it goes back in place, and what comes out is this
-    // save's file, unless yet another version came in meanwhile, which is
-    // then kept after all rather than left to go.
-    if (fileSystem_->exchange(made.temporary, keeping.target) == StoreFileSystem::Exchange::done &&
-        fileSystem_->stamp(made.temporary) == made.written) {
+    // save's file.
+    const bool putBack =
+        fileSystem_->exchange(made.temporary, keeping.target) == StoreFileSystem::Exchange::done;
+    if (putBack && fileSystem_->stamp(made.temporary) == made.written) {
         fileSystem_->remove(made.temporary);
-    } else if (const auto name = moveToKeptName(*fileSystem_, made.temporary, keeping.base, keeping.target)) {
+        fileSystem_->syncFolder(folder);
+        return refusal;
+    }
+    // Yet another version came out (it came in meanwhile), or the version
+    // could not go back and this save's document stays in place: the save
+    // is then made after all. Either way another version is out of place:
+    // kept after all, or else left under the exchange name, which no
+    // clean-up removes, and said where.
+    if (!putBack) {
+        saving.seen = Seen{made.written, bytes};
+    }
+    if (const auto name = moveToKeptName(*fileSystem_, made.temporary, keeping.base, keeping.target)) {
         saving.kept = name;
+        removeOldestKept(keeping, *name, saving);
+    } else {
+        saving.kept = made.temporary;
     }
     fileSystem_->syncFolder(folder);
-    return refusal;
+    return putBack ? std::optional<Error>(refusal) : std::nullopt;
 }
 
 std::optional<Store::Error> Store::replaceWithoutExchange(const Keeping& keeping,
@@ -451,17 +513,50 @@ std::optional<Store::Error> Store::replaceWithoutExchange(const Keeping& keeping
     return std::nullopt;
 }
 
+void Store::keepInterruptedExchanges(const Keeping& keeping, Saving& saving) const {
+    const auto folder = folderOf(keeping.target);
+    const std::string prefix = temporaryPrefix(fileURL_);
+    std::optional<std::filesystem::path> newest;
+    for (const auto& name : fileSystem_->regularFiles(folder)) {
+        const auto inode = exchangedInode(name, prefix);
+        if (!inode) {
+            continue;
+        }
+        const auto path = folder / name;
+        const auto found = fileSystem_->stamp(path);
+        if (!found) {
+            continue;
+        }
+        if (found->inode == *inode) {
+            // Its save was cut short before the exchange: its own document,
+            // never in place.
+            fileSystem_->remove(path);
+            continue;
+        }
+        // Whatever it holds came out of the document's place; one that cannot
+        // be moved now stays where it is for a later save.
+        if (auto kept = moveToKeptName(*fileSystem_, path, keeping.base, keeping.target)) {
+            saving.recovered.push_back(Recovered{path, *kept});
+            newest = std::move(kept);
+        }
+    }
+    if (newest) {
+        fileSystem_->syncFolder(folder);
+        removeOldestKept(keeping, *newest, saving);
+    }
+}
+
 Store::Look Store::look(const std::filesystem::path& file, const Seen& seen) const {
     Look found{fileSystem_->stamp(file), std::nullopt, false};
     if (!found.stamp || found.stamp == seen.stamp) {
         return found;
     }
     // Another stamp: a version of its own, unless it holds what the program
-    // knows (rewritten unchanged, touched) or nothing at all. One too large
-    // to read is one of its own, and so is one that cannot be read just now:
-    // kept rather than lost.
+    // knows (rewritten unchanged, touched). One that holds nothing may be
+    // being written in place, and one too large to read, or that cannot be
+    // read just now, is one of its own too: kept rather than lost.
     found.bytes = fileSystem_->readFile(file).bytes;
-    found.foreign = !(found.bytes && (found.bytes->empty() || found.bytes == seen.bytes));
+    found.foreign = !(found.bytes && !found.bytes->empty() && found.bytes == seen.bytes);
     return found;
 }
 

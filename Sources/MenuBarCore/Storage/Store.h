@@ -120,11 +120,23 @@ public:
         LoadResult result;
         Seen seen;
     };
+    // A version an earlier save left under its exchange name (it was cut
+    // short, or could neither keep the version nor put it back), kept now.
+    struct Recovered {
+        std::filesystem::path from;
+        std::filesystem::path kept;
+        bool operator==(const Recovered&) const = default;
+    };
     // What a save that guards another program's version did.
     struct Saving {
         SaveResult result;
-        // Where the version found on disk was kept before it was replaced.
+        // Where the version found on disk was kept before it was replaced:
+        // a kept version's name, or, when none could be given and the version
+        // could not go back in place either, the exchange name it came out
+        // under (the next save keeps it from there).
         std::optional<std::filesystem::path> kept;
+        // Versions that earlier saves left under exchange names, kept by this one.
+        std::vector<Recovered> recovered;
         // Versions earlier saves kept that this one removed, oldest first, so
         // that no more than `mostKept` stay.
         std::vector<std::filesystem::path> removed;
@@ -163,8 +175,17 @@ public:
     //
     // A version that cannot be kept is never replaced: the save fails with
     // `room` when keeping it would leave less than `keptReserveBytes` free,
-    // with `keep` when it fails otherwise. Keeping one removes the oldest
-    // kept versions beyond `mostKept`.
+    // with `keep` when it fails otherwise, unless the version, once out, can
+    // be put back neither: the save is then made, and `kept` says where the
+    // version lies. Keeping one removes the oldest kept versions beyond
+    // `mostKept`.
+    //
+    // The new document changes places from a name that records which file
+    // it is (the temporary's name, ".exchange-" and its inode number), so a
+    // file under such a name that is another file is a version that came
+    // out of the document's place: a save cut short before keeping it leaves
+    // it there, and the next save keeps it (`recovered`) rather than
+    // removing it. One still holding its own save's document is removed.
     Saving save(const StoredState& state, const Seen& seen, std::chrono::system_clock::time_point now) const;
     // "changed-elsewhere-" and the local time, as in "changed-elsewhere-20250601-093005".
     static std::string keptSuffix(const std::tm& local);
@@ -175,7 +196,9 @@ private:
         std::optional<StoreFileSystem::Stamp> stamp;
         // Read only when the stamp is not the one known.
         std::optional<std::string> bytes;
-        // A version of its own: not the one known, and not empty.
+        // A version of its own: not the one known. An empty file that is not
+        // the one known is one: another program may be writing it in place
+        // (truncated, not yet written), and its bytes land wherever the file goes.
         bool foreign = false;
     };
     // Where the versions of one document are kept, and under which names.
@@ -199,6 +222,9 @@ private:
     // For a file system that cannot exchange: the old look, keep, then rename.
     std::optional<Error> replaceWithoutExchange(const Keeping& keeping, const StoreFileSystem::Prepared& made,
                                                 const std::string& bytes, Saving& saving) const;
+    // Keeps the versions earlier saves left under exchange names; removes the
+    // exchange names that still hold their own save's document.
+    void keepInterruptedExchanges(const Keeping& keeping, Saving& saving) const;
     Look look(const std::filesystem::path& file, const Seen& seen) const;
     // Whether the folder can spare `adding` more bytes and still keep
     // `keptReserveBytes` free; yes when its free space cannot be told.

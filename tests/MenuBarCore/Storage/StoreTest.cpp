@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Support/JsonCoding.h"
 #include "Support/FileFaults.h"
+#include "Support/ForkedChild.h"
 #include "Support/ForwardingFileSystem.h"
 #include "Support/ModelPrinters.h"
 #include "Support/OddFiles.h"
@@ -581,17 +582,42 @@ namespace {
 class OtherDisk final : public pellacor::testing::ForwardingFileSystem {
 public:
     bool exchanges = true;
+    // How many exchanges it makes before it refuses them as a disk that
+    // cannot exchange does; any number when nothing.
+    std::optional<int> exchangesLeft;
+    // Whether a file can have a second name (a disk without hard links says no).
+    bool links = true;
+    // Whether anything can be put under a kept version's name at all.
+    bool keeps = true;
     std::optional<std::uint64_t> free;
     // Run once, just before the new document goes in place.
     std::function<void()> beforeReplace;
 
     Exchange exchange(const fs::path& first, const fs::path& second) override {
         arrive();
-        return exchanges ? real_->exchange(first, second) : Exchange::unsupported;
+        if (!exchanges || exchangesLeft == 0) {
+            return Exchange::unsupported;
+        }
+        if (exchangesLeft) {
+            --*exchangesLeft;
+        }
+        return real_->exchange(first, second);
     }
     bool rename(const fs::path& from, const fs::path& to) override {
         arrive();
         return real_->rename(from, to);
+    }
+    bool link(const fs::path& existing, const fs::path& name) override {
+        return links && keeps && real_->link(existing, name);
+    }
+    bool writeNew(const fs::path& name, std::string_view bytes) override {
+        return keeps && real_->writeNew(name, bytes);
+    }
+    Placing moveToFreeName(const fs::path& from, const fs::path& to) override {
+        if (!keeps && to.filename() != "state.json") {
+            return Placing::failed;
+        }
+        return real_->moveToFreeName(from, to);
     }
     std::optional<std::uint64_t> freeBytes(const fs::path& folder) override {
         return free ? free : real_->freeBytes(folder);
@@ -706,6 +732,236 @@ TEST(StoreTest, AVersionWrittenElsewhereIsNeverKeptIntoTheDisksLastReserve) {
         EXPECT_EQ(saving.seen, first.seen) << "the version on disk is still unknown to it";
         EXPECT_EQ(TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
             << "nothing of this save is left";
+    }
+}
+
+// Where nothing can be copied but by writing it anew, the copy needs room for
+// its own bytes on top of the reserve.
+TEST(StoreTest, ACopyOfAVersionWrittenElsewhereNeedsRoomForItsOwnBytes) {
+    constexpr auto reserve = Store::keptReserveBytes;
+    struct Case {
+        const char* name;
+        std::uint64_t free;
+        Store::SaveResult result;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"one byte short of the copy and the reserve", reserve + theirs.size() - 1,
+              Store::SaveResult::failed("NoRoomError")},
+             {"exactly the copy and the reserve", reserve + theirs.size(), Store::SaveResult::saved()},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const auto disk = std::make_shared<OtherDisk>();
+        disk->exchanges = false;
+        disk->links = false;
+        const Store store(file, disk);
+        const auto first = store.save(oneProfile(), {}, std::chrono::system_clock::now());
+        replaceWhole(file, theirs);
+        disk->free = c.free;
+
+        const auto saving = store.save(goodState(), first.seen, std::chrono::system_clock::now());
+        EXPECT_EQ(saving.result, c.result);
+        if (c.result == Store::SaveResult::saved()) {
+            ASSERT_TRUE(saving.kept.has_value());
+            EXPECT_EQ(TempDir::read(*saving.kept), theirs);
+            EXPECT_EQ(store.load(), Store::LoadResult::loaded(goodState()));
+        } else {
+            EXPECT_EQ(saving.kept, std::nullopt);
+            EXPECT_EQ(TempDir::read(file), theirs) << "theirs stays in place";
+            EXPECT_EQ(TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"});
+        }
+    }
+}
+
+// A version that came out of place and can neither be kept nor go back in
+// (the disk refuses the exchange back as one that cannot exchange does, and
+// has no second names): the save is made, says where the version lies, and
+// the next save keeps it from there.
+TEST(StoreTest, AVersionThatCanNeitherBeKeptNorPutBackIsSaidAndKeptByTheNextSave) {
+    struct Case {
+        const char* name;
+        bool late;
+        std::optional<std::uint64_t> free;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"no name to keep it under", false, std::nullopt},
+             {"no room to keep it", true, Store::keptReserveBytes - 1},
+         }) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const auto disk = std::make_shared<OtherDisk>();
+        const Store store(file, disk);
+        const auto first = store.save(oneProfile(), {}, std::chrono::system_clock::now());
+        disk->exchangesLeft = 1;
+        disk->keeps = false;
+        disk->free = c.free;
+        if (c.late) {
+            disk->beforeReplace = [&] { replaceWhole(file, theirs); };
+        } else {
+            replaceWhole(file, theirs);
+        }
+
+        const auto saving = store.save(goodState(), first.seen, std::chrono::system_clock::now());
+        EXPECT_EQ(saving.result, Store::SaveResult::saved()) << "the new document is in place";
+        EXPECT_EQ(store.load(), Store::LoadResult::loaded(goodState()));
+        EXPECT_EQ(store.read().seen, saving.seen) << "it knows the document it left";
+        ASSERT_TRUE(saving.kept.has_value());
+        EXPECT_EQ(TempDir::read(*saving.kept), theirs);
+        EXPECT_EQ(TempDir::entries(file.parent_path()),
+                  (std::vector<std::string>{saving.kept->filename().string(), "state.json"}));
+
+        const auto now = std::chrono::system_clock::now();
+        const auto next = Store(file).save(oneProfile(), saving.seen, now);
+        ASSERT_EQ(next.result, Store::SaveResult::saved());
+        EXPECT_EQ(next.kept, std::nullopt) << "the document in place was its own";
+        ASSERT_EQ(next.recovered.size(), 1U);
+        EXPECT_EQ(next.recovered[0].from, *saving.kept);
+        EXPECT_EQ(next.recovered[0].kept.filename().string(), keptPrefix(now));
+        EXPECT_EQ(TempDir::read(next.recovered[0].kept), theirs);
+        EXPECT_EQ(TempDir::entries(file.parent_path()),
+                  (std::vector<std::string>{"state.json", keptPrefix(now)}));
+    }
+}
+
+namespace {
+
+// The real file system in a save that is killed at its exchange, just before
+// or just after it.
+class KilledAtTheExchange final : public pellacor::testing::ForwardingFileSystem {
+public:
+    explicit KilledAtTheExchange(bool after) : after_(after) {}
+
+    Exchange exchange(const fs::path& first, const fs::path& second) override {
+        if (!after_) {
+            ::raise(SIGKILL);
+        }
+        const Exchange exchanged = real_->exchange(first, second);
+        if (after_ && exchanged == Exchange::done) {
+            ::raise(SIGKILL);
+        }
+        return exchanged;
+    }
+
+private:
+    bool after_;
+};
+
+} // namespace
+
+// A save killed between the exchange and the keeping leaves the version it
+// took out of place under its exchange name: the next run's first save keeps
+// it. One killed before the exchange leaves only its own document, which goes
+// (the next run read their version in place, and replaces it as its own).
+TEST(StoreTest, AVersionLeftOutOfPlaceByAKilledSaveIsKeptByTheNextRun) {
+    struct Case {
+        const char* name;
+        bool after;
+    };
+    for (const auto& c : std::vector<Case>{{"killed just after the exchange", true},
+                                           {"killed just before the exchange", false}}) {
+        SCOPED_TRACE(c.name);
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const auto first = Store(file).save(oneProfile(), {}, std::chrono::system_clock::now());
+        replaceWhole(file, theirs);
+        const int status = pellacor::testing::ForkedChild::run([&] {
+            const Store killed(file, std::make_shared<KilledAtTheExchange>(c.after));
+            (void)killed.save(goodState(), first.seen, std::chrono::system_clock::now());
+            return 0;
+        });
+        ASSERT_EQ(status, -1) << "the save was killed";
+        ASSERT_EQ(TempDir::entries(file.parent_path()).size(), 2U) << "something is left beside the document";
+        if (c.after) {
+            EXPECT_EQ(Store(file).load(), Store::LoadResult::loaded(goodState()));
+        } else {
+            EXPECT_EQ(TempDir::read(file), theirs);
+        }
+
+        // The next run reads what is in place and saves.
+        const Store store(file);
+        const auto reading = store.read();
+        const auto now = std::chrono::system_clock::now();
+        const auto saving = store.save(oneProfile(), reading.seen, now);
+        ASSERT_EQ(saving.result, Store::SaveResult::saved());
+        EXPECT_EQ(store.load(), Store::LoadResult::loaded(oneProfile()));
+        EXPECT_EQ(saving.kept, std::nullopt) << "what it read in place is its own";
+        if (c.after) {
+            ASSERT_EQ(saving.recovered.size(), 1U);
+            EXPECT_EQ(saving.recovered[0].kept, file.parent_path() / keptPrefix(now));
+            EXPECT_EQ(TempDir::read(file.parent_path() / keptPrefix(now)), theirs) << "their version, kept";
+            EXPECT_EQ(TempDir::entries(file.parent_path()),
+                      (std::vector<std::string>{"state.json", keptPrefix(now)}));
+        } else {
+            EXPECT_EQ(saving.recovered, std::vector<Store::Recovered>{});
+            EXPECT_EQ(TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
+                << "the killed save's own document is no one's version";
+        }
+    }
+}
+
+// Another program that writes the document in place, as a shell redirection
+// does (truncated, then written), in a child process; a save falls between
+// the two. The emptied file is that program's version: it is kept, and the
+// bytes written into it afterwards land in the kept copy.
+TEST(StoreTest, AVersionBeingWrittenInPlaceLandsInTheKeptCopy) {
+    for (const bool exchanges : {true, false}) {
+        SCOPED_TRACE(exchanges ? "exchanged" : "on a disk that cannot exchange");
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const auto disk = std::make_shared<OtherDisk>();
+        disk->exchanges = exchanges;
+        const Store store(file, disk);
+        const auto first = store.save(oneProfile(), {}, std::chrono::system_clock::now());
+        ASSERT_EQ(first.result, Store::SaveResult::saved());
+
+        int emptied[2];
+        int go[2];
+        ASSERT_EQ(::pipe(emptied), 0);
+        ASSERT_EQ(::pipe(go), 0);
+        const pid_t writer = ::fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            const int out = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            char byte = 0;
+            if (out < 0 || ::write(emptied[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1 ||
+                ::write(out, theirs.data(), theirs.size()) != static_cast<ssize_t>(theirs.size()) ||
+                ::close(out) != 0) {
+                ::_exit(2);
+            }
+            ::_exit(0);
+        }
+        ::close(emptied[1]);
+        ::close(go[0]);
+        struct Ending {
+            pid_t writer;
+            int go;
+            ~Ending() {
+                if (go >= 0) {
+                    ::close(go);
+                }
+                if (writer > 0) {
+                    ::waitpid(writer, nullptr, 0);
+                }
+            }
+        } ending{writer, go[1]};
+        char byte = 0;
+        ASSERT_EQ(::read(emptied[0], &byte, 1), 1) << "the writer emptied the file";
+        ::close(emptied[0]);
+
+        const auto saving = store.save(goodState(), first.seen, std::chrono::system_clock::now());
+        ASSERT_EQ(::write(go[1], &byte, 1), 1);
+        ::close(std::exchange(ending.go, -1));
+        int status = 0;
+        ASSERT_EQ(::waitpid(writer, &status, 0), writer);
+        ending.writer = -1;
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+        ASSERT_EQ(saving.result, Store::SaveResult::saved());
+        ASSERT_TRUE(saving.kept.has_value()) << "the emptied file is their version";
+        EXPECT_EQ(TempDir::read(*saving.kept), theirs) << "their bytes, written after the save, are kept";
+        EXPECT_EQ(store.load(), Store::LoadResult::loaded(goodState()));
     }
 }
 
