@@ -450,7 +450,6 @@ TEST_F(SettingsStoreTest, WhatHoldsNothingOfItsOwnIsNotKept) {
         {"the same bytes again, replaced whole",
          [this](const std::string& bytes) { replaceWhole(file, bytes); }},
         {"the same bytes again, in place", [this](const std::string& bytes) { rewriteInPlace(file, bytes); }},
-        {"emptied", [this](const std::string&) { rewriteInPlace(file, ""); }},
     };
     for (const auto& [name, write] : others) {
         SCOPED_TRACE(name);
@@ -467,6 +466,53 @@ TEST_F(SettingsStoreTest, WhatHoldsNothingOfItsOwnIsNotKept) {
                   std::vector<std::string>{"state.json"});
         EXPECT_TRUE(lines().empty());
     }
+}
+
+// A document emptied behind the program's back may be another program's
+// version on its way in (a redirection truncates, then writes): it is kept,
+// as any other version, and said.
+TEST_F(SettingsStoreTest, AnEmptiedDocumentIsKeptAsAnotherProgramsVersion) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    SettingsStore store(core::Store(file), [] { return keptAt; });
+    rewriteInPlace(file, "");
+    log.clear();
+
+    Profile changed = store.activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    EXPECT_TRUE(store.updateActive(changed));
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store.state()));
+    const auto kept = file.parent_path() / keptName();
+    EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+              (std::vector<std::string>{"state.json", keptName()}));
+    EXPECT_EQ(pellacor::testing::TempDir::read(kept), "");
+    EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイルがほかで書き換えられていたので、"
+                                                "上書きする前のものを " +
+                                                kept.string() + " に残しました"});
+}
+
+// A version an earlier run's save took out of place and could not keep (it
+// was killed first) lies under that save's exchange name; the next save keeps
+// it and says from where.
+TEST_F(SettingsStoreTest, AVersionAnEarlierSaveLeftOutOfPlaceIsKeptAndSaid) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    const std::string theirs = R"({"profiles": [], "rules": [], "version": 1, "writtenBy": "elsewhere"})";
+    // The name records another file than the one under it: what is under it
+    // came out of the document's place.
+    const auto left = dir.write("Trayvane/.state.json.Ab12Cd.exchange-1", theirs);
+    SettingsStore store(core::Store(file), [] { return keptAt; });
+    log.clear();
+
+    Profile changed = store.activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    EXPECT_TRUE(store.updateActive(changed));
+    const auto kept = file.parent_path() / keptName();
+    EXPECT_EQ(pellacor::testing::TempDir::read(kept), theirs);
+    EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+              (std::vector<std::string>{"state.json", keptName()}));
+    EXPECT_EQ(lines(),
+              std::vector<std::string>{
+                  "default: 前の保存が途中で終わり、ほかで書き換えられた保存のファイルが " + left.string() +
+                  " に置かれたままだったので、" + kept.string() + " に移して残しました"});
 }
 
 TEST_F(SettingsStoreTest, VersionsKeptInTheSameSecondEachGetANameOfTheirOwn) {

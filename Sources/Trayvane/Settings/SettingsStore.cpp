@@ -14,6 +14,12 @@ namespace {
 // old kept ones, or left it in place for want of room or of a way to keep it.
 void logKeeping(const core::Store::Saving& saving, const std::filesystem::path& file) {
     const core::Log log = core::Log::app();
+    for (const auto& recovered : saving.recovered) {
+        log.notice(
+            "前の保存が途中で終わり、ほかで書き換えられた保存のファイルが {} に置かれたままだったので、{} "
+            "に移して残しました",
+            recovered.from.string(), recovered.kept.string());
+    }
     if (saving.kept) {
         log.notice("保存のファイルがほかで書き換えられていたので、上書きする前のものを {} に残しました",
                    saving.kept->string());
