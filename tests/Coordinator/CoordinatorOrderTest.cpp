@@ -81,11 +81,17 @@ TEST_F(Order, AReorderImposesTheProfilesOrderAndASectionChangeAdoptsTheBars) {
         reorderer->table = barTable();
         reorderer->written.clear();
         Coordinator& c = at(State::collapsed);
+        std::vector<core::EditOrigin> origins;
+        alsoOnProfileEdit = [&](const core::ProfileEdit& edit) { origins.push_back(edit.origin()); };
         auto handle = order(row.reordered);
         EXPECT_EQ(handle.result(), row.outcome);
         EXPECT_EQ(bar(), row.bar);
         EXPECT_EQ(Probe::profile(c).order, row.profileOrder);
         EXPECT_EQ(take(), row.events);
+        // The bar's order taken in is the engine's own change.
+        EXPECT_EQ(origins, std::vector<core::EditOrigin>(std::ranges::count(row.events, "profile"),
+                                                         core::EditOrigin::engine));
+        alsoOnProfileEdit = nullptr;
     }
 }
 
