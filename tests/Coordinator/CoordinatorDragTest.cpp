@@ -193,8 +193,12 @@ TEST_F(Drag, TheGrabDecidesWhatIsReadOrDropsTheDragWithItsLine) {
 
 TEST_F(Drag, AnItemDraggedLeftOfTheControlItemIsHiddenAndTheRestrictionFollows) {
     Coordinator& c = sorting();
+    std::vector<core::EditOrigin> origins;
+    alsoOnProfileEdit = [&](const core::ProfileEdit& edit) { origins.push_back(edit.origin()); };
     reader->items = {at(shown, 440, 0, "shown.icon"), control(), at("com.apple.Music", 600)};
     dragged(dragOf(shown, 450));
+    EXPECT_EQ(origins, std::vector{core::EditOrigin::person}) << "the person's move, not the engine's";
+    alsoOnProfileEdit = nullptr;
 
     EXPECT_EQ(Probe::profile(c).section(AppKey(shown)), Section::hidden);
     const auto events = take();

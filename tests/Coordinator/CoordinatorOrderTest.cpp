@@ -1,6 +1,7 @@
 #include "MenuBarCore/Planning/OrderPlanner.h"
 #include "Support/CoordinatorFixture.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@ using core::AppKey;
 using core::Section;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::Not;
 using Table = system::SystemResult<core::LayoutTable>;
 
@@ -79,11 +81,17 @@ TEST_F(Order, AReorderImposesTheProfilesOrderAndASectionChangeAdoptsTheBars) {
         reorderer->table = barTable();
         reorderer->written.clear();
         Coordinator& c = at(State::collapsed);
+        std::vector<core::EditOrigin> origins;
+        alsoOnProfileEdit = [&](const core::ProfileEdit& edit) { origins.push_back(edit.origin()); };
         auto handle = order(row.reordered);
         EXPECT_EQ(handle.result(), row.outcome);
         EXPECT_EQ(bar(), row.bar);
         EXPECT_EQ(Probe::profile(c).order, row.profileOrder);
         EXPECT_EQ(take(), row.events);
+        // The bar's order taken in is the engine's own change.
+        EXPECT_EQ(origins, std::vector<core::EditOrigin>(std::ranges::count(row.events, "profile"),
+                                                         core::EditOrigin::engine));
+        alsoOnProfileEdit = nullptr;
     }
 }
 
@@ -182,6 +190,103 @@ TEST_F(Order, ATableThatMovesBeforeTheWriteIsReadAgainOnceAtOnce) {
     }
 }
 
+// A service that never answers holds a request no longer than its limit: the
+// request is given up and said, what was merged into it meanwhile runs, later
+// requests are runs of their own, and a late answer writes nothing.
+TEST_F(Order, ARequestTheServiceNeverAnswersIsGivenUpAfterItsLimit) {
+    const std::string line = "log(error) 並べ替え：配置表の読み書きが " +
+                             std::to_string(timings.orderLimit / 1s) +
+                             " 秒で終わらないので、待つのをやめます（並びは書けていません）";
+    for (const bool readHangs : {true, false}) {
+        SCOPED_TRACE(readHangs ? "the read hangs" : "the write hangs");
+        coordinator.reset();
+        reorderer->table = barTable();
+        reorderer->written.clear();
+        at(State::collapsed);
+        if (readHangs) {
+            reorderer->reads.hold();
+        } else {
+            reorderer->writes.hold();
+        }
+        auto first = order(true);
+        EXPECT_EQ(order(true).result(), OrderOutcome::skipped()) << "merged into the run";
+        executor.advanceBy(timings.orderLimit - 1ms);
+        EXPECT_FALSE(first.isFinished());
+        executor.advanceBy(1ms);
+        executor.runUntilIdle();
+        ASSERT_TRUE(first.isFinished());
+        EXPECT_EQ(first.result(), OrderOutcome::written(1)) << "the merged request ran after it";
+        EXPECT_EQ(bar(), (std::vector{AppKey(b), AppKey(a)}));
+        EXPECT_EQ(std::ranges::count(logLines(), line), 1);
+        take();
+
+        EXPECT_EQ(order(false).result(), OrderOutcome::unchanged()) << "a later request runs";
+        take();
+        const std::size_t writes = reorderer->written.size();
+        const core::LayoutTable late = {{keyOf(selfID), 100}, {keyOf(a), 30}, {keyOf(b), 40}};
+        if (readHangs) {
+            ASSERT_TRUE(reorderer->reads.release(Table::ok(late)));
+        } else {
+            ASSERT_TRUE(reorderer->writes.release(Table::ok(late)));
+        }
+        executor.runUntilIdle();
+        EXPECT_EQ(reorderer->written.size(), writes) << "the late answer writes nothing";
+        EXPECT_EQ(Probe::profile(*coordinator).order, (std::vector{AppKey(b), AppKey(a)}));
+        EXPECT_THAT(take(), IsEmpty());
+    }
+}
+
+// The bar records the control item's key a moment after the item appears: a
+// request refused for want of it before the bar has had its time is made
+// again then, and only a key still missing after that is a fault, said once
+// until a plan is made again.
+TEST_F(Order, ATableWithoutTheControlKeyIsAFaultOnlyOnceTheBarHasHadItsTime) {
+    const std::string waiting =
+        "log(info) "
+        "並べ替え：メニューバーがまだ操作口を配置表に載せていません（いまは書かず、載るころに書きます）";
+    const std::string fault = "log(error) 並べ替え：配置表に操作口のキーが無いか、2つあります（書きません）";
+    const std::string still =
+        "log(info) 並べ替え：配置表の操作口のキーは、まだ無いか、2つあるままです（書きません）";
+    const core::LayoutTable unrecorded = {{keyOf(a), 50}, {keyOf(b), 40}};
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "recorded meanwhile" : "never recorded");
+        coordinator.reset();
+        reorderer->table = unrecorded;
+        reorderer->written.clear();
+        Coordinator& c = at(State::collapsed);
+        EXPECT_EQ(order(true).result(), OrderOutcome::noControl());
+        EXPECT_EQ(order(false).result(), OrderOutcome::noControl());
+        EXPECT_EQ(logLines(), (std::vector<std::string>{waiting, waiting})) << "no fault yet";
+        take();
+        executor.advanceBy(timings.controlKeyWait / 2);
+        if (recorded) {
+            reorderer->table[keyOf(selfID)] = 100;
+        }
+        const std::size_t reads = reorderer->log.count("readTable");
+        executor.advanceBy(timings.controlKeyWait / 2);
+        executor.runUntilIdle();
+        EXPECT_EQ(reorderer->log.count("readTable"), reads + 1) << "made again once, as one";
+        if (recorded) {
+            EXPECT_EQ(bar(), (std::vector{AppKey(b), AppKey(a)})) << "the reorder that waited is written";
+            EXPECT_THAT(logLines(), Not(Contains(fault)));
+            continue;
+        }
+        EXPECT_EQ(logLines(), std::vector<std::string>{fault});
+        take();
+        EXPECT_EQ(order(true).result(), OrderOutcome::noControl());
+        EXPECT_EQ(logLines(), std::vector<std::string>{still}) << "said once";
+        take();
+        // Recorded at last, then lost again: a new fault.
+        reorderer->table[keyOf(selfID)] = 100;
+        EXPECT_EQ(order(true).result(), OrderOutcome::written(1));
+        reorderer->table.erase(keyOf(selfID));
+        take();
+        EXPECT_EQ(order(true).result(), OrderOutcome::noControl());
+        EXPECT_EQ(logLines(), std::vector<std::string>{fault});
+        c.shutdown();
+    }
+}
+
 TEST_F(Order, AnUngrantedFolderKeepsOnlyAReorderWaiting) {
     for (bool reordered : {false, true}) {
         SCOPED_TRACE(reordered);
@@ -223,6 +328,9 @@ TEST_F(Order, FailuresOfTheServiceAreLoggedWithTheirResult) {
          "log(error) 並べ替え：配置表に操作口のキーが無いか、2つあります（書きません）"},
     };
     at(State::collapsed);
+    // The bar has had its time to record the control item.
+    executor.advanceBy(timings.controlKeyWait);
+    take();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         if (row.read) {

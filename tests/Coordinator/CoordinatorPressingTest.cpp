@@ -562,6 +562,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Pressing, AnEndedTicketCancelsItsDeadline) {
+    // A bar that has recorded the control item: no order request waits for it.
+    reorderer->table = {{"status:" + std::string(selfID) + "::Item-0", 100}};
     Coordinator& c = collapsed();
     const Ticket ticket = revealForPress(hidden);
     c.endReveal(*ticket);

@@ -285,11 +285,18 @@ TEST_P(Adoption, PutsNewApplicationsIntoTheNewItemSection) {
         read.push_back(item(owner));
     }
 
+    std::vector<core::EditOrigin> origins;
+    alsoOnProfileEdit = [&](const core::ProfileEdit& edit) { origins.push_back(edit.origin()); };
+
     // A read that finds them: the items change ("items(n)").
     reader->items = read;
     c.refreshItems();
     executor.runUntilIdle();
     const auto got = take();
+    // Taking them in is the engine's own change.
+    EXPECT_EQ(origins,
+              std::vector<core::EditOrigin>(param.adopted.empty() ? 0 : 1, core::EditOrigin::engine));
+    alsoOnProfileEdit = nullptr;
     ASSERT_GE(got.size(), param.events.size());
     EXPECT_EQ(std::vector(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(param.events.size())),
               param.events);

@@ -3,6 +3,7 @@
 #include "Concurrency/ManualExecutor.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace pellacor::testing {
 namespace PELLACOR_TEST_FILE {
@@ -12,12 +13,18 @@ using namespace std::chrono_literals;
 using coordinator::OrderOutcome;
 using coordinator::OrderWriting;
 
-// What a placement runs: counts the placements.
+// What a placement runs: counts the placements, and notes the requests
+// made again.
 class CountingPlacer final : public OrderWriting::Placer {
 public:
     concurrency::Task<OrderOutcome> placeMissingShown() override { return place(&placements); }
+    concurrency::Task<OrderOutcome> applyOrder(bool reordered) override {
+        requests.push_back(reordered);
+        return place(&placements);
+    }
 
     int placements = 0;
+    std::vector<bool> requests;
 
 private:
     static concurrency::Task<OrderOutcome> place(int* placements) {
@@ -47,6 +54,33 @@ TEST_F(OrderWritingTest, RequestsThatWaitForARunAreMergedAndThenWaitForAWritable
     EXPECT_FALSE(writing->hasPending());
     EXPECT_EQ(writing->takeDeferred(), std::optional(true)) << "the left-over request merged in";
     EXPECT_EQ(writing->takeDeferred(), std::nullopt);
+}
+
+// Requests refused before the bar recorded the control item's key are made
+// again once, as one, when the first of them said the bar has had its time.
+TEST_F(OrderWritingTest, RequestsThatWaitForTheControlKeyAreMergedAndMadeAgainOnce) {
+    writing->setPlacer(placer);
+    writing->waitForControlKey(false, 8s);
+    executor.advanceBy(3s);
+    writing->waitForControlKey(true, 5s);
+    writing->waitForControlKey(false, 5s);
+    EXPECT_EQ(writing->waitingForControlKey(), std::optional(true));
+    executor.advanceBy(5s - 1ms);
+    EXPECT_TRUE(placer->requests.empty()) << "not before the bar has had its time";
+    executor.advanceBy(1ms);
+    EXPECT_EQ(placer->requests, std::vector<bool>{true}) << "a reorder if any of them was";
+    EXPECT_EQ(writing->waitingForControlKey(), std::nullopt);
+    executor.advanceBy(1min);
+    EXPECT_EQ(placer->requests.size(), 1U);
+}
+
+// The fault of a table without a single control key is said once until a
+// plan is made again.
+TEST_F(OrderWritingTest, ARefusedPlanIsNewOnlyAfterAPlanWasMade) {
+    EXPECT_TRUE(writing->noteRefusal());
+    EXPECT_FALSE(writing->noteRefusal());
+    writing->planMade();
+    EXPECT_TRUE(writing->noteRefusal());
 }
 
 TEST_F(OrderWritingTest, APlacementIsReplacedByANewerOneAndLetsGoOfItselfOnceOver) {

@@ -571,60 +571,101 @@ public:
 // on it: the program shows everything meanwhile and says why, saving nothing,
 // then takes the document once it reads, everywhere it shows: the notice
 // goes, the pages show its profiles and rules, the bar hides what it hides.
+// With the layout folder granted, the engine takes the bar's order into the
+// content it shows meanwhile: its own change, which keeps nothing from being
+// read.
 TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceItReads) {
-    const Computer computer;
-    const auto file = computer.folder / "data/Trayvane/state.json";
-    core::Uuid writing;
-    {
-        ProgramRun first(computer, computer.scenario());
-        auto& delegate = first.launch();
-        ASSERT_TRUE(first.reaches(MenuBarState::collapsed));
-        ASSERT_TRUE(delegate.settings().profilesModel()->onAdd("Writing"));
-        writing = *delegate.settingsStore()->state().activeProfileIDResolved();
-        ASSERT_TRUE(delegate.settings().rulesModel()->onAdd("com.example.pebblemail",
-                                                            core::AppRule::Condition::running, writing));
-        first.time->runFor(1s);
-        ASSERT_FALSE(first.onBar(hiddenApp));
+    for (const bool granted : {false, true}) {
+        SCOPED_TRACE(granted ? "the layout folder granted" : "the layout folder not granted");
+        const Computer computer;
+        const auto scenario = [&] {
+            platform::Scenario made = computer.scenario();
+            made.home.menuBarContainerGranted = granted;
+            return made;
+        };
+        const auto file = computer.folder / "data/Trayvane/state.json";
+        core::Uuid writing;
+        {
+            ProgramRun first(computer, scenario());
+            auto& delegate = first.launch();
+            ASSERT_TRUE(first.reaches(MenuBarState::collapsed));
+            ASSERT_TRUE(delegate.settings().profilesModel()->onAdd("Writing"));
+            writing = *delegate.settingsStore()->state().activeProfileIDResolved();
+            ASSERT_TRUE(delegate.settings().rulesModel()->onAdd("com.example.pebblemail",
+                                                                core::AppRule::Condition::running, writing));
+            first.time->runFor(1s);
+            ASSERT_FALSE(first.onBar(hiddenApp));
+        }
+        const std::string bytes = pellacor::testing::TempDir::read(file);
+
+        const auto disk = std::make_shared<DescriptorsHeld>();
+        const pellacor::testing::LogCapture log;
+        ProgramRun run(computer, scenario(),
+                       [&](AppDelegate::Environment& environment) { environment.stateFileSystem = disk; });
+        auto& delegate = run.launch();
+        ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+        const auto& store = *delegate.settingsStore();
+        const auto& sections = *delegate.settings().sectionsModel();
+        const auto& rules = *delegate.settings().rulesModel();
+        auto entries = delegate.statusItems().controlItem()->menuModel();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].title, "⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
+        EXPECT_TRUE(run.onBar(hiddenApp)) << "everything shown meanwhile";
+        EXPECT_NE(sections.documentPlace(), std::nullopt);
+        EXPECT_NE(rules.documentWarning(), std::nullopt);
+        EXPECT_EQ(delegate.settings().profilesModel()->choices().size(), 1U);
+        run.time->runFor(2min);
+        EXPECT_EQ(pellacor::testing::TempDir::read(file), bytes) << "never saved over while not read";
+        if (granted) {
+            const auto shown = store.state().activeProfile();
+            ASSERT_TRUE(shown.has_value());
+            EXPECT_FALSE(shown->order.empty()) << "the engine took in the bar's order";
+        }
+        EXPECT_TRUE(log.matching("この実行では読み直しません").empty());
+
+        disk->held = false;
+        run.time->runFor(SettingsStore::longestRereadDelay);
+        EXPECT_EQ(store.saveBlock(), std::nullopt);
+        EXPECT_EQ(store.state().activeProfileIDResolved(), writing);
+        EXPECT_EQ(run.coordinator().currentProfile().id(), writing);
+        EXPECT_EQ(sections.profile().id(), writing);
+        EXPECT_EQ(delegate.settings().profilesModel()->choices().size(), 2U);
+        EXPECT_EQ(sections.documentPlace(), std::nullopt);
+        EXPECT_EQ(sections.saveWarning(), std::nullopt);
+        EXPECT_EQ(rules.documentWarning(), std::nullopt);
+        ASSERT_EQ(rules.rows().size(), 1U);
+        EXPECT_EQ(rules.rows()[0].profileID, writing);
+        entries = delegate.statusItems().controlItem()->menuModel();
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(entries[0].action, app::ControlAction::revealAll) << "no notice any more";
+        EXPECT_FALSE(run.onBar(hiddenApp));
     }
-    const std::string bytes = pellacor::testing::TempDir::read(file);
-
-    const auto disk = std::make_shared<DescriptorsHeld>();
-    ProgramRun run(computer, computer.scenario(),
-                   [&](AppDelegate::Environment& environment) { environment.stateFileSystem = disk; });
-    auto& delegate = run.launch();
-    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    const auto& store = *delegate.settingsStore();
-    const auto& sections = *delegate.settings().sectionsModel();
-    const auto& rules = *delegate.settings().rulesModel();
-    auto entries = delegate.statusItems().controlItem()->menuModel();
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries[0].title, "⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
-    EXPECT_TRUE(run.onBar(hiddenApp)) << "everything shown meanwhile";
-    EXPECT_NE(sections.documentPlace(), std::nullopt);
-    EXPECT_NE(rules.documentWarning(), std::nullopt);
-    EXPECT_EQ(delegate.settings().profilesModel()->choices().size(), 1U);
-    run.time->runFor(2min);
-    EXPECT_EQ(pellacor::testing::TempDir::read(file), bytes) << "never saved over while not read";
-
-    disk->held = false;
-    run.time->runFor(SettingsStore::longestRereadDelay);
-    EXPECT_EQ(store.saveBlock(), std::nullopt);
-    EXPECT_EQ(store.state().activeProfileIDResolved(), writing);
-    EXPECT_EQ(run.coordinator().currentProfile().id(), writing);
-    EXPECT_EQ(sections.profile().id(), writing);
-    EXPECT_EQ(delegate.settings().profilesModel()->choices().size(), 2U);
-    EXPECT_EQ(sections.documentPlace(), std::nullopt);
-    EXPECT_EQ(sections.saveWarning(), std::nullopt);
-    EXPECT_EQ(rules.documentWarning(), std::nullopt);
-    ASSERT_EQ(rules.rows().size(), 1U);
-    EXPECT_EQ(rules.rows()[0].profileID, writing);
-    entries = delegate.statusItems().controlItem()->menuModel();
-    ASSERT_FALSE(entries.empty());
-    EXPECT_EQ(entries[0].action, app::ControlAction::revealAll) << "no notice any more";
-    EXPECT_FALSE(run.onBar(hiddenApp));
 }
 
 // -- The layout-folder grant -------------------------------------------------------------
+
+// The bar records the control item's key a moment after the item appears: a
+// start with the layout folder granted, on a bar that has not recorded it
+// yet, is no fault. The order waits for the bar and is written then.
+TEST(AppDelegateWiringTest, AGrantedStartBeforeTheBarRecordsTheControlItemIsNoFault) {
+    const Computer computer;
+    platform::Scenario scenario = computer.scenario();
+    scenario.home.menuBarContainerGranted = true;
+    // Every application in the shown section: their keys are to be placed.
+    ASSERT_EQ(core::Store(computer.folder / "data/Trayvane/state.json").save(SettingsStore::showEverything()),
+              core::Store::SaveResult::saved());
+    const pellacor::testing::LogCapture log;
+    ProgramRun run(computer, scenario);
+    run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    run.time->runFor(30s);
+    for (const auto& record : log.matching("並べ替え：")) {
+        EXPECT_NE(record.level, core::LogLevel::error) << record.message;
+    }
+    EXPECT_FALSE(log.matching("並べ替え：メニューバーがまだ操作口を配置表に載せていません").empty())
+        << "the start came before the bar recorded the control item";
+    EXPECT_FALSE(log.matching("並べ替え：配置表を書きました").empty()) << "written once it had";
+}
 
 TEST(AppDelegateWiringTest, GrantingTheLayoutFolderWritesTheReorderThatWaitedForIt) {
     const struct {

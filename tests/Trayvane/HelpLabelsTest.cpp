@@ -110,7 +110,7 @@ void addDocumentTexts(app::ControlMenu::Facts facts, std::vector<QString>& texts
     app::SettingsStore store{core::Store(folder.path() / "fresh/state.json")};
     {
         const pellacor::testing::FileWritesFail diskFull;
-        store.replace(store.state(), "test");
+        store.replace(store.state(), "test", core::EditOrigin::person);
     }
     texts.push_back(QString::fromStdString(store.warning().value_or("")));
 }

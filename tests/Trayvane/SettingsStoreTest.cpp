@@ -117,7 +117,7 @@ TEST_F(SettingsStoreTest, ADocumentWithoutProfilesGetsTheEverydayProfileInMemory
 
     Profile edited = added;
     edited.newItemSection = Section::shown;
-    EXPECT_TRUE(store->updateActive(edited));
+    EXPECT_TRUE(store->updateActive(edited, core::EditOrigin::person));
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
 }
 
@@ -185,7 +185,7 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileStaysByteForByteThroughAnyNumberOfE
                 editor.edit(true, "切り替え", [&](StoredState& s) { return s.switchProfile(first); }));
             Profile changed = store->activeProfile();
             changed.assign(core::AppKey(fmt::format("com.example.app{}", round)), Section::hidden);
-            EXPECT_FALSE(store->updateActive(changed)) << "not saved";
+            EXPECT_FALSE(store->updateActive(changed, core::EditOrigin::person)) << "not saved";
             EXPECT_EQ(store->activeProfile(), changed) << "but in effect";
         }
         executor.runUntilIdle();
@@ -210,7 +210,7 @@ TEST_F(SettingsStoreTest, UpdateActiveReplacesTheStoredProfileWithItsIdAndRefuse
 
     Profile first = stored.profiles[0];
     first.order = {core::AppKey("com.example.b"), core::AppKey("com.example.a")};
-    EXPECT_TRUE(store->updateActive(first));
+    EXPECT_TRUE(store->updateActive(first, core::EditOrigin::person));
     EXPECT_EQ(store->state().profiles[0], first);
     EXPECT_EQ(store->state().activeProfileID, stored.activeProfileID) << "replacing does not switch";
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
@@ -218,7 +218,8 @@ TEST_F(SettingsStoreTest, UpdateActiveReplacesTheStoredProfileWithItsIdAndRefuse
     const std::string saved = fileBytes();
     const StoredState inMemory = store->state();
     log.clear();
-    EXPECT_FALSE(store->updateActive(Profile(Uuid::random(), "よそ", {}, {}, Section::hidden)));
+    EXPECT_FALSE(store->updateActive(Profile(Uuid::random(), "よそ", {}, {}, Section::hidden),
+                                     core::EditOrigin::person));
     EXPECT_EQ(store->state(), inMemory);
     EXPECT_EQ(fileBytes(), saved);
     EXPECT_EQ(lines(),
@@ -241,35 +242,42 @@ TEST_F(SettingsStoreTest, ObserversAreToldOfEveryChangeAndOfTheActiveProfileOnly
     };
     const Case cases[] = {
         {"the active profile's content",
-         [&](SettingsStore& store, const StoredState& s) { store.updateActive(withOrder(s.profiles[1])); },
+         [&](SettingsStore& store, const StoredState& s) {
+             store.updateActive(withOrder(s.profiles[1]), core::EditOrigin::person);
+         },
          {Change::document, Change::activeProfile}},
         {"the active profile as it is",
-         [](SettingsStore& store, const StoredState& s) { store.updateActive(s.profiles[1]); },
+         [](SettingsStore& store, const StoredState& s) {
+             store.updateActive(s.profiles[1], core::EditOrigin::person);
+         },
          {Change::document}},
         {"a profile not in use",
-         [&](SettingsStore& store, const StoredState& s) { store.updateActive(withOrder(s.profiles[0])); },
+         [&](SettingsStore& store, const StoredState& s) {
+             store.updateActive(withOrder(s.profiles[0]), core::EditOrigin::person);
+         },
          {Change::document}},
         {"a profile the document does not hold",
          [](SettingsStore& store, const StoredState&) {
-             store.updateActive(Profile(Uuid::random(), "よそ", {}, {}, Section::hidden));
+             store.updateActive(Profile(Uuid::random(), "よそ", {}, {}, Section::hidden),
+                                core::EditOrigin::person);
          },
          {}},
         {"a switch",
          [](SettingsStore& store, StoredState s) {
              s.switchProfile(s.profiles[0].id());
-             store.replace(s, "切り替え");
+             store.replace(s, "切り替え", core::EditOrigin::person);
          },
          {Change::document, Change::activeProfile}},
         {"the active profile renamed",
          [](SettingsStore& store, StoredState s) {
              s.renameProfile(s.profiles[1].id(), "出張");
-             store.replace(s, "名前の変更");
+             store.replace(s, "名前の変更", core::EditOrigin::person);
          },
          {Change::document, Change::activeProfile}},
         {"a rule removed",
          [](SettingsStore& store, StoredState s) {
              s.removeRule(s.rules[0].id());
-             store.replace(s, "ルールの削除");
+             store.replace(s, "ルールの削除", core::EditOrigin::person);
          },
          {Change::document}},
     };
@@ -297,7 +305,7 @@ TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
 
     Profile changed = store.activeProfile();
     changed.newItemSection = Section::alwaysHidden;
-    EXPECT_FALSE(store.updateActive(changed));
+    EXPECT_FALSE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_TRUE(store.lastSaveFailed());
     EXPECT_EQ(store.warning(), saveFailedText);
     EXPECT_EQ(store.activeProfile(), changed) << "the edit stays in memory";
@@ -305,7 +313,7 @@ TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
 
     std::filesystem::remove(blocked);
     changed.newItemSection = Section::shown;
-    EXPECT_TRUE(store.updateActive(changed));
+    EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_FALSE(store.lastSaveFailed());
     EXPECT_EQ(store.warning(), std::nullopt);
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store.state()));
@@ -371,7 +379,7 @@ TEST_F(SettingsStoreTest, AnEmptyFileIsTakenAsNoFileAndTheFirstSaveFillsIt) {
 
     Profile changed = store->activeProfile();
     changed.assign(core::AppKey("com.example.chat"), Section::shown);
-    EXPECT_TRUE(store->updateActive(changed));
+    EXPECT_TRUE(store->updateActive(changed, core::EditOrigin::person));
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
     EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
         << "nothing of the empty file was kept";
@@ -428,7 +436,7 @@ TEST_F(SettingsStoreTest, AVersionWrittenElsewhereIsKeptBesideTheDocumentBeforeI
 
         Profile changed = store.activeProfile();
         changed.assign(core::AppKey("com.example.chat"), Section::shown);
-        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
         EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store.state()));
         const auto kept = file.parent_path() / keptName();
         EXPECT_EQ(pellacor::testing::TempDir::read(kept), theirs) << "their version, byte for byte";
@@ -438,7 +446,7 @@ TEST_F(SettingsStoreTest, AVersionWrittenElsewhereIsKeptBesideTheDocumentBeforeI
 
         // What the program wrote itself is no one else's version.
         changed.assign(core::AppKey("com.example.notes"), Section::hidden);
-        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
         EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
                   (std::vector<std::string>{"state.json", keptName()}));
         EXPECT_EQ(lines().size(), 1U);
@@ -460,7 +468,7 @@ TEST_F(SettingsStoreTest, WhatHoldsNothingOfItsOwnIsNotKept) {
         log.clear();
         Profile changed = store.activeProfile();
         changed.assign(core::AppKey("com.example.chat"), Section::shown);
-        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
         EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store.state()));
         EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
                   std::vector<std::string>{"state.json"});
@@ -523,7 +531,7 @@ TEST_F(SettingsStoreTest, VersionsKeptInTheSameSecondEachGetANameOfTheirOwn) {
         replaceWhole(file,
                      fmt::format(R"({{"version": 1, "profiles": [], "rules": [], "v": "{}"}})", version));
         changed.assign(core::AppKey(fmt::format("com.example.{}", version)), Section::shown);
-        EXPECT_TRUE(store.updateActive(changed));
+        EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
     }
     const auto folder = file.parent_path();
     EXPECT_EQ(pellacor::testing::TempDir::entries(folder),
@@ -545,7 +553,7 @@ TEST_F(SettingsStoreTest, KeepingAnEleventhVersionRemovesTheOldestAndSaysSo) {
         replaceWhole(file, fmt::format(R"({{"version": 1, "profiles": [], "rules": [], "v": {}}})", version));
         log.clear();
         changed.assign(core::AppKey(fmt::format("com.example.app{}", version)), Section::shown);
-        EXPECT_TRUE(store.updateActive(changed)) << version;
+        EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person)) << version;
     }
     const auto folder = file.parent_path();
     const auto lastKept = folder / (keptName() + "-11");
@@ -580,7 +588,7 @@ TEST_F(SettingsStoreTest, AVersionWrittenElsewhereWithNoRoomToKeepItIsLeftInPlac
 
     Profile changed = store.activeProfile();
     changed.assign(core::AppKey("com.example.chat"), Section::shown);
-    EXPECT_FALSE(store.updateActive(changed));
+    EXPECT_FALSE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_EQ(fileBytes(), theirs);
     EXPECT_EQ(store.warning(), saveFailedText);
     EXPECT_EQ(lines(), (std::vector<std::string>{
@@ -608,24 +616,28 @@ TEST_F(SettingsStoreTest, TheEnginesEditsAreMadeOnTheStoredProfileTheyName) {
     const Case cases[] = {
         {"newcomers in a profile not in use",
          [&](const StoredState& s) {
-             return core::ProfileEdit::adopting(s.profiles[0].id(), {{fresh, Section::shown}});
+             return core::ProfileEdit::adopting(s.profiles[0].id(), {{fresh, Section::shown}},
+                                                core::EditOrigin::engine);
          },
          true,
          {Change::document}},
         {"the bar's order for the active profile",
          [&](const StoredState& s) {
-             return core::ProfileEdit::ordering(s.profiles[1].id(), {fresh, chat});
+             return core::ProfileEdit::ordering(s.profiles[1].id(), {fresh, chat}, core::EditOrigin::engine);
          },
          true,
          {Change::document, Change::activeProfile}},
         {"a newcomer the active profile places already",
          [&](const StoredState& s) {
-             return core::ProfileEdit::adopting(s.profiles[1].id(), {{chat, Section::shown}});
+             return core::ProfileEdit::adopting(s.profiles[1].id(), {{chat, Section::shown}},
+                                                core::EditOrigin::engine);
          },
          false,
          {}},
         {"a profile the document does not hold",
-         [&](const StoredState&) { return core::ProfileEdit::ordering(Uuid::random(), {fresh}); },
+         [&](const StoredState&) {
+             return core::ProfileEdit::ordering(Uuid::random(), {fresh}, core::EditOrigin::engine);
+         },
          false,
          {}},
     };
@@ -695,12 +707,12 @@ TEST_F(TurnSavingStoreTest, TheChangesOfOneTurnAreSavedTogetherOnTheNext) {
 
     Profile work = store->activeProfile();
     work.assign(core::AppKey("com.example.notes"), Section::shown);
-    EXPECT_TRUE(store->updateActive(work));
+    EXPECT_TRUE(store->updateActive(work, core::EditOrigin::person));
     StoredState edited = store->state();
     edited.removeRule(edited.rules[0].id());
-    EXPECT_TRUE(store->replace(edited, "ルールの削除"));
-    EXPECT_TRUE(
-        store->apply(core::ProfileEdit::ordering(edited.profiles[0].id(), {core::AppKey("com.example.a")})));
+    EXPECT_TRUE(store->replace(edited, "ルールの削除", core::EditOrigin::person));
+    EXPECT_TRUE(store->apply(core::ProfileEdit::ordering(
+        edited.profiles[0].id(), {core::AppKey("com.example.a")}, core::EditOrigin::engine)));
     EXPECT_TRUE(store->isSaveDue());
     EXPECT_EQ(disk->saves, 0);
     EXPECT_EQ(fileBytes(), bytes) << "nothing is written on the turn of the changes";
@@ -714,7 +726,7 @@ TEST_F(TurnSavingStoreTest, TheChangesOfOneTurnAreSavedTogetherOnTheNext) {
 
     // The next turn's change is the next save.
     work.assign(core::AppKey("com.example.notes"), Section::hidden);
-    store->updateActive(work);
+    store->updateActive(work, core::EditOrigin::person);
     executor.runUntilIdle();
     EXPECT_EQ(disk->saves, 2);
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
@@ -731,7 +743,7 @@ TEST_F(TurnSavingStoreTest, ASaveStillDueIsMadeBySaveNowOrAsTheStoreGoes) {
         EXPECT_FALSE(store->saveNow()) << "nothing was due";
         Profile changed = store->activeProfile();
         changed.assign(core::AppKey("com.example.chat"), Section::shown);
-        store->updateActive(changed);
+        store->updateActive(changed, core::EditOrigin::person);
         const StoredState inMemory = store->state();
         if (letGo) {
             store.reset();
@@ -755,7 +767,7 @@ TEST_F(TurnSavingStoreTest, ABlockedDocumentIsNeverWrittenWhicheverWayItsSaveCom
         auto store = openOnTurns();
         Profile changed = store->activeProfile();
         changed.assign(core::AppKey("com.example.chat"), Section::hidden);
-        EXPECT_FALSE(store->updateActive(changed)) << "never to be saved";
+        EXPECT_FALSE(store->updateActive(changed, core::EditOrigin::person)) << "never to be saved";
         EXPECT_EQ(store->activeProfile(), changed) << "but in effect";
         EXPECT_FALSE(store->isSaveDue());
         executor.runUntilIdle();
@@ -775,7 +787,7 @@ TEST_F(TurnSavingStoreTest, AVersionWrittenElsewhereBeforeTheSavesTurnIsKept) {
     const auto store = openOnTurns();
     Profile changed = store->activeProfile();
     changed.assign(core::AppKey("com.example.chat"), Section::shown);
-    store->updateActive(changed);
+    store->updateActive(changed, core::EditOrigin::person);
     const std::string theirs = R"({"profiles": [], "rules": [], "version": 1, "writtenBy": "elsewhere"})";
     replaceWhole(file, theirs);
     executor.runUntilIdle();
@@ -791,7 +803,7 @@ TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucc
     const auto store = openOnTurns(blocked / "state.json");
     Profile changed = store->activeProfile();
     changed.newItemSection = Section::alwaysHidden;
-    EXPECT_TRUE(store->updateActive(changed)) << "its save is due";
+    EXPECT_TRUE(store->updateActive(changed, core::EditOrigin::person)) << "its save is due";
     EXPECT_EQ(store->warning(), std::nullopt) << "not tried yet";
     log.clear();
     told.clear();
@@ -803,7 +815,7 @@ TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucc
 
     std::filesystem::remove(blocked);
     changed.newItemSection = Section::shown;
-    store->updateActive(changed);
+    store->updateActive(changed, core::EditOrigin::person);
     executor.runUntilIdle();
     EXPECT_EQ(store->warning(), std::nullopt);
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store->state()));
@@ -835,16 +847,15 @@ TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterT
     EXPECT_EQ(store->warning(), notYetReadText);
     EXPECT_EQ(store->menuNotice(), notYetReadNotice);
     const std::string reason = std::strerror(EMFILE);
-    const std::string readerLine = "error: " + file.string() + " を読めません（" + reason + "）";
     EXPECT_EQ(lines(),
               (std::vector<std::string>{
-                  readerLine, readerLine, readerLine,
                   "error: 保存のファイル（" + file.string() + "）を一時的な理由で読めません（" + reason +
-                      "）。ファイルのせいではないので、全部見せる中身で動き、あとで読み直します（読めるま"
-                      "で保存しません）"}));
+                  "）。ファイルのせいではないので、全部見せる中身で動き、あとで読み直します（読めるま"
+                  "で保存しません）"}))
+        << "one line for the attempts at once";
     Profile placeholder = store->activeProfile();
-    EXPECT_TRUE(store->apply(
-        core::ProfileEdit::adopting(placeholder.id(), {{core::AppKey("com.example.seen"), Section::shown}})))
+    EXPECT_TRUE(store->apply(core::ProfileEdit::adopting(
+        placeholder.id(), {{core::AppKey("com.example.seen"), Section::shown}}, core::EditOrigin::engine)))
         << "the engine adopts what it sees into the content it runs on";
     executor.runUntilIdle();
     EXPECT_EQ(fileBytes(), bytes) << "never saved over";
@@ -868,11 +879,44 @@ TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterT
 
     Profile work = store->activeProfile();
     work.assign(core::AppKey("com.example.notes"), Section::shown);
-    EXPECT_TRUE(store->updateActive(work));
+    EXPECT_TRUE(store->updateActive(work, core::EditOrigin::person));
     executor.runUntilIdle();
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
     EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()), std::vector<std::string>{"state.json"})
         << "the version it read is its own: nothing to keep";
+}
+
+// While descriptors stay short the store reads again and again: the person
+// is told once, as the reading again begins, and once as it ends, not at
+// every attempt.
+TEST_F(TurnSavingStoreTest, ReadingAgainSaysOneLineAsItBeginsAndOneAsItEnds) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    using namespace std::chrono_literals;
+    const StoredState stored = twoProfiles();
+    ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+    std::shared_ptr<SettingsStore> store;
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        store = openOnTurns();
+        // Read again at 1, 3, 7 and 15 s.
+        executor.advanceBy(15s);
+        ASSERT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
+    }
+    const std::vector<std::string> begun{
+        "error: 保存のファイル（" + file.string() + "）を一時的な理由で読めません（" + std::strerror(EMFILE) +
+        "）。ファイルのせいではないので、全部見せる中身で動き、あとで読み直します（読めるまで保存しません）"};
+    EXPECT_EQ(lines(), begun);
+    executor.advanceBy(SettingsStore::longestRereadDelay);
+    EXPECT_EQ(store->state(), stored);
+    std::vector<std::string> ended = begun;
+    ended.push_back("default: 保存のファイル（" + file.string() +
+                    "）を読み直せたので、読めたとおりに動きます");
+    EXPECT_EQ(lines(), ended);
 }
 
 namespace {
@@ -1000,75 +1044,78 @@ TEST_F(RereadingStoreTest, WhatTheLaterReadFindsIsTakenAsAtStart) {
 
 // A change the person makes to the content run on while the document is not
 // read stays: the document is read no more in this run, so nothing takes the
-// change away, and nothing is saved over it. What the engine adopts of what
-// it saw is no such change: it adopts it again into the document once read.
+// change away, and nothing is saved over it. What the program changes on its
+// own (the engine taking in what it saw, the bar's order among it) is no such
+// change: it makes it again once the document is read. Who made a change
+// decides, whatever the change is.
 TEST_F(RereadingStoreTest, AChangeMadeBeforeTheDocumentIsReadStaysAndTheDocumentIsLeftAlone) {
     using namespace std::chrono_literals;
+    using core::EditOrigin;
     const core::AppKey chat("com.example.chat");
     struct Case {
         const char* name;
-        std::function<void(SettingsStore&)> change;
-        bool stays;
+        std::function<void(SettingsStore&, EditOrigin)> change;
     };
     const Case cases[] = {
         {"a section changed on the sections page",
-         [&](SettingsStore& store) {
+         [&](SettingsStore& store, EditOrigin origin) {
              Profile changed = store.activeProfile();
              changed.assign(chat, Section::hidden);
-             store.updateActive(changed);
-         },
-         true},
+             store.updateActive(changed, origin);
+         }},
         {"a profile added",
-         [](SettingsStore& store) {
+         [](SettingsStore& store, EditOrigin origin) {
              StoredState edited = store.state();
              ASSERT_TRUE(edited.addProfile("書きもの").has_value());
-             store.replace(edited, "追加");
-         },
-         true},
+             store.replace(edited, "追加", origin);
+         }},
         {"a Command-drag",
-         [&](SettingsStore& store) {
-             store.apply(core::ProfileEdit::assigning(store.activeProfile().id(), {{chat, Section::hidden}}));
-         },
-         true},
+         [&](SettingsStore& store, EditOrigin origin) {
+             store.apply(
+                 core::ProfileEdit::assigning(store.activeProfile().id(), {{chat, Section::hidden}}, origin));
+         }},
         {"the bar's order taken",
-         [&](SettingsStore& store) {
-             store.apply(core::ProfileEdit::ordering(store.activeProfile().id(), {chat}));
-         },
-         true},
+         [&](SettingsStore& store, EditOrigin origin) {
+             store.apply(core::ProfileEdit::ordering(store.activeProfile().id(), {chat}, origin));
+         }},
         {"an application adopted",
-         [&](SettingsStore& store) {
-             store.apply(core::ProfileEdit::adopting(store.activeProfile().id(), {{chat, Section::shown}}));
-         },
-         false},
+         [&](SettingsStore& store, EditOrigin origin) {
+             store.apply(
+                 core::ProfileEdit::adopting(store.activeProfile().id(), {{chat, Section::shown}}, origin));
+         }},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const StoredState stored = twoProfiles();
-        ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
-        const std::string bytes = fileBytes();
-        disk->reads.clear();
-        const auto store = openFailing(SettingsStore::immediateReads);
-        log.clear();
-        c.change(*store);
-        const StoredState changed = store->state();
-        executor.advanceBy(10min);
-        if (!c.stays) {
-            EXPECT_EQ(store->state(), stored);
-            EXPECT_EQ(store->saveBlock(), std::nullopt);
-            continue;
+        for (const EditOrigin origin : {EditOrigin::person, EditOrigin::engine}) {
+            SCOPED_TRACE(c.name);
+            SCOPED_TRACE(origin == EditOrigin::person ? "by the person" : "by the program");
+            const bool stays = origin == EditOrigin::person;
+            const StoredState stored = twoProfiles();
+            ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
+            const std::string bytes = fileBytes();
+            disk->reads.clear();
+            const auto store = openFailing(SettingsStore::immediateReads);
+            log.clear();
+            c.change(*store, origin);
+            const StoredState changed = store->state();
+            executor.advanceBy(10min);
+            if (!stays) {
+                EXPECT_EQ(store->state(), stored);
+                EXPECT_EQ(store->saveBlock(), std::nullopt);
+                continue;
+            }
+            EXPECT_EQ(store->state(), changed);
+            EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
+            EXPECT_EQ(store->warning(), notYetReadText);
+            EXPECT_EQ(disk->reads.size(), static_cast<std::size_t>(SettingsStore::immediateReads));
+            ASSERT_FALSE(lines().empty());
+            EXPECT_EQ(lines().front(), "default: 保存のファイル（" + file.string() +
+                                           "）を読めないうちに設定が変わったので、その変更を残すため、"
+                                           "この実行では読み直しません（保存もしません）")
+                << "said as the change comes";
+            EXPECT_EQ(fileBytes(), bytes);
+            EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
+                      std::vector<std::string>{"state.json"});
         }
-        EXPECT_EQ(store->state(), changed);
-        EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
-        EXPECT_EQ(store->warning(), notYetReadText);
-        EXPECT_EQ(disk->reads.size(), static_cast<std::size_t>(SettingsStore::immediateReads));
-        ASSERT_FALSE(lines().empty());
-        EXPECT_EQ(lines().front(), "default: 保存のファイル（" + file.string() +
-                                       "）を読めないうちに設定が変わったので、その変更を残すため、"
-                                       "この実行では読み直しません（保存もしません）")
-            << "said as the change comes";
-        EXPECT_EQ(fileBytes(), bytes);
-        EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
-                  std::vector<std::string>{"state.json"});
     }
 }
 

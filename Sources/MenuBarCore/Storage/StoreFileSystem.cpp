@@ -56,7 +56,9 @@ public:
     }
 
     Contents readFile(const std::filesystem::path& file) override {
-        auto result = RegularFileReader::read(file, maximumFileBytes);
+        // A passing failure is the store's to say, once while it lasts.
+        auto result =
+            RegularFileReader::read(file, maximumFileBytes, RegularFileReader::PassingFailures::quiet);
         switch (result.status) {
         case RegularFileReader::Result::Status::ok:
             return {std::move(result.content), {}, false};

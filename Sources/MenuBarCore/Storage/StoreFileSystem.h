@@ -98,7 +98,8 @@ public:
     // False only when nothing is at the path (a dangling link counts as nothing).
     virtual bool fileExists(const std::filesystem::path& file) = 0;
     // The whole content, or why the file cannot be read. Only a regular file
-    // of at most `maximumFileBytes` is read (see RegularFileReader).
+    // of at most `maximumFileBytes` is read (see RegularFileReader); a
+    // passing failure is not logged here (whoever reads again says it).
     virtual Contents readFile(const std::filesystem::path& file) = 0;
     // Creates the folder and every missing parent; an existing folder is fine.
     virtual bool createDirectories(const std::filesystem::path& folder) = 0;

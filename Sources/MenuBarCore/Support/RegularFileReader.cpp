@@ -28,35 +28,43 @@ private:
     int value_;
 };
 
-RegularFileReader::Result refuse(const std::filesystem::path& file, std::string reason) {
-    Log::app().error("{} を読めません（{}）", file.string(), reason);
+RegularFileReader::Result refuse(const std::filesystem::path& file, std::string reason, bool logged = true) {
+    if (logged) {
+        Log::app().error("{} を読めません（{}）", file.string(), reason);
+    }
     RegularFileReader::Result result;
     result.status = RegularFileReader::Result::Status::unreadable;
     result.reason = std::move(reason);
     return result;
 }
 
-// A failed call, by its error number.
-RegularFileReader::Result failed(const std::filesystem::path& file, int error) {
-    auto result = refuse(file, std::strerror(error));
+bool isPassing(int error) {
     switch (error) {
     case EMFILE:
     case ENFILE:
     case ENOMEM:
     case EINTR:
     case EAGAIN:
-        result.passing = true;
-        break;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+// A failed call, by its error number.
+RegularFileReader::Result failed(const std::filesystem::path& file, int error,
+                                 RegularFileReader::PassingFailures passingFailures) {
+    const bool passing = isPassing(error);
+    auto result = refuse(file, std::strerror(error),
+                         !passing || passingFailures == RegularFileReader::PassingFailures::logged);
+    result.passing = passing;
     return result;
 }
 
 } // namespace
 
-RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& file,
-                                                  std::size_t maximumBytes) {
+RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& file, std::size_t maximumBytes,
+                                                  PassingFailures passing) {
     // O_NONBLOCK keeps a FIFO without a writer (or a device) from holding the
     // open; O_NOCTTY keeps a terminal from becoming ours.
     Descriptor descriptor(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -64,11 +72,11 @@ RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& f
         if (errno == ENOENT) {
             return {};
         }
-        return failed(file, errno);
+        return failed(file, errno, passing);
     }
     struct stat info {};
     if (::fstat(descriptor.get(), &info) != 0) {
-        return failed(file, errno);
+        return failed(file, errno, passing);
     }
     if (!S_ISREG(info.st_mode)) {
         return refuse(file, "通常のファイルではありません");
@@ -85,7 +93,7 @@ RegularFileReader::Result RegularFileReader::read(const std::filesystem::path& f
             if (errno == EINTR) {
                 continue;
             }
-            return failed(file, errno);
+            return failed(file, errno, passing);
         }
         if (count == 0) {
             break;

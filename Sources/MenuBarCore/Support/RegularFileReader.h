@@ -19,9 +19,13 @@ namespace pellacor::core {
 // descriptors (EMFILE), the system did (ENFILE), memory ran short (ENOMEM), a
 // signal came (EINTR) or the call would have had to wait (EAGAIN). Such a
 // result is `passing`: the same file may well read at the next attempt, so
-// a caller must not take it as the file's verdict.
+// a caller must not take it as the file's verdict. A caller that tries again
+// reads `quiet` and says itself, once, that the file cannot be read for now.
 class RegularFileReader {
 public:
+    // Whether a failure for a passing reason is logged here.
+    enum class PassingFailures { logged, quiet };
+
     struct Result {
         enum class Status { ok, missing, unreadable };
         Status status = Status::missing;
@@ -31,7 +35,8 @@ public:
         bool passing = false;
     };
 
-    static Result read(const std::filesystem::path& file, std::size_t maximumBytes);
+    static Result read(const std::filesystem::path& file, std::size_t maximumBytes,
+                       PassingFailures passing = PassingFailures::logged);
 };
 
 } // namespace pellacor::core

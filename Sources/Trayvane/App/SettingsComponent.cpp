@@ -110,8 +110,9 @@ SettingsComponent::~SettingsComponent() {
 void SettingsComponent::wireSections(EngineEvents& events) {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
     const std::weak_ptr<SettingsStore> weakStore = store_;
-    const auto save = whileAlive(
-        weakStore, [](SettingsStore& store, const core::Profile& profile) { store.updateActive(profile); });
+    const auto save = whileAlive(weakStore, [](SettingsStore& store, const core::Profile& profile) {
+        store.updateActive(profile, core::EditOrigin::person);
+    });
     sectionsModel_->onChange = save;
     sectionsModel_->onMove = [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
         concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, false), "section order");

@@ -129,6 +129,14 @@ public:
         // The longest a panel press is waited for, so that a press that never
         // ends cannot refuse every later one.
         Duration pressLimit = std::chrono::seconds(30);
+        // The longest one request to write the layout order is waited for,
+        // so that a layout service that never answers cannot hold every
+        // later request.
+        Duration orderLimit = std::chrono::seconds(30);
+        // How long after the start the bar may take to record the control
+        // item's key in the layout table; a table without it is a fault
+        // only after that.
+        Duration controlKeyWait = std::chrono::seconds(10);
         std::optional<Duration> notchTick = std::chrono::milliseconds(2500);
     };
 
@@ -161,8 +169,9 @@ public:
         // A read changed the items.
         std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
         // The coordinator changed the active profile itself (new applications
-        // adopted, a Command-drag, the bar's order adopted): the same change,
-        // for the state document's owner to make on its copy.
+        // adopted, the bar's order adopted, both its own; a Command-drag, the
+        // person's): the same change, saying who made it, for the state
+        // document's owner to make on its copy.
         std::function<void(const core::ProfileEdit&)> onProfileEdit;
         // The Accessibility trust became known or changed.
         std::function<void(bool)> onTrustChange;
@@ -333,7 +342,7 @@ public:
     // Writes the order the active profile asks for into the layout table;
     // `reordered` when the user changed the order itself, so the profile's order
     // is imposed on the bar instead of taken from it.
-    concurrency::Task<OrderOutcome> applyOrder(bool reordered);
+    concurrency::Task<OrderOutcome> applyOrder(bool reordered) override;
     // Reads the table and tells the bar's order of applications (nothing when the
     // layout folder is not granted) through `onLayoutOrder`.
     concurrency::Task<void> refreshLayoutOrder();

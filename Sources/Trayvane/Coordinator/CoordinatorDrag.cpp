@@ -200,7 +200,8 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
     profile = changed;
     log.info("⌘ドラッグで区画を変えました（{}）", describeChanges(changes));
     if (callbacks.onProfileEdit) {
-        callbacks.onProfileEdit(core::ProfileEdit::assigning(changed.id(), std::move(moves)));
+        callbacks.onProfileEdit(
+            core::ProfileEdit::assigning(changed.id(), std::move(moves), core::EditOrigin::person));
     }
     enforce();
 }

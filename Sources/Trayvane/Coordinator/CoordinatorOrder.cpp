@@ -1,3 +1,4 @@
+#include "Concurrency/Promise.h"
 #include "Concurrency/TaskContext.h"
 #include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Planning/OrderPlanner.h"
@@ -5,6 +6,7 @@
 #include "Trayvane/Coordinator/Coordinator.h"
 
 #include <algorithm>
+#include <chrono>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include <utility>
@@ -55,12 +57,34 @@ bool isFolderNotGranted(const system::SystemResult<core::LayoutTable>& result) {
     return result.reason() == system::UnavailableReason::layoutFolderNotGranted;
 }
 
+// Whether the table holds any key of the program's own but the stand-in's:
+// none until the bar has recorded the control item.
+bool hasOwnKey(const core::LayoutTable& table, const std::string& selfBundleID, std::string_view standIn) {
+    return std::ranges::any_of(table, [&](const auto& entry) {
+        const auto parsed = OrderPlanner::parse(entry.first);
+        return parsed && parsed->bundleID == selfBundleID && parsed->name != standIn;
+    });
+}
+
+// Runs one request as a task of its own, so that the run can stop waiting
+// for it; the outcome goes to the run if it still waits.
+concurrency::Task<void> runRequest(concurrency::Task<OrderOutcome> request,
+                                   concurrency::Promise<OrderOutcome> promise) {
+    auto outcome = co_await std::move(request);
+    promise.setValue(outcome);
+}
+
 } // namespace
 
 // Reading, planning and writing the layout table. What waits and what runs is
 // the OrderWriting's.
 struct Coordinator::Order {
     static concurrency::Task<OrderOutcome> apply(std::weak_ptr<Coordinator> weak, bool reordered);
+    // One request, given up when the service has not answered within
+    // `orderLimit`: the request is cancelled, so that a late answer writes
+    // nothing, and the run goes on.
+    static concurrency::Task<OrderOutcome> applyWithinLimit(std::weak_ptr<Coordinator> weak, bool reordered,
+                                                            std::shared_ptr<system::ItemReordering> service);
     // One attempt and, when the table moved before the write, one more at once.
     static concurrency::Task<OrderOutcome> applyOnce(std::weak_ptr<Coordinator> weak, bool reordered,
                                                      std::shared_ptr<system::ItemReordering> service);
@@ -74,9 +98,14 @@ struct Coordinator::Order {
     // granted is told as no order), and of one whose write failed.
     static OrderOutcome unreadTable(Coordinator& self, const system::SystemResult<core::LayoutTable>& read);
     static OrderOutcome unwrittenTable(const system::SystemResult<core::LayoutTable>& written);
+    // The outcome of an attempt whose plan was refused. A table without the
+    // control item's key before the bar has had the time to record it is no
+    // fault: the request is made again once it has. Otherwise the fault is
+    // said once, until a plan is made again.
+    static OrderOutcome refusedPlan(Coordinator& self, const core::LayoutTable& table, bool reordered);
     // The changes that bring the table to the profile's order (to the bar's own
     // order, the missing shown applications added, unless `reordered`); nothing
-    // when the table has no single control key.
+    // when the planner refuses.
     static std::optional<core::LayoutTable> plannedChanges(const Coordinator& self,
                                                            const core::LayoutTable& table, bool reordered);
     static std::set<core::AppKey> runningApps(const Coordinator& self);
@@ -166,7 +195,7 @@ concurrency::Task<OrderOutcome> Coordinator::Order::apply(std::weak_ptr<Coordina
     const std::shared_ptr<system::ItemReordering> service = self->services.reorderer;
     self.reset();
 
-    OrderOutcome result = co_await applyOnce(weak, reordered, service);
+    OrderOutcome result = co_await applyWithinLimit(weak, reordered, service);
     while (true) {
         self = weak.lock();
         if (!self || !self->orderWriting->hasPending() || !self->canWriteNow()) {
@@ -174,12 +203,46 @@ concurrency::Task<OrderOutcome> Coordinator::Order::apply(std::weak_ptr<Coordina
         }
         const bool next = *self->orderWriting->takePending();
         self.reset();
-        result = co_await applyOnce(weak, next, service);
+        result = co_await applyWithinLimit(weak, next, service);
     }
     if (self) {
         self->orderWriting->endRun();
     }
     co_return result;
+}
+
+concurrency::Task<OrderOutcome>
+Coordinator::Order::applyWithinLimit(std::weak_ptr<Coordinator> weak, bool reordered,
+                                     std::shared_ptr<system::ItemReordering> service) {
+    concurrency::MainExecutor* executor = nullptr;
+    Duration limit{};
+    {
+        const auto self = weak.lock();
+        if (!self) {
+            co_return OrderOutcome::skipped();
+        }
+        executor = self->clocks.executor;
+        limit = self->timings.orderLimit;
+    }
+    // The service bounds nothing itself: a table on a file system that hangs
+    // would hold the run, and every later request merged into it, for ever.
+    concurrency::Promise<OrderOutcome> promise;
+    auto future = promise.future();
+    auto request = concurrency::spawn(
+        *executor, runRequest(applyOnce(weak, reordered, std::move(service)), std::move(promise)), "order");
+    auto result = co_await std::move(future).waitFor(limit);
+    if (result) {
+        co_return *result;
+    }
+    request.cancel();
+    if (!result.isTimedOut()) {
+        // The request went away without an outcome: nothing was written.
+        co_return OrderOutcome::skipped();
+    }
+    core::Log::app().error(
+        "並べ替え：配置表の読み書きが {} 秒で終わらないので、待つのをやめます（並びは書けていません）",
+        std::chrono::duration_cast<std::chrono::seconds>(limit).count());
+    co_return OrderOutcome::failed();
 }
 
 concurrency::Task<OrderOutcome>
@@ -217,6 +280,10 @@ concurrency::Task<OrderOutcome> Coordinator::Order::attempt(std::weak_ptr<Coordi
     }
 
     const auto read = co_await service->readTable();
+    // Given up for a late answer: the run has gone on without it.
+    if (concurrency::isCancelled()) {
+        co_return OrderOutcome::skipped();
+    }
 
     auto self = lockForWriting(weak, reordered);
     if (!self) {
@@ -228,8 +295,9 @@ concurrency::Task<OrderOutcome> Coordinator::Order::attempt(std::weak_ptr<Coordi
     const core::LayoutTable table = *read.value();
     const std::optional<core::LayoutTable> planned = plannedChanges(*self, table, reordered);
     if (!planned) {
-        co_return OrderOutcome::noControl();
+        co_return refusedPlan(*self, table, reordered);
     }
+    self->orderWriting->planMade();
     const core::LayoutTable& changes = *planned;
     const core::Log log = core::Log::app();
     if (changes.empty()) {
@@ -245,7 +313,7 @@ concurrency::Task<OrderOutcome> Coordinator::Order::attempt(std::weak_ptr<Coordi
     const auto written = co_await service->write(changes, table);
 
     self = weak.lock();
-    if (!self) {
+    if (!self || concurrency::isCancelled()) {
         co_return OrderOutcome::skipped();
     }
     if (written.isOk()) {
@@ -313,10 +381,29 @@ Coordinator::Order::plannedChanges(const Coordinator& self, const core::LayoutTa
     const OrderPlanner::PlanResult plan =
         OrderPlanner::plan(table, planned, selfBundleID, keepNames, followName, movable, missing, apple);
     if (std::holds_alternative<OrderPlanner::Refusal>(plan)) {
-        log.error("並べ替え：配置表に操作口のキーが無いか、2つあります（書きません）");
         return std::nullopt;
     }
     return std::get<core::LayoutTable>(plan);
+}
+
+OrderOutcome Coordinator::Order::refusedPlan(Coordinator& self, const core::LayoutTable& table,
+                                             bool reordered) {
+    const core::Log log = core::Log::app();
+    const Instant now = self.clocks.now();
+    const Duration waited = now - self.startedAt.value_or(now);
+    if (!hasOwnKey(table, self.timings.selfBundleID, standInItemName) &&
+        waited < self.timings.controlKeyWait) {
+        log.info(
+            "並べ替え：メニューバーがまだ操作口を配置表に載せていません（いまは書かず、載るころに書きます）");
+        self.orderWriting->waitForControlKey(reordered, self.timings.controlKeyWait - waited);
+        return OrderOutcome::noControl();
+    }
+    if (self.orderWriting->noteRefusal()) {
+        log.error("並べ替え：配置表に操作口のキーが無いか、2つあります（書きません）");
+    } else {
+        log.info("並べ替え：配置表の操作口のキーは、まだ無いか、2つあるままです（書きません）");
+    }
+    return OrderOutcome::noControl();
 }
 
 void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
@@ -335,7 +422,8 @@ void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
     adopted.order = barOrder;
     setProfile(adopted);
     if (callbacks.onProfileEdit) {
-        callbacks.onProfileEdit(core::ProfileEdit::ordering(adopted.id(), barOrder));
+        callbacks.onProfileEdit(
+            core::ProfileEdit::ordering(adopted.id(), barOrder, core::EditOrigin::engine));
     }
 }
 

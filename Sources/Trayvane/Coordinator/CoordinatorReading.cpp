@@ -274,7 +274,8 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
                               fmt::join(names, ","));
         // The document's owner makes the same change on its copy.
         if (callbacks.onProfileEdit) {
-            callbacks.onProfileEdit(core::ProfileEdit::adopting(profile.id(), newcomers));
+            callbacks.onProfileEdit(
+                core::ProfileEdit::adopting(profile.id(), newcomers, core::EditOrigin::engine));
         }
         if (section == core::Section::shown) {
             schedulePlaceShown(0s);

@@ -8,7 +8,7 @@
 namespace pellacor::coordinator {
 
 OrderWriting::OrderWriting(concurrency::MainExecutor& executor, concurrency::Sleep sleep)
-    : sleep_(std::move(sleep)), placement_(executor, "place shown") {}
+    : sleep_(std::move(sleep)), keyWait_(executor, "control key wait"), placement_(executor, "place shown") {}
 
 std::shared_ptr<OrderWriting> OrderWriting::create(concurrency::MainExecutor& executor,
                                                    concurrency::Sleep sleep) {
@@ -42,6 +42,32 @@ void OrderWriting::endRun() {
     }
     pending_.reset();
     isRunning_ = false;
+}
+
+void OrderWriting::waitForControlKey(bool reordered, concurrency::Duration after) {
+    const bool waiting = waitingForKey_.has_value();
+    merge(waitingForKey_, reordered);
+    if (!waiting) {
+        keyWait_.start([this, after](concurrency::Generation) {
+            return applyLater(weak_from_this(), placer_, after, sleep_);
+        });
+    }
+}
+
+concurrency::Task<void> OrderWriting::applyLater(std::weak_ptr<OrderWriting> weak,
+                                                 std::weak_ptr<Placer> placer, concurrency::Duration after,
+                                                 concurrency::Sleep sleep) {
+    co_await sleep(after);
+    std::optional<bool> reordered;
+    if (const auto self = weak.lock()) {
+        reordered = std::exchange(self->waitingForKey_, std::nullopt);
+        self->keyWait_.release();
+    }
+    if (!reordered || concurrency::isCancelled()) {
+        co_return;
+    }
+    auto apply = [reordered = *reordered](Placer& owner) { return owner.applyOrder(reordered); };
+    (void)co_await concurrency::awaitWhileAlive(placer, apply);
 }
 
 void OrderWriting::schedulePlacement(concurrency::Duration after) {

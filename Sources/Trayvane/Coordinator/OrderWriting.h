@@ -9,13 +9,16 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace pellacor::coordinator {
 
 // The layout-order writing's own part of the coordinator: whether a run
 // writes now, the requests that wait (for the run under way, or for a state
-// in which the table may be written), whether a reorder waits for the layout
-// folder's grant, and the delayed placement of shown applications. A waiting
+// in which the table may be written, or for the bar to record the control
+// item's key), whether a reorder waits for the layout folder's grant, whether
+// a table without the control item's key has been said to be a fault, and
+// the delayed placement of shown applications. A waiting
 // request is a flag, `reordered`; requests merged into one are a reorder if
 // any of them was. The coordinator (CoordinatorOrder.cpp) reads, plans and
 // writes the table. Held by the coordinator alone, through a shared pointer,
@@ -23,11 +26,13 @@ namespace pellacor::coordinator {
 class OrderWriting : public std::enable_shared_from_this<OrderWriting> {
 public:
     // What a placement runs (the coordinator): places the shown applications
-    // the layout table lacks.
+    // the layout table lacks; and what a request that waited runs: writes
+    // the order.
     class Placer {
     public:
         virtual ~Placer() = default;
         virtual concurrency::Task<OrderOutcome> placeMissingShown() = 0;
+        virtual concurrency::Task<OrderOutcome> applyOrder(bool reordered) = 0;
     };
 
     // The placement waits with `sleep`.
@@ -64,6 +69,20 @@ public:
     void forgetReorderWaitingForFolder() { reorderWaitingForFolder_ = false; }
     bool isReorderWaitingForFolder() const { return reorderWaitingForFolder_; }
 
+    // -- A table that lacks the control item's key --------------------------------
+
+    // The bar records a new item's key a moment after the item appears: the
+    // request is made again after `after`, when the bar has had the time to.
+    // Requests that come meanwhile merge into it and wait for the same time.
+    void waitForControlKey(bool reordered, concurrency::Duration after);
+    // Whether a request waits for the control item's key, for the tests' reads.
+    const std::optional<bool>& waitingForControlKey() const { return waitingForKey_; }
+    // A plan was refused for want of a single control key: true the first
+    // time since a plan was last made, so that the fault is said once.
+    bool noteRefusal() { return !std::exchange(refusalSaid_, true); }
+    // A plan was made: the next refusal is a new fault.
+    void planMade() { refusalSaid_ = false; }
+
     // -- The placement of shown applications --------------------------------------
 
     // Asks the placer to place after `after` (at once for none); a newer
@@ -78,6 +97,8 @@ private:
 
     // A request merged into a waiting one.
     static void merge(std::optional<bool>& stored, bool reordered);
+    static concurrency::Task<void> applyLater(std::weak_ptr<OrderWriting> weak, std::weak_ptr<Placer> placer,
+                                              concurrency::Duration after, concurrency::Sleep sleep);
     static concurrency::Task<void> placeLater(std::weak_ptr<OrderWriting> weak,
                                               concurrency::Generation generation,
                                               std::weak_ptr<Placer> placer, concurrency::Duration after,
@@ -89,6 +110,9 @@ private:
     bool reorderWaitingForFolder_ = false;
     std::optional<bool> pending_;
     std::optional<bool> deferred_;
+    std::optional<bool> waitingForKey_;
+    bool refusalSaid_ = false;
+    concurrency::TaskSlot<> keyWait_;
     concurrency::TaskSlot<> placement_;
 };
 

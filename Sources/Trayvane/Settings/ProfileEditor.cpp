@@ -31,7 +31,8 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
         }
         adoptSeen(copy);
     }
-    store_->replace(std::move(copy), label); // a failed save shows as the store's warning
+    // A failed save shows as the store's warning.
+    store_->replace(std::move(copy), label, byUser ? core::EditOrigin::person : core::EditOrigin::engine);
 
     const core::Profile after = store_->activeProfile();
     if (after.id() != before.id()) {

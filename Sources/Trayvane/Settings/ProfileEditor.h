@@ -43,7 +43,8 @@ public:
     // switch and that adoption are one change, saved and told once); the
     // coordinator then also writes its order, in a task of its own. A user's
     // switch away from a rule's profile marks that rule as overridden
-    // (`byUser` is false only for the rules' own switching). Answers the
+    // (`byUser` is false only for the rules' own switching, which the store
+    // takes as the program's own change, not the person's). Answers the
     // body's answer.
     bool edit(bool byUser, std::string_view label, const Body& body);
 

@@ -144,7 +144,7 @@ void SettingsStore::scheduleReread(concurrency::Duration delay) {
 void SettingsStore::reread(concurrency::Duration delay) {
     core::Store::Reading reading = store_.read();
     if (reading.result.kind() == core::Store::LoadResult::Kind::unavailable) {
-        // Still no verdict; the reader has logged why.
+        // Still no verdict: said once as the reading began, not at every attempt.
         scheduleReread(std::min(delay * 2, longestRereadDelay));
         return;
     }
@@ -159,8 +159,8 @@ void SettingsStore::reread(concurrency::Duration delay) {
     observers.notify(Change::read);
 }
 
-void SettingsStore::keepChangesUnread() {
-    if (!reread_) {
+void SettingsStore::keepChangesUnread(core::EditOrigin origin) {
+    if (!reread_ || origin != core::EditOrigin::person) {
         return;
     }
     executor_->cancelTimer(*reread_);
@@ -187,10 +187,10 @@ core::Profile SettingsStore::activeProfile() const {
     return fallbackProfile(core::Section::hidden);
 }
 
-bool SettingsStore::updateActive(const core::Profile& profile) {
+bool SettingsStore::updateActive(const core::Profile& profile, core::EditOrigin origin) {
     for (auto& stored : state_.profiles) {
         if (stored.id() == profile.id()) {
-            keepChangesUnread();
+            keepChangesUnread(origin);
             const std::optional<core::Profile> before = state_.activeProfile();
             stored = profile;
             const bool saved = save();
@@ -202,8 +202,8 @@ bool SettingsStore::updateActive(const core::Profile& profile) {
     return false;
 }
 
-bool SettingsStore::replace(core::StoredState state, std::string_view label) {
-    keepChangesUnread();
+bool SettingsStore::replace(core::StoredState state, std::string_view label, core::EditOrigin origin) {
+    keepChangesUnread(origin);
     const std::optional<core::Profile> before = state_.activeProfile();
     state_ = std::move(state);
     const bool saved = save();
@@ -219,11 +219,7 @@ bool SettingsStore::apply(const core::ProfileEdit& edit) {
             if (!edit.applyTo(stored)) {
                 return false;
             }
-            // What the engine adopts of what it saw it adopts again on the
-            // document once read; anything else is the person's.
-            if (edit.kind() != core::ProfileEdit::Kind::adopt) {
-                keepChangesUnread();
-            }
+            keepChangesUnread(edit.origin());
             save();
             tell(before);
             return true;

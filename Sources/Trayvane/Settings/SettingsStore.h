@@ -33,14 +33,16 @@ namespace pellacor::app {
 // content, saving nothing, and reads again on later turns (given an
 // executor), after `firstRereadDelay`, then twice as long each time up to
 // `longestRereadDelay`; what it then reads is taken as at start, in place of
-// that content, and told. A change the person makes to that content first
-// (anything but the engine adopting what it saw) ends the reading again, so
-// that no change is ever taken away: the run goes on with it, saving
-// nothing, and the file stays as it is. Three kinds of change come in: the
-// profile editor's edits, made on a copy and put in place with `replace`;
-// the sections page's changes of the active profile, through `updateActive`;
-// and the engine's own changes of a profile, as edits made here on the
-// stored profile (`apply`). Each is in
+// that content, and told. A change the person makes to
+// that content first ends the reading again, so that no change of theirs is
+// ever taken away: the run goes on with it, saving nothing, and the file
+// stays as it is. A change the engine makes on its own (taking in what it
+// sees on the bar) does not: it makes it again on the document once read.
+// Each change says who made it (`core::EditOrigin`), and only that decides.
+// Three kinds of change come in: the profile editor's edits, made on a copy
+// and put in place with `replace`; the sections page's changes of the active
+// profile, through `updateActive`; and the engine's changes of a profile, as
+// edits made here on the stored profile (`apply`). Each is in
 // effect at once, and the store then tells its observers what changed, so
 // everything that shows or runs on the document follows it from one place.
 // Given the main executor, the store saves the changes of one turn of the
@@ -120,11 +122,11 @@ public:
     // refused (and logged) for a profile the document does not hold, which
     // leaves everything as it was. True when the document was saved, or,
     // with an executor, when a save is due (never while saving is blocked).
-    bool updateActive(const core::Profile& profile);
+    bool updateActive(const core::Profile& profile, core::EditOrigin origin);
     // Puts an edited document in place of the one in memory and saves it (a
     // failed save shows as `warning`), logging the change under `label`.
     // True as for `updateActive`.
-    bool replace(core::StoredState state, std::string_view label);
+    bool replace(core::StoredState state, std::string_view label, core::EditOrigin origin);
     // Makes the engine's change on the stored profile it names and saves;
     // refused (and logged) for a profile the document does not hold. A
     // change that changes nothing is not saved and not told. True when the
@@ -181,8 +183,9 @@ private:
     // else another read, after `delay` twice over.
     void reread(concurrency::Duration delay);
     // Before a change to the content run on while the document is not read:
-    // the change stays, so the document is not read in its place any more.
-    void keepChangesUnread();
+    // the person's change stays, so the document is not read in its place
+    // any more; the engine's own is made again on the document once read.
+    void keepChangesUnread(core::EditOrigin origin);
 
     // After a change in memory: saves at once without an executor, else
     // makes the save due on the next turn. What `updateActive` answers.
