@@ -44,7 +44,9 @@ using namespace pellacor;
 // The steps: the process's own set-up, libcurl's, the arguments, the
 // instance, the desktop, the program.
 int main(int argc, char** argv) {
-    app::setUpProcess();
+    if (!app::setUpProcess()) {
+        return 1;
+    }
     // libcurl's process-wide set-up must come before any thread, the update
     // check's queue among them; without it the check asks nothing.
     if (!app::UpdateChecker::setUpNetworking()) {
