@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Support/Log.h"
+#include "Trayvane/Integrations/InstanceClient.h"
 
 #include <cerrno>
 #include <chrono>
@@ -188,6 +189,12 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
             return failure(folder.string() + " を作れません");
         }
         auto verdict = look(folder);
+        // The program of this user that runs there, opened to others since,
+        // keeps its folder (closed again): moved, it would go on unreached,
+        // and the next start would make a second program on the document.
+        const bool inUse = verdict.fd >= 0 && verdict.distrusted && !verdict.stranger &&
+                           InstanceClient::isListening(socketPath(folder));
+        const bool closed = inUse && ::fchmod(verdict.fd, 0700) == 0;
         if (verdict.fd >= 0) {
             ::close(verdict.fd);
         }
@@ -196,6 +203,10 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
         }
         if (verdict.problem) {
             return verdict.problem;
+        }
+        if (inUse) {
+            return closed ? std::nullopt
+                          : std::optional(failure(folder.string() + " をほかの利用者に閉じられません"));
         }
         if (!verdict.distrusted) {
             return std::nullopt;

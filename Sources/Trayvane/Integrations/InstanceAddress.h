@@ -33,8 +33,9 @@ public:
     // for ever, is moved aside whole, as it is, and a new one made in its
     // place: one that is or was open to others (anything of another user in
     // it, or at the lock's path something the program never leaves there),
-    // one of another user, or anything else of theirs. A link or a file of
-    // this user's is refused. Nothing when the folder is fit to use, else why
+    // one of another user, or anything else of theirs. Only a folder that
+    // this user's running program listens in is kept, closed again. A link
+    // or a file of this user's is refused. Nothing when the folder is fit to use, else why
     // it is not, with its path.
     static std::optional<std::string> prepare(const std::filesystem::path& folder);
     // The same judgement without changing anything, for a process that only

@@ -920,6 +920,22 @@ TEST_F(InstanceServerTest, AnotherUsersHoldOnAOnceOpenFolderDoesNotStopTheStart)
     }
 }
 
+// The running program's folder, opened to others since, is closed again and
+// kept: moved aside, the program would run on where nobody reaches it.
+TEST_F(InstanceServerTest, AFolderTheProgramListensInIsClosedAgainAndKept) {
+    serve();
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    EXPECT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0700U);
+    EXPECT_FALSE(logged("どけました"));
+    EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
+}
+
 TEST_F(InstanceServerTest, OneInstanceHoldsTheAddressAndALeftSocketIsReplaced) {
     // A socket file left by an instance that did not end cleanly.
     ASSERT_TRUE(dir.write("run/pellacor/instance.sock", "stale").string().size() > 0);
