@@ -194,7 +194,7 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
         // and the next start would make a second program on the document.
         const bool inUse = verdict.fd >= 0 && verdict.distrusted && !verdict.stranger &&
                            InstanceClient::isListening(socketPath(folder));
-        const bool closed = inUse && ::fchmod(verdict.fd, 0700) == 0;
+        const int notClosed = !inUse || ::fchmod(verdict.fd, 0700) == 0 ? 0 : errno;
         if (verdict.fd >= 0) {
             ::close(verdict.fd);
         }
@@ -204,9 +204,12 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
         if (verdict.problem) {
             return verdict.problem;
         }
+        if (notClosed != 0) {
+            errno = notClosed;
+            return failure(folder.string() + " をほかの利用者に閉じられません");
+        }
         if (inUse) {
-            return closed ? std::nullopt
-                          : std::optional(failure(folder.string() + " をほかの利用者に閉じられません"));
+            return std::nullopt;
         }
         if (!verdict.distrusted) {
             return std::nullopt;
