@@ -243,6 +243,29 @@ std::optional<std::string> InstanceAddress::judge(const std::filesystem::path& f
     return std::nullopt;
 }
 
+InstanceAddress::SocketAddress::SocketAddress(const std::filesystem::path& socket) {
+    address_.sun_family = AF_UNIX;
+    std::string text = socket.string();
+    if (text.size() >= sizeof(address_.sun_path)) {
+        folder_ = ::open(socket.parent_path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) {
+            return;
+        }
+        text = fmt::format("/proc/self/fd/{}/{}", folder_, socket.filename().string());
+        if (text.size() >= sizeof(address_.sun_path)) {
+            return;
+        }
+    }
+    std::memcpy(address_.sun_path, text.c_str(), text.size() + 1);
+    valid_ = true;
+}
+
+InstanceAddress::SocketAddress::~SocketAddress() {
+    if (folder_ >= 0) {
+        ::close(folder_);
+    }
+}
+
 std::string InstanceAddress::described(const struct stat& facts) {
     const char* kind = S_ISDIR(facts.st_mode)    ? "フォルダ"
                        : S_ISLNK(facts.st_mode)  ? "リンク"

@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <variant>
 
 namespace pellacor::app {
@@ -47,6 +49,28 @@ public:
         return folder / socketName;
     }
     static std::filesystem::path lockPath(const std::filesystem::path& folder) { return folder / lockName; }
+
+    // The address to bind or connect to for the socket at `path`. Beside the
+    // document, the path may be longer than an address holds; then it goes
+    // through the folder, held open while the address lasts
+    // ("/proc/self/fd/N/instance.sock").
+    class SocketAddress {
+    public:
+        explicit SocketAddress(const std::filesystem::path& socket);
+        ~SocketAddress();
+        SocketAddress(const SocketAddress&) = delete;
+        SocketAddress& operator=(const SocketAddress&) = delete;
+
+        // False when there is none (the folder could not be opened).
+        bool valid() const { return valid_; }
+        const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+        static socklen_t size() { return sizeof(sockaddr_un); }
+
+    private:
+        sockaddr_un address_{};
+        int folder_ = -1;
+        bool valid_ = false;
+    };
 
     // What stands at a path, as a line names it ("ほかの利用者（uid 65534）のフォルダ").
     static std::string described(const struct stat& facts);

@@ -45,17 +45,6 @@ struct InstanceServer::Connection {
 
 namespace {
 
-std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (text.size() >= sizeof(address.sun_path)) {
-        return std::nullopt;
-    }
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
-}
-
 // "… を開けません（No such file or directory）": what failed, and the system's reason.
 std::string failure(const std::string& what) {
     return what + "（" + std::strerror(errno) + "）";
@@ -219,9 +208,9 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
         }
         return failure(lockPath.string() + " をロックできません");
     }
-    const auto address = addressOf(server->socketPath_);
-    if (!address) {
-        return "ソケットのパスが長すぎます: " + server->socketPath_.string();
+    const InstanceAddress::SocketAddress address(server->socketPath_);
+    if (!address.valid()) {
+        return failure(server->options_.folder.string() + " を開けません");
     }
     // Left by an instance that ended without removing it, or by another user
     // while the folder was open: out of the way either way.
@@ -236,7 +225,7 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
     // is bound, so it is never open to others; the umask is the whole
     // process's and stays as it is. The folder keeps everyone else out as well.
     if (::fchmod(server->listenFd_, 0600) != 0 ||
-        ::bind(server->listenFd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
+        ::bind(server->listenFd_, address.get(), InstanceAddress::SocketAddress::size()) != 0) {
         return failure(server->socketPath_.string() + " にソケットを置けません");
     }
     if (::chmod(server->socketPath_.c_str(), 0600) != 0 || ::listen(server->listenFd_, 16) != 0) {

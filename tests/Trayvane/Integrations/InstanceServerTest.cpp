@@ -936,6 +936,22 @@ TEST_F(InstanceServerTest, AFolderTheProgramListensInIsClosedAgainAndKept) {
     EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
 }
 
+// Beside a document deep in the user's folders, the socket's path is longer
+// than a socket's address holds: the program listens all the same, and a
+// caller reaches it.
+TEST_F(InstanceServerTest, ASocketPathLongerThanAnAddressHoldsStillServes) {
+    folder = dir / std::string(60, 'd') / std::string(60, 'e') / "Trayvane/instance";
+    ASSERT_GE(InstanceAddress::socketPath(folder).string().size(), sizeof(sockaddr_un::sun_path));
+    ASSERT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+    serve();
+    ASSERT_TRUE(server) << "the program could not start";
+    EXPECT_TRUE(std::filesystem::is_socket(InstanceAddress::socketPath(folder)));
+    EXPECT_TRUE(InstanceClient::isListening(InstanceAddress::socketPath(folder)));
+    const auto collapse = InstanceRequest::run(ExternalCommand::Case::collapse);
+    EXPECT_EQ(askFromAnotherThread([&] { return InstanceClient::ask(server->socketPath(), collapse, 5s); }),
+              InstanceClient::Result(InstanceReply::done()));
+}
+
 TEST_F(InstanceServerTest, OneInstanceHoldsTheAddressAndALeftSocketIsReplaced) {
     // A socket file left by an instance that did not end cleanly.
     ASSERT_TRUE(dir.write("run/pellacor/instance.sock", "stale").string().size() > 0);
