@@ -9,14 +9,15 @@
 //
 // (read by parseLaunchOptions, Launch/LaunchOptions.h).
 //
-// One program runs per user. A process started while one runs hands its URLs
-// (the desktop's delivery of the program's scheme, "pellacor://reveal") to
-// it over the local socket of InstanceServer and ends with what became of
-// them (HandOver: 0 when all ran, 1 with the reasons when one did not);
-// started with no URL it asks the running one to show itself again.
-// Otherwise it becomes that program, and its own URLs run once start-up has
-// ended. An unknown option, or a value that is not of its option's form, is
-// refused with status 2 before anything else; Qt's own options are Qt's.
+// One program runs per user and state document. A process started while one
+// runs hands its URLs (the desktop's delivery of the program's scheme,
+// "pellacor://reveal") to it over the local socket of InstanceServer and ends
+// with what became of them (HandOver: 0 when all ran, 1 with the reasons when
+// one did not); started with no URL it asks the running one to show itself
+// again. Otherwise it becomes that program, and its own URLs run once
+// start-up has ended. An unknown option, or a value that is not of its
+// option's form, is refused with status 2 before anything else; Qt's own
+// options are Qt's. Too low a descriptor limit ends it with status 1 first.
 //
 // SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT end the program
 // through its normal termination, as closing the desktop's window does. Two
@@ -44,7 +45,9 @@ using namespace pellacor;
 // The steps: the process's own set-up, libcurl's, the arguments, the
 // instance, the desktop, the program.
 int main(int argc, char** argv) {
-    app::setUpProcess();
+    if (!app::setUpProcess()) {
+        return 1;
+    }
     // libcurl's process-wide set-up must come before any thread, the update
     // check's queue among them; without it the check asks nothing.
     if (!app::UpdateChecker::setUpNetworking()) {

@@ -155,4 +155,53 @@ TEST(DesktopUrlOpenerTest, TheDesktopsHandlerIsXdgOpenAndItsFailureIsAFailure) {
     EXPECT_EQ(ignored & (1ULL << (SIGPIPE - 1)), 0U) << limits;
 }
 
+// Without xdg-open on the PATH a browser opens the URL, started as the
+// handler is: with the limits the program found, never its raised ones. With
+// neither, nothing is started and the URL is not opened.
+TEST(DesktopUrlOpenerTest, WithoutXdgOpenABrowserGetsTheProgramsLimitsBack) {
+    pellacor::testing::offscreenApplication();
+    pellacor::testing::TempDir bin;
+    const std::string oldPath = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
+    ::unsetenv("DEFAULT_BROWSER");
+    ::unsetenv("BROWSER");
+    // Only the test's folder: the machine's own xdg-open is not found.
+    ::setenv("PATH", bin.path().c_str(), 1);
+    rlimit original{};
+    ::getrlimit(RLIMIT_NOFILE, &original);
+    const rlimit usual{std::min<rlim_t>(256, original.rlim_max), original.rlim_max};
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &usual), 0);
+    ASSERT_EQ(platform::ProcessSetUp::raiseDescriptorLimit(), 0);
+    const auto open = [&] {
+        concurrency::ManualExecutor executor;
+        const app::UrlOpener opener = DesktopUrlOpener::desktop(&executor, concurrency::defaultSleep());
+        std::optional<bool> answer;
+        opener("https://pellacor.app/feedback", [&](bool opened) { answer = opened; });
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!answer && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            executor.runUntilIdle();
+        }
+        return answer;
+    };
+    {
+        pellacor::testing::LogCapture log;
+        EXPECT_EQ(DesktopUrlOpener::handler(), QString());
+        EXPECT_EQ(open(), false) << "nothing to open it with";
+        EXPECT_EQ(log.lines("app"),
+                  std::vector<std::string>{
+                      "error: URL を開くプログラムがありません（xdg-open もブラウザーも見つかりません）"});
+    }
+    const auto script = bin.write("firefox", "#!/bin/sh\n"
+                                             "PATH=/usr/bin:/bin\n"
+                                             "printf '%s\\n' \"$1\" >\"$(dirname \"$0\")/handed\"\n"
+                                             "ulimit -Sn >\"$(dirname \"$0\")/limit\"\n");
+    ::chmod(script.c_str(), 0755);
+    EXPECT_EQ(DesktopUrlOpener::handler(), QString::fromStdString(script.string()));
+    EXPECT_EQ(open(), true);
+    ::setenv("PATH", oldPath.c_str(), 1);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    EXPECT_EQ(pellacor::testing::TempDir::read(bin / "handed"), "https://pellacor.app/feedback\n");
+    EXPECT_EQ(pellacor::testing::TempDir::read(bin / "limit"), std::to_string(usual.rlim_cur) + "\n");
+}
+
 } // namespace PELLACOR_TEST_FILE

@@ -29,7 +29,7 @@ refused() {
   [ "$status" -eq 2 ] || fail "pellacor $* ended with $status, not 2: $(cat "$work/err")"
   grep -qF -- "pellacor: $reason" "$work/err" || fail "pellacor $* did not say \"$reason\": $(cat "$work/err")"
   grep -q '^使い方: pellacor ' "$work/err" || fail "pellacor $* did not print the usage line: $(cat "$work/err")"
-  [ ! -e "$XDG_RUNTIME_DIR/pellacor" ] || fail "pellacor $* went on to make its socket's folder"
+  [ ! -e "$XDG_DATA_HOME/Trayvane/instance" ] || fail "pellacor $* went on to make its socket's folder"
 }
 
 refused "知らないオプションです: --bogus" --bogus
@@ -59,7 +59,7 @@ scenario_refused() {
   [ "$status" -eq 2 ] || fail "a refused scenario ended with $status, not 2: $(cat "$work/err")"
   grep "${match[@]}" -- "pellacor: $reason" "$work/err" ||
     fail "a refused scenario did not say \"$reason\": $(cat "$work/err")"
-  [ ! -e "$XDG_RUNTIME_DIR/pellacor" ] || fail "a refused scenario went on to make the socket's folder"
+  [ ! -e "$XDG_DATA_HOME/Trayvane/instance" ] || fail "a refused scenario went on to make the socket's folder"
 }
 echo '{}' >"$work/scenario.json"
 scenario_refused "scenario.json：applications：ありません（必ず書いてください）"

@@ -26,7 +26,7 @@ if [ "${1:-}" = "--inside" ]; then
   start first --scenario "$work/scenario.json"
   waits_for "collapsed after start-up" collapsed
 
-  socket="$XDG_RUNTIME_DIR/pellacor/instance.sock"
+  socket="$XDG_DATA_HOME/Trayvane/instance/instance.sock"
   python3 - "$socket" "$work/held" <<'EOF' &
 import socket, sys, time
 held = []

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The real pellacor under Xvfb, run out of descriptors (the test lowers its
 # soft RLIMIT_NOFILE from outside with prlimit):
+#   0. started with a hard limit of 16, far too few to work (it once waited
+#      for ever, deaf to SIGTERM), it says so and ends with status 1 at once,
+#      before it makes its socket's folder;
 #   1. with room for a few more descriptors, another process of the same user
 #      keeps connecting, some callers asking, some saying nothing, for longer
 #      than the toolkit keeps a drawing thread it no longer uses (30 s);
@@ -50,6 +53,17 @@ if [ "${1:-}" = "--inside" ]; then
     fi
   }
 
+  # 0. Too few descriptors to start with. The time-out only keeps a hung one
+  # from holding the test.
+  status=0
+  timeout -s KILL 60 prlimit --nofile=16:16 "$binary" --scenario "$work/scenario.json" \
+    >"$work/few.out" 2>"$work/few.err" || status=$?
+  [ "$status" -eq 1 ] || fail "with a hard limit of 16 pellacor ended with status $status, not 1: $(cat "$work/few.err")"
+  few="開けるファイルの数の上限が 16 しかなく、動くのに要る 64 に足りないので終わります"
+  grep -qxF "pellacor: $few" "$work/few.err" || fail "it did not say why it ended: $(cat "$work/few.err")"
+  grep -qF "] error: $few" "$work/few.err" || fail "its log did not say why it ended: $(cat "$work/few.err")"
+  [ ! -e "$XDG_DATA_HOME/Trayvane/instance" ] || fail "it went on to make its socket's folder"
+
   start first --scenario "$work/scenario.json"
   waits_for "collapsed after start-up" collapsed
   [ "$(soft_limit)" = "$(hard_limit)" ] || fail "the soft descriptor limit $(soft_limit) was not raised to $(hard_limit)"
@@ -58,7 +72,7 @@ if [ "${1:-}" = "--inside" ]; then
   # 1. A churn of callers, a few descriptors short of the limit.
   before_churn=$(descriptors)
   limit_soft $(($(lowest_free) + 4))
-  socket="$XDG_RUNTIME_DIR/pellacor/instance.sock"
+  socket="$XDG_DATA_HOME/Trayvane/instance/instance.sock"
   python3 - "$socket" 35 <<'EOF' &
 import socket, sys, time
 path, seconds = sys.argv[1], float(sys.argv[2])
@@ -153,4 +167,4 @@ needs xvfb-run xwininfo xdotool prlimit python3 ss
 scratch_folders
 two_application_scenario "$work/scenario.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
-echo "run out of descriptors under a churn of callers and again with none left, pellacor drew the revealed bar, took the waiting URL once they were back and ended on SIGTERM with status 0"
+echo "with too few descriptors to work pellacor said so and ended with 1; run out of descriptors under a churn of callers and again with none left, pellacor drew the revealed bar, took the waiting URL once they were back and ended on SIGTERM with status 0"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The real binaries under Xvfb, over one running program:
-#   1. a second `pellacor 'pellacor://collapse'` (and a reveal before it) hands
-#      its URL to the running program and ends with status 0, and the running
-#      one follows; one whose URL the program refuses or cannot run (a word it
+#   1. a second `pellacor 'pellacor://collapse'` (and a reveal before it, from
+#      a process without XDG_RUNTIME_DIR: the address follows the state
+#      document alone) hands its URL to the running program and ends with
+#      status 0, and the running one follows; one whose URL the program refuses or cannot run (a word it
 #      does not know, a value, another scheme, bytes that are not UTF-8, a
 #      profile nobody has) ends with status 1 and the reason on standard
 #      error, and what it refused never ran;
@@ -15,11 +16,12 @@
 #      not keep the program from answering `pellacor-shortcuts run collapse`;
 #   5. started again under a newer system version (paused for it), with a
 #      URL, while another user's folders (with a file in each) stand at the
-#      socket's and the lock's paths, and their empty files under every
-#      numbered name beside the socket, left there while the folder was open:
-#      the folders are moved aside (the socket's under a name nobody could
-#      have guessed) and named, the program starts and runs its URL; then
-#      `pellacor-shortcuts run resume` prints the problem's text and exits 1.
+#      socket's and the lock's paths, their empty files under every numbered
+#      name beside the socket, and their process holds the folder's lock, all
+#      left while the folder was open, closed again since: the whole folder
+#      is moved aside as it is and named, the program starts in a new one and
+#      runs its URL; then `pellacor-shortcuts run resume` prints the problem's
+#      text and exits 1.
 # What the desktop shows is read from the demo desktop's report (SIGUSR2).
 # Run through the subreaper tool, the script finds any pellacor that a second
 # one left behind among its own children, and looks at no other process.
@@ -63,8 +65,12 @@ if [ "${1:-}" = "--inside" ]; then
   start_on first "$work/scenario.json"
   waits_for "collapsed after start-up" collapsed
 
-  # 1. Handed over.
-  hand_over 'pellacor://reveal'
+  # 1. Handed over, also by a process that finds no XDG_RUNTIME_DIR: the
+  # same state document, so the same program.
+  (
+    unset XDG_RUNTIME_DIR
+    hand_over 'pellacor://reveal'
+  )
   waits_for "revealed by a handed-over URL" revealed
   hand_over 'pellacor://collapse'
   waits_for "collapsed by a handed-over URL" collapsed
@@ -130,7 +136,7 @@ if [ "${1:-}" = "--inside" ]; then
   appears "] default: 外から（URL）：全部出す"
 
   # 4. Hostile clients, then a shortcut.
-  socket="$XDG_RUNTIME_DIR/pellacor/instance.sock"
+  socket="$XDG_DATA_HOME/Trayvane/instance/instance.sock"
   [ "$(stat -c %a "$socket")" = 600 ] || fail "the socket is open to others: $(stat -c %a "$socket")"
   [ "$(stat -c %a "$(dirname "$socket")")" = 700 ] || fail "the socket's folder is open to others"
   python3 - "$socket" <<'EOF' || fail "the flood was not cut off"
@@ -171,8 +177,10 @@ EOF
   # Before it, another user left a folder where the socket goes and one where
   # the lock goes, and empty files under every numbered name the socket's
   # would be moved aside to, while the folder was open to others (root gives
-  # them to uid 65534).
-  folder="$XDG_RUNTIME_DIR/pellacor"
+  # them to uid 65534), and their process keeps a descriptor of the folder,
+  # whose lock it holds; closing the folder again takes none of it away.
+  folder="$XDG_DATA_HOME/Trayvane/instance"
+  holder=""
   if [ "$(id -u)" -eq 0 ]; then
     mkdir "$folder/instance.sock"
     echo kept >"$folder/instance.sock/theirs"
@@ -182,18 +190,34 @@ EOF
     for n in $(seq 1 100); do : >"$folder/instance.sock.moved-$n"; done
     chown -R 65534:65534 "$folder/instance.sock" "$folder/instance.lock" "$folder"/instance.sock.moved-*
     chmod 0777 "$folder"
+    python3 - "$folder" "$work/holder.ready" <<'EOF' &
+import fcntl, os, sys, time
+held = os.open(sys.argv[1], os.O_RDONLY | os.O_DIRECTORY)
+ready = os.open(sys.argv[2], os.O_WRONLY | os.O_CREAT, 0o600)
+os.setgroups([])
+os.setgid(65534)
+os.setuid(65534)
+fcntl.flock(held, fcntl.LOCK_EX)
+os.write(ready, b"1")
+time.sleep(120)
+EOF
+    holder=$!
+    trap 'kill "$holder" 2>/dev/null || true' EXIT
+    holder_ready() { [ -s "$work/holder.ready" ]; }
+    within "$patience" holder_ready || fail "the other user's process never took the folder's lock"
+    chmod 0700 "$folder"
   fi
   start newer --scenario "$work/newer.json" 'pellacor://collapse'
   waits_for "everything shown while paused" everything
   appears "] default: 外から（URL）：しまう"
   if [ "$(id -u)" -eq 0 ]; then
-    appears "instance.lock にほかの利用者（uid 65534）のフォルダがあったので、instance.lock.moved-1 にどけました"
-    [ "$(cat "$folder/instance.lock.moved-1/theirs")" = kept ] || fail "the other user's folder at the lock's path was not kept as it was"
-    moved=$(grep -oE "instance.sock にほかの利用者（uid 65534）のフォルダがあったので、instance.sock.moved-[0-9a-f]{16} にどけました" "$err") ||
-      fail "the other user's folder at the socket's path was not moved aside under a fresh name"
-    aside=$(grep -oE "instance.sock.moved-[0-9a-f]{16}" <<<"$moved")
-    [ "$(cat "$folder/$aside/theirs")" = kept ] || fail "the other user's folder was not kept as it was"
-    [ "$(stat -c %a "$folder")" = 700 ] || fail "the socket's folder was left open to others"
+    appears "ソケットのフォルダを置く $folder にほかの利用者（uid 65534）のものが入ったフォルダがあったので、instance.moved-1 にどけました"
+    [ "$(cat "$folder.moved-1/instance.lock/theirs")" = kept ] || fail "the other user's folder at the lock's path was not kept as it was"
+    [ "$(cat "$folder.moved-1/instance.sock/theirs")" = kept ] || fail "the other user's folder at the socket's path was not kept as it was"
+    [ "$(stat -c %a "$folder")" = 700 ] || fail "the socket's folder is open to others"
+    [ -z "$(find "$folder" -mindepth 1 ! -user "$(id -u)")" ] || fail "the new folder holds another user's things"
+    kill "$holder" 2>/dev/null || true
+    wait "$holder" 2>/dev/null || true
   fi
   status=0
   timeout 60 "$shortcuts" run resume >"$work/resume.out" 2>"$work/resume.err" || status=$?
@@ -234,4 +258,4 @@ JSON
 scenario 15.1 >"$work/scenario.json"
 scenario 15.2 >"$work/newer.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "$subreaper" bash "$0" --inside "$binary" "$shortcuts" "$install" "$work"
-echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five and the second process ended with 1 for the rest; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; another user's folder at the socket's path was moved aside; and a shortcut's resume after a new system version was refused with its text and status 1"
+echo "a second pellacor handed its URLs to the running one and ended with 0, or with 1 and the reason for one refused; seven URLs ran five and the second process ended with 1 for the rest; xdg-open reached it through the desktop entry; a flood and a stalled client did not stop it from answering a shortcut; a folder another user had opened and still held was moved aside whole; and a shortcut's resume after a new system version was refused with its text and status 1"

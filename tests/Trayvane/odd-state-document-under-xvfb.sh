@@ -10,7 +10,7 @@
 #     runs showing every application, and leaves the file byte for byte;
 #   - an empty file: it says so, starts afresh as with no file (new
 #     applications hidden) and its first save fills the file.
-# Nothing is ever left beside the document.
+# Nothing is ever left beside the document (but the program's socket folder).
 #   odd-state-document-under-xvfb.sh PELLACOR
 # Exits 77 (skipped) when xvfb-run, xwininfo or mkfifo is missing.
 set -euo pipefail
@@ -78,7 +78,9 @@ if [ "${1:-}" = "--inside" ]; then
     done
     kill -0 "$pid" 2>/dev/null || fail "$name: pellacor ended on its own"
     stops_on_sigterm "$name"
-    [ "$(ls -A "$(dirname "$document")")" = state.json ] || fail "$name: something was left beside the document"
+    # Only the document, and the folder of the program's socket, which lives beside it.
+    [ "$(ls -A "$(dirname "$document")" | grep -vx instance)" = state.json ] ||
+      fail "$name: something was left beside the document: $(ls -A "$(dirname "$document")")"
   }
 
   # Every line names the file, and an unreadable one also why.

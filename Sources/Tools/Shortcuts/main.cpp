@@ -29,9 +29,10 @@ int main(int argc, char** argv) {
         const auto reply = patience.limit + std::chrono::seconds(5);
         return app::InstanceClient::askWaiting(socket, request, reply, patience);
     };
-    // The folder is judged as the program judges it, before anything is sent.
+    // The folder is judged as the program judges it, before anything is sent;
+    // making it anew is the program's.
     const auto problem = [&]() -> std::optional<std::string> {
-        return folder ? app::InstanceAddress::prepare(*folder) : std::nullopt;
+        return folder ? app::InstanceAddress::judge(*folder) : std::nullopt;
     };
     app::ShortcutsCommand command(ask, std::cout, std::cerr, socket.string(), problem);
     return command.run(arguments);

@@ -4,10 +4,8 @@
 #include "MenuBarCore/Support/Log.h"
 #include "Platform/ProcessSetUp.h"
 
-#include <QDesktopServices>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QUrl>
 #include <memory>
 #include <utility>
 
@@ -86,14 +84,35 @@ DesktopUrlOpener::Launch DesktopUrlOpener::process(QString handler) {
     };
 }
 
+QString DesktopUrlOpener::handler() {
+    if (auto opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open")); !opener.isEmpty()) {
+        return opener;
+    }
+    for (const char* variable : {"DEFAULT_BROWSER", "BROWSER"}) {
+        const auto named = qEnvironmentVariable(variable);
+        if (auto browser = named.isEmpty() ? QString() : QStandardPaths::findExecutable(named);
+            !browser.isEmpty()) {
+            return browser;
+        }
+    }
+    for (const char* name : {"google-chrome", "firefox", "mozilla", "opera"}) {
+        if (auto browser = QStandardPaths::findExecutable(QString::fromLatin1(name)); !browser.isEmpty()) {
+            return browser;
+        }
+    }
+    return {};
+}
+
 UrlOpener DesktopUrlOpener::desktop(concurrency::MainExecutor* executor, concurrency::Sleep sleep) {
     return [executor, sleep = std::move(sleep)](const std::string& url, UrlOpener::Done done) {
-        const QString handler = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-        if (handler.isEmpty()) {
-            done(QDesktopServices::openUrl(QUrl(QString::fromStdString(url), QUrl::StrictMode)));
+        const QString program = handler();
+        if (program.isEmpty()) {
+            core::Log::app().error(
+                "URL を開くプログラムがありません（xdg-open もブラウザーも見つかりません）");
+            done(false);
             return;
         }
-        over(process(handler), executor, sleep)(url, std::move(done));
+        over(process(program), executor, sleep)(url, std::move(done));
     };
 }
 

@@ -39,8 +39,13 @@ public:
     // Runs the program `handler` with the URL as its one argument, its output
     // thrown away and its complaints on the program's standard error.
     static Launch process(QString handler);
-    // xdg-open from the PATH as it is at each opening; without one, Qt's own
-    // way, whose answer only says that a handler was started.
+    // The program that opens a URL, from the PATH as it is now: xdg-open;
+    // without it a browser, as the toolkit would choose one ($DEFAULT_BROWSER,
+    // $BROWSER, then a few well-known ones), which it would start itself with
+    // this program's raised descriptor limit. Empty when there is none.
+    static QString handler();
+    // The handler as it is at each opening, run as `process` runs it (so it
+    // gets the program's limits back); without one, nothing opens the URL.
     static UrlOpener desktop(concurrency::MainExecutor* executor, concurrency::Sleep sleep);
 };
 

@@ -10,9 +10,9 @@ namespace pellacor::app {
 OrStatus<std::shared_ptr<InstanceServer>> claimInstance(const std::vector<std::string>& urls) {
     const auto folder = InstanceAddress::folder();
     if (!folder) {
-        std::fprintf(stderr,
-                     "pellacor: ソケットを置くフォルダがありません（XDG_RUNTIME_DIR、XDG_STATE_HOME、HOME の"
-                     "どれも絶対パスではありません）\n");
+        std::fprintf(
+            stderr, "pellacor: ソケットを置くフォルダがありません（状態ファイルの場所が絶対パスになりません。"
+                    "XDG_DATA_HOME も HOME も絶対パスではありません）\n");
         return 1;
     }
     if (const auto problem = InstanceAddress::prepare(*folder)) {

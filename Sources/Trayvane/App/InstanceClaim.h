@@ -9,10 +9,10 @@
 
 namespace pellacor::app {
 
-// One program per user: the one that runs already takes the URLs (and this
-// process ends with what became of them, see HandOver), else this process
-// claims the socket and becomes the program. Says on standard error why it
-// could do neither.
+// One program per user and state document: the one that runs already on the
+// document takes the URLs (and this process ends with what became of them,
+// see HandOver), else this process claims the socket and becomes the program.
+// Says on standard error why it could do neither.
 OrStatus<std::shared_ptr<InstanceServer>> claimInstance(const std::vector<std::string>& urls);
 
 } // namespace pellacor::app

@@ -1,6 +1,7 @@
 #include "Trayvane/Integrations/InstanceClient.h"
 
 #include "MenuBarCore/Integrations/MessageFrame.h"
+#include "Trayvane/Integrations/InstanceAddress.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -33,20 +34,17 @@ public:
     enum class Reached { program, nobody, stranger, busy };
 
     explicit Connection(const std::filesystem::path& socket) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        const std::string path = socket.string();
-        if (path.size() >= sizeof(address.sun_path)) {
+        const InstanceAddress::SocketAddress address(socket);
+        if (!address.valid()) {
             return;
         }
-        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
         // Not blocking: a program whose queue of waiting connections is full
         // turns the caller away at once instead of holding it there.
         fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         if (fd_ < 0) {
             return;
         }
-        if (::connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        if (::connect(fd_, address.get(), InstanceAddress::SocketAddress::size()) != 0) {
             const int error = errno;
             reached_ = error == EAGAIN                                           ? Reached::busy
                        : (error == EACCES || error == EPERM) && isSocket(socket) ? Reached::stranger

@@ -15,7 +15,6 @@
 #include <poll.h>
 #include <string_view>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -46,100 +45,23 @@ struct InstanceServer::Connection {
 
 namespace {
 
-std::optional<sockaddr_un> addressOf(const std::filesystem::path& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const std::string text = path.string();
-    if (text.size() >= sizeof(address.sun_path)) {
-        return std::nullopt;
-    }
-    std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
-    return address;
-}
-
 // "… を開けません（No such file or directory）": what failed, and the system's reason.
 std::string failure(const std::string& what) {
     return what + "（" + std::strerror(errno) + "）";
 }
 
-// What stands at a path, as a line names it.
 std::string described(const struct stat& facts) {
-    const char* kind = S_ISDIR(facts.st_mode)    ? "フォルダ"
-                       : S_ISLNK(facts.st_mode)  ? "リンク"
-                       : S_ISSOCK(facts.st_mode) ? "ソケット"
-                       : S_ISREG(facts.st_mode)  ? "ファイル"
-                       : S_ISFIFO(facts.st_mode) ? "名前付きパイプ"
-                                                 : "特殊ファイル";
-    if (facts.st_uid != ::geteuid()) {
-        return fmt::format("ほかの利用者（uid {}）の{}", facts.st_uid, kind);
-    }
-    return kind;
+    return InstanceAddress::described(facts);
 }
 
-// Renames `from` to `to` unless something is at `to` already.
-bool renamedAside(const std::filesystem::path& from, const std::filesystem::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno != EINVAL) {
-        return false;
-    }
-    // A file system that cannot promise it: the folder is this user's alone
-    // and this process holds the path (the lock, or the folder's own lock
-    // while it clears the lock's path), so nobody makes `to` in between.
-    struct stat facts {};
-    if (::lstat(to.c_str(), &facts) == 0) {
-        errno = EEXIST;
-        return false;
-    }
-    return ::rename(from.c_str(), to.c_str()) == 0;
-}
-
-// A name nobody could have guessed, and made, beforehand.
-std::string unguessable() {
-    std::uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof(bits), 0) != static_cast<ssize_t>(sizeof(bits))) {
-        // No chance to draw from: the name is still new, and taken exclusively.
-        bits = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-               (static_cast<std::uint64_t>(::getpid()) << 40U);
-    }
-    return fmt::format("{:016x}", bits);
-}
-
-// Moves `found`, which stands at `path` where the program places its `what`,
-// aside within the folder, unchanged: to "NAME.moved-N", the first N free up
-// to 100, else to a name nobody could have guessed (another user may have
-// taken every numbered one while the folder was open). Logs what it was and
-// where it went; the reason when it cannot.
+// Moves `found` at `path` aside (InstanceAddress::moveAside); why not, when it cannot.
 std::optional<std::string> moveAside(const std::filesystem::path& path, const std::string& found,
                                      std::string_view what) {
-    const auto movedTo = [&](const std::string& suffix) {
-        auto aside = path;
-        aside += ".moved-" + suffix;
-        if (!renamedAside(path, aside)) {
-            return false;
-        }
-        core::Log::app().notice("{}を置く {} に{}があったので、{} にどけました", what, path.string(), found,
-                                aside.filename().string());
-        return true;
-    };
-    for (int n = 1; n <= 100; ++n) {
-        if (movedTo(std::to_string(n))) {
-            return std::nullopt;
-        }
-        if (errno != EEXIST) {
-            return failure(path.string() + " にある" + found + "をどけられません");
-        }
+    auto moved = InstanceAddress::moveAside(path, found, what);
+    if (auto* problem = std::get_if<std::string>(&moved)) {
+        return std::move(*problem);
     }
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        if (movedTo(unguessable())) {
-            return std::nullopt;
-        }
-        if (errno != EEXIST) {
-            break;
-        }
-    }
-    return failure(path.string() + " にある" + found + "をどけられません");
+    return std::nullopt;
 }
 
 // Clears the socket's path for a new socket (see `claim`); the reason when it
@@ -286,9 +208,9 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
         }
         return failure(lockPath.string() + " をロックできません");
     }
-    const auto address = addressOf(server->socketPath_);
-    if (!address) {
-        return "ソケットのパスが長すぎます: " + server->socketPath_.string();
+    const InstanceAddress::SocketAddress address(server->socketPath_);
+    if (!address.valid()) {
+        return failure(server->options_.folder.string() + " を開けません");
     }
     // Left by an instance that ended without removing it, or by another user
     // while the folder was open: out of the way either way.
@@ -303,7 +225,7 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
     // is bound, so it is never open to others; the umask is the whole
     // process's and stays as it is. The folder keeps everyone else out as well.
     if (::fchmod(server->listenFd_, 0600) != 0 ||
-        ::bind(server->listenFd_, reinterpret_cast<const sockaddr*>(&*address), sizeof(sockaddr_un)) != 0) {
+        ::bind(server->listenFd_, address.get(), InstanceAddress::SocketAddress::size()) != 0) {
         return failure(server->socketPath_.string() + " にソケットを置けません");
     }
     if (::chmod(server->socketPath_.c_str(), 0600) != 0 || ::listen(server->listenFd_, 16) != 0) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -826,22 +828,128 @@ TEST_F(InstanceServerTest, AnotherUsersListenerHearsNothingAndTheProgramTakesThe
               InstanceClient::Result(InstanceClient::Failure::stranger));
     EXPECT_FALSE(InstanceClient::isListening(socket));
 
-    // The folder is closed again; the other user's lock, which they hold,
-    // and their socket go aside, and the program listens in their place.
+    // The once-open folder goes aside whole, with the other user's lock,
+    // which they hold, and their socket in it as they were; the program
+    // listens in a folder of its own.
     ASSERT_EQ(InstanceAddress::prepare(folder), std::nullopt);
     struct stat facts {};
     ASSERT_EQ(::stat(folder.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700U);
     serve();
     ASSERT_TRUE(server) << "the program could not start";
-    EXPECT_TRUE(
-        logged("ロックを置く " + InstanceAddress::lockPath(folder).string() +
-               " にほかの利用者（uid 65534）のファイルがあったので、instance.lock.moved-1 にどけました"));
-    EXPECT_TRUE(
-        logged("ソケットを置く " + socket.string() +
-               " にほかの利用者（uid 65534）のソケットがあったので、instance.sock.moved-1 にどけました"));
+    EXPECT_TRUE(logged(
+        "ソケットのフォルダを置く " + folder.string() +
+        " にほかの利用者にも開いているフォルダ（モード 0777）があったので、pellacor.moved-1 にどけました"));
+    const auto aside = std::filesystem::path(folder.string() + ".moved-1");
+    EXPECT_TRUE(std::filesystem::is_socket(aside / "instance.sock"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(aside / "instance.lock"));
     EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
     EXPECT_EQ(stranger.stop(), 0U) << "the other user was sent something";
+}
+
+// Another user, while the folder was open, left a file at the lock's path and
+// kept a descriptor of the folder, whose lock they hold for ever; closing the
+// folder again takes neither away. The folder goes aside as it is, and the
+// program starts in a new one of its own at once.
+TEST_F(InstanceServerTest, AnotherUsersHoldOnAOnceOpenFolderDoesNotStopTheStart) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "skipped: a holder of another user needs root to switch to uid 65534";
+    }
+    struct Case {
+        const char* name;
+        std::filesystem::perms modeAtStart;
+    };
+    const std::vector<Case> cases{
+        {"still open", std::filesystem::perms::all},
+        {"closed again by hand", std::filesystem::perms::owner_all},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        std::filesystem::remove_all(folder);
+        ASSERT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+        std::filesystem::permissions(folder, std::filesystem::perms::all);
+        const auto theirs = InstanceAddress::lockPath(folder);
+        dir.write(theirs.lexically_relative(dir.path()).string(), "theirs");
+        ASSERT_EQ(::chown(theirs.c_str(), Stranger::uid, Stranger::uid), 0);
+        // Another user's process holding the folder's lock.
+        int ready[2];
+        int stop[2];
+        ASSERT_EQ(::pipe2(ready, O_CLOEXEC), 0);
+        ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
+        const std::string path = folder.string();
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            ::close(ready[0]);
+            ::close(stop[1]);
+            const int held = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+            if (::setgroups(0, nullptr) != 0 || ::setgid(Stranger::uid) != 0 ||
+                ::setuid(Stranger::uid) != 0 || held < 0 || ::flock(held, LOCK_EX) != 0) {
+                ::_exit(2);
+            }
+            (void)!::write(ready[1], "1", 1);
+            char byte = 0;
+            (void)!::read(stop[0], &byte, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(stop[0]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the holder of uid 65534 did not start";
+        ::close(ready[0]);
+        std::filesystem::permissions(folder, c.modeAtStart);
+        struct stat before {};
+        ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+
+        EXPECT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+        serve();
+        ASSERT_TRUE(server) << "the program could not start";
+        EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
+        EXPECT_EQ(log.matching("どけました").size(), 1U);
+        EXPECT_EQ(log.matching("ソケットのフォルダを置く " + folder.string() + " に").size(), 1U);
+        const auto aside = std::filesystem::path(folder.string() + ".moved-1");
+        struct stat after {};
+        ASSERT_EQ(::stat(aside.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "not the folder they hold";
+        EXPECT_EQ(pellacor::testing::TempDir::read(aside / "instance.lock"), "theirs");
+
+        ::close(stop[1]);
+        ::waitpid(holder, nullptr, 0);
+        server.reset();
+        std::filesystem::remove_all(aside);
+    }
+}
+
+// The running program's folder, opened to others since, is closed again and
+// kept: moved aside, the program would run on where nobody reaches it.
+TEST_F(InstanceServerTest, AFolderTheProgramListensInIsClosedAgainAndKept) {
+    serve();
+    struct stat before {};
+    ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+    std::filesystem::permissions(folder, std::filesystem::perms::all);
+    EXPECT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode & 0777, 0700U);
+    EXPECT_FALSE(logged("どけました"));
+    EXPECT_EQ(exchange(InstanceRequest::run(ExternalCommand::Case::collapse)), InstanceReply::done());
+}
+
+// Beside a document deep in the user's folders, the socket's path is longer
+// than a socket's address holds: the program listens all the same, and a
+// caller reaches it.
+TEST_F(InstanceServerTest, ASocketPathLongerThanAnAddressHoldsStillServes) {
+    folder = dir / std::string(60, 'd') / std::string(60, 'e') / "Trayvane/instance";
+    ASSERT_GE(InstanceAddress::socketPath(folder).string().size(), sizeof(sockaddr_un::sun_path));
+    ASSERT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+    serve();
+    ASSERT_TRUE(server) << "the program could not start";
+    EXPECT_TRUE(std::filesystem::is_socket(InstanceAddress::socketPath(folder)));
+    EXPECT_TRUE(InstanceClient::isListening(InstanceAddress::socketPath(folder)));
+    const auto collapse = InstanceRequest::run(ExternalCommand::Case::collapse);
+    EXPECT_EQ(askFromAnotherThread([&] { return InstanceClient::ask(server->socketPath(), collapse, 5s); }),
+              InstanceClient::Result(InstanceReply::done()));
 }
 
 TEST_F(InstanceServerTest, OneInstanceHoldsTheAddressAndALeftSocketIsReplaced) {
@@ -1187,15 +1295,36 @@ TEST_F(InstanceServerTest, TheWaitingClientTriesAgainUntilAProgramListens) {
     EXPECT_EQ(handled, std::vector<InstanceRequest>{collapse});
 }
 
-TEST(InstanceAddressTest, TheRuntimeFolderElseTheStateFolder) {
+// Beside the state document, whatever else the environment says: a program
+// started without $XDG_RUNTIME_DIR on the same document finds the same one.
+TEST(InstanceAddressTest, TheFolderIsBesideTheStateDocument) {
     using Path = std::filesystem::path;
-    EXPECT_EQ(InstanceAddress::folder("/run/user/1000", Path("/home/a/.local/state/pellacor")),
-              Path("/run/user/1000/pellacor"));
-    EXPECT_EQ(InstanceAddress::folder(std::nullopt, Path("/home/a/.local/state/pellacor")),
-              Path("/home/a/.local/state/pellacor"));
-    EXPECT_EQ(InstanceAddress::folder("", Path("/s/pellacor")), Path("/s/pellacor"));
-    EXPECT_EQ(InstanceAddress::folder("relative", Path("/s/pellacor")), Path("/s/pellacor"));
-    EXPECT_EQ(InstanceAddress::folder(std::nullopt, Path("relative")), std::nullopt);
+    EXPECT_EQ(InstanceAddress::folder(Path("/home/a/.local/share/Trayvane/state.json")),
+              Path("/home/a/.local/share/Trayvane/instance"));
+    EXPECT_EQ(InstanceAddress::folder(Path("relative/Trayvane/state.json")), std::nullopt);
+
+    pellacor::testing::TempDir dir;
+    const auto keep = [](const char* name) {
+        const char* value = std::getenv(name);
+        return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+    };
+    const auto runtime = keep("XDG_RUNTIME_DIR");
+    const auto data = keep("XDG_DATA_HOME");
+    ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+    const auto withRuntime = InstanceAddress::folder();
+    ::unsetenv("XDG_RUNTIME_DIR");
+    const auto without = InstanceAddress::folder();
+    EXPECT_EQ(withRuntime, dir / "data/Trayvane/instance");
+    EXPECT_EQ(without, withRuntime);
+    for (const auto& [name, value] :
+         {std::pair{"XDG_RUNTIME_DIR", runtime}, std::pair{"XDG_DATA_HOME", data}}) {
+        if (value) {
+            ::setenv(name, value->c_str(), 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
 }
 
 TEST(InstanceAddressTest, TheFolderIsTheUsersAloneOrRefused) {
@@ -1206,17 +1335,26 @@ TEST(InstanceAddressTest, TheFolderIsTheUsersAloneOrRefused) {
     ASSERT_EQ(::stat(fresh.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700U);
 
+    // One left open is new again; the old one is kept aside as it was. A
+    // process that only asks leaves it as it is.
     const auto open = dir / "open";
     std::filesystem::create_directories(open);
     std::filesystem::permissions(open, std::filesystem::perms::all);
+    dir.write("open/left", "kept");
+    EXPECT_EQ(InstanceAddress::judge(open), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(open / "left"));
     EXPECT_EQ(InstanceAddress::prepare(open), std::nullopt);
     ASSERT_EQ(::stat(open.c_str(), &facts), 0);
     EXPECT_EQ(facts.st_mode & 0777, 0700U);
+    EXPECT_TRUE(std::filesystem::is_empty(open));
+    EXPECT_EQ(pellacor::testing::TempDir::read(dir / "open.moved-1/left"), "kept");
 
     std::filesystem::create_symlink(fresh, dir / "link");
     EXPECT_NE(InstanceAddress::prepare(dir / "link"), std::nullopt);
+    EXPECT_NE(InstanceAddress::judge(dir / "link"), std::nullopt);
     dir.write("file", "x");
     EXPECT_NE(InstanceAddress::prepare(dir / "file"), std::nullopt);
+    EXPECT_NE(InstanceAddress::judge(dir / "file"), std::nullopt);
 }
 
 } // namespace
