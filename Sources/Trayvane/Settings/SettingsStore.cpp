@@ -139,7 +139,7 @@ void SettingsStore::reread(concurrency::Duration delay) {
     core::Store::Reading reading = store_.read();
     if (reading.result.kind() == core::Store::LoadResult::Kind::unavailable) {
         // Still no verdict; the reader has logged why.
-        scheduleReread(std::min(delay * 2, longestRereadDelay));
+        scheduleReread(RereadPolicy::after(delay));
         return;
     }
     core::Log::app().notice("保存のファイル（{}）を読み直せたので、読めたとおりに動きます",
