@@ -170,4 +170,33 @@ TEST(UserDefaultsInProgramTest, DefaultsNotReadAtStartForAPassingReasonAreTakenO
     EXPECT_EQ(inFile(file, Key::confirmedOSVersion), PropertyListValue("15.2.0"));
 }
 
+// Defaults that cannot be read at start say nothing of whether hiding worked
+// before: a run that waits for the permission gives the system its moment,
+// as after a run that worked, rather than taking itself for a first run.
+TEST(UserDefaultsInProgramTest, UnreadDefaultsAreNoFirstRunForThePermissionGuide) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    const Computer computer;
+    const auto file = defaultsFile(computer);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(PropertyListFile::write(file, {{Key::confirmedOSVersion, PropertyListValue("15.1.0")}}));
+    platform::Scenario scenario = computer.scenario();
+    scenario.accessibilityTrusted = false;
+    ProgramRun run(computer, scenario);
+    const auto domain = std::make_shared<platform::SimulatedPreferencesDomain>(
+        run.simulated->desktop(), [&file](const std::filesystem::path& read) {
+            if (read == file) {
+                const pellacor::testing::DescriptorsRunOut exhausted;
+                return PropertyListFile::read(read);
+            }
+            return PropertyListFile::read(read);
+        });
+    run.environment.platform.preferencesDomain = domain;
+    run.environment.platform.preferencesObserving = domain;
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::needsPermission, 5s));
+    EXPECT_TRUE(delegate.panels().isPermissionGuidePending()) << "the system's moment, early in the run";
+}
+
 } // namespace PELLACOR_TEST_FILE
