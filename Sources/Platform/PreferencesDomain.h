@@ -1,9 +1,13 @@
 #pragma once
 
+#include "Platform/PreferencesObserving.h"
 #include "Platform/PropertyListValue.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellacor::platform {
 
@@ -34,6 +38,24 @@ public:
     // be stored at once or not at all (a compare-and-write): left pending, a
     // failed write would read back as if it were in the file.
     virtual void discardPending(const std::string& domain) = 0;
+
+    // What waits in a domain to be stored: the keys set and not yet stored, in
+    // key order, and why the last synchronise could not store them, in words
+    // for the person (empty before one was tried).
+    struct Pending {
+        std::vector<std::string> keys;
+        std::string reason;
+        bool operator==(const Pending&) const = default;
+    };
+    virtual Pending pending(const std::string& domain) = 0;
+    // `onChange` is called after every change of what `pending` gives for
+    // the domain, on the thread that made it, until the observation ends.
+    virtual std::unique_ptr<PreferencesObserving::Observation>
+    observePending(const std::string& domain, std::function<void()> onChange) = 0;
+    // False while the domain cannot be read for a passing reason (descriptors
+    // or memory ran out, a signal came): what it holds is not known, and a
+    // value that reads as absent says nothing. Reads as `copyValue` does.
+    virtual bool isKnown(const std::string& domain) = 0;
 };
 
 } // namespace pellacor::platform

@@ -39,6 +39,11 @@ Encoded encodeChecked(const PropertyListValue::Dictionary& dictionary) {
     return result;
 }
 
+std::string tooLarge(std::size_t bytes) {
+    return fmt::format("書くと {} バイトになり、読める上限の {} バイトを超えます", bytes,
+                       PropertyListFile::maximumFileBytes);
+}
+
 } // namespace
 
 PropertyListFile::DecodeResult PropertyListFile::decodeWithReason(std::string_view bytes) {
@@ -96,27 +101,51 @@ PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path&
     return result;
 }
 
-bool PropertyListFile::write(const std::filesystem::path& file,
-                             const PropertyListValue::Dictionary& dictionary) {
-    const auto encoded = encodeChecked(dictionary);
+PropertyListFile::Encoding PropertyListFile::encodeForFile(const PropertyListValue::Dictionary& dictionary) {
+    auto encoded = encodeChecked(dictionary);
     // Never a file the next read would refuse: one over the size a read takes
     // would cost every value in it.
-    const std::string refusal = !encoded.refusal.empty() ? encoded.refusal
-                                : encoded.bytes.size() > maximumFileBytes
-                                    ? fmt::format("書くと {} バイトになり、読める上限の {} バイトを超えます",
-                                                  encoded.bytes.size(), maximumFileBytes)
-                                    : std::string();
-    if (!refusal.empty()) {
-        core::Log::app().error("{} に書きませんでした（{}）。ファイルは元のままです", file.string(), refusal);
-        return false;
+    if (encoded.refusal.empty() && encoded.bytes.size() > maximumFileBytes) {
+        encoded.refusal = tooLarge(encoded.bytes.size());
+        encoded.bytes.clear();
     }
-    return replace(file, encoded.bytes);
+    return {std::move(encoded.bytes), std::move(encoded.refusal)};
 }
 
-bool PropertyListFile::replace(const std::filesystem::path& file, std::string_view bytes) {
+bool PropertyListFile::write(const std::filesystem::path& file,
+                             const PropertyListValue::Dictionary& dictionary) {
+    const auto encoded = encodeForFile(dictionary);
+    if (!encoded.refusal.empty()) {
+        core::Log::app().error("{} に書きませんでした（{}）。ファイルは元のままです", file.string(),
+                               encoded.refusal);
+        return false;
+    }
+    return !replace(file, encoded.bytes);
+}
+
+std::optional<std::string> PropertyListFile::replace(const std::filesystem::path& file,
+                                                     std::string_view bytes) {
+    if (bytes.size() > maximumFileBytes) {
+        return tooLarge(bytes.size());
+    }
     // A killed write leaves "<file name>.XXXXXX" behind; the next write clears it.
     auto fileSystem = core::StoreFileSystem::standard();
-    return !fileSystem->replace(file, bytes, file.filename().string() + ".");
+    const auto failure = fileSystem->replace(file, bytes, file.filename().string() + ".");
+    if (!failure) {
+        return std::nullopt;
+    }
+    using Failure = core::StoreFileSystem::ReplaceFailure;
+    switch (*failure) {
+    case Failure::temporaryFile:
+        return "書き込み用のファイルをフォルダに作れません";
+    case Failure::write:
+        return "ファイルに書き込めません。ディスクがいっぱいかもしれません";
+    case Failure::sync:
+        return "書いたものをディスクに書き出せません";
+    case Failure::rename:
+        return "ファイルを新しいものに置き換えられません";
+    }
+    return "ファイルに書き込めません";
 }
 
 } // namespace pellacor::platform

@@ -66,10 +66,20 @@ public:
     // False when the file could not be written, or `dictionary` could not be
     // stored exactly; the old file is then untouched. Creates no folders.
     static bool write(const std::filesystem::path& file, const PropertyListValue::Dictionary& dictionary);
-    // Replaces the file with bytes `encodeBinary` made, as `write` does; false
-    // when that failed (a full disk, a folder that cannot be written), the old
-    // file then untouched.
-    static bool replace(const std::filesystem::path& file, std::string_view bytes);
+
+    // The bytes a file holding `dictionary` is written with, as `write`
+    // writes them; none when there are none a read gives back exactly, or
+    // when the file would be larger than a read takes, with why not.
+    struct Encoding {
+        std::string bytes;
+        // Why there are no bytes, in words for the person and the log.
+        std::string refusal;
+    };
+    static Encoding encodeForFile(const PropertyListValue::Dictionary& dictionary);
+    // Replaces the file with bytes `encodeForFile` made, as `write` does:
+    // nothing when that was done, else why not (a full disk, a folder that
+    // cannot be written, bytes no read takes), the old file then untouched.
+    static std::optional<std::string> replace(const std::filesystem::path& file, std::string_view bytes);
 
     struct DecodeResult {
         std::optional<PropertyListValue::Dictionary> dictionary;

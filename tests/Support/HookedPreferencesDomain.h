@@ -34,6 +34,12 @@ public:
     }
     bool synchronize(const std::string& domain) override { return inner_->synchronize(domain); }
     void discardPending(const std::string& domain) override { inner_->discardPending(domain); }
+    Pending pending(const std::string& domain) override { return inner_->pending(domain); }
+    std::unique_ptr<platform::PreferencesObserving::Observation>
+    observePending(const std::string& domain, std::function<void()> onChange) override {
+        return inner_->observePending(domain, std::move(onChange));
+    }
+    bool isKnown(const std::string& domain) override { return inner_->isKnown(domain); }
 
 private:
     std::shared_ptr<platform::PreferencesDomain> inner_;

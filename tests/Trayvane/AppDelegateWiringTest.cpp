@@ -159,7 +159,8 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
     EXPECT_FALSE(general.switchOn(FeatureSwitch::dragSort));
     EXPECT_FALSE(run.coordinator().switchOn(FeatureSwitch::dragSort));
     EXPECT_EQ(general.saveWarning(),
-              "「マウスを乗せて出す」、「⌘ドラッグで置き場所を変える」を保存できませんでした。"
+              "「マウスを乗せて出す」、「⌘ドラッグで置き場所を変える」を保存できませんでした"
+              "（ファイルに書き込めません。ディスクがいっぱいかもしれません）。"
               "今は効いていますが、アプリを終了すると元に戻ります。");
 
     // The file as the next launch reads it.

@@ -134,6 +134,19 @@ TEST(GeneralPageLookTest, TheSwitchesThatCouldNotBeStoredAreNamedInThePagesOrder
     EXPECT_EQ(GeneralPageLook::of(model).saveWarning, std::nullopt);
 }
 
+// The page says why the switches could not be stored, when it is known.
+TEST(GeneralPageLookTest, TheWarningGivesTheReasonTheSwitchesCouldNotBeStored) {
+    GeneralModel model;
+    int told = 0;
+    const auto subscription = model.observers.observe([&](GeneralModel::Property) { ++told; });
+    model.markUnsaved(FeatureSwitch::hoverReveal);
+    model.setUnsavedReason("書くと 16777251 バイトになり、読める上限の 16777216 バイトを超えます");
+    EXPECT_EQ(told, 2);
+    EXPECT_EQ(GeneralPageLook::of(model).saveWarning,
+              "「マウスを乗せて出す」を保存できませんでした（書くと 16777251 バイトになり、読める上限の "
+              "16777216 バイトを超えます）。今は効いていますが、アプリを終了すると元に戻ります。");
+}
+
 namespace {
 
 // The page shown on its own, over a model whose callbacks record what they were asked.

@@ -254,6 +254,30 @@ TEST_F(LaunchPreferencesTest, AConfirmedVersionThatCouldNotBeStoredIsStoredAtThe
               "not paused");
 }
 
+// Defaults that cannot be read for a passing reason (descriptors ran out) are
+// no first run: nothing is confirmed over the version they hold, and the login
+// item's mark is neither applied nor taken back; a later write stores nothing
+// of either.
+TEST_F(LaunchPreferencesTest, NothingIsConfirmedOrAppliedWhileTheDefaultsCannotBeReadForNow) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    ASSERT_TRUE(home.defaults.setString(DefaultsKey::confirmedOSVersion, "27.1.0"));
+    ASSERT_TRUE(home.defaults.setBool(DefaultsKey::loginItemDefaultApplied, true));
+    loginItem.currentStatus = LoginItemStatus::notRegistered;
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        launch.confirmOSVersion("27.2.0");
+        launch.applyLoginItemDefault(loginItem, true);
+    }
+    EXPECT_TRUE(loginItem.setEnabledCalls.empty());
+    ASSERT_TRUE(home.defaults.setBool("later", true));
+    EXPECT_EQ(home.reopened().string(DefaultsKey::confirmedOSVersion), "27.1.0");
+    EXPECT_EQ(home.reopened().boolValue(DefaultsKey::loginItemDefaultApplied), true);
+    EXPECT_TRUE(log.matching("覚えました").empty());
+}
+
 TEST_F(LaunchPreferencesTest, OutsideTheApplicationsFolderNothingHappensUntilTheProgramIsMovedIn) {
     launch.applyLoginItemDefault(loginItem, false);
     EXPECT_TRUE(loginItem.setEnabledCalls.empty());

@@ -487,7 +487,7 @@ TEST_F(SettingsStoreTest, AnEmptiedDocumentIsKeptAsAnotherProgramsVersion) {
 
     Profile changed = store.activeProfile();
     changed.assign(core::AppKey("com.example.chat"), Section::shown);
-    EXPECT_TRUE(store.updateActive(changed));
+    EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store.state()));
     const auto kept = file.parent_path() / keptName();
     EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),
@@ -512,7 +512,7 @@ TEST_F(SettingsStoreTest, AVersionAnEarlierSaveLeftOutOfPlaceIsKeptAndSaid) {
 
     Profile changed = store.activeProfile();
     changed.assign(core::AppKey("com.example.chat"), Section::shown);
-    EXPECT_TRUE(store.updateActive(changed));
+    EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
     const auto kept = file.parent_path() / keptName();
     EXPECT_EQ(pellacor::testing::TempDir::read(kept), theirs);
     EXPECT_EQ(pellacor::testing::TempDir::entries(file.parent_path()),

@@ -4,7 +4,7 @@
 #include "Platform/PropertyListFile.h"
 
 #include <atomic>
-#include <sys/stat.h>
+#include <ctime>
 #include <vector>
 
 namespace pellacor::platform {
@@ -19,6 +19,9 @@ struct SimulatedPreferencesDomain::Observer {
     std::recursive_mutex delivery;
     std::atomic<bool> active{true};
     std::optional<PropertyListValue> last;
+    // An observer of the domain's pending values rather than of a key.
+    bool watchesPending = false;
+    Pending lastPending;
 };
 
 class SimulatedPreferencesDomain::ValueObservation final : public Observation {
@@ -38,8 +41,12 @@ private:
 };
 
 SimulatedPreferencesDomain::SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
-                                                       ReadFile readFile)
-    : desktop_(std::move(desktop)), readFile_(std::move(readFile)) {}
+                                                       ReadFile readFile, StatFile statFile)
+    : desktop_(std::move(desktop)), readFile_(std::move(readFile)), statFile_(std::move(statFile)) {
+    if (!statFile_) {
+        statFile_ = [](const char* path, struct stat* info) { return ::stat(path, info); };
+    }
+}
 
 SimulatedPreferencesDomain::~SimulatedPreferencesDomain() = default;
 
@@ -83,22 +90,27 @@ bool SimulatedPreferencesDomain::synchronize(const std::string& domain) {
     if (!file.is_absolute()) {
         return false;
     }
-    Stored stored = Stored::written;
+    Outcome outcome;
     {
         std::lock_guard lock(mutex_);
         auto changes = pending_.find(domain);
         if (!desktop_->isAccessible(file)) {
-            stored = Stored::failed;
+            outcome = {Stored::failed, "ファイルのあるフォルダを開く許可がありません"};
         } else if (changes != pending_.end()) {
-            stored = store(file, changes->second);
+            outcome = store(file, changes->second);
         }
         // What failed for the file's sake waits for the next synchronise;
         // what no file can hold would fail every one after, and goes.
-        if (changes != pending_.end() && stored != Stored::failed) {
+        if (changes != pending_.end() && outcome.stored != Stored::failed) {
             pending_.erase(changes);
         }
+        if (outcome.stored == Stored::failed) {
+            failures_.insert_or_assign(domain, outcome.reason);
+        } else {
+            failures_.erase(domain);
+        }
     }
-    if (stored != Stored::written) {
+    if (outcome.stored != Stored::written) {
         tellObservers(domain);
         return false;
     }
@@ -111,8 +123,60 @@ void SimulatedPreferencesDomain::discardPending(const std::string& domain) {
     {
         std::lock_guard lock(mutex_);
         pending_.erase(domain);
+        failures_.erase(domain);
     }
     tellObservers(domain);
+}
+
+PreferencesDomain::Pending SimulatedPreferencesDomain::pending(const std::string& domain) {
+    std::lock_guard lock(mutex_);
+    return pendingLocked(domain);
+}
+
+PreferencesDomain::Pending SimulatedPreferencesDomain::pendingLocked(const std::string& domain) const {
+    Pending waiting;
+    const auto changes = pending_.find(domain);
+    if (changes == pending_.end() || changes->second.empty()) {
+        return waiting;
+    }
+    for (const auto& [key, value] : changes->second) {
+        waiting.keys.push_back(key);
+    }
+    if (const auto failure = failures_.find(domain); failure != failures_.end()) {
+        waiting.reason = failure->second;
+    }
+    return waiting;
+}
+
+bool SimulatedPreferencesDomain::isKnown(const std::string& domain) {
+    const std::filesystem::path file(domain);
+    if (!file.is_absolute()) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    if (!desktop_->isAccessible(file)) {
+        return true;
+    }
+    const auto contents = read(file);
+    return contents->status != PropertyListFile::ReadResult::Status::unreadable || !contents->passing;
+}
+
+std::unique_ptr<PreferencesObserving::Observation>
+SimulatedPreferencesDomain::observePending(const std::string& domain, std::function<void()> onChange) {
+    auto observer = std::make_shared<Observer>();
+    observer->domain = domain;
+    observer->watchesPending = true;
+    observer->handler = [onChange = std::move(onChange)](const std::string&) {
+        if (onChange) {
+            onChange();
+        }
+    };
+    observer->lastPending = pending(domain);
+    {
+        std::lock_guard lock(observersMutex_);
+        observers_.emplace(nextObserver_++, observer);
+    }
+    return std::make_unique<ValueObservation>(std::move(observer));
 }
 
 std::unique_ptr<PreferencesObserving::Observation>
@@ -146,6 +210,16 @@ void SimulatedPreferencesDomain::tellObservers(const std::string& domain) {
         }
     }
     for (const auto& observer : observers) {
+        if (observer->watchesPending) {
+            auto waiting = pending(domain);
+            std::lock_guard delivery(observer->delivery);
+            if (!observer->active || waiting == observer->lastPending) {
+                continue;
+            }
+            observer->lastPending = std::move(waiting);
+            observer->handler(observer->key);
+            continue;
+        }
         auto value = copyValue(observer->key, domain);
         std::lock_guard delivery(observer->delivery);
         if (!observer->active || value == observer->last) {
@@ -163,8 +237,10 @@ SimulatedPreferencesDomain::Contents SimulatedPreferencesDomain::read(const std:
     const std::string path = file.string();
     // Followed through links, as the read follows them; taken before the
     // read, so a file that changes meanwhile is read once more.
+    timespec readAt{};
+    ::clock_gettime(CLOCK_REALTIME, &readAt);
     std::optional<FileVersion> version;
-    if (struct stat info{}; ::stat(file.c_str(), &info) == 0) {
+    if (struct stat info{}; statFile_(file.c_str(), &info) == 0) {
         version = FileVersion{
             .device = static_cast<std::uint64_t>(info.st_dev),
             .inode = static_cast<std::uint64_t>(info.st_ino),
@@ -198,16 +274,35 @@ SimulatedPreferencesDomain::Contents SimulatedPreferencesDomain::read(const std:
         refusals_.insert_or_assign(path, contents->reason);
     }
     if (version && contents->status != Status::missing) {
-        verdicts_.emplace(path, Verdict{*version, contents});
+        // Times without a fraction come from a file system that keeps whole
+        // seconds (ext2, FAT): there a rewrite of as many bytes within the
+        // second of the read keeps the identity, so the reading is settled
+        // only once that second had passed when it was taken. Finer times
+        // change with every rewrite.
+        const bool wholeSeconds = version->modifiedNanoseconds == 0 && version->changedNanoseconds == 0;
+        const auto secondPassed = [&readAt](std::int64_t seconds) { return seconds < readAt.tv_sec; };
+        const bool settled = !wholeSeconds || (secondPassed(version->modifiedSeconds) &&
+                                               secondPassed(version->changedSeconds));
+        verdicts_.emplace(path, Verdict{*version, contents, settled});
     }
     return contents;
 }
 
-SimulatedPreferencesDomain::Stored SimulatedPreferencesDomain::store(const std::filesystem::path& file,
-                                                                     const Changes& changes) {
+SimulatedPreferencesDomain::Outcome SimulatedPreferencesDomain::store(const std::filesystem::path& file,
+                                                                      const Changes& changes) {
+    // Kept from a read within the second the file last changed, its contents
+    // may be older than the file's: where times count whole seconds a rewrite
+    // of as many bytes in that second changes nothing else. Merged into, they
+    // would bring back what that rewrite replaced.
+    if (const auto known = verdicts_.find(file.string());
+        known != verdicts_.end() && !known->second.settled) {
+        verdicts_.erase(known);
+    }
     const auto contents = read(file);
     if (contents->status == PropertyListFile::ReadResult::Status::unreadable) {
-        return Stored::failed;
+        return {Stored::failed,
+                (contents->passing ? "ファイルを今は読めません: " : "ファイルを読めません: ") +
+                    contents->reason};
     }
     PropertyListValue::Dictionary merged = contents->dictionary;
     PropertyListValue::Dictionary alone;
@@ -219,20 +314,24 @@ SimulatedPreferencesDomain::Stored SimulatedPreferencesDomain::store(const std::
             merged.erase(key);
         }
     }
-    const std::string bytes = PropertyListFile::encodeBinary(merged);
-    if (bytes.empty()) {
+    const auto encoded = PropertyListFile::encodeForFile(merged);
+    if (!encoded.refusal.empty()) {
         // The file's other entries may be what passes a bound; the changes
         // are to blame only when they cannot be stored on their own either.
-        return PropertyListFile::encodeBinary(alone).empty() ? Stored::refused : Stored::failed;
+        const bool theChanges = !PropertyListFile::encodeForFile(alone).refusal.empty();
+        return {theChanges ? Stored::refused : Stored::failed, encoded.refusal};
     }
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    if (error || !PropertyListFile::replace(file, bytes)) {
-        return Stored::failed;
+    if (error) {
+        return {Stored::failed, "フォルダを作れません: " + error.message()};
+    }
+    if (auto failure = PropertyListFile::replace(file, encoded.bytes)) {
+        return {Stored::failed, std::move(*failure)};
     }
     // Read and parsed again at the next access, from the file as it now is.
     verdicts_.erase(file.string());
-    return Stored::written;
+    return {Stored::written, {}};
 }
 
 } // namespace pellacor::platform

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 
 namespace pellacor::platform {
 
@@ -35,25 +36,35 @@ namespace pellacor::platform {
 //
 // Synchronising merges the values set into the file's current contents and
 // replaces the file atomically in the binary form, creating its folders; a
-// file that cannot be read is never overwritten. When synchronising fails
-// (the file cannot be read or written now, or is out of reach) the values stay
+// file that cannot be read is never overwritten, and none is written that a
+// read would refuse (larger than a read takes). On a file system of
+// whole-second times (ext2, FAT) a rewrite of as many bytes within the second
+// of a read leaves the identity as it was, so what was kept of such a file
+// is merged into only when that second had passed when it was read; else the
+// file is read again first. When synchronising fails (the file cannot be read or
+// written now, is out of reach, or would grow past the bound) the values stay
 // pending, are read back as set, and are stored by the next synchronise that
-// succeeds. Only values that no file could hold even on their own (a key with
-// a NUL) are dropped at once, as they would fail every synchronise after.
+// succeeds; `pending` says which, and why. Only values that no file could
+// hold even on their own (a key with a NUL, a value past the bound) are
+// dropped at once, as they would fail every synchronise after.
 //
 // After every successful synchronise the desktop re-reads its layout table, so
 // a layout written through the menu bar's domain shows on the simulated bar.
 //
 // Observations see what reads see: after each set and each synchronise of a
 // domain, every observer of one of its keys whose value now reads differently
-// hears of it, on the thread that made the change.
+// hears of it, and every observer of its pending values when they or their
+// reason changed, on the thread that made the change.
 class SimulatedPreferencesDomain final : public PreferencesDomain, public PreferencesObserving {
 public:
     // How a file is read and parsed: `PropertyListFile::read`, unless a test counts the parses.
     using ReadFile = std::function<PropertyListFile::ReadResult(const std::filesystem::path&)>;
+    // How a file's identity is taken: stat(2), unless a test gives the times
+    // of another kind of file system.
+    using StatFile = std::function<int(const char* path, struct stat* info)>;
 
     explicit SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
-                                        ReadFile readFile = &PropertyListFile::read);
+                                        ReadFile readFile = &PropertyListFile::read, StatFile statFile = {});
     ~SimulatedPreferencesDomain() override;
 
     std::optional<PropertyListValue> copyValue(const std::string& key, const std::string& domain) override;
@@ -61,6 +72,10 @@ public:
                   const std::string& domain) override;
     bool synchronize(const std::string& domain) override;
     void discardPending(const std::string& domain) override;
+    Pending pending(const std::string& domain) override;
+    std::unique_ptr<Observation> observePending(const std::string& domain,
+                                                std::function<void()> onChange) override;
+    bool isKnown(const std::string& domain) override;
 
     std::unique_ptr<Observation> observeValue(const std::string& key, const std::string& domain,
                                               Handler onChange) override;
@@ -91,20 +106,31 @@ private:
     struct Verdict {
         FileVersion version;
         Contents contents;
+        // Any change since the read moves the file's identity: its times are
+        // finer than seconds, or their second had passed at the read.
+        bool settled = false;
     };
     enum class Stored { written, failed, refused };
+    struct Outcome {
+        Stored stored = Stored::written;
+        // Why it was not stored, in words for the person.
+        std::string reason;
+    };
 
     // The file's contents, from the file or as kept for this version of it;
     // logs a refused file. Called with mutex_ held.
     Contents read(const std::filesystem::path& file);
     // `refused` when the changes could not be stored in any file.
-    Stored store(const std::filesystem::path& file, const Changes& changes);
+    Outcome store(const std::filesystem::path& file, const Changes& changes);
+    Pending pendingLocked(const std::string& domain) const;
     void tellObservers(const std::string& domain);
 
     std::shared_ptr<SimulatedDesktop> desktop_;
     ReadFile readFile_;
+    StatFile statFile_;
     std::mutex mutex_; // held across file access, so one domain call runs at a time
     std::map<std::string, Changes> pending_;
+    std::map<std::string, std::string> failures_; // by domain: why its pending values were not stored
     std::map<std::string, Verdict> verdicts_;     // by path: what each file held when last read
     std::map<std::string, std::string> refusals_; // by path: the reason last logged, until the file reads
     std::mutex observersMutex_;                   // never held while a handler runs or mutex_ is taken

@@ -70,6 +70,10 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     hasLaunched_ = true;
     const std::string osVersion = AppInfo::osVersion(*environment_.platform.hostInfo);
+    // Defaults not read yet give no confirmed version: no pause for it now,
+    // and the question is asked again once they read.
+    defaultsAtStart_ =
+        std::make_unique<DefaultsAtStart>(services_.launchPreferences.defaults, environment_.executor);
     const auto reason = services_.launchPreferences.pauseReasonAtLaunch(modifierAtLaunch_, osVersion);
     mainMenu_ = std::make_unique<MainMenuActions>(MainMenu::make());
     core::Log::app().notice("起動しました（{}・macOS {}）",
@@ -106,6 +110,7 @@ void AppDelegate::applicationDidFinishLaunching() {
                                                   *statusItems_->controlItem());
 
     engine_->start(reason);
+    defaultsAtStart_->onRead = whileAlive(weak_from_this(), [](AppDelegate& self) { self.defaultsRead(); });
     // After the coordinator, so that a profile the rules choose reaches an engine that runs.
     rules_->start();
     showState(coordinator ? coordinator->effectiveState() : MenuBarState::paused);
@@ -153,9 +158,34 @@ void AppDelegate::connectEngine() {
             }
         }));
     engineNews_.push_back(events.onRestrictionConfirmed.observe(
-        [preferences = services_.launchPreferences, hostInfo = environment_.platform.hostInfo]() mutable {
-            preferences.confirmOSVersion(AppInfo::osVersion(*hostInfo));
-        }));
+        whileAlive(weak_from_this(), [](AppDelegate& self) { self.restrictionConfirmed(); })));
+}
+
+void AppDelegate::restrictionConfirmed() {
+    // Confirmed before the defaults read, the version would never pause the
+    // start it should pause: it waits for them.
+    if (defaultsAtStart_ && !defaultsAtStart_->isRead()) {
+        confirmationWaiting_ = true;
+        return;
+    }
+    LaunchPreferences preferences = services_.launchPreferences;
+    preferences.confirmOSVersion(AppInfo::osVersion(*environment_.platform.hostInfo));
+}
+
+void AppDelegate::defaultsRead() {
+    LaunchPreferences preferences = services_.launchPreferences;
+    // What waited in the defaults meanwhile (a switch the person turned) is stored now.
+    preferences.defaults.storePending();
+    const std::string osVersion = AppInfo::osVersion(*environment_.platform.hostInfo);
+    const auto reason = preferences.pauseReasonAtLaunch(false, osVersion);
+    const auto& coordinator = engine_->coordinator();
+    if (reason && coordinator) {
+        coordinator->pause(*reason);
+    } else if (std::exchange(confirmationWaiting_, false)) {
+        preferences.confirmOSVersion(osVersion);
+    }
+    confirmationWaiting_ = false;
+    settings_->defaultsRead(preferences);
 }
 
 // Whoever changed the document (the editor, the sections page, the

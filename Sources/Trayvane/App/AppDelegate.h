@@ -9,6 +9,7 @@
 #include "Trayvane/App/SupportWindowsComponent.h"
 #include "Trayvane/Composition/CoordinatorComposition.h"
 #include "Trayvane/Help/HelpTopic.h"
+#include "Trayvane/Launch/DefaultsAtStart.h"
 
 #include <cstddef>
 #include <memory>
@@ -131,12 +132,19 @@ private:
     void showState(core::MenuBarState state);
     // Termination's order, shared by termination and the relaunch.
     void takeDown();
+    // A restriction took effect: its system version is confirmed, once the
+    // user defaults have been read.
+    void restrictionConfirmed();
+    // The user defaults read after they could not be at start: what the
+    // start decided from them is decided again.
+    void defaultsRead();
 
     // Declared in start-up order, so that the members go backwards through it.
     Environment environment_;
     CoordinatorComposition::Compose composeEngine_;
     SharedServices services_;
     SupportWindowsComponent support_;
+    std::unique_ptr<DefaultsAtStart> defaultsAtStart_;
     std::unique_ptr<MainMenuActions> mainMenu_;
     std::unique_ptr<StatusItemsComponent> statusItems_;
     std::shared_ptr<SettingsStore> settingsStore_;
@@ -152,6 +160,8 @@ private:
     std::vector<core::Subscription> engineNews_;
     std::vector<std::string> pendingURLs_;
 
+    // A restriction was confirmed while the user defaults were not read yet.
+    bool confirmationWaiting_ = false;
     bool hasLaunched_ = false;
     bool isRelaunching_ = false;
     bool modifierAtLaunch_;

@@ -1,26 +1,52 @@
 #include "Trayvane/App/FeatureSwitches.h"
 
+#include "Concurrency/MainExecutor.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Common/FeatureSwitchTable.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/GeneralModel.h"
 
+#include <algorithm>
 #include <fmt/format.h>
 #include <string_view>
+#include <vector>
 
 namespace pellacor::app {
 
 using coordinator::Coordinator;
 using core::FeatureSwitch;
 
-void FeatureSwitches::connect(const std::shared_ptr<Coordinator>& coordinator,
-                              const std::shared_ptr<GeneralModel>& general,
-                              const RevealPreferences& preferences) {
+namespace {
+
+// The switches whose values wait in the defaults, and why, as the page shows them.
+void showPending(GeneralModel& page, const UserDefaults& defaults) {
+    const auto pending = defaults.pending();
+    std::vector<FeatureSwitch> unsaved;
     for (const FeatureSwitchInfo& row : FeatureSwitchTable::all()) {
-        const bool stored = preferences.switchOn(row.which);
-        coordinator->setSwitch(row.which, stored);
-        general->setSwitch(row.which, stored);
+        if (std::find(pending.keys.begin(), pending.keys.end(), row.key) != pending.keys.end()) {
+            unsaved.push_back(row.which);
+        }
     }
+    std::sort(unsaved.begin(), unsaved.end());
+    page.setUnsavedReason(unsaved.empty() ? std::string() : pending.reason);
+    page.setUnsavedSwitches(std::move(unsaved));
+}
+
+} // namespace
+
+FeatureSwitches::FeatureSwitches(const std::shared_ptr<Coordinator>& coordinator,
+                                 const std::shared_ptr<GeneralModel>& general, RevealPreferences preferences)
+    : coordinator_(coordinator), general_(general), preferences_(std::move(preferences)) {}
+
+FeatureSwitches::~FeatureSwitches() = default;
+
+std::unique_ptr<FeatureSwitches> FeatureSwitches::connect(const std::shared_ptr<Coordinator>& coordinator,
+                                                          const std::shared_ptr<GeneralModel>& general,
+                                                          const RevealPreferences& preferences,
+                                                          concurrency::MainExecutor& executor) {
+    std::unique_ptr<FeatureSwitches> switches(new FeatureSwitches(coordinator, general, preferences));
+    switches->reread();
+    showPending(*general, preferences.defaults);
     general->onSetSwitch = [weakCoordinator = std::weak_ptr<Coordinator>(coordinator),
                             weakGeneral = std::weak_ptr<GeneralModel>(general),
                             defaults = preferences.defaults](FeatureSwitch which, bool on) mutable {
@@ -32,20 +58,40 @@ void FeatureSwitches::connect(const std::shared_ptr<Coordinator>& coordinator,
         // Written and logged even when it holds that value already; the
         // coordinator reacts only to a change. A value that could not be
         // stored still works for this run, and the page says it will not
-        // last. A store that succeeds writes what earlier failures left
-        // pending in the defaults too.
-        const bool saved = defaults.setBool(row.key, on);
+        // last until a write to the defaults stores it.
+        defaults.setBool(row.key, on);
         page->setSwitch(which, on);
-        if (saved) {
-            page->setUnsavedSwitches({});
-        } else {
-            page->markUnsaved(which);
-        }
+        showPending(*page, defaults);
         if (const auto engine = weakCoordinator.lock()) {
             engine->setSwitch(which, on);
         }
         core::Log::app().info(fmt::runtime(row.logLine), std::string_view(on ? "入" : "切"));
     };
+    // Any write to the defaults may store the switches that waited, or leave
+    // one waiting; told on the thread that wrote, shown on the main thread.
+    switches->pendingWatch_ = preferences.defaults.observePending(
+        [&executor, weakGeneral = std::weak_ptr<GeneralModel>(general), defaults = preferences.defaults] {
+            executor.postFromAnyThread([weakGeneral, defaults] {
+                if (const auto page = weakGeneral.lock()) {
+                    showPending(*page, defaults);
+                }
+            });
+        });
+    return switches;
+}
+
+void FeatureSwitches::reread() {
+    const auto coordinator = coordinator_.lock();
+    const auto general = general_.lock();
+    for (const FeatureSwitchInfo& row : FeatureSwitchTable::all()) {
+        const bool stored = preferences_.switchOn(row.which);
+        if (coordinator) {
+            coordinator->setSwitch(row.which, stored);
+        }
+        if (general) {
+            general->setSwitch(row.which, stored);
+        }
+    }
 }
 
 } // namespace pellacor::app

@@ -261,8 +261,11 @@ void PanelsComponent::permissionWaitChanged(bool waiting) {
     }
     const double elapsed = concurrency::secondsOf(executor_->now()) - launchedAt_;
     // A restriction has worked before: early in the run the permission may
-    // only not be readable yet.
-    const bool workedBefore = launchPreferences_.defaults.string(DefaultsKey::confirmedOSVersion).has_value();
+    // only not be readable yet. Defaults that cannot be read now (a passing
+    // shortage) say nothing either way, and are no first run.
+    const UserDefaults& defaults = launchPreferences_.defaults;
+    const bool workedBefore =
+        !defaults.isKnown() || defaults.string(DefaultsKey::confirmedOSVersion).has_value();
     if (workedBefore && elapsed >= 0 && elapsed < permissionGraceWindowSeconds) {
         core::Log::app().notice("起動の {} 秒後に許可が読めませんでした。少し待ってから案内を出すか決めます",
                                 static_cast<long>(std::trunc(elapsed)));

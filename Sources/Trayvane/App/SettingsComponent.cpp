@@ -51,7 +51,8 @@ std::shared_ptr<SettingsComponent> SettingsComponent::create(const ProgramEnviro
         new SettingsComponent(environment, services, std::move(store), coordinator));
     // The switches are read into the engine and the General page first.
     if (coordinator) {
-        FeatureSwitches::connect(coordinator, component->general_, services.revealPreferences);
+        component->featureSwitches_ = FeatureSwitches::connect(
+            coordinator, component->general_, services.revealPreferences, *environment.executor);
     }
     component->wireSections(events);
     component->wireGeneral(environment, services);
@@ -146,6 +147,14 @@ void SettingsComponent::wireGeneral(const ProgramEnvironment& environment, const
         whileAlive(weakSelf, [](SettingsComponent& self) { self.loginItem_->openSystemSettings(); });
     general_->onPause = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.pause(); });
     general_->onResume = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.resume(); });
+}
+
+void SettingsComponent::defaultsRead(LaunchPreferences launchPreferences) {
+    if (featureSwitches_) {
+        featureSwitches_->reread();
+    }
+    launchPreferences.applyLoginItemDefault(*loginItem_, general_->inApplicationsFolder());
+    general_->setLoginStatus(loginItem_->status());
 }
 
 // The store's choices on the profile bar, and the bar's actions: every one

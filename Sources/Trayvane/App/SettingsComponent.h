@@ -4,6 +4,7 @@
 #include "MenuBarCore/Support/Subscription.h"
 #include "Trayvane/App/LayoutFolderPanel.h"
 #include "Trayvane/App/ProgramEnvironment.h"
+#include "Trayvane/Launch/LaunchPreferences.h"
 
 #include <filesystem>
 #include <memory>
@@ -28,6 +29,7 @@ class LoginItem;
 namespace pellacor::app {
 
 class EngineEvents;
+class FeatureSwitches;
 class GeneralModel;
 class IconStore;
 class ProfileEditor;
@@ -70,6 +72,9 @@ public:
     void refreshSectionsInputs();
     // A read of the items reached the sections page, and the screens it follows.
     void itemsChanged(const std::vector<core::ItemSnapshot>& items);
+    // The user defaults read after they could not be at start: the switches
+    // are read again, and the login item's default applied if it is due.
+    void defaultsRead(LaunchPreferences launchPreferences);
     // Asks the user, through the open panel, for the layout folder, unless a
     // panel is up already; the grant then writes the order that waited for it.
     void chooseLayoutFolder();
@@ -110,6 +115,7 @@ private:
     std::weak_ptr<coordinator::Coordinator> coordinator_;
     std::shared_ptr<SettingsStore> store_;
     std::shared_ptr<GeneralModel> general_;
+    std::unique_ptr<FeatureSwitches> featureSwitches_;
     std::shared_ptr<ProfilesModel> profilesModel_;
     std::shared_ptr<RulesModel> rulesModel_;
     std::shared_ptr<SectionsModel> sectionsModel_;

@@ -167,10 +167,33 @@ bool UserDefaults::store(const std::string& key, std::optional<PropertyListValue
     if (!preferences_->synchronize(file_.string())) {
         // The value stays pending: in effect for this run, and stored by the
         // next write that succeeds. The log keeps a record in case none does.
-        core::Log::app().error("{} に {} を書けません", file_.string(), key);
+        core::Log::app().error("{} に {} を書けません（{}）", file_.string(), key,
+                               preferences_->pending(file_.string()).reason);
         return false;
     }
     return true;
+}
+
+bool UserDefaults::storePending() {
+    return preferences_->synchronize(file_.string());
+}
+
+platform::PreferencesDomain::Pending UserDefaults::pending() const {
+    return preferences_->pending(file_.string());
+}
+
+bool UserDefaults::isPending(const std::string& key) const {
+    const auto keys = pending().keys;
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+std::unique_ptr<platform::PreferencesObserving::Observation>
+UserDefaults::observePending(std::function<void()> onChange) const {
+    return preferences_->observePending(file_.string(), std::move(onChange));
+}
+
+bool UserDefaults::isKnown() const {
+    return preferences_->isKnown(file_.string());
 }
 
 } // namespace pellacor::app

@@ -5,6 +5,7 @@
 #include "Platform/PropertyListValue.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,9 +32,11 @@ namespace pellacor::app {
 //   - every other kind, and an absent key, is false.
 //
 // Every write is stored in the file at once. When storing fails (a full disk,
-// a file that cannot be read now) the file is untouched and the value stays
-// pending in the domain: this run reads it, and the next write to the domain
-// that is stored takes it along.
+// a file that cannot be read now, a file that would grow past what a read
+// takes) the file is untouched and the value stays pending in the domain:
+// this run reads it, and the next write to the domain that is stored takes
+// it along. `pending` says which values wait, and why; whoever warns about
+// them follows that, whichever write stored them in the end.
 // A value holding text that is not UTF-8, or a NUL, is refused and changes
 // nothing: the file would keep it, but other readers of the file would not
 // take it as text.
@@ -78,6 +81,18 @@ public:
     bool setString(const std::string& key, const std::string& value);
     bool setNumber(const std::string& key, double value);
     bool remove(const std::string& key);
+    // Stores what earlier writes left pending; true when nothing waits any more.
+    bool storePending();
+
+    // What waits to be stored, and why (see PreferencesDomain::pending).
+    platform::PreferencesDomain::Pending pending() const;
+    bool isPending(const std::string& key) const;
+    // `onChange` hears of every change of `pending`, on the thread that made it.
+    std::unique_ptr<platform::PreferencesObserving::Observation>
+    observePending(std::function<void()> onChange) const;
+    // False while the file cannot be read for a passing reason: a value read
+    // as absent then says nothing about the file.
+    bool isKnown() const;
 
     // What `boolean` makes of a stored value.
     static bool booleanOf(const platform::PropertyListValue& value);

@@ -145,6 +145,13 @@ void Coordinator::pause() {
     setBase(MenuBarState::paused, PauseReason::manual());
 }
 
+void Coordinator::pause(PauseReason reason) {
+    if (isShutDown || base == MenuBarState::paused) {
+        return;
+    }
+    setBase(MenuBarState::paused, std::move(reason));
+}
+
 void Coordinator::resume() {
     if (isShutDown || base != MenuBarState::paused) {
         return;

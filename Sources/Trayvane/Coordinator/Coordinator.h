@@ -222,6 +222,10 @@ public:
     void shutdown();
     // The user's or an external command's pause.
     void pause();
+    // A precaution learnt after the start (the system version changed since
+    // the last confirmed restriction, found once the user defaults read):
+    // paused for that reason, unless paused already.
+    void pause(PauseReason reason);
     // The user's resume; only while paused.
     void resume();
 

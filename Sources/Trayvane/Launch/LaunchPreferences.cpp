@@ -32,20 +32,25 @@ LaunchPreferences::pauseReasonAtLaunch(bool modifierHeld, const std::string& cur
 }
 
 void LaunchPreferences::confirmOSVersion(const std::string& version) {
-    // A version that could not be stored reads back as set while it waits in
-    // the defaults; each confirmation tries again until it is in the file.
-    if (!versionUnsaved_ && defaults.string(DefaultsKey::confirmedOSVersion) == version) {
+    if (!defaults.isKnown()) {
         return;
     }
-    versionUnsaved_ = !defaults.setString(DefaultsKey::confirmedOSVersion, version);
-    if (!versionUnsaved_) {
+    // A version that could not be stored reads back as set while it waits in
+    // the defaults; each confirmation tries again until it is in the file,
+    // whoever's write stored what waited meanwhile.
+    if (defaults.string(DefaultsKey::confirmedOSVersion) == version &&
+        !defaults.isPending(DefaultsKey::confirmedOSVersion)) {
+        return;
+    }
+    if (defaults.setString(DefaultsKey::confirmedOSVersion, version)) {
         core::Log::app().info("macOS {} を確かめたバージョンとして覚えました", version);
     }
 }
 
 void LaunchPreferences::applyLoginItemDefault(system::LoginItemControlling& loginItem,
                                               bool inApplicationsFolder) {
-    if (defaults.boolean(DefaultsKey::loginItemDefaultApplied) || !inApplicationsFolder) {
+    if (!inApplicationsFolder || !defaults.isKnown() ||
+        defaults.boolean(DefaultsKey::loginItemDefaultApplied)) {
         return;
     }
     // The mark is stored before the default is applied: a default applied

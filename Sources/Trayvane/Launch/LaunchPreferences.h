@@ -23,8 +23,10 @@ public:
     std::optional<coordinator::PauseReason> pauseReasonAtLaunch(bool modifierHeld,
                                                                 const std::string& currentOS) const;
     // A restriction took effect under this version: it becomes the confirmed
-    // one. One that could not be stored is stored again at the next
-    // confirmation, and logged once stored.
+    // one. One that could not be stored waits in the defaults, is stored
+    // again at the next confirmation, and is logged once stored. Nothing is
+    // confirmed while the defaults cannot be read for a passing reason: the
+    // version they hold may be the one that should pause the next start.
     void confirmOSVersion(const std::string& version);
     // Once per installation in the Applications folder: turns the login item
     // on, unless the user already has it on or waiting for approval. The mark
@@ -32,14 +34,14 @@ public:
     // only when it was: one applied without its mark would come back at every
     // launch, over the user's own choice. Only a login item that ends up on or
     // waiting keeps the mark, so a failure is tried again at the next launch.
+    // Nothing happens while the defaults cannot be read for a passing reason:
+    // an unread mark is no first run.
     void applyLoginItemDefault(system::LoginItemControlling& loginItem, bool inApplicationsFolder);
 
     UserDefaults defaults;
 
 private:
     void forgetLoginItemDefault();
-
-    bool versionUnsaved_ = false;
 };
 
 } // namespace pellacor::app

@@ -37,6 +37,11 @@ std::optional<std::string> GeneralModel::saveWarning() const {
         }
         names += "「" + localized(FeatureSwitchTable::of(which).label) + "」";
     }
+    if (!unsavedReason_.empty()) {
+        return localized(
+            "%@を保存できませんでした（%@）。今は効いていますが、アプリを終了すると元に戻ります。",
+            {names, unsavedReason_});
+    }
     return localized("%@を保存できませんでした。今は効いていますが、アプリを終了すると元に戻ります。",
                      {names});
 }

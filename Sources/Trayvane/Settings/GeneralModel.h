@@ -73,18 +73,26 @@ public:
         observers.assign(switches_[core::indexOf(which)], on, switchProperty(which));
     }
 
-    // The switches whose last change could not be stored yet, in the page's
-    // order: they work for this run, and their values wait in the defaults
-    // for the next write that is stored (without one they fall back at the
-    // next launch). The list stays until a switch is stored.
+    // The switches whose values wait in the defaults to be stored, in the
+    // page's order: they work for this run, and are stored by the next write
+    // to the defaults that is stored, whoever makes it (without one they fall
+    // back at the next launch). The delegate keeps the list to what the
+    // defaults say is pending.
     const std::vector<core::FeatureSwitch>& unsavedSwitches() const { return unsavedSwitches_; }
     void setUnsavedSwitches(std::vector<core::FeatureSwitch> switches) {
         observers.assign(unsavedSwitches_, std::move(switches), Property::unsavedSwitches);
     }
     // Adds a switch to those not stored, in the page's order.
     void markUnsaved(core::FeatureSwitch which);
+    // Why they could not be stored, in words for the person; empty when not
+    // known. Told as `unsavedSwitches`.
+    const std::string& unsavedReason() const { return unsavedReason_; }
+    void setUnsavedReason(std::string reason) {
+        observers.assign(unsavedReason_, std::move(reason), Property::unsavedSwitches);
+    }
     // The warning the page shows above the switches while one could not be
-    // stored, naming them by their labels; nothing when all are stored.
+    // stored, naming them by their labels, with the reason when known;
+    // nothing when all are stored.
     std::optional<std::string> saveWarning() const;
 
     // The note under the login check box, or nothing: a failed change first,
@@ -114,6 +122,7 @@ private:
     std::optional<coordinator::PauseReason> pauseReason_;
     std::array<bool, core::featureSwitchCount> switches_ = defaultSwitches();
     std::vector<core::FeatureSwitch> unsavedSwitches_;
+    std::string unsavedReason_;
 
     // Each switch as it reads when absent from the defaults.
     static std::array<bool, core::featureSwitchCount> defaultSwitches();

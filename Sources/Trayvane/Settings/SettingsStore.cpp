@@ -145,7 +145,7 @@ void SettingsStore::reread(concurrency::Duration delay) {
     core::Store::Reading reading = store_.read();
     if (reading.result.kind() == core::Store::LoadResult::Kind::unavailable) {
         // Still no verdict: said once as the reading began, not at every attempt.
-        scheduleReread(std::min(delay * 2, longestRereadDelay));
+        scheduleReread(RereadPolicy::after(delay));
         return;
     }
     core::Log::app().notice("保存のファイル（{}）を読み直せたので、読めたとおりに動きます",

@@ -7,6 +7,7 @@
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Storage/StoredState.h"
 #include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/Common/RereadPolicy.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
 
 #include <chrono>
@@ -94,11 +95,11 @@ public:
     // The wall clock, which names a version kept beside the document.
     using Clock = concurrency::WallClock;
 
-    // Reads at start before a failure for a passing reason is run with.
-    static constexpr int immediateReads = 3;
-    // The wait before the first read on a later turn, and the longest one.
-    static constexpr concurrency::Duration firstRereadDelay = std::chrono::seconds(1);
-    static constexpr concurrency::Duration longestRereadDelay = std::chrono::seconds(60);
+    // Reads at start before a failure for a passing reason is run with, and
+    // the waits of the reads on later turns, as for the user defaults.
+    static constexpr int immediateReads = RereadPolicy::immediateReads;
+    static constexpr concurrency::Duration firstRereadDelay = RereadPolicy::firstDelay;
+    static constexpr concurrency::Duration longestRereadDelay = RereadPolicy::longestDelay;
 
     // Loads the document; never saves (what loading adds reaches the file with
     // the first saved edit). With `executor`, saves wait for its next turn,

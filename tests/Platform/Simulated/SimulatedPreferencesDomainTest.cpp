@@ -5,12 +5,16 @@
 #include "Platform/Simulated/SimulatedFileManager.h"
 #include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
+#include "Support/PlistlibFile.h"
 #include "Support/TempDir.h"
 
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
 #include <vector>
 
@@ -499,4 +503,138 @@ TEST(SimulatedFileManagerTest, ListsFoldersTheProgramMayReach) {
 }
 
 } // namespace
+// Another program left the defaults just under the size a read takes: a write
+// that would take the file past it is not made (the next read would refuse
+// the file and every value in it), its values wait with the reason, and the
+// file reads as it was; once the other program makes room they are stored.
+TEST(SimulatedPreferencesDomainBoundTest, AWriteThatWouldMakeTheFileTooLargeToReadWaitsWithItsReason) {
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    if (!pellacor::testing::writeWithPlistlib(file, PropertyListFile::maximumFileBytes - 40)) {
+        GTEST_SKIP() << "python3 with plistlib is needed to write the file";
+    }
+    ASSERT_EQ(std::filesystem::file_size(file), PropertyListFile::maximumFileBytes - 40);
+    const std::string domain = file.string();
+    const std::string before = TempDir::read(file);
+    SimulatedPreferencesDomain preferences(desktop);
+    ASSERT_EQ(preferences.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    int told = 0;
+    const auto watch = preferences.observePending(domain, [&told] { ++told; });
+
+    Dictionary merged = PropertyListFile::read(file).dictionary;
+    merged.insert_or_assign("loginItemDefaultApplied", PropertyListValue::boolean(true));
+    merged.insert_or_assign("realUserSwitcherWidth", PropertyListValue::real(31.5));
+    ASSERT_GT(PropertyListFile::encodeBinary(merged).size(), PropertyListFile::maximumFileBytes)
+        << "the file leaves room for the keys";
+    preferences.setValue("loginItemDefaultApplied", PropertyListValue::boolean(true), domain);
+    preferences.setValue("realUserSwitcherWidth", PropertyListValue::real(31.5), domain);
+    EXPECT_FALSE(preferences.synchronize(domain));
+    EXPECT_TRUE(TempDir::read(file) == before) << "not written";
+    const auto pending = preferences.pending(domain);
+    EXPECT_EQ(pending.keys, (std::vector<std::string>{"loginItemDefaultApplied", "realUserSwitcherWidth"}));
+    EXPECT_EQ(pending.reason, "書くと " + std::to_string(PropertyListFile::encodeBinary(merged).size()) +
+                                  " バイトになり、読める上限の 16777216 バイトを超えます");
+    EXPECT_GE(told, 1) << "told of what waits";
+    EXPECT_EQ(preferences.copyValue("realUserSwitcherWidth", domain), PropertyListValue::real(31.5))
+        << "in effect for this run";
+
+    // The next launch reads every switch.
+    SimulatedPreferencesDomain next(desktop);
+    EXPECT_EQ(next.copyValue("hoverRevealEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(next.copyValue("belowBarEnabled", domain), PropertyListValue::boolean(true));
+    EXPECT_EQ(next.copyValue("dragSortEnabled", domain), PropertyListValue::boolean(false));
+    EXPECT_EQ(next.copyValue("notchOverflowEnabled", domain), PropertyListValue::boolean(false));
+
+    // The other program makes room: what waited is stored, and nothing waits.
+    ASSERT_TRUE(
+        PropertyListFile::write(file, Dictionary{{"dragSortEnabled", PropertyListValue::boolean(false)}}));
+    told = 0;
+    EXPECT_TRUE(preferences.synchronize(domain));
+    EXPECT_EQ(preferences.pending(domain), PreferencesDomain::Pending{});
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(PropertyListFile::read(file).dictionary,
+              (Dictionary{{"dragSortEnabled", PropertyListValue::boolean(false)},
+                          {"loginItemDefaultApplied", PropertyListValue::boolean(true)},
+                          {"realUserSwitcherWidth", PropertyListValue::real(31.5)}}));
+}
+
+// On a file system that keeps whole seconds (ext2, FAT), another program
+// rewriting the file with as many bytes within the second it was read leaves
+// its identity as it was: the program's next write must not merge into what
+// it kept, which would bring the replaced value back.
+TEST(SimulatedPreferencesDomainReadsTest, ARewriteInTheSecondOfTheReadIsReadBeforeAWriteMergesIntoIt) {
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    const auto wholeSeconds = [](const char* path, struct stat* info) {
+        const int result = ::stat(path, info);
+        info->st_mtim.tv_nsec = 0;
+        info->st_ctim.tv_nsec = 0;
+        return result;
+    };
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    const std::string domain = file.string();
+    // Rewritten in place, as many bytes, its modification time set to the
+    // whole second as such a file system keeps it.
+    const auto rewrite = [&file](std::int64_t value, std::time_t second) {
+        std::ofstream(file, std::ios::binary | std::ios::in | std::ios::out)
+            << PropertyListFile::encodeBinary(Dictionary{{"value", PropertyListValue::integer(value)}});
+        const timespec times[2] = {{second, 0}, {second, 0}};
+        return ::utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
+    };
+    const auto changedSecond = [&] {
+        struct stat info {};
+        wholeSeconds(file.c_str(), &info);
+        return info.st_ctim.tv_sec;
+    };
+    ASSERT_TRUE(PropertyListFile::write(file, Dictionary{{"value", PropertyListValue::integer(10)}}));
+    bool withinOneSecond = false;
+    // Tried again when the second ends between the two rewrites: the
+    // identities then differ, which is not the case here.
+    for (int attempt = 0; attempt < 20 && !withinOneSecond; ++attempt) {
+        SimulatedPreferencesDomain preferences(desktop, &PropertyListFile::read, wholeSeconds);
+        const std::time_t now = std::time(nullptr);
+        ASSERT_TRUE(rewrite(11, now));
+        const auto first = changedSecond();
+        ASSERT_EQ(preferences.copyValue("value", domain), PropertyListValue::integer(11));
+        ASSERT_TRUE(rewrite(12, now));
+        if (changedSecond() != first || std::time(nullptr) != now) {
+            continue;
+        }
+        withinOneSecond = true;
+        preferences.setValue("mine", PropertyListValue::boolean(true), domain);
+        ASSERT_TRUE(preferences.synchronize(domain));
+        EXPECT_EQ(PropertyListFile::read(file).dictionary,
+                  (Dictionary{{"value", PropertyListValue::integer(12)},
+                              {"mine", PropertyListValue::boolean(true)}}))
+            << "the other program's value stays";
+        ASSERT_TRUE(PropertyListFile::write(file, Dictionary{{"value", PropertyListValue::integer(10)}}));
+    }
+    EXPECT_TRUE(withinOneSecond) << "never two rewrites within one second";
+}
+
+// A file that cannot be read for want of descriptors is not known: what
+// reads as absent then says nothing. A refused file is a verdict.
+TEST(SimulatedPreferencesDomainReadsTest, AFileIsNotKnownWhileItCannotBeReadForAPassingReason) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    SimulatedPreferencesDomain preferences(desktop);
+    const auto file = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    const auto refused = home.write("Library/Preferences/half.plist", "half a file").string();
+    ASSERT_TRUE(PropertyListFile::write(file, Dictionary{{"a", PropertyListValue::integer(1)}}));
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        EXPECT_FALSE(preferences.isKnown(file.string()));
+    }
+    EXPECT_TRUE(preferences.isKnown(file.string()));
+    EXPECT_TRUE(preferences.isKnown(refused)) << "a refused file is a verdict too";
+}
+
 } // namespace PELLACOR_TEST_FILE

@@ -1,0 +1,202 @@
+#include "Platform/PropertyListFile.h"
+#include "Platform/Simulated/SimulatedPreferencesDomain.h"
+#include "ProgramRun.h"
+#include "Support/FileFaults.h"
+#include "Support/PlistlibFile.h"
+#include "Trayvane/Common/DefaultsKey.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace PELLACOR_TEST_FILE {
+
+using namespace pellacor;
+using namespace std::chrono_literals;
+using core::FeatureSwitch;
+using core::MenuBarState;
+using pellacor::testing::Computer;
+using pellacor::testing::ProgramRun;
+using platform::PropertyListFile;
+using platform::PropertyListValue;
+using Key = app::DefaultsKey;
+
+namespace {
+
+// The program's user defaults file on the computer.
+std::filesystem::path defaultsFile(const Computer& computer) {
+    return app::UserDefaults::domainFile(computer.folder / "home", core::bundleIdentifier);
+}
+
+std::optional<PropertyListValue> inFile(const std::filesystem::path& file, const std::string& key) {
+    const auto read = PropertyListFile::read(file);
+    const auto value = read.dictionary.find(key);
+    return value == read.dictionary.end() ? std::nullopt : std::optional(value->second);
+}
+
+} // namespace
+
+// Another program left the defaults just under the size a read takes, the
+// five switches set in them. The program's own writes that would take the
+// file past it are not made, and say why; the next launch reads every switch.
+TEST(UserDefaultsInProgramTest, DefaultsNearTheReadBoundKeepEverySwitchForTheNextLaunch) {
+    const Computer computer;
+    const auto file = defaultsFile(computer);
+    std::filesystem::create_directories(file.parent_path());
+    if (!pellacor::testing::writeWithPlistlib(file, PropertyListFile::maximumFileBytes - 40)) {
+        GTEST_SKIP() << "python3 with plistlib is needed to write the file";
+    }
+    const auto expectSwitches = [](const app::GeneralModel& general, const coordinator::Coordinator& engine) {
+        for (const auto& [which, on] : {std::pair{FeatureSwitch::hoverReveal, true},
+                                        {FeatureSwitch::belowBar, true},
+                                        {FeatureSwitch::userSwitcherStandIn, false},
+                                        {FeatureSwitch::dragSort, false},
+                                        {FeatureSwitch::notchOverflow, false}}) {
+            EXPECT_EQ(general.switchOn(which), on) << core::indexOf(which);
+            EXPECT_EQ(engine.switchOn(which), on) << core::indexOf(which);
+        }
+    };
+    {
+        ProgramRun first(computer, computer.scenario());
+        auto& delegate = first.launch();
+        first.time->runFor(2s);
+        auto& general = *delegate.settings().general();
+        expectSwitches(general, first.coordinator());
+        first.events().onUserSwitcherWidth.notify(31.5);
+        general.onSetSwitch(FeatureSwitch::dragSort, true);
+        first.time->settle();
+        EXPECT_TRUE(first.coordinator().switchOn(FeatureSwitch::dragSort)) << "in effect for this run";
+        const auto warning = general.saveWarning();
+        ASSERT_TRUE(warning.has_value());
+        EXPECT_TRUE(warning->starts_with("「⌘ドラッグで置き場所を変える」を保存できませんでした（書くと "))
+            << *warning;
+        EXPECT_TRUE(warning->ends_with(" バイトになり、読める上限の 16777216 バイトを超えます）。"
+                                       "今は効いていますが、アプリを終了すると元に戻ります。"))
+            << *warning;
+        EXPECT_LE(std::filesystem::file_size(file), PropertyListFile::maximumFileBytes);
+        EXPECT_EQ(inFile(file, Key::featureSwitch(FeatureSwitch::dragSort)),
+                  PropertyListValue::boolean(false))
+            << "the switch waits";
+    }
+    ProgramRun second(computer, computer.scenario());
+    auto& delegate = second.launch();
+    second.time->runFor(2s);
+    expectSwitches(*delegate.settings().general(), second.coordinator());
+}
+
+// The page's warning follows what waits in the defaults: once any later write
+// stores the switch (the user switcher's width the coordinator measured,
+// say), the warning goes.
+TEST(UserDefaultsInProgramTest, TheSwitchWarningGoesOnceAnyWriteStoresTheSwitch) {
+    const Computer computer;
+    ProgramRun run(computer, computer.scenario());
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    auto& general = *delegate.settings().general();
+    {
+        const pellacor::testing::FileWritesFail diskFull;
+        ASSERT_TRUE(diskFull.holds());
+        general.onSetSwitch(FeatureSwitch::hoverReveal, true);
+    }
+    EXPECT_EQ(general.saveWarning(),
+              "「マウスを乗せて出す」を保存できませんでした（ファイルに書き込めません。ディスクが"
+              "いっぱいかもしれません）。今は効いていますが、アプリを終了すると元に戻ります。");
+
+    run.events().onUserSwitcherWidth.notify(31.5);
+    run.time->settle();
+    EXPECT_EQ(inFile(defaultsFile(computer), Key::featureSwitch(FeatureSwitch::hoverReveal)),
+              PropertyListValue::boolean(true))
+        << "stored along with the width";
+    EXPECT_EQ(general.saveWarning(), std::nullopt);
+    EXPECT_TRUE(general.unsavedSwitches().empty());
+}
+
+// Descriptors ran out at the very read of the defaults at start (the limit
+// lowered around that read), after a system update: the start knows neither
+// the switches nor the confirmed version, and takes neither for a first run.
+// Once the file reads, the switches come into effect, the start is paused as
+// after any system update, and the old version stays confirmed until the
+// person resumes under the new one.
+TEST(UserDefaultsInProgramTest, DefaultsNotReadAtStartForAPassingReasonAreTakenOnceTheyRead) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    const Computer computer;
+    const auto file = defaultsFile(computer);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(PropertyListFile::write(
+        file, {{Key::confirmedOSVersion, PropertyListValue("15.1.0")},
+               {Key::loginItemDefaultApplied, PropertyListValue::boolean(true)},
+               {Key::featureSwitch(FeatureSwitch::hoverReveal), PropertyListValue::boolean(true)},
+               {Key::featureSwitch(FeatureSwitch::dragSort), PropertyListValue::boolean(false)}}));
+
+    ProgramRun run(computer, computer.scenario("15.2"));
+    bool held = true;
+    int shortReads = 0;
+    const auto domain = std::make_shared<platform::SimulatedPreferencesDomain>(
+        run.simulated->desktop(), [&](const std::filesystem::path& read) {
+            if (held && read == file) {
+                const pellacor::testing::DescriptorsRunOut exhausted;
+                ++shortReads;
+                return PropertyListFile::read(read);
+            }
+            return PropertyListFile::read(read);
+        });
+    run.environment.platform.preferencesDomain = domain;
+    run.environment.platform.preferencesObserving = domain;
+    auto& delegate = run.launch();
+    auto& general = *delegate.settings().general();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed)) << "not paused for a version not read";
+    EXPECT_GE(shortReads, 3);
+    EXPECT_FALSE(run.coordinator().switchOn(FeatureSwitch::hoverReveal));
+    EXPECT_EQ(inFile(file, Key::confirmedOSVersion), PropertyListValue("15.1.0")) << "nothing confirmed";
+
+    held = false;
+    run.time->runFor(2s);
+    EXPECT_TRUE(run.coordinator().switchOn(FeatureSwitch::hoverReveal));
+    EXPECT_TRUE(general.switchOn(FeatureSwitch::hoverReveal));
+    EXPECT_FALSE(run.coordinator().switchOn(FeatureSwitch::dragSort));
+    EXPECT_FALSE(general.switchOn(FeatureSwitch::dragSort));
+    EXPECT_EQ(run.state(), MenuBarState::paused);
+    EXPECT_EQ(run.coordinator().currentPauseReason(), coordinator::PauseReason::osVersionChanged());
+    EXPECT_EQ(inFile(file, Key::confirmedOSVersion), PropertyListValue("15.1.0"));
+    EXPECT_EQ(inFile(file, Key::loginItemDefaultApplied), PropertyListValue::boolean(true))
+        << "the mark of the login item's default stays";
+
+    // The person resumes under the new version: it is confirmed then.
+    run.coordinator().resume();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    run.time->settle();
+    EXPECT_EQ(inFile(file, Key::confirmedOSVersion), PropertyListValue("15.2.0"));
+}
+
+// Defaults that cannot be read at start say nothing of whether hiding worked
+// before: a run that waits for the permission gives the system its moment,
+// as after a run that worked, rather than taking itself for a first run.
+TEST(UserDefaultsInProgramTest, UnreadDefaultsAreNoFirstRunForThePermissionGuide) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    const Computer computer;
+    const auto file = defaultsFile(computer);
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(PropertyListFile::write(file, {{Key::confirmedOSVersion, PropertyListValue("15.1.0")}}));
+    platform::Scenario scenario = computer.scenario();
+    scenario.accessibilityTrusted = false;
+    ProgramRun run(computer, scenario);
+    const auto domain = std::make_shared<platform::SimulatedPreferencesDomain>(
+        run.simulated->desktop(), [&file](const std::filesystem::path& read) {
+            if (read == file) {
+                const pellacor::testing::DescriptorsRunOut exhausted;
+                return PropertyListFile::read(read);
+            }
+            return PropertyListFile::read(read);
+        });
+    run.environment.platform.preferencesDomain = domain;
+    run.environment.platform.preferencesObserving = domain;
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::needsPermission, 5s));
+    EXPECT_TRUE(delegate.panels().isPermissionGuidePending()) << "the system's moment, early in the run";
+}
+
+} // namespace PELLACOR_TEST_FILE
