@@ -552,3 +552,18 @@ TEST_F(SettingsKeyboard, AClosedWindowGivesTheKeyboardBackToTheControlThatHadIt)
 }
 
 } // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// The window opens with the keyboard on "ヘルプ", the first stop in reading
+// order at its top, and shows it there; the next Tab goes into the page.
+TEST_F(SettingsKeyboard, TheWindowOpensWithItsRingOnHelpTheFirstStop) {
+    controller->show(SettingsPage::general);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 30000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
+    expectRingOn("settings:help");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    expectRingOn("general:loginItem");
+}
+
+} // namespace PELLACOR_TEST_FILE
