@@ -451,6 +451,8 @@ TEST_F(SettingsKeyboard, WindowsAndSheetsThatOpenWithTheKeyboardShowItsRing) {
         const char* what;
         std::function<QWidget*()> open;
         std::function<void(QWidget&)> close;
+        // The first stop in reading order, where the keyboard starts.
+        const char* first;
     };
     const auto rejected = [](QWidget& sheet) { static_cast<QDialog&>(sheet).reject(); };
     const Case cases[] = {
@@ -459,7 +461,7 @@ TEST_F(SettingsKeyboard, WindowsAndSheetsThatOpenWithTheKeyboardShowItsRing) {
              window().findChild<QAbstractButton*>("rules:add")->click();
              return QApplication::activeModalWidget();
          },
-         rejected},
+         rejected, "ruleAdd:app"},
         {"the delete sheet",
          [this] {
              auto* sheet = new app::ProfileDeleteSheet({work, "仕事", false}, *profiles, &window());
@@ -467,19 +469,19 @@ TEST_F(SettingsKeyboard, WindowsAndSheetsThatOpenWithTheKeyboardShowItsRing) {
              sheet->open();
              return sheet;
          },
-         rejected},
+         rejected, "profile:cancel"},
         {"the feedback notice",
          [&notice] {
              notice.show();
              return notice.window();
          },
-         [&notice](QWidget&) { notice.close(); }},
+         [&notice](QWidget&) { notice.close(); }, "x:close"},
         {"the permission guide",
          [&guide]() -> QWidget* {
              guide.show();
              return guide.window();
          },
-         [&guide](QWidget&) { guide.close(); }},
+         [&guide](QWidget&) { guide.close(); }, "permission:openSettings"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -494,6 +496,7 @@ TEST_F(SettingsKeyboard, WindowsAndSheetsThatOpenWithTheKeyboardShowItsRing) {
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
         ASSERT_EQ(focus->window(), opened) << focus->objectName().toStdString();
+        EXPECT_EQ(focus->objectName().toStdString(), c.first);
         EXPECT_TRUE(FocusRing::showsOn(*focus)) << focus->objectName().toStdString();
         const QImage ringed = picture(*opened);
         const QRect where(focus->mapTo(opened, QPoint(-4, -4)), focus->size() + QSize(8, 8));

@@ -42,6 +42,17 @@ Sheet::Sheet(const char* identifier, int width, QWidget* parent) : QDialog(paren
 
 void Sheet::open() {
     returnFocusOnClose(*this);
+    // A sheet that chose no control for the keyboard starts at its first
+    // stop in reading order, as a person reads it, rather than at the
+    // default button that closes it.
+    if (focusWidget() == nullptr) {
+        for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isEnabled() && next->isVisibleTo(this)) {
+                next->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     QDialog::open();
     // Once shown: showing it anew starts it without the ring.
     KeyboardReturn::showRing(*this);
