@@ -72,8 +72,9 @@ private:
             return;
         }
         QWidget& previous = *previous_;
+        // Active, not raised: the windows keep the order the person left
+        // them in, the one that had the keyboard maybe under another.
         previous.setAttribute(Qt::WA_KeyboardFocusChange);
-        previous.raise();
         previous.activateWindow();
         if (focus_ && focus_->window() == &previous && focus_->isVisible() && focus_->isEnabled()) {
             focus_->setFocus(Qt::OtherFocusReason);
