@@ -217,7 +217,9 @@ void GeneralSettingsView::showModel() {
     AppButton* offered = look.offersResume ? resume_ : pause_;
     AppButton* withdrawn = look.offersResume ? pause_ : resume_;
     offered->setVisible(true);
-    if (withdrawn->hasFocus()) {
+    // The window's keyboard control, whether or not the window is active now
+    // (a pause from the control item's menu).
+    if (window()->focusWidget() == withdrawn) {
         offered->setFocus(Qt::OtherFocusReason);
     }
     withdrawn->setVisible(false);

@@ -13,7 +13,6 @@
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
-#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,7 +122,8 @@ void RulesSettingsView::openAddSheet() {
 }
 
 RulesSettingsView::KeptFocus RulesSettingsView::keptFocus() const {
-    QWidget* focus = QApplication::focusWidget();
+    // The window's keyboard control, whether or not the window is active now.
+    QWidget* focus = window()->focusWidget();
     if (focus == nullptr || !list_->isAncestorOf(focus)) {
         return {};
     }

@@ -14,7 +14,6 @@
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
-#include <QApplication>
 #include <QDragEnterEvent>
 #include <QFrame>
 #include <QLabel>
@@ -85,7 +84,7 @@ void SectionBand::arrange(const std::vector<SectionRowView*>& rows, int appleCou
         // the person moved keeps it.
         QPointer<QWidget> focus;
         if (row->parentWidget() != box_) {
-            focus = QApplication::focusWidget();
+            focus = window()->focusWidget();
             if (focus && !row->isAncestorOf(focus)) {
                 focus = nullptr;
             }
@@ -93,7 +92,7 @@ void SectionBand::arrange(const std::vector<SectionRowView*>& rows, int appleCou
         }
         content_->addWidget(row);
         row->show();
-        if (focus && focus->isVisible() && !focus->hasFocus()) {
+        if (focus && focus->isVisible() && window()->focusWidget() != focus) {
             focus->setFocus(Qt::OtherFocusReason);
         }
         if (i + 1 < rows.size() || appleCount > 0) {
