@@ -92,6 +92,9 @@ struct AppearanceFollowingTest : ::testing::Test, pellacor::testing::DesktopWith
         do {
             QCoreApplication::processEvents();
         } while (executor.runUntilIdle() > 0);
+        // The keyboard's ring, which a window opening shows on whichever
+        // control it gives the keyboard, is no part of the appearance.
+        window.setAttribute(Qt::WA_KeyboardFocusChange, false);
         return window.grab().toImage();
     }
 

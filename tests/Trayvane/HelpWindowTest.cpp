@@ -23,6 +23,8 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -446,6 +448,47 @@ TEST_F(HelpWindowTest, ComesUpFortyPointsBelowTheTopShrunkToASmallScreenAndListe
     EXPECT_EQ(window->pos(), QPoint((1512 - 960) / 2, 64)) << "placed anew when it comes back";
     help.close();
     EXPECT_TRUE(programWindowBounds(*platform).empty());
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// Whether the arrows move through the contents or scroll the text shows: a
+// ring around the one that has the keyboard, none around the other.
+TEST_F(HelpWindowTest, ARingShowsWhetherTheContentsOrTheTextHasTheKeyboard) {
+    help.show();
+    QWidget& window = *help.window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window, 30000));
+    const auto picture = [&window] {
+        QApplication::processEvents();
+        return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    // Pixels of `region` that differ by a quarter of the scale in one channel at least.
+    const auto changed = [](const QImage& a, const QImage& b, const QRect& region) {
+        int count = 0;
+        const QRect inside = region.intersected(a.rect());
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x) {
+                const QColor p = a.pixelColor(x, y);
+                const QColor q = b.pixelColor(x, y);
+                if (std::max({std::abs(p.red() - q.red()), std::abs(p.green() - q.green()),
+                              std::abs(p.blue() - q.blue())}) >= 64) {
+                    ++count;
+                }
+            }
+        }
+        return count;
+    };
+    help.text()->setFocus(Qt::TabFocusReason);
+    const QImage onText = picture();
+    help.contents()->setFocus(Qt::TabFocusReason);
+    const QImage onContents = picture();
+    for (QWidget* pane : {static_cast<QWidget*>(help.contents()), static_cast<QWidget*>(help.text())}) {
+        SCOPED_TRACE(pane->objectName().toStdString());
+        const QRect edge(pane->mapTo(&window, QPoint(0, 0)), pane->size());
+        EXPECT_GE(changed(onText, onContents, edge), pane->width() + pane->height());
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

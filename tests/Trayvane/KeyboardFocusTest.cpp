@@ -1,18 +1,28 @@
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/OffscreenApplication.h"
+#include "MenuBarCore/Help/HelpDocument.h"
+#include "Trayvane/Help/HelpWindow.h"
+#include "Trayvane/Onboarding/PermissionGuideView.h"
+#include "Trayvane/Onboarding/PermissionGuideWindowController.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/NewItemPlacement.h"
+#include "Trayvane/Settings/ProfileDeleteSheet.h"
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
+#include "Trayvane/Support/NoticeButton.h"
+#include "Trayvane/Support/NoticeModel.h"
+#include "Trayvane/Support/NoticeWindowController.h"
 #include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/MenuButton.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -26,6 +36,7 @@
 namespace PELLACOR_TEST_FILE {
 
 using namespace pellacor;
+using app::FocusRing;
 using app::SettingsPage;
 using app::SettingsWindowController;
 using core::AppKey;
@@ -253,6 +264,31 @@ struct SettingsKeyboard : ::testing::Test {
         window().findChild<QWidget*>("settings:help")->setFocus(Qt::OtherFocusReason);
     }
 
+    // Tab, from wherever the keyboard is, until the named control has it.
+    static QWidget* tabTo(const std::string& name) {
+        for (int i = 0; i < 60; ++i) {
+            QWidget* focus = QApplication::focusWidget();
+            if (focus == nullptr) {
+                break;
+            }
+            if (focus->objectName().toStdString() == name) {
+                return focus;
+            }
+            QTest::keyClick(focus, Qt::Key_Tab);
+        }
+        ADD_FAILURE() << "Tab never reached " << name;
+        return nullptr;
+    }
+
+    // The named control has the keyboard and shows its ring.
+    static void expectRingOn(const std::string& name) {
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "the keyboard went nowhere";
+        EXPECT_EQ(focus->objectName().toStdString(), name);
+        EXPECT_TRUE(FocusRing::showsOn(*focus)) << "no ring on " << focus->objectName().toStdString();
+    }
+
     // The stops of one round of Tab from the help button, by name: each must
     // change the window's picture clearly where the keyboard went.
     std::vector<std::string> tabRound() const {
@@ -360,6 +396,177 @@ TEST_F(SettingsKeyboard, OnTheRulesPageTabGoesRowByRowToTheAddButtonThroughStops
     wanted = expected();
     wanted.erase(std::find(wanted.begin(), wanted.end(), "rule:up:" + ruleID(rules->rows().front())));
     EXPECT_EQ(tabRound(), wanted);
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// What a person who acted by keyboard finds next: the control that acted
+// still has the keyboard, though the page was remade around it.
+TEST_F(SettingsKeyboard, AfterAnActionTheKeyboardStaysOnTheControlThatActed) {
+    {
+        SCOPED_TRACE("a rule's condition changed: its row is made afresh");
+        open(SettingsPage::rules);
+        ASSERT_NE(tabTo("rule:condition:" + ruleID(rules->rows()[0])), nullptr);
+        auto changed = rules->rows();
+        changed[0].condition = core::AppRule::Condition::frontmost;
+        rules->setRows(changed);
+        expectRingOn("rule:condition:" + ruleID(changed[0]));
+    }
+    {
+        SCOPED_TRACE("paused, then resumed: the other button takes the place");
+        open(SettingsPage::general);
+        general->setState(core::MenuBarState::collapsed);
+        ASSERT_NE(tabTo("general:pause"), nullptr);
+        general->setState(core::MenuBarState::paused);
+        expectRingOn("general:resume");
+        general->setState(core::MenuBarState::collapsed);
+        expectRingOn("general:pause");
+    }
+    {
+        SCOPED_TRACE("a row moved to another band");
+        open(SettingsPage::sections);
+        ASSERT_NE(tabTo("rowMenu:com.example.b"), nullptr);
+        sections->move({"com.example.b"}, Section::shown);
+        expectRingOn("rowMenu:com.example.b");
+        sections->move({"com.example.b"}, Section::alwaysHidden);
+        expectRingOn("rowMenu:com.example.b");
+    }
+}
+
+// Each window or sheet that opens with the keyboard on one of its controls
+// shows the ring there at once: a person reaching for Tab sees where it
+// starts, and the first Tab goes on from the control that shows it.
+TEST_F(SettingsKeyboard, WindowsAndSheetsThatOpenWithTheKeyboardShowItsRing) {
+    open(SettingsPage::rules);
+    app::NoticeWindowController notice("feedback", {});
+    notice.model().setTitle("題");
+    notice.model().setMessage("本文");
+    notice.model().setButtons(
+        {app::NoticeButton{.title = "閉じる", .isCancel = true, .identifier = "x:close"},
+         app::NoticeButton{.title = "開く", .prominent = true, .identifier = "x:open"}});
+    app::PermissionGuideWindowController guide(nullptr, nullptr);
+    struct Case {
+        const char* what;
+        std::function<QWidget*()> open;
+        std::function<void(QWidget&)> close;
+        // The first stop in reading order, where the keyboard starts.
+        const char* first;
+    };
+    const auto rejected = [](QWidget& sheet) { static_cast<QDialog&>(sheet).reject(); };
+    const Case cases[] = {
+        {"the rule sheet",
+         [this] {
+             window().findChild<QAbstractButton*>("rules:add")->click();
+             return QApplication::activeModalWidget();
+         },
+         rejected, "ruleAdd:app"},
+        {"the delete sheet",
+         [this] {
+             auto* sheet = new app::ProfileDeleteSheet({work, "仕事", false}, *profiles, &window());
+             sheet->setAttribute(Qt::WA_DeleteOnClose);
+             sheet->open();
+             return sheet;
+         },
+         rejected, "profile:cancel"},
+        {"the feedback notice",
+         [&notice] {
+             notice.show();
+             return notice.window();
+         },
+         [&notice](QWidget&) { notice.close(); }, "x:close"},
+        {"the permission guide",
+         [&guide]() -> QWidget* {
+             guide.show();
+             return guide.window();
+         },
+         [&guide](QWidget&) { guide.close(); }, "permission:openSettings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QWidget* opened = c.open();
+        ASSERT_NE(opened, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(opened, 30000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [opened] {
+                return QApplication::focusWidget() && QApplication::focusWidget()->window() == opened;
+            },
+            5000));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_EQ(focus->window(), opened) << focus->objectName().toStdString();
+        EXPECT_EQ(focus->objectName().toStdString(), c.first);
+        EXPECT_TRUE(FocusRing::showsOn(*focus)) << focus->objectName().toStdString();
+        const QImage ringed = picture(*opened);
+        const QRect where(focus->mapTo(opened, QPoint(-4, -4)), focus->size() + QSize(8, 8));
+        focus->clearFocus();
+        EXPECT_GE(clearlyChanged(picture(*opened), ringed, where), focus->width() + focus->height())
+            << "the stop at " << focus->objectName().toStdString() << " shows nothing";
+        c.close(*opened);
+        QApplication::processEvents();
+    }
+}
+
+// Shown again (a second start, the settings command) while a sheet is open
+// on it, the window keeps the sheet in front of it, and the sheet keeps the
+// keyboard: the window itself takes none while the sheet is open.
+TEST_F(SettingsKeyboard, AWindowShownAgainKeepsItsSheetInFrontWithTheKeyboard) {
+    open(SettingsPage::rules);
+    window().findChild<QAbstractButton*>("rules:add")->click();
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+    controller->show();
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(QApplication::activeWindow(), sheet);
+    EXPECT_TRUE(sheet->isVisible());
+    static_cast<QDialog*>(sheet)->reject();
+}
+
+// The help window, closed, gives the keyboard back to the settings window
+// and to the control in it that had it, its ring shown; so does a sheet.
+TEST_F(SettingsKeyboard, AClosedWindowGivesTheKeyboardBackToTheControlThatHadIt) {
+    open(SettingsPage::rules);
+    app::HelpWindow help(
+        {},
+        []() -> std::optional<core::HelpDocument> {
+            return core::HelpDocument::parse("# 題\n## はじめに\n本文\n");
+        },
+        "ja");
+    ASSERT_NE(tabTo("rules:add"), nullptr);
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help.window(), 30000));
+    help.close();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window(); }, 5000));
+    expectRingOn("rules:add");
+
+    // A click on the button leaves no ring; the sheet it opens, closed, shows it again.
+    window().setAttribute(Qt::WA_KeyboardFocusChange, false);
+    window().findChild<QAbstractButton*>("rules:add")->click();
+    QWidget* sheet = QApplication::activeModalWidget();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet, 30000));
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == &window(); }, 5000));
+    expectRingOn("rules:add");
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// The window opens with the keyboard on "ヘルプ", the first stop in reading
+// order at its top, and shows it there; the next Tab goes into the page.
+TEST_F(SettingsKeyboard, TheWindowOpensWithItsRingOnHelpTheFirstStop) {
+    controller->show(SettingsPage::general);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 30000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::focusWidget() != nullptr; }, 5000));
+    expectRingOn("settings:help");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    expectRingOn("general:loginItem");
 }
 
 } // namespace PELLACOR_TEST_FILE

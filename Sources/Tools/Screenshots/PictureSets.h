@@ -43,6 +43,7 @@ int saveSettingsWindows(const QString& folder);
 int saveRulesAddedWhileDark(const QString& folder);
 int saveSectionsWithLongProfileName(const QString& folder);
 int saveGeneralKeyboardFocus(const QString& folder);
+int saveSheetAfterWindowShownAgain(const QString& folder);
 int saveSettingsOnSmallScreen(const QString& folder);
 
 // LongNameShots.cpp: applications with names as long as names get.

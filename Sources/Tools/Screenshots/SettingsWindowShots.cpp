@@ -10,6 +10,7 @@
 #include "Tools/Screenshots/SettingsWindowScene.h"
 #include "Trayvane/Settings/SettingsStore.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -17,6 +18,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -112,6 +115,42 @@ int saveSettingsWindows(const QString& folder) {
             const std::string name =
                 "settings-" + std::string(app::rawValue(page)) + "-unreadable-document" + appearance;
             failures += save(renderUnreadDocument(page, dark), folder, name.c_str()) ? 0 : 1;
+        }
+    }
+    return failures;
+}
+
+// The rules page with its add sheet open, after the window was shown again
+// (a second start, the settings command), light and dark: the sheet drawn
+// in front of the window only while it is the window with the keyboard, as
+// the window system shows it, so a window raised over its own sheet shows
+// none.
+int saveSheetAfterWindowShownAgain(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        demo::DesktopAppearance::apply(dark);
+        SettingsWindowScene scene;
+        scene.show(app::SettingsPage::rules);
+        QWidget& window = *scene.controller->window();
+        window.findChild<QAbstractButton*>("rules:add")->click();
+        QWidget* sheet = QApplication::activeModalWidget();
+        const bool opened = sheet != nullptr && waitFor([sheet] { return sheet->isActiveWindow(); },
+                                                        std::chrono::milliseconds(5000));
+        scene.controller->show();
+        for (int turn = 0; turn < 5; ++turn) {
+            QApplication::processEvents();
+        }
+        if (!opened || !sheet->isActiveWindow()) {
+            std::fprintf(stderr, "pellacor-screenshots: the add sheet lost the keyboard to its window\n");
+            ++failures;
+        }
+        QWidget* front = opened && sheet->isActiveWindow() ? sheet : nullptr;
+        failures += save(withSheet(window, front, dark), folder,
+                         dark ? "settings-sheet-shown-again-dark" : "settings-sheet-shown-again-light")
+                        ? 0
+                        : 1;
+        if (sheet != nullptr) {
+            sheet->close();
         }
     }
     return failures;

@@ -100,6 +100,8 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     saveLongApplicationNamePanel,
     // general-keyboard-focus: a check box reached with Tab
     saveGeneralKeyboardFocus,
+    // settings-sheet-shown-again: the rule sheet in front of its window shown again
+    saveSheetAfterWindowShownAgain,
     // settings-window-1366x768-sections-end-light, …-general-end-dark
     saveSettingsOnSmallScreen,
     // control-menu-unreadable-document, help-not-saved-ja: the menu's notice and the help it opens

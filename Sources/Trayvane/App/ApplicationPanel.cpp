@@ -209,7 +209,9 @@ RuleApps::Panel ApplicationPanel::fileDialog(FileDialogFolders folders) {
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [dialog, completion = std::move(completion)](int) { completion(dialog->chosen()); });
         // Modal to the whole program, yet without an event loop of its own;
-        // the program comes forward with its panel.
+        // the program comes forward with its panel, and the keyboard goes
+        // back to the sheet it was chosen from when it closes.
+        returnFocusOnClose(*dialog);
         dialog->show();
         // Taken away, it answers nobody.
         return frontAndDismissal(*dialog);

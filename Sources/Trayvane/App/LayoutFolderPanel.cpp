@@ -76,8 +76,8 @@ LayoutFolderPanel::Runner LayoutFolderPanel::fileDialog(std::shared_ptr<platform
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         QObject::connect(dialog, &QDialog::finished, dialog,
                          [dialog, finish](int) { finish(dialog->chosen()); });
+        returnFocusOnClose(*dialog);
         if (sheetParent != nullptr) {
-            returnFocusOnClose(*dialog);
             dialog->open();
         } else {
             // No window to put a sheet on: modal to the whole program, still without a loop of its own.

@@ -5,6 +5,7 @@
 #include "Trayvane/Help/HelpFindBar.h"
 #include "Trayvane/Help/HelpTextView.h"
 #include "Trayvane/Theme/AppFont.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Windows/AuxiliaryWindowPlacement.h"
 
 #include <QFile>
@@ -244,6 +245,10 @@ void HelpWindow::build() {
     layout->addWidget(separator);
     layout->addLayout(column, 1);
     frame.setFocusProxy(text_);
+    // Which of the two has the keyboard (the arrows move through the
+    // contents or scroll the text) is seen by the ring around it.
+    FocusRing::attach(*contents_, 0);
+    FocusRing::attach(*text_, 0);
 }
 
 void HelpWindow::load() {

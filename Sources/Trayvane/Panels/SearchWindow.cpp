@@ -3,6 +3,7 @@
 #include "Trayvane/Panels/BelowBarPlacement.h"
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchView.h"
+#include "Trayvane/Windows/KeyboardReturn.h"
 
 #include <QWindow>
 #include <algorithm>
@@ -82,6 +83,8 @@ std::string SearchWindow::frameDescription() const {
 
 void SearchWindow::makePanel() {
     panel_ = std::make_unique<SearchPanel>();
+    // Closed, it hands the keyboard back to the window that had it.
+    KeyboardReturn::follow(*panel_);
     panel_->onCancel = [this] {
         if (presenting_ && onDismissedByUser) {
             onDismissedByUser("Esc");

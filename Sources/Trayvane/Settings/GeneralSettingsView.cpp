@@ -212,8 +212,17 @@ void GeneralSettingsView::showModel() {
     permissionGuide_->setVisible(look.showsPermissionGuide);
 
     stateText_->setText(qtText(look.stateText));
-    resume_->setVisible(look.offersResume);
-    pause_->setVisible(!look.offersResume);
+    // The button that takes the other's place takes its keyboard too: the
+    // person who paused with the keyboard resumes with the next key.
+    AppButton* offered = look.offersResume ? resume_ : pause_;
+    AppButton* withdrawn = look.offersResume ? pause_ : resume_;
+    offered->setVisible(true);
+    // The window's keyboard control, whether or not the window is active now
+    // (a pause from the control item's menu).
+    if (window()->focusWidget() == withdrawn) {
+        offered->setFocus(Qt::OtherFocusReason);
+    }
+    withdrawn->setVisible(false);
 }
 
 } // namespace pellacor::app

@@ -34,6 +34,7 @@ public:
     RuleRowView(RuleRow row, bool isFirst, RulesModel& model, std::shared_ptr<IconStore> icons,
                 QWidget* parent = nullptr);
 
+    const RuleRow& row() const { return row_; }
     RuleLayoutChooser::Layout layout() const { return layout_; }
     // The natural widths the arrangement is chosen from.
     RuleLayoutChooser::Widths widths() const;

@@ -121,6 +121,42 @@ void RulesSettingsView::openAddSheet() {
     addSheet_->open();
 }
 
+RulesSettingsView::KeptFocus RulesSettingsView::keptFocus() const {
+    // The window's keyboard control, whether or not the window is active now.
+    QWidget* focus = window()->focusWidget();
+    if (focus == nullptr || !list_->isAncestorOf(focus)) {
+        return {};
+    }
+    for (QWidget* up = focus; up != nullptr && up != list_; up = up->parentWidget()) {
+        if (auto* row = qobject_cast<RuleRowView*>(up)) {
+            // "rule:condition:<application>:<condition>": the kind of control
+            // stays when the condition changes.
+            return {row->row().id, focus->objectName().section(QLatin1Char(':'), 0, 1)};
+        }
+    }
+    return {};
+}
+
+void RulesSettingsView::refocus(RuleRowView& row, const QString& control) {
+    QWidget* target = nullptr;
+    for (QWidget* candidate : row.findChildren<QWidget*>()) {
+        if (candidate->focusPolicy() == Qt::NoFocus || !candidate->isEnabled() || candidate->isHidden()) {
+            continue;
+        }
+        if (!control.isEmpty() && candidate->objectName().startsWith(control + QLatin1Char(':'))) {
+            target = candidate;
+            break;
+        }
+        // The rule's first control where that one is gone ("1つ上へ" of the first rule).
+        if (target == nullptr) {
+            target = candidate;
+        }
+    }
+    if (target != nullptr) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 void RulesSettingsView::showModel() {
     showSettingsNote(*applying_, model_.applyingNote());
 
@@ -131,6 +167,7 @@ void RulesSettingsView::showModel() {
     // Rules that could not be read are not "no rules": the warning says so instead.
     empty_->setVisible(rows.empty() && !warning);
     list_->setVisible(!rows.empty());
+    const KeptFocus kept = keptFocus();
     // The old rows go later: this may run while one of their buttons is
     // being pressed.
     while (QLayoutItem* item = listStack_->takeAt(0)) {
@@ -144,7 +181,13 @@ void RulesSettingsView::showModel() {
         if (i > 0) {
             listStack_->addWidget(settingsDivider(list_));
         }
-        listStack_->addWidget(new RuleRowView(rows[i], i == 0, model_, icons_, list_));
+        auto* row = new RuleRowView(rows[i], i == 0, model_, icons_, list_);
+        listStack_->addWidget(row);
+        if (kept.rule && *kept.rule == rows[i].id) {
+            // Shown now, so that it can take the keyboard before the next turn.
+            row->show();
+            refocus(*row, kept.control);
+        }
     }
 
     const bool enoughProfiles = model_.profiles().size() >= 2;

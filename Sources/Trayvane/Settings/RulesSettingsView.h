@@ -5,7 +5,9 @@
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QString>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QLabel;
@@ -16,6 +18,7 @@ namespace pellacor::app {
 class AppButton;
 class IconStore;
 class RuleAddSheet;
+class RuleRowView;
 
 // The settings' rules page: what automatic switching does, why the stored
 // rules are not listed when the state document could not be read, which rule
@@ -38,6 +41,16 @@ public:
     void openAddSheet();
 
 private:
+    // Which rule's control had the keyboard before the rows are made afresh,
+    // and which kind of control ("rule:condition"): the new row's control of
+    // that kind takes it again, so a change made by keyboard leaves the
+    // keyboard where the person acted.
+    struct KeptFocus {
+        std::optional<core::Uuid> rule;
+        QString control;
+    };
+    KeptFocus keptFocus() const;
+    static void refocus(RuleRowView& row, const QString& control);
     void showModel();
 
     RulesModel& model_;

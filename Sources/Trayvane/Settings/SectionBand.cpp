@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace pellacor::app {
@@ -79,11 +80,21 @@ void SectionBand::arrange(const std::vector<SectionRowView*>& rows, int appleCou
     std::size_t used = 0;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SectionRowView* row = rows[i];
+        // Moving to another band takes the keyboard from the row; the row
+        // the person moved keeps it.
+        QPointer<QWidget> focus;
         if (row->parentWidget() != box_) {
+            focus = window()->focusWidget();
+            if (focus && !row->isAncestorOf(focus)) {
+                focus = nullptr;
+            }
             row->setParent(box_);
         }
         content_->addWidget(row);
         row->show();
+        if (focus && focus->isVisible() && window()->focusWidget() != focus) {
+            focus->setFocus(Qt::OtherFocusReason);
+        }
         if (i + 1 < rows.size() || appleCount > 0) {
             if (used == dividers_.size()) {
                 dividers_.push_back(settingsDivider(box_, QStringLiteral("band:divider")));

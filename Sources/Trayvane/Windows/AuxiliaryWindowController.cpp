@@ -1,5 +1,6 @@
 #include "Trayvane/Windows/AuxiliaryWindowController.h"
 
+#include "Trayvane/Windows/KeyboardReturn.h"
 #include "Trayvane/Windows/ListedPanel.h"
 
 #include <utility>
@@ -24,6 +25,7 @@ AuxiliaryWindowController::~AuxiliaryWindowController() {
 
 void AuxiliaryWindowController::adopt(std::unique_ptr<AuxiliaryWindowFrame> frame) {
     frame_ = std::move(frame);
+    KeyboardReturn::follow(*frame_);
     // The frame is this one's and its callback is cleared before it goes.
     frame_->onHidden = [this] {
         if (listed_) {
@@ -45,8 +47,9 @@ void AuxiliaryWindowController::present() {
     if (placed) {
         services_.keepWithin(*frame_, listed_.get());
     }
-    frame_->raise();
-    frame_->activateWindow();
+    // A window shown again keeps its sheet over it, the sheet the keyboard.
+    KeyboardReturn::raiseWithSheets(*frame_);
+    KeyboardReturn::showRing(*frame_);
 }
 
 bool AuxiliaryWindowController::close() {

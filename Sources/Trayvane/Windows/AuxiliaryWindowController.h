@@ -59,7 +59,10 @@ public:
     ListedPanel* listed() const { return listed_.get(); }
 
     // Places the built window unless it is on screen (entering it in the
-    // window list), then shows it, raises it and makes it active.
+    // window list), then shows it, raises it and makes it active (its sheets
+    // over it and the last of them active, when it has any), the control
+    // with the keyboard showing its ring. Closed while it has the keyboard,
+    // the window hands it back (`KeyboardReturn`).
     void present();
     // Hides the window when it is on screen; whether it did.
     bool close();

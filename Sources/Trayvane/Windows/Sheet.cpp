@@ -8,6 +8,7 @@
 #include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
+#include "Trayvane/Windows/KeyboardReturn.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -18,29 +19,13 @@
 namespace pellacor::app {
 
 void returnFocusOnClose(QDialog& sheet) {
-    QWidget* owner = sheet.parentWidget();
-    if (owner == nullptr) {
-        return;
-    }
-    const QPointer<QWidget> window = owner->window();
-    QPointer<QWidget> opener = QApplication::focusWidget();
-    if (opener && opener->window() != window) {
-        opener = nullptr;
-    }
-    QObject::connect(&sheet, &QDialog::finished, window, [window, opener] {
-        if (!window || !window->isVisible()) {
-            return;
-        }
-        window->activateWindow();
-        if (opener && opener->isVisible() && opener->isEnabled()) {
-            opener->setFocus(Qt::OtherFocusReason);
-        }
-    });
+    KeyboardReturn::follow(sheet);
 }
 
 std::function<void()> frontAndDismissal(QDialog& dialog) {
     dialog.raise();
     dialog.activateWindow();
+    KeyboardReturn::showRing(dialog);
     return [panel = QPointer<QDialog>(&dialog)] {
         if (panel) {
             QObject::disconnect(panel, &QDialog::finished, nullptr, nullptr);
@@ -57,7 +42,20 @@ Sheet::Sheet(const char* identifier, int width, QWidget* parent) : QDialog(paren
 
 void Sheet::open() {
     returnFocusOnClose(*this);
+    // A sheet that chose no control for the keyboard starts at its first
+    // stop in reading order, as a person reads it, rather than at the
+    // default button that closes it.
+    if (focusWidget() == nullptr) {
+        for (QWidget* next = nextInFocusChain(); next != this; next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isEnabled() && next->isVisibleTo(this)) {
+                next->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
     QDialog::open();
+    // Once shown: showing it anew starts it without the ring.
+    KeyboardReturn::showRing(*this);
 }
 
 QVBoxLayout* Sheet::makeStack(int spacing) {

@@ -12,24 +12,24 @@ namespace pellacor::app {
 
 class AppButton;
 
-// A sheet or dialog over one of the program's windows hands the keyboard back
-// when it closes: the window it stood on is active again, and the control that
-// had the focus when it opened has it again (the window's own choice when that
-// control is gone, hidden or disabled), so keys and the window's shortcuts work
-// at once, without a click. A desktop without a window manager activates no
-// window by itself. Call it just before the dialog is opened; a dialog without
-// a parent is left alone. Every `Sheet` does it by itself.
+// A sheet or dialog of the program hands the keyboard back when it closes:
+// the window that had it when the dialog opened is active again, and the
+// control that had it has it again, its ring shown (`KeyboardReturn`). A
+// desktop without a window manager activates no window by itself. Call it
+// before the dialog is opened (shown); every `Sheet` does it by itself.
 void returnFocusOnClose(QDialog& sheet);
 
-// Brings a dialog just opened to the front and gives what takes it away again
+// Brings a dialog just opened to the front, the ring on the control it gives
+// the keyboard, and gives what takes it away again
 // while it is still up, without an answer: whatever its `finished` would have
 // told is not told. Once the dialog is gone that does nothing.
 std::function<void()> frontAndDismissal(QDialog& dialog);
 
 // A sheet of the program: a dialog modal to the window it stands on, in the
 // body font, of a fixed width and as high as its content needs, its content
-// stacked top-left inside an even margin. Opening it (`open`) is what hands
-// the keyboard back when it closes. Main thread only.
+// stacked top-left inside an even margin. Opening it (`open`) shows the ring
+// on the control that takes the keyboard first, and is what hands the
+// keyboard back when it closes. Main thread only.
 class Sheet : public QDialog {
 public:
     // The margin around a sheet's content.
