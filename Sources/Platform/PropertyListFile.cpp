@@ -77,13 +77,22 @@ std::string PropertyListFile::encodeXml(const PropertyListValue::Dictionary& dic
 }
 
 PropertyListFile::ReadResult PropertyListFile::read(const std::filesystem::path& file) {
+    return readFile(file, core::RegularFileReader::PassingFailures::logged);
+}
+
+PropertyListFile::ReadResult PropertyListFile::readRetrying(const std::filesystem::path& file) {
+    return readFile(file, core::RegularFileReader::PassingFailures::quiet);
+}
+
+PropertyListFile::ReadResult PropertyListFile::readFile(const std::filesystem::path& file,
+                                                        core::RegularFileReader::PassingFailures passing) {
     ReadResult result;
     const auto unreadable = [&result](std::string reason) {
         result.status = ReadResult::Status::unreadable;
         result.reason = std::move(reason);
         return result;
     };
-    auto bytes = core::RegularFileReader::read(file, maximumFileBytes);
+    auto bytes = core::RegularFileReader::read(file, maximumFileBytes, passing);
     if (bytes.status == core::RegularFileReader::Result::Status::missing) {
         result.status = ReadResult::Status::missing;
         return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "MenuBarCore/Support/RegularFileReader.h"
 #include "Platform/PropertyListValue.h"
 
 #include <cstddef>
@@ -63,6 +64,9 @@ public:
     };
 
     static ReadResult read(const std::filesystem::path& file);
+    // The same, for a caller that reads again after a passing failure and
+    // says itself, once, that the file cannot be read for now.
+    static ReadResult readRetrying(const std::filesystem::path& file);
     // False when the file could not be written, or `dictionary` could not be
     // stored exactly; the old file is then untouched. Creates no folders.
     static bool write(const std::filesystem::path& file, const PropertyListValue::Dictionary& dictionary);
@@ -100,6 +104,10 @@ public:
     // dictionary holding only "CF$UID" and read back as the reference, so a
     // dictionary of just that shape has no XML form of its own.
     static std::string encodeXml(const PropertyListValue::Dictionary& dictionary);
+
+private:
+    static ReadResult readFile(const std::filesystem::path& file,
+                               core::RegularFileReader::PassingFailures passing);
 };
 
 } // namespace pellacor::platform

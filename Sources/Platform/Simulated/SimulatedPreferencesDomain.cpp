@@ -260,8 +260,17 @@ SimulatedPreferencesDomain::Contents SimulatedPreferencesDomain::read(const std:
     }
     Contents contents = std::make_shared<const PropertyListFile::ReadResult>(readFile_(file));
     if (contents->status == Status::unreadable && contents->passing) {
-        // Says nothing about the file (the reader has logged it): tried again at the next read.
+        // Says nothing about the file: tried again at the next read. Said
+        // once while it lasts, not at every read of every key.
+        if (unreadableForNow_.insert(path).second) {
+            core::Log("preferences")
+                .notice("設定のファイル {} を今は読めません（{}）。読めるまで、読むたびに読み直します", path,
+                        contents->reason);
+        }
         return contents;
+    }
+    if (unreadableForNow_.erase(path) > 0) {
+        core::Log("preferences").notice("設定のファイル {} をまた読めるようになりました", path);
     }
     if (contents->status != Status::unreadable) {
         refusals_.erase(path);

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 
@@ -57,14 +58,17 @@ namespace pellacor::platform {
 // reason changed, on the thread that made the change.
 class SimulatedPreferencesDomain final : public PreferencesDomain, public PreferencesObserving {
 public:
-    // How a file is read and parsed: `PropertyListFile::read`, unless a test counts the parses.
+    // How a file is read and parsed: `PropertyListFile::readRetrying` (a read
+    // that fails for a passing reason is tried again at the next one),
+    // unless a test counts the parses.
     using ReadFile = std::function<PropertyListFile::ReadResult(const std::filesystem::path&)>;
     // How a file's identity is taken: stat(2), unless a test gives the times
     // of another kind of file system.
     using StatFile = std::function<int(const char* path, struct stat* info)>;
 
     explicit SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
-                                        ReadFile readFile = &PropertyListFile::read, StatFile statFile = {});
+                                        ReadFile readFile = &PropertyListFile::readRetrying,
+                                        StatFile statFile = {});
     ~SimulatedPreferencesDomain() override;
 
     std::optional<PropertyListValue> copyValue(const std::string& key, const std::string& domain) override;
@@ -133,6 +137,7 @@ private:
     std::map<std::string, std::string> failures_; // by domain: why its pending values were not stored
     std::map<std::string, Verdict> verdicts_;     // by path: what each file held when last read
     std::map<std::string, std::string> refusals_; // by path: the reason last logged, until the file reads
+    std::set<std::string> unreadableForNow_;      // by path: a passing failure said, until it ends
     std::mutex observersMutex_;                   // never held while a handler runs or mutex_ is taken
     std::map<std::uint64_t, std::shared_ptr<Observer>> observers_;
     std::uint64_t nextObserver_ = 1;

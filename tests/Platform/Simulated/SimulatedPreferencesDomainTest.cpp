@@ -365,7 +365,18 @@ TEST(SimulatedPreferencesDomainReadsTest, AReadThatFailsForWantOfDescriptorsIsTr
     EXPECT_EQ(PropertyListFile::read(file).dictionary,
               (Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)},
                           {"belowBarEnabled", PropertyListValue::boolean(true)}}));
-    EXPECT_TRUE(log.lines("preferences").empty()) << "no refusal logged";
+    // No refusal, and no error at every read: one line as the shortage
+    // began, whichever reads met it, and one as it ended.
+    const auto lines = log.lines("preferences");
+    ASSERT_EQ(lines.size(), 2U) << ::testing::PrintToString(lines);
+    EXPECT_TRUE(lines[0].starts_with("default: ") && lines[0].find("今は読めません") != std::string::npos)
+        << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("default: ") &&
+                lines[1].find("また読めるようになりました") != std::string::npos)
+        << lines[1];
+    for (const auto& record : log.records()) {
+        EXPECT_NE(record.level, pellacor::core::LogLevel::error) << record.message;
+    }
 
     // Kept from the last read, an unchanged file needs no descriptor at all.
     EXPECT_EQ(preferences.copyValue("belowBarEnabled", domain), PropertyListValue::boolean(true));
