@@ -570,6 +570,47 @@ TEST_F(FullNotchedBar, AHiddenItemWiderThanTheRoomLeftOpensWhenPressedFromSearch
     EXPECT_FALSE(logs.contains("press", "押しても開かないので"));
 }
 
+// Lanternmeter's first two items have a place in the layout table from an
+// earlier time, its third none. Moved to the shown section, every one of its
+// items ends right of the control item: one without a key would stand left
+// of every keyed item, left of the control item, and come back there
+// whenever the application returns to the bar (after the notch handling let
+// it back, say).
+TEST_F(Timeline, EveryItemOfAnApplicationMovedToShownEndsRightOfTheControlItem) {
+    const std::string lanternmeter = "com.example.lanternmeter";
+    Coordinator& c = collapsed();
+    runFor(5s);
+    core::Profile moved = c.currentProfile();
+    moved.sections[AppKey(lanternmeter)] = Section::shown;
+    c.setProfile(moved);
+    auto order = concurrency::spawn(executor, c.applyOrder(false));
+    runUntil([&] { return order.isFinished(); });
+    runUntil([&] { return isSettledIn(State::collapsed); });
+    runFor(5s);
+
+    const auto table = desktop->desktop->layoutTable();
+    const double control = table.at(MenuBarLayoutFile::key(selfID, "Item-0"));
+    for (const std::string name : {"Item-0", "Item-1", "Item-2"}) {
+        const auto entry = table.find(MenuBarLayoutFile::key(lanternmeter, name));
+        ASSERT_NE(entry, table.end()) << name;
+        EXPECT_LT(entry->second, control) << name << " stands right of the control item";
+    }
+    std::optional<double> controlX;
+    std::vector<double> lanternX;
+    for (const auto& placed : desktop->bar()) {
+        if (placed.ownerBundleIdentifier == std::string(selfID)) {
+            controlX = placed.frame.minX();
+        } else if (placed.ownerBundleIdentifier == lanternmeter) {
+            lanternX.push_back(placed.frame.minX());
+        }
+    }
+    ASSERT_TRUE(controlX.has_value());
+    EXPECT_EQ(lanternX.size(), 3u);
+    for (const double x : lanternX) {
+        EXPECT_GT(x, *controlX);
+    }
+}
+
 TEST(HangTimeline, AMainThreadThatHangsWhileRestrictingIsEndedWithStatus70AndTheRestrictionWithIt) {
     TempDir folder;
     const auto logFile = folder / "log.txt";
