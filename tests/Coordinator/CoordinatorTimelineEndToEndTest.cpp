@@ -489,7 +489,8 @@ class RevealOnAFullNotchedBar : public FullNotchedBar, public ::testing::WithPar
 
 // A click on the control item reveals: what the notch keeps off stays off, so
 // the control item keeps its place and the next click collapses again; the
-// hidden applications come left of it where there is room.
+// hidden applications come left of it as far as there is room, and the rest
+// fold behind the chevron there.
 TEST_P(RevealOnAFullNotchedBar, TheControlItemStaysOnTheBarAndTheNextClickCollapses) {
     const bool all = GetParam();
     const State revealed = all ? State::revealedAll : State::revealed;
@@ -512,8 +513,19 @@ TEST_P(RevealOnAFullNotchedBar, TheControlItemStaysOnTheBarAndTheNextClickCollap
     for (const auto& app : keptOff) {
         EXPECT_FALSE(desktop->onBar(app.bundleID())) << app.bundleID() << " stays off while revealed";
     }
-    for (const auto& app : hiddenApps) {
-        EXPECT_TRUE(desktop->onBar(app)) << app << " is revealed left of the control item";
+    // Left of the control item, as many as there is room for; the rest fold
+    // behind the chevron there.
+    EXPECT_TRUE(desktop->onBar(cobaltide));
+    double controlX = 0;
+    for (const auto& placed : desktop->bar()) {
+        if (placed.ownerBundleIdentifier == std::string(selfID)) {
+            controlX = placed.frame.minX();
+        }
+    }
+    for (const auto& placed : desktop->bar()) {
+        if (hiddenApps.contains(placed.ownerBundleIdentifier.value_or("")) || placed.item.isOverflowChevron) {
+            EXPECT_LT(placed.frame.minX(), controlX) << placed.ownerBundleIdentifier.value_or("chevron");
+        }
     }
     const auto lines = logLines();
     EXPECT_TRUE(std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
