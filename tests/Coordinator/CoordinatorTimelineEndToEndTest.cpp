@@ -510,6 +510,9 @@ TEST_P(RevealOnAFullNotchedBar, TheControlItemStaysOnTheBarAndTheNextClickCollap
         EXPECT_TRUE(desktop->onBar(selfID)) << "revealed for " << second + 1 << " s";
     }
     EXPECT_EQ(c.effectiveState(), revealed);
+    // The bar stays restricted, so the real user switcher stays away: the stand-in stays.
+    EXPECT_TRUE(desktop->composition->visibility->isRestricting());
+    EXPECT_TRUE(Probe::isUserSwitcherStandInShown(c));
     for (const auto& app : keptOff) {
         EXPECT_FALSE(desktop->onBar(app.bundleID())) << app.bundleID() << " stays off while revealed";
     }
