@@ -440,6 +440,192 @@ TEST_F(Timeline, AControlItemFoldedByASixthShownApplicationComesBackWhileHidingG
     EXPECT_TRUE(order.isFinished());
 }
 
+// The bar of the test above once the control item is back: six shown
+// applications beside the housing, the panel below the bar switched off, and
+// the notch handling keeping the latest shown ones off to make room.
+class FullNotchedBar : public Timeline {
+protected:
+    static constexpr const char* brambleclip = "com.example.brambleclip";
+
+    Coordinator& rescued(ComposedDesktop::Options options = {}) {
+        options.profile = usersProfile();
+        for (const std::string app : {"com.example.orbitab", "com.example.quillowsync"}) {
+            options.profile->sections[AppKey(app)] = Section::shown;
+        }
+        options.scenario.screens = {platform::SimulatedScreen{core::Rect(0, 0, 1380, 900), 24, 180}};
+        Coordinator& c = collapsed(Section::hidden, std::move(options));
+        runFor(10s);
+        core::Profile moved = c.currentProfile();
+        moved.sections[AppKey("com.example.lanternmeter")] = Section::shown;
+        c.setProfile(moved);
+        orderRun = concurrency::spawn(executor, c.applyOrder(false));
+        runUntil([&] { return !desktop->onBar(selfID) && chevronOnBar(); }, 10s);
+        runUntil([&] { return desktop->onBar(selfID); }, 30s);
+        runUntil([&] { return isSettledIn(State::collapsed) && !c.keptOffForRoom().empty(); }, 30s);
+        runFor(10s);
+        return c;
+    }
+
+    std::optional<core::BelowBarEntry> searchEntry(Coordinator& c, const std::string& bundleID) const {
+        for (const auto& candidate :
+             core::SearchList::candidates(c.pressableItems(), c.currentProfile(), selfID)) {
+            if (candidate.entry.bundleID == bundleID) {
+                return candidate.entry;
+            }
+        }
+        return std::nullopt;
+    }
+
+    bool menuOpen(std::uint32_t menu) const {
+        const auto windows = desktop->desktop->windows();
+        return std::any_of(windows.begin(), windows.end(),
+                           [&](const platform::SimulatedDesktop::Window& w) { return w.number == menu; });
+    }
+
+    concurrency::TaskHandle<coordinator::OrderOutcome> orderRun;
+};
+
+class RevealOnAFullNotchedBar : public FullNotchedBar, public ::testing::WithParamInterface<bool> {};
+
+// A click on the control item reveals: what the notch keeps off stays off, so
+// the control item keeps its place and the next click collapses again; the
+// hidden applications come left of it as far as there is room, and the rest
+// fold behind the chevron there.
+TEST_P(RevealOnAFullNotchedBar, TheControlItemStaysOnTheBarAndTheNextClickCollapses) {
+    const bool all = GetParam();
+    const State revealed = all ? State::revealedAll : State::revealed;
+    Coordinator& c = rescued();
+    const std::set<AppKey> keptOff = c.keptOffForRoom();
+    ASSERT_TRUE(desktop->onBar(selfID));
+    const auto linesBefore = logLines().size();
+
+    // The pointer rests in the menu bar: the bar stays revealed.
+    const auto top = desktop->desktop->mainScreen().frame.maxY();
+    desktop->simulated->input()->moveMouse({1200, top - 5});
+    c.toggle(all);
+    runUntil([&] { return isSettledIn(revealed); });
+    // Long enough for the trust ticks to see a control item gone from the bar.
+    for (int second = 0; second < 8; ++second) {
+        runFor(1s);
+        EXPECT_TRUE(desktop->onBar(selfID)) << "revealed for " << second + 1 << " s";
+    }
+    EXPECT_EQ(c.effectiveState(), revealed);
+    // The bar stays restricted, so the real user switcher stays away: the stand-in stays.
+    EXPECT_TRUE(desktop->composition->visibility->isRestricting());
+    EXPECT_TRUE(Probe::isUserSwitcherStandInShown(c));
+    for (const auto& app : keptOff) {
+        EXPECT_FALSE(desktop->onBar(app.bundleID())) << app.bundleID() << " stays off while revealed";
+    }
+    // Left of the control item, as many as there is room for; the rest fold
+    // behind the chevron there.
+    EXPECT_TRUE(desktop->onBar(cobaltide));
+    double controlX = 0;
+    for (const auto& placed : desktop->bar()) {
+        if (placed.ownerBundleIdentifier == std::string(selfID)) {
+            controlX = placed.frame.minX();
+        }
+    }
+    for (const auto& placed : desktop->bar()) {
+        if (hiddenApps.contains(placed.ownerBundleIdentifier.value_or("")) || placed.item.isOverflowChevron) {
+            EXPECT_LT(placed.frame.minX(), controlX) << placed.ownerBundleIdentifier.value_or("chevron");
+        }
+    }
+    const auto lines = logLines();
+    EXPECT_TRUE(std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+                             [](const std::string& line) {
+                                 return line.find("操作口がメニューバーから消え") != std::string::npos;
+                             }));
+
+    // The control item is there to be clicked again.
+    c.toggle(false);
+    runUntil([&] { return isSettledIn(State::collapsed); });
+    runFor(5s);
+    EXPECT_TRUE(desktop->onBar(selfID));
+    EXPECT_EQ(c.keptOffForRoom(), keptOff);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reveals, RevealOnAFullNotchedBar, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "revealedAll" : "revealed");
+                         });
+
+// A hidden application whose item is wider than the room left of the control
+// item, pressed from search: the others step aside while its menu is open, so
+// it comes onto the bar and opens at once, and the bar is as before afterwards.
+TEST_F(FullNotchedBar, AHiddenItemWiderThanTheRoomLeftOpensWhenPressedFromSearch) {
+    ComposedDesktop::Options options;
+    for (auto& app : options.scenario.applications) {
+        if (app.bundleIdentifier == brambleclip) {
+            app.statusItems.front().width = 150;
+        }
+    }
+    Coordinator& c = rescued(std::move(options));
+    ASSERT_TRUE(desktop->onBar(selfID));
+    const Owners before = ownersOnBar();
+    const auto entry = searchEntry(c, brambleclip);
+    ASSERT_TRUE(entry.has_value());
+
+    const auto pressedAt = executor.now();
+    auto press = concurrency::spawn(executor, c.pressItem(*entry, coordinator::PressSource::search));
+    runUntil([&] { return press.isFinished(); });
+    ASSERT_TRUE(press.result().has_value() && press.result()->has_value());
+    EXPECT_EQ(**press.result(), system::PressOutcome::opened(core::PressMethod::revealPress));
+    EXPECT_LT(executor.now() - pressedAt, 2s) << "it need not wait to be placed";
+    EXPECT_TRUE(desktop->onBar(brambleclip));
+    EXPECT_TRUE(desktop->onBar(selfID));
+    const auto presses = desktop->desktop->presses();
+    ASSERT_FALSE(presses.empty());
+    ASSERT_TRUE(presses.back().menu.has_value());
+    EXPECT_TRUE(menuOpen(*presses.back().menu));
+
+    desktop->desktop->closeMenus();
+    runUntil([&] { return Probe::temporaryReveals(c).empty() && isSettledIn(State::collapsed); });
+    runFor(5s);
+    EXPECT_EQ(ownersOnBar(), before);
+    EXPECT_FALSE(logs.contains("press", "押しても開かないので"));
+}
+
+// Lanternmeter's first two items have a place in the layout table from an
+// earlier time, its third none. Moved to the shown section, every one of its
+// items ends right of the control item: one without a key would stand left
+// of every keyed item, left of the control item, and come back there
+// whenever the application returns to the bar (after the notch handling let
+// it back, say).
+TEST_F(Timeline, EveryItemOfAnApplicationMovedToShownEndsRightOfTheControlItem) {
+    const std::string lanternmeter = "com.example.lanternmeter";
+    Coordinator& c = collapsed();
+    runFor(5s);
+    core::Profile moved = c.currentProfile();
+    moved.sections[AppKey(lanternmeter)] = Section::shown;
+    c.setProfile(moved);
+    auto order = concurrency::spawn(executor, c.applyOrder(false));
+    runUntil([&] { return order.isFinished(); });
+    runUntil([&] { return isSettledIn(State::collapsed); });
+    runFor(5s);
+
+    const auto table = desktop->desktop->layoutTable();
+    const double control = table.at(MenuBarLayoutFile::key(selfID, "Item-0"));
+    for (const std::string name : {"Item-0", "Item-1", "Item-2"}) {
+        const auto entry = table.find(MenuBarLayoutFile::key(lanternmeter, name));
+        ASSERT_NE(entry, table.end()) << name;
+        EXPECT_LT(entry->second, control) << name << " stands right of the control item";
+    }
+    std::optional<double> controlX;
+    std::vector<double> lanternX;
+    for (const auto& placed : desktop->bar()) {
+        if (placed.ownerBundleIdentifier == std::string(selfID)) {
+            controlX = placed.frame.minX();
+        } else if (placed.ownerBundleIdentifier == lanternmeter) {
+            lanternX.push_back(placed.frame.minX());
+        }
+    }
+    ASSERT_TRUE(controlX.has_value());
+    EXPECT_EQ(lanternX.size(), 3u);
+    for (const double x : lanternX) {
+        EXPECT_GT(x, *controlX);
+    }
+}
+
 TEST(HangTimeline, AMainThreadThatHangsWhileRestrictingIsEndedWithStatus70AndTheRestrictionWithIt) {
     TempDir folder;
     const auto logFile = folder / "log.txt";

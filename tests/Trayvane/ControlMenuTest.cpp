@@ -147,6 +147,29 @@ TEST(ControlMenuTest, ADocumentWhoseChangesAreNotSavedIsANoticeAtTheTop) {
     EXPECT_EQ(entries[1].action, ControlAction::notice);
 }
 
+// The applications the bar had no room for beside the notch are named in a
+// notice that opens the help about the notch, while the program hides; a
+// pause shows everything, and then there is nothing kept off to name.
+TEST(ControlMenuTest, TheApplicationsTheBarHadNoRoomForAreNamedInANotice) {
+    for (const auto state : {MenuBarState::collapsed, MenuBarState::revealed, MenuBarState::revealedAll}) {
+        auto f = facts(state);
+        f.keptOffForRoom = {"Fernlight", "Lanternmeter"};
+        const auto entries = ControlMenu::build(f);
+        ASSERT_FALSE(entries.empty());
+        EXPECT_EQ(outline({entries.front()}),
+                  (std::vector<std::string>{
+                      "ノッチの横に場所が無く、出していないアプリ：Fernlight、Lanternmeter @notch"}))
+            << core::rawValue(state);
+        EXPECT_EQ(entries.front().action, ControlAction::notice);
+        EXPECT_EQ(entries.front().shortenable, "Fernlight、Lanternmeter");
+        EXPECT_TRUE(entries[1].isSeparator);
+    }
+    auto paused = facts(MenuBarState::paused, PauseReason::manual());
+    paused.keptOffForRoom = {"Fernlight"};
+    EXPECT_EQ(outline(ControlMenu::build(paused)),
+              withTail({"一時停止中（全部見せています） @nothingHidden", "---", "再開"}));
+}
+
 TEST(ControlMenuTest, ProfileSubmenu) {
     const auto work = core::Uuid::random();
     const auto home = core::Uuid::random();

@@ -371,6 +371,34 @@ TEST(SectionsModelTest, TheShellsRefreshRebuildsOnlyWhenRunningOrScreensChange) 
     EXPECT_TRUE(board.events.empty()) << "the plain setters never rebuild";
 }
 
+// What the notch handling keeps off the bar marks the rows of shown
+// applications only, follows every change, and is no fault of macOS's even
+// when their items stand off every screen's menu bar.
+TEST(SectionsModelTest, TheShownApplicationsKeptOffForRoomAreMarkedAndNotBlamedOnMacOS) {
+    Board board;
+    board.model.refresh({}, {core::Rect(5000, 0, 1440, 900)}, std::nullopt);
+    board.events.clear();
+    const auto marked = [&] {
+        std::vector<std::string> ids;
+        for (const auto& row : board.model.rows()) {
+            if (row.keptOffForRoom) {
+                ids.push_back(row.id());
+                EXPECT_FALSE(row.hiddenByMacOS) << row.id();
+            }
+        }
+        return ids;
+    };
+    board.model.setKeptOffForRoom({AppKey(a), AppKey(b), AppKey(selfID), AppKey(appleID)});
+    EXPECT_EQ(board.events, (std::vector<std::string>{"rows"}));
+    EXPECT_EQ(marked(), (std::vector<std::string>{a}));
+    board.events.clear();
+    board.model.setKeptOffForRoom({AppKey(a), AppKey(b), AppKey(selfID), AppKey(appleID)});
+    EXPECT_TRUE(board.events.empty()) << "the same set changes nothing";
+    board.model.setKeptOffForRoom({});
+    EXPECT_EQ(board.events, (std::vector<std::string>{"rows"}));
+    EXPECT_TRUE(marked().empty());
+}
+
 // Off the bar is macOS's doing only while the program lets the bar show the
 // application: the same read says so or not by what the program allowed.
 TEST(SectionsModelTest, OnlyAnApplicationTheProgramAllowsOnTheBarIsHiddenByMacOS) {

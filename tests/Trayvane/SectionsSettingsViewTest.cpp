@@ -462,6 +462,25 @@ TEST_F(Page, ARowsFaceShowsNameNoteAndIconAsItsKindAndStateSay) {
     EXPECT_FALSE(row(b).dragPicture().isNull());
 }
 
+// A shown application the notch handling keeps off the bar for want of room:
+// its row says why it is off, a hidden one is not told so, and the line goes
+// once the bar has room for it again.
+TEST_F(Page, TheRowOfAnApplicationTheBarHasNoRoomForSaysWhyItIsOff) {
+    const std::string noRoom =
+        "ノッチの横に場所が無いので、いまはメニューバーに出していません。空きができると戻します";
+    model.setKeptOffForRoom({AppKey(a), AppKey(b)});
+    QApplication::processEvents();
+    EXPECT_TRUE(row(a).noteLabel().isVisible());
+    EXPECT_EQ(row(a).noteLabel().text().toStdString(), noRoom);
+    EXPECT_EQ(row(a).nameLabel().text().toStdString(), "Name a");
+    EXPECT_FALSE(row(b).noteLabel().isVisible()) << "a hidden application is off the bar anyway";
+    EXPECT_FALSE(row(c).noteLabel().isVisible());
+
+    model.setKeptOffForRoom({});
+    QApplication::processEvents();
+    EXPECT_FALSE(row(a).noteLabel().isVisible());
+}
+
 TEST(AppIconViewTest, APlaceholderUntilTheIconArrivesThenTheIcon) {
     pellacor::testing::offscreenApplication();
     Icons icons;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <map>
+#include <set>
 #include <tuple>
 #include <variant>
 
@@ -389,24 +391,39 @@ std::vector<AppKey> OrderPlanner::currentOrder(const LayoutTable& table, std::st
 std::vector<std::string> OrderPlanner::missingShownKeys(const LayoutTable& table, const Profile& profile,
                                                         std::string_view selfBundleID,
                                                         const std::map<AppKey, int>& iconCounts) {
-    std::set<std::string, std::less<>> owners;
+    // The names each application owns a key for.
+    std::map<std::string, std::set<std::string>, std::less<>> owned;
     for (const auto& [key, position] : table) {
         if (!isPosition(position)) {
             continue;
         }
         if (auto parsed = parse(key)) {
-            owners.insert(std::move(parsed->bundleID));
+            owned[std::move(parsed->bundleID)].insert(std::move(parsed->name));
         }
     }
     std::vector<std::string> keys;
     for (const auto& [app, count] : iconCounts) {
-        if (app.isApple() || app.bundleID() == selfBundleID || owners.contains(app.bundleID()) ||
-            profile.section(app) != Section::shown) {
+        if (app.isApple() || app.bundleID() == selfBundleID || profile.section(app) != Section::shown) {
             continue;
         }
-        int items = std::max(count, 1);
-        for (int index = 0; index < items; ++index) {
-            keys.push_back(std::string(keyPrefix) + app.bundleID() + "::Item-" + std::to_string(index));
+        // An application with keys for only some of its items gets the
+        // others' too: an item without a key stands left of every keyed one,
+        // left of the control item. One whose items have names of their own
+        // is left as it is: its count says nothing of which names lack a key.
+        const auto found = owned.find(app.bundleID());
+        const std::set<std::string> none;
+        const std::set<std::string>& names = found != owned.end() ? found->second : none;
+        if (std::any_of(names.begin(), names.end(),
+                        [](const std::string& name) { return !name.starts_with("Item-"); })) {
+            continue;
+        }
+        int wanted = std::max(count, 1) - static_cast<int>(names.size());
+        for (int index = 0; wanted > 0; ++index) {
+            std::string name = "Item-" + std::to_string(index);
+            if (!names.contains(name)) {
+                keys.push_back(std::string(keyPrefix) + app.bundleID() + "::" + name);
+                --wanted;
+            }
         }
     }
     return keys;

@@ -57,10 +57,11 @@ public:
     // right by their leftmost key; ties by bundle identifier.
     static std::vector<AppKey> currentOrder(const LayoutTable& table, std::string_view selfBundleID);
 
-    // Keys for the shown applications of `iconCounts` (the profile's new-item
-    // section stands for applications it does not list) that own no key in the
-    // table yet: "status:<bundle>::Item-0" … one per item, at least one. Apple
-    // applications and the program itself get none. By bundle identifier.
+    // Keys for the items of the shown applications of `iconCounts` (the
+    // profile's new-item section stands for applications it does not list)
+    // that have no key in the table yet: "status:<bundle>::Item-0" … one per
+    // item, at least one, the lowest names the application has no key for.
+    // Apple applications and the program itself get none. By bundle identifier.
     static std::vector<std::string> missingShownKeys(const LayoutTable& table, const Profile& profile,
                                                      std::string_view selfBundleID,
                                                      const std::map<AppKey, int>& iconCounts);

@@ -105,7 +105,8 @@ std::vector<SectionRow> SectionBoard::rows(const std::vector<ItemSnapshot>& item
                                       .kind = kind,
                                       .iconCount = icons,
                                       .isRunning = true,
-                                      .hiddenByMacOS = false});
+                                      .hiddenByMacOS = false,
+                                      .keptOffForRoom = false});
             continue;
         }
         const Section section = profile.section(app);
@@ -117,7 +118,8 @@ std::vector<SectionRow> SectionBoard::rows(const std::vector<ItemSnapshot>& item
                                   .kind = kind,
                                   .iconCount = icons,
                                   .isRunning = isRunning,
-                                  .hiddenByMacOS = hiddenByMacOS});
+                                  .hiddenByMacOS = hiddenByMacOS,
+                                  .keptOffForRoom = false});
     }
     return rows;
 }

@@ -25,6 +25,9 @@ struct SectionRow {
     bool isRunning;
     // The application has items, and every one of them lies off the menu bar.
     bool hiddenByMacOS;
+    // The program keeps the application off the bar for now, for want of
+    // room beside the notch.
+    bool keptOffForRoom = false;
 
     // The application's bundle identifier.
     const std::string& id() const { return app.bundleID(); }

@@ -15,6 +15,7 @@ namespace {
 struct AllowedSections {
     bool shown = false;
     bool hidden = false;
+    bool alwaysHidden = false;
 
     bool contains(Section section) const {
         switch (section) {
@@ -23,7 +24,7 @@ struct AllowedSections {
         case Section::hidden:
             return hidden;
         case Section::alwaysHidden:
-            return false;
+            return alwaysHidden;
         }
         return false;
     }
@@ -155,10 +156,12 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
     case MenuBarState::privacyOverride:
         return VisibilityPlan::noRestriction();
     case MenuBarState::revealedAll:
-        // Everything may show, but not everything fits: the room is made by restricting.
-        if (!input.makeRoom) {
+        // Everything may show, but not everything fits: the room is made by
+        // restricting, and what the notch keeps off stays off.
+        if (!input.makeRoom && input.notchOverflow.empty()) {
             return VisibilityPlan::noRestriction();
         }
+        allowedSections = {.shown = true, .hidden = true, .alwaysHidden = true};
         break;
     case MenuBarState::collapsed:
         allowedSections = {.shown = true, .hidden = false};
@@ -174,7 +177,8 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
         allowedSections = {};
     }
 
-    const bool consultNotch = input.state == MenuBarState::collapsed;
+    // What the notch keeps off stays off in every state that hides: a reveal
+    // that brought it back would push the control item behind the notch.
     auto isAllowed = [&](const AppKey& app, Section section) {
         if (app.isApple()) {
             return true;
@@ -182,7 +186,7 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
         if (!allowedSections.contains(section)) {
             return false;
         }
-        return !(consultNotch && input.notchOverflow.contains(app));
+        return !input.notchOverflow.contains(app);
     };
 
     std::vector<Keyed> extra;

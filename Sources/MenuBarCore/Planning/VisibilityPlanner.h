@@ -12,11 +12,11 @@ public:
     VisibilityPlanner() = delete;
 
     // No restriction while starting, waiting for permission, paused, revealing
-    // everything, under the privacy override, during a lift or without an own
-    // identifier. Otherwise an allow list, sorted by code point and without
-    // repeats, of: Apple applications; the applications whose section the state
-    // shows (in `collapsed` less the notch overflow); the temporarily shown
-    // applications; and the program itself. While room is made for a
+    // everything (unless the notch keeps something off), under the privacy
+    // override, during a lift or without an own identifier. Otherwise an allow
+    // list, sorted by code point and without repeats, of: Apple applications;
+    // the applications whose section the state shows, less the notch overflow;
+    // the temporarily shown applications; and the program itself. While room is made for a
     // temporarily shown application, in `collapsed`, `revealed` and
     // `revealedAll` alike, no section is shown.
     static VisibilityPlan plan(const VisibilityInput& input);

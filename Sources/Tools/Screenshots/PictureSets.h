@@ -70,5 +70,6 @@ int renderLayoutFolderGrant(const QString& folder);
 int renderRuleApplicationPanel(const QString& folder);
 int renderFileDialogsInEnglish(const QString& folder);
 int renderSixthShownBesideTheNotch(const QString& folder);
+int renderFullNotchedBar(const QString& folder);
 
 } // namespace pellacor::screenshots

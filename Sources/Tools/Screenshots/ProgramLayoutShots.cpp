@@ -1,7 +1,8 @@
 // The running program and the bar's order and room: the reorder that needs
 // the layout folder, with the real folder dialog, the rules page's panel for
-// another application, both dialogs in English, and a sixth shown
-// application beside the notch.
+// another application, both dialogs in English, and a bar beside the notch
+// filled until the control item folds: the rescue, what names the
+// application kept off, and a reveal with the control item on the bar.
 #include "MenuBarCore/Model/Profile.h"
 #include "Tools/Screenshots/Picture.h"
 #include "Tools/Screenshots/PictureSets.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -56,50 +58,127 @@ QImage withFileDialog(RunningProgram& program, QWidget& dialog) {
 
 } // namespace
 
+namespace {
+
 // Applications moved to shown one after another on the sections page, beside
-// the notch, the layout folder granted: the sixth leaves the bar no room for
-// the control item, which folds behind the chevron. Hiding goes on and makes
-// room for it, and the bar is drawn once the control item is back on it.
-int renderSixthShownBesideTheNotch(const QString& folder) {
-    RunningProgram program({.layoutFolderGranted = true});
-    if (!program.collapsed()) {
-        return 2;
-    }
+// the notch, the layout folder granted, until the bar has no room left for
+// the control item, which folds behind the chevron (the fifth move does it,
+// the sixth at the latest). Hiding goes on and makes room for it. Whether the
+// control item is back on the bar, said on failure.
+bool shownUntilTheControlItemFoldsAndIsRescued(RunningProgram& program) {
     auto& sections = *program.delegate().settings().sectionsModel();
     const auto& coordinator = *program.delegate().engine().coordinator();
     const std::vector<std::string> moved{"com.example.fernlight",    "com.example.murmurtask",
                                          "com.example.quillowsync",  "com.example.orbitab",
                                          "com.example.lanternmeter", "com.example.driftkey"};
+    bool folded = false;
     for (const auto& app : moved) {
-        if (!program.controlItemOnBar()) {
-            std::fprintf(stderr, "pellacor-screenshots: the control item folded before the sixth move\n");
-            return 1;
-        }
         sections.move({app}, core::Section::shown);
         // The menu bar records the items it shows a while after they show.
-        if (app != moved.back()) {
-            waitFor([] { return false; }, std::chrono::milliseconds(3500));
+        if (waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::milliseconds(3500))) {
+            folded = true;
+            break;
         }
     }
-    if (!waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::seconds(10))) {
-        std::fprintf(stderr,
-                     "pellacor-screenshots: the sixth shown application did not fold the control item\n");
-        return 1;
+    if (!folded && !waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::seconds(10))) {
+        std::fprintf(stderr, "pellacor-screenshots: six shown applications did not fold the control item\n");
+        return false;
     }
     const auto back = [&] {
         return program.controlItemOnBar() && coordinator.effectiveState() == core::MenuBarState::collapsed;
     };
     if (!waitFor(back, std::chrono::seconds(30))) {
         std::fprintf(stderr, "pellacor-screenshots: the folded control item did not come back on the bar\n");
-        return 1;
+        return false;
     }
     // Some ticks of the notch handling and of the control item's checks.
     waitFor([] { return false; }, std::chrono::seconds(8));
     if (!back()) {
         std::fprintf(stderr, "pellacor-screenshots: the control item left the bar again\n");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+// The bar drawn once the control item is back on it.
+int renderSixthShownBesideTheNotch(const QString& folder) {
+    RunningProgram program({.layoutFolderGranted = true});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    if (!shownUntilTheControlItemFoldsAndIsRescued(program)) {
         return 1;
     }
     return save(theBar(program.picture()), folder, "program-sixth-shown-notch-light") ? 0 : 1;
+}
+
+// The same full bar after the rescue: the control item's menu names the
+// application the bar had no room for, and so does its row on the sections
+// page; a click reveals the hidden section with the control item still on
+// the bar, and the next click collapses.
+int renderFullNotchedBar(const QString& folder) {
+    RunningProgram program({.layoutFolderGranted = true});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    if (!shownUntilTheControlItemFoldsAndIsRescued(program)) {
+        return 1;
+    }
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    if (coordinator.keptOffForRoom().empty()) {
+        std::fprintf(stderr, "pellacor-screenshots: nothing is kept off the full bar\n");
+        return 1;
+    }
+    program.rightClickControlItem();
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
+    // The menu drawn below the control item, where the program opens it on a
+    // screen as large as the desktop's.
+    QImage withMenu = program.picture();
+    const auto control = program.controlItemRect();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu*>(window) != nullptr && window->isVisible()) {
+            if (control) {
+                const QImage menu = window->grab().toImage();
+                QPainter painter(&withMenu);
+                const int x = std::min(static_cast<int>(control->left()), withMenu.width() - menu.width());
+                painter.drawImage(x, static_cast<int>(control->bottom()) + 2, menu);
+            }
+            window->hide();
+        }
+    }
+    if (!control) {
+        std::fprintf(stderr, "pellacor-screenshots: the control item is not on the bar for its menu\n");
+        return 1;
+    }
+    constexpr int width = 760;
+    int failures =
+        save(withMenu.copy(withMenu.width() - width, 0, width, 330), folder, "program-full-notch-menu-light")
+            ? 0
+            : 1;
+    failures += saveRunningSections(program, folder, 1100, "program-full-notch-sections");
+
+    program.clickControlItem();
+    if (!waitFor([&] { return coordinator.effectiveState() == core::MenuBarState::revealed; },
+                 std::chrono::seconds(5))) {
+        std::fprintf(stderr, "pellacor-screenshots: a click did not reveal the full bar\n");
+        return failures + 1;
+    }
+    // Long enough for the control item's checks to see it gone, were it pushed off.
+    waitFor([] { return false; }, std::chrono::seconds(5));
+    if (!program.controlItemOnBar()) {
+        std::fprintf(stderr, "pellacor-screenshots: the reveal pushed the control item off the bar\n");
+        return failures + 1;
+    }
+    failures += save(theBar(program.picture()), folder, "program-full-notch-revealed-light") ? 0 : 1;
+    program.clickControlItem();
+    if (!waitFor([&] { return coordinator.effectiveState() == core::MenuBarState::collapsed; },
+                 std::chrono::seconds(5))) {
+        std::fprintf(stderr, "pellacor-screenshots: the next click did not collapse the bar\n");
+        return failures + 1;
+    }
+    return failures;
 }
 
 // The reorder that needs the layout folder: the real dialog, answered with its

@@ -27,10 +27,6 @@
 
 namespace pellacor::screenshots {
 
-namespace {
-
-// The settings window of the running program on its sections page, `height`
-// points tall, saved as NAME-light and NAME-dark.
 int saveRunningSections(RunningProgram& program, const QString& folder, int height, const std::string& name) {
     const auto& settings = program.delegate().settings().settingsWindow();
     settings->show(app::SettingsPage::sections);
@@ -53,6 +49,8 @@ int saveRunningSections(RunningProgram& program, const QString& folder, int heig
     settings->close();
     return failures;
 }
+
+namespace {
 
 // The running program with a second profile, "仕事", that two rules switch
 // to: one while the menu-bar application Lanternmeter is in front, one while

@@ -81,6 +81,16 @@ void RunningProgram::clickControlItem() {
     }
 }
 
+void RunningProgram::rightClickControlItem() {
+    if (const auto rect = view_->itemRect("trv-control")) {
+        demo::sendClick(*view_, rect->center(), Qt::RightButton);
+    }
+}
+
+std::optional<QRectF> RunningProgram::controlItemRect() const {
+    return view_->itemRect("trv-control");
+}
+
 void RunningProgram::pressSearchKey() const {
     QKeyEvent press(QEvent::KeyPress, Qt::Key_F, Qt::MetaModifier | Qt::ShiftModifier);
     QApplication::sendEvent(view_.get(), &press);

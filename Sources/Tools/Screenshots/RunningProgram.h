@@ -7,8 +7,10 @@
 #include "Trayvane/App/AppDelegate.h"
 
 #include <QImage>
+#include <QRectF>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace pellacor::screenshots {
@@ -42,6 +44,10 @@ public:
     void setTrusted(bool trusted) const { platform_->accessibility()->setTrusted(trusted); }
 
     void clickControlItem();
+    // A right click on the control item: its menu opens.
+    void rightClickControlItem();
+    // Where the control item stands in the picture; nothing while it is off the bar.
+    std::optional<QRectF> controlItemRect() const;
     // ⌃⇧F on the desktop's keyboard.
     void pressSearchKey() const;
     bool onBar(const std::string& bundleID) const;
@@ -68,5 +74,9 @@ constexpr const char* notchFoldedApp = "com.example.brambleclip";
 // where it draws what: beside the notch it lets every hidden application show
 // but has room for only some of them.
 bool revealedBesideTheNotch(RunningProgram& program);
+
+// The settings window of the running program on its sections page, `height`
+// points tall, saved as NAME-light and NAME-dark (ProgramSettingsShots.cpp).
+int saveRunningSections(RunningProgram& program, const QString& folder, int height, const std::string& name);
 
 } // namespace pellacor::screenshots

@@ -108,6 +108,11 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     saveControlMenusOverUnreadDocument,
     // program-sixth-shown-notch-light: the control item back on the bar
     renderSixthShownBesideTheNotch,
+    // program-full-notch-menu-light, program-full-notch-sections-light and
+    // -dark: after the rescue, the menu and the row name the application the
+    // bar had no room for; program-full-notch-revealed-light: a click reveals
+    // with the control item on the bar
+    renderFullNotchedBar,
     // search-without-compositor: opaque, square corners
     renderSearchWithoutCompositor,
 };

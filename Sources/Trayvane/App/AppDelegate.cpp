@@ -232,6 +232,16 @@ void AppDelegate::connectMenus() {
         return self && self->support_.isCheckingForUpdate();
     };
     control.onOpenSettings = openSettings;
+    // The shown applications the bar had no room for, by name.
+    control.keptOffForRoom = [weakCoordinator, nameOf = services_.nameOf()] {
+        std::vector<std::string> names;
+        if (const auto coordinator = weakCoordinator.lock()) {
+            for (const auto& app : coordinator->keptOffForRoom()) {
+                names.push_back(nameOf(app.bundleID()));
+            }
+        }
+        return names;
+    };
     control.onManageProfiles =
         whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
                    [](SettingsWindowController& window) { window.show(SettingsPage::sections); });

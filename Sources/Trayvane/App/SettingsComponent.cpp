@@ -128,6 +128,16 @@ void SettingsComponent::wireSections(EngineEvents& events) {
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
                        sections.update(order);
                    })));
+    // The rows of the applications the bar has no room for say so.
+    engineNews_.push_back(
+        events.onNotchOverflowChange.observe([weakSections = std::weak_ptr<SectionsModel>(sectionsModel_),
+                                              weakCoordinator = coordinator_](const std::set<core::AppKey>&) {
+            const auto sections = weakSections.lock();
+            const auto coordinator = weakCoordinator.lock();
+            if (sections && coordinator) {
+                sections->setKeptOffForRoom(coordinator->keptOffForRoom());
+            }
+        }));
 }
 
 // The login item's default once per installation, the General page's login
@@ -242,6 +252,7 @@ void SettingsComponent::refreshSectionsInputs() {
         }
     }
     if (const auto coordinator = coordinator_.lock()) {
+        sectionsModel_->setKeptOffForRoom(coordinator->keptOffForRoom());
         sectionsModel_->refresh(coordinator->runningBundleIDs(), std::move(frames),
                                 coordinator->allowedOnBar());
     } else {

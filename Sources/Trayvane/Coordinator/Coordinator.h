@@ -249,6 +249,10 @@ public:
     bool pressingItem() const { return isPressingItem; }
     const core::NotchPlanner::State& currentNotchState() const { return notch->state(); }
     bool foldRescueActive() const { return foldRescue; }
+    // The shown applications the notch handling keeps off the bar because it
+    // has no room for them: what the sections page and the control item's
+    // menu name, and the panels list.
+    std::set<core::AppKey> keptOffForRoom() const;
     std::optional<bool> trusted() const { return accessibilityTrusted; }
     const std::set<std::string>& runningBundleIDs() const { return services.appWatcher->runningBundleIDs(); }
     // The applications whose items the program lets the bar show: those both
@@ -441,6 +445,10 @@ private:
     // Whether the bar may be narrowed for a moment to give a pressed item
     // room: in the showing states, and while paused by the person.
     bool mayMakeRoom() const;
+    // The bar has no room to spare: the notch handling keeps applications
+    // off it, the control item was folded away, or the last read found the
+    // system's chevron (something folded behind it).
+    bool barIsFull() const;
     // Waits for a press run as a task of its own, at most `limit`; the press is
     // cancelled when it outlasts that or goes away without an outcome
     // (CoordinatorPressing.cpp).

@@ -214,6 +214,8 @@ bool Coordinator::Notch::apply(Coordinator& self, NotchPlanner::State state) {
     }
     const std::set<AppKey> hidden = self.notch->hidden();
     self.enforce();
+    // Whether revealing everything restricts the bar may have changed with it.
+    self.updateStandIn();
     if (self.callbacks.onNotchOverflowChange) {
         self.callbacks.onNotchOverflowChange(hidden);
     }

@@ -138,6 +138,14 @@ Coordinator::Pressing::press(std::weak_ptr<Coordinator> weak, core::BelowBarEntr
     co_return outcome;
 }
 
+std::set<core::AppKey> Coordinator::keptOffForRoom() const {
+    return isNotchHandlingActive() ? notch->hidden() : std::set<core::AppKey>{};
+}
+
+bool Coordinator::barIsFull() const {
+    return foldRescue || !keptOffForRoom().empty() || core::NotchPlanner::chevron(items).has_value();
+}
+
 bool Coordinator::mayMakeRoom() const {
     const core::MenuBarState state = effectiveState();
     if (isShowingState(state)) {
@@ -181,12 +189,14 @@ Coordinator::Pressing::beginReveal(std::weak_ptr<Coordinator> weak, std::string 
     // The presser shows for a press an application the bar already lets show
     // only when the bar did not draw its item, for want of room (beside the
     // notch, what does not fit is folded away): the others leave the bar while
-    // it is pressed. One shown by another reveal already is the other's affair.
+    // it is pressed. So do they for a hidden one on a bar that has no room to
+    // spare, where it would fold away as it came. One shown by another reveal
+    // already is the other's affair.
     const core::AppKey app(bundleID);
     const bool revealedAlready = std::any_of(self->temporaryReveals.begin(), self->temporaryReveals.end(),
                                              [&app](const auto& reveal) { return reveal.second == app; });
-    const bool needsRoom =
-        purpose == system::RevealPurpose::press && !revealedAlready && !self->isHidden(bundleID);
+    const bool needsRoom = purpose == system::RevealPurpose::press && !revealedAlready &&
+                           (!self->isHidden(bundleID) || self->barIsFull());
     const bool makeRoom = needsRoom && self->mayMakeRoom();
     if (needsRoom && !makeRoom && self->base == core::MenuBarState::paused && self->pauseReason) {
         // A pause for a warning or a precaution keeps the bar whole.

@@ -139,8 +139,15 @@ void Coordinator::updateStandIn() {
             return;
         }
     } else {
-        wanted = UserSwitcherStandIn::shouldShow(switchOn(core::FeatureSwitch::userSwitcherStandIn),
-                                                 effectiveState(), realUserSwitcherInBar);
+        // Revealing everything lifts the restriction and the real one shows,
+        // unless the notch handling keeps something off: then the bar stays
+        // restricted, as in a reveal, and the real one stays away.
+        core::MenuBarState state = effectiveState();
+        if (state == core::MenuBarState::revealedAll && !keptOffForRoom().empty()) {
+            state = core::MenuBarState::revealed;
+        }
+        wanted = UserSwitcherStandIn::shouldShow(switchOn(core::FeatureSwitch::userSwitcherStandIn), state,
+                                                 realUserSwitcherInBar);
         if (wanted == isUserSwitcherStandInShown) {
             return;
         }

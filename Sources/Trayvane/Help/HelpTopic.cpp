@@ -16,6 +16,8 @@ std::string_view rawValue(HelpTopic topic) {
         return "hotkeys";
     case HelpTopic::notSaved:
         return "notSaved";
+    case HelpTopic::notch:
+        return "notch";
     }
     return "nothingHidden";
 }
@@ -34,6 +36,8 @@ std::string_view titleKey(HelpTopic topic) {
         return "ホットキーが効かない";
     case HelpTopic::notSaved:
         return "変えた設定が保存されない";
+    case HelpTopic::notch:
+        return "ノッチに隠れるアイコン";
     }
     return "何も隠れない";
 }
@@ -55,6 +59,8 @@ std::string_view englishTitle(HelpTopic topic) {
         return "The hot keys don't work";
     case HelpTopic::notSaved:
         return "Changes are not saved";
+    case HelpTopic::notch:
+        return "Icons behind the notch";
     }
     return "Nothing is hidden";
 }

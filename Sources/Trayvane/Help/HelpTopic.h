@@ -8,12 +8,12 @@ namespace pellacor::app {
 
 // The help window's jump targets: the help items other parts of the program
 // open directly (the control item's notices).
-enum class HelpTopic { osUpdated, warning, nothingHidden, permission, hotkeys, notSaved };
+enum class HelpTopic { osUpdated, warning, nothingHidden, permission, hotkeys, notSaved, notch };
 
 // Every topic, in the order above.
-inline constexpr std::array<HelpTopic, 6> allHelpTopics{HelpTopic::osUpdated,     HelpTopic::warning,
-                                                        HelpTopic::nothingHidden, HelpTopic::permission,
-                                                        HelpTopic::hotkeys,       HelpTopic::notSaved};
+inline constexpr std::array<HelpTopic, 7> allHelpTopics{
+    HelpTopic::osUpdated, HelpTopic::warning,  HelpTopic::nothingHidden, HelpTopic::permission,
+    HelpTopic::hotkeys,   HelpTopic::notSaved, HelpTopic::notch};
 
 // "osUpdated", "warning", … (the case names).
 std::string_view rawValue(HelpTopic topic);

@@ -154,6 +154,10 @@ std::optional<std::string> SectionRowView::note(const SectionRow& row) {
     if (!row.isRunning) {
         parts.push_back(localized("いまは動いていません"));
     }
+    if (row.keptOffForRoom) {
+        parts.push_back(localized("ノッチの横に場所が無いので、いまはメニューバーに出していません。"
+                                  "空きができると戻します"));
+    }
     if (row.hiddenByMacOS) {
         parts.push_back(localized("macOS が出していません。システム設定の「メニューバー」の"
                                   "「メニューバーに追加することを許可」で入にすると出ます"));

@@ -42,7 +42,9 @@ void SectionsModel::rebuild() {
                                              *menuBarState_ != MenuBarState::needsPermission &&
                                              *menuBarState_ != MenuBarState::paused);
     for (auto& row : rows) {
-        row.hiddenByMacOS = row.hiddenByMacOS && readsBar && !folding &&
+        row.keptOffForRoom =
+            row.isMovable() && row.section == core::Section::shown && keptOffForRoom_.contains(row.app);
+        row.hiddenByMacOS = row.hiddenByMacOS && readsBar && !folding && !row.keptOffForRoom &&
                             (!allowedOnBar_ || allowedOnBar_->contains(row.id()));
     }
     observers.assign(rows_, std::move(rows), Property::rows);
@@ -53,6 +55,14 @@ void SectionsModel::setMenuBarState(core::MenuBarState state) {
         return;
     }
     menuBarState_ = state;
+    rebuild();
+}
+
+void SectionsModel::setKeptOffForRoom(std::set<core::AppKey> apps) {
+    if (apps == keptOffForRoom_) {
+        return;
+    }
+    keptOffForRoom_ = std::move(apps);
     rebuild();
 }
 

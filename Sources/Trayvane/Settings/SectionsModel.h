@@ -95,6 +95,9 @@ public:
     // read (perhaps while the program kept them off the bar) and no row says
     // macOS keeps its application off. Until told, the items are taken as read.
     void setMenuBarState(core::MenuBarState state);
+    // The shown applications the program keeps off the bar for want of room
+    // beside the notch: their rows say so. Rebuilds when they changed.
+    void setKeptOffForRoom(std::set<core::AppKey> apps);
 
     // Recomputes the rows from the profile, the items, the running
     // applications, the bar's order (the profile's while the bar's is not
@@ -153,6 +156,7 @@ private:
     std::optional<std::set<std::string>> allowedOnBar_;
     std::optional<std::vector<core::AppKey>> layoutOrder_;
     std::optional<core::MenuBarState> menuBarState_;
+    std::set<core::AppKey> keptOffForRoom_;
 };
 
 } // namespace pellacor::app

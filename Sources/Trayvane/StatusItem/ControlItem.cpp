@@ -219,6 +219,9 @@ std::vector<ControlMenuEntry> ControlItem::menuModel() const {
     if (documentNotice) {
         facts.documentNotice = documentNotice();
     }
+    if (keptOffForRoom) {
+        facts.keptOffForRoom = keptOffForRoom();
+    }
     facts.userSwitchAvailable = userSwitchAvailable;
     if (profileChoices) {
         facts.profiles = profileChoices();

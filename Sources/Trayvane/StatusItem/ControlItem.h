@@ -59,6 +59,9 @@ public:
     // A notice about a state document whose changes are not saved, asked at
     // every opening of the menu; none when it answers nothing or is not set.
     std::function<std::optional<std::string>()> documentNotice;
+    // The names of the shown applications kept off the bar for want of room
+    // beside the notch, asked at every opening of the menu; none when not set.
+    std::function<std::vector<std::string>()> keptOffForRoom;
 
     void show(core::MenuBarState state, std::optional<coordinator::PauseReason> reason);
     // Drawn on the menu bar (true), drawn once and no longer (false), or not

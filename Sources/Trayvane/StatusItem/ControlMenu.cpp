@@ -24,7 +24,19 @@ ControlMenuEntry notice(std::string title, HelpTopic topic) {
     return entry;
 }
 
+std::string joinedNames(const std::vector<std::string>& names) {
+    std::string joined;
+    for (const auto& name : names) {
+        joined += (joined.empty() ? "" : localized("、")) + name;
+    }
+    return joined;
+}
+
 } // namespace
+
+std::string ControlMenu::keptOffForRoomText(const std::vector<std::string>& names) {
+    return localized("ノッチの横に場所が無く、出していないアプリ：%@", {joinedNames(names)});
+}
 
 HelpTopic ControlMenu::noticeTopic(MenuBarState state,
                                    const std::optional<coordinator::PauseReason>& reason) {
@@ -92,6 +104,12 @@ std::vector<ControlMenuEntry> ControlMenu::build(const Facts& facts) {
     }
     if (facts.documentNotice) {
         entries.push_back(notice(*facts.documentNotice, HelpTopic::notSaved));
+    }
+    if (isHiding(facts.state) && !facts.keptOffForRoom.empty()) {
+        ControlMenuEntry entry = notice(keptOffForRoomText(facts.keptOffForRoom), HelpTopic::notch);
+        // Many or long names are cut in the middle; the whole list is the tip.
+        entry.shortenable = joinedNames(facts.keptOffForRoom);
+        entries.push_back(std::move(entry));
     }
     if (facts.hotkeyNote) {
         entries.push_back(notice(*facts.hotkeyNote, HelpTopic::hotkeys));

@@ -20,6 +20,9 @@ struct ControlMenu {
         std::optional<std::string> hotkeyNote;
         // Why changes are not saved: the state document could not be taken.
         std::optional<std::string> documentNotice;
+        // The names of the shown applications kept off the bar for want of
+        // room beside the notch.
+        std::vector<std::string> keptOffForRoom;
         bool userSwitchAvailable = false;
         std::vector<ProfileChoice> profiles;
         bool profileIsAutomatic = false;
@@ -27,6 +30,8 @@ struct ControlMenu {
     };
 
     static std::vector<ControlMenuEntry> build(const Facts& facts);
+    // The notice naming the applications kept off the bar for want of room.
+    static std::string keptOffForRoomText(const std::vector<std::string>& names);
     // The help topic the state's notice opens.
     static HelpTopic noticeTopic(core::MenuBarState state,
                                  const std::optional<coordinator::PauseReason>& reason);

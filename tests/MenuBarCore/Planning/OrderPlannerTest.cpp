@@ -168,6 +168,13 @@ TEST(OrderPlannerTest, MissingShownKeysCoverShownApplicationsWithoutKeys) {
          {{AppKey("z"), 1}, {AppKey("s"), 1}},
          {key("s"), key("z")}},
         {"a key under any name is enough", {{key("s", "clock"), 1}}, shownByDefault, {{AppKey("s"), 2}}, {}},
+        // An item without a key would stand left of the control item.
+        {"keys for some items only: the others' too",
+         {{key("s", "Item-1"), 3}},
+         shownByDefault,
+         {{AppKey("s"), 3}},
+         {key("s", "Item-0"), key("s", "Item-2")}},
+        {"as many keys as items: none", {{key("s", "Item-4"), 1}}, shownByDefault, {{AppKey("s"), 1}}, {}},
         {"an unparsable key is not", {{"status:s", 1}}, shownByDefault, {{AppKey("s"), 1}}, {key("s")}},
         {"a non-finite key is not", {{key("s"), notANumber}}, shownByDefault, {{AppKey("s"), 1}}, {key("s")}},
         {"hidden application skipped", {}, shownByDefault, {{AppKey("h"), 1}}, {}},

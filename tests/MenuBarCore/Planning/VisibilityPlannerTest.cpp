@@ -98,12 +98,18 @@ TEST(VisibilityPlannerTest, PlansEveryStateAndItsExceptions) {
              in.notchOverflow = keySet({"com.example.shown", "com.apple.finder"});
          },
          allow({"app.trayvane.pellacor", "com.apple.clock", "com.apple.finder", "com.example.notrunning"})},
-        {"revealed: notch overflow is not consulted", MenuBarState::revealed,
+        // A reveal that brought back what the notch keeps off would push the
+        // control item behind the notch.
+        {"revealed: the notch overflow stays off", MenuBarState::revealed,
          [](VisibilityInput& in) {
-             in.notchOverflow = keySet({"com.example.shown", "com.example.hidden", "com.example.notrunning"});
+             in.notchOverflow = keySet({"com.example.shown", "com.example.notrunning"});
          },
          allow({"app.trayvane.pellacor", "com.apple.clock", "com.apple.finder", "com.applesoft.tool",
-                "com.example.hidden", "com.example.new", "com.example.notrunning", "com.example.shown"})},
+                "com.example.hidden", "com.example.new"})},
+        {"revealedAll: every section but the notch overflow", MenuBarState::revealedAll,
+         [](VisibilityInput& in) { in.notchOverflow = keySet({"com.example.shown"}); },
+         allow({"app.trayvane.pellacor", "com.apple.clock", "com.apple.finder", "com.applesoft.tool",
+                "com.example.always", "com.example.hidden", "com.example.new", "com.example.notrunning"})},
         {"collapsed: temporarily shown applications whatever their section, overflow or presence",
          MenuBarState::collapsed,
          [](VisibilityInput& in) {
@@ -235,7 +241,7 @@ std::vector<std::string> planByTheRules(const VisibilityInput& input, bool showS
         }
         const bool shows =
             (section == Section::shown && showShown) || (section == Section::hidden && showHidden);
-        return shows && !(input.state == MenuBarState::collapsed && input.notchOverflow.contains(app));
+        return shows && !input.notchOverflow.contains(app);
     };
     std::set<std::string> allowed{input.selfBundleID};
     for (const auto& [app, section] : input.profile.sections) {
