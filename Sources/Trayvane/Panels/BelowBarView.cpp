@@ -75,7 +75,8 @@ void BelowBarView::setEntries(std::vector<core::BelowBarEntry> entries) {
         for (const auto& entry : entries_) {
             labels.push_back(
                 {qtText(BelowBarModel::label(entry, name_)), qtText(BelowBarModel::ordinalMark(entry))});
-            texts.push_back(labels.back().text);
+            // Told apart by their names: the numbers are always shown.
+            texts.push_back(labels.back().text.chopped(labels.back().keptEnding.size()));
         }
         // One font for every label, and each keeps what tells it from the others.
         const QFont font = BelowBarCell::labelFont(labels);

@@ -1,6 +1,7 @@
 #include "Trayvane/Panels/SearchRows.h"
 
 #include "Trayvane/Common/SectionText.h"
+#include "Trayvane/Panels/BelowBarModel.h"
 #include "Trayvane/Panels/SearchRow.h"
 #include "Trayvane/Theme/QtText.h"
 
@@ -27,7 +28,9 @@ void SearchRows::setResults(std::vector<core::SearchCandidate> results, int sele
     QStringList labels;
     for (const auto& candidate : results_) {
         labels_.push_back(label_ ? label_(candidate) : qtText(candidate.entry.bundleID));
-        labels.push_back(labels_.back());
+        // Told apart by their names: the numbers are always shown.
+        labels.push_back(labels_.back().chopped(
+            static_cast<qsizetype>(BelowBarModel::ordinalMark(candidate.entry).size())));
     }
     telling_ = TellingPart::among(labels);
     const auto count = static_cast<int>(results_.size());

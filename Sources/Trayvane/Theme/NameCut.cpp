@@ -144,14 +144,21 @@ QString cutInMiddle(const QString& text, const QFontMetricsF& metrics, double wi
         const qsizetype to = *std::max_element(needed.begin(), needed.end());
         const double fromOn = advance(body.mid(from));
         const double upTo = advance(body.left(to + 1));
+        // The end from a telling character on (or the start up to one), at
+        // least half of the room, and the other side in the rest.
+        const auto endFrom = [&](qsizetype at) {
+            tail = std::max(size - at, tailFitting(body, metrics, room / 2));
+            head = headFitting(body, metrics, room - advance(body.right(tail)));
+        };
         if (from > 0 && fromOn + advance(body.left(1)) <= room) {
-            // The end from the first telling character on, the start in the rest.
-            tail = size - from;
-            head = headFitting(body, metrics, room - fromOn);
+            endFrom(from);
         } else if (to + 1 < size && upTo + advance(body.right(1)) <= room) {
-            // The start up to the last telling character, the end in the rest.
-            head = to + 1;
-            tail = tailFitting(body, metrics, room - upTo);
+            head = std::max(to + 1, headFitting(body, metrics, room / 2));
+            tail = tailFitting(body, metrics, room - advance(body.left(head)));
+        } else if (to > 0 && advance(body.mid(to)) + advance(body.left(1)) <= room) {
+            // Where the name parts from the one most like it at the start
+            // and at the end, the end's part is kept, with the end.
+            endFrom(to);
         } else {
             // Too narrow for either: a little of the start, then the telling part.
             const double inner = room - advance(ellipsis);

@@ -35,8 +35,8 @@ struct TellingPart {
 // cut keeps `keptEnding` (a mark or a number after a name) whole, and both
 // characters of `telling` in sight: where the middle cut would hide them,
 // the end is kept from the first of them on, or the start up to the last,
-// or, in a place too narrow for either, a little of the start and the
-// telling part between two "…".
+// or the end from the last of them on, or, in a place too narrow for any,
+// a little of the start and the telling part between two "…".
 QString cutInMiddle(const QString& text, const QFontMetricsF& metrics, double width,
                     const QString& keptEnding = {}, TellingPart telling = {});
 
