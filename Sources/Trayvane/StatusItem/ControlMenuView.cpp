@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QFontMetricsF>
 #include <QKeySequence>
+#include <QPointer>
+#include <QTimer>
 #include <QToolTip>
 
 namespace pellacor::app {
@@ -45,12 +47,14 @@ void collectNames(const std::vector<ControlMenuEntry>& entries, QStringList& nam
 // the pointer.
 void showWholeWhileHighlighted(QMenu& menu) {
     QObject::connect(&menu, &QMenu::hovered, &menu, [&menu](QAction* action) {
-        if (!action->toolTip().isEmpty() && action->toolTip() != action->text()) {
-            QToolTip::showText(menu.mapToGlobal(menu.actionGeometry(action).bottomLeft()), action->toolTip(),
-                               &menu);
-        } else if (QToolTip::isVisible()) {
-            QToolTip::hideText();
-        }
+        // Once the menu has moved its highlight, which takes any tip away.
+        QTimer::singleShot(0, &menu, [&menu, action = QPointer<QAction>(action)] {
+            if (action && menu.isVisible() && menu.activeAction() == action && !action->toolTip().isEmpty() &&
+                action->toolTip() != action->text()) {
+                QToolTip::showText(menu.mapToGlobal(menu.actionGeometry(action).bottomLeft()),
+                                   action->toolTip(), &menu);
+            }
+        });
     });
 }
 
