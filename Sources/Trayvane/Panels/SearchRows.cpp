@@ -39,6 +39,11 @@ void SearchRows::setResults(std::vector<core::SearchCandidate> results, int sele
 }
 
 void SearchRows::clear() {
+    // A whole label shown for the keyboard's selection goes with its row.
+    if (QToolTip::isVisible() &&
+        std::find(labels_.begin(), labels_.end(), QToolTip::text()) != labels_.end()) {
+        QToolTip::hideText();
+    }
     for (const auto& [index, row] : rows_) {
         // Taken out at once, deleted later: it may be the one whose click is running.
         row->hide();
