@@ -8,14 +8,17 @@
 #include "Trayvane/Panels/BelowBarCell.h"
 #include "Trayvane/Panels/BelowBarPanel.h"
 #include "Trayvane/Panels/BelowBarView.h"
+#include "TwinNames.h"
 
 #include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -218,10 +221,12 @@ TEST_F(BelowBarControllerTest, ALongNameWrapsAndMakesItsRowTaller) {
 }
 
 // Two items of one application side by side: each label's "Lanternmeter"
-// keeps whole on its first line, and the two stand well apart instead of
-// reading as one word.
+// keeps whole on its first line, with its number, and the two stand well
+// apart instead of reading as one word.
 TEST_F(BelowBarControllerTest, NeighbouringLabelsStandApartAndALongWordKeepsWhole) {
-    EXPECT_EQ(BelowBarCell::labelLines("Lanternmeter 1"), (std::vector<QString>{"Lanternmeter", "1"}));
+    EXPECT_EQ(BelowBarCell::labelLines("Lanternmeter 1", " 1"), (std::vector<QString>{"Lanternmeter 1"}));
+    EXPECT_EQ(BelowBarCell::labelLines("Lanternmeter 1"), (std::vector<QString>{"Lanternmeter", "1"}))
+        << "a number only when it is one";
     EXPECT_EQ(BelowBarCell::labelLines("Cobaltide"), std::vector<QString>{"Cobaltide"});
 
     const std::vector<BelowBarEntry> list{entry("com.example.lantern", 0, 1),
@@ -289,10 +294,10 @@ TEST_F(BelowBarControllerTest, ALongNameTakesTwoLinesAtTheMostAndShowsWholeWhenP
     const struct Case {
         BelowBarEntry shown;
         QString lastLineEnd; // empty: shown whole
-    } cases[] = {{list[1], ellipsis},
-                 {list[2], ellipsis + " 1"},
-                 {list[3], ellipsis + " 2"},
-                 {list[4], ellipsis},
+    } cases[] = {{list[1], QStringLiteral("表示する")},
+                 {list[2], QStringLiteral("Sailors 1")},
+                 {list[3], QStringLiteral("Sailors 2")},
+                 {list[4], QStringLiteral("Moon")},
                  {list[5], {}}};
     for (const auto& [shown, lastLineEnd] : cases) {
         auto* made = panel.findChild<BelowBarCell*>(QString::fromStdString("belowbar:" + shown.id()));
@@ -302,7 +307,9 @@ TEST_F(BelowBarControllerTest, ALongNameTakesTwoLinesAtTheMostAndShowsWholeWhenP
         const auto& lines = made->shownLines();
         const bool fits = lastLineEnd.isEmpty();
         EXPECT_EQ(lines.size(), 2U);
-        EXPECT_TRUE(fits ? !lines.back().contains(ellipsis) : lines.back().endsWith(lastLineEnd))
+        // Cut in its middle: the name's end stays, and so does its number.
+        EXPECT_TRUE(fits ? !lines.back().contains(ellipsis)
+                         : lines.back().contains(ellipsis) && lines.back().endsWith(lastLineEnd))
             << lines.back().toStdString();
         EXPECT_EQ(made->isLabelShortened(), !fits);
         EXPECT_LT(made->height(), oneLine + 2 * line) << "more than two lines high";
@@ -315,6 +322,64 @@ TEST_F(BelowBarControllerTest, ALongNameTakesTwoLinesAtTheMostAndShowsWholeWhenP
         }
     }
     EXPECT_TRUE(panel.testAttribute(Qt::WA_AlwaysShowToolTips)) << "the panel is never active";
+}
+
+// The panel's labels read as one set: every label in one font (a long word
+// makes all of them a little smaller, not its own alone), an item's number
+// never on a line of its own, and names that part only near their ends
+// (or in their middles) read apart, their whole names pointed at.
+TEST_F(BelowBarControllerTest, LabelsShareOneFontKeepTheirNumbersAndNeverReadTheSame) {
+    const QStringList twins = pellacor::testing::twinNames();
+    std::map<std::string, std::string> names{
+        {"com.example.lantern", "Lanternmeter"}, {"com.example.murmur", "Murmurtask"},
+        {"com.example.quill", "Quillow Sync"},   {"com.example.fern", "Fernlight"},
+        {"com.example.cobalt", "Cobaltide"},
+    };
+    std::vector<BelowBarEntry> list{entry("com.example.fern", 0, 1),    entry("com.example.fern", 1, 2),
+                                    entry("com.example.cobalt", 0),     entry("com.example.murmur", 0, 1),
+                                    entry("com.example.murmur", 1, 2),  entry("com.example.quill", 0, 1),
+                                    entry("com.example.lantern", 0, 1), entry("com.example.lantern", 1, 2)};
+    for (qsizetype i = 0; i < twins.size(); ++i) {
+        const std::string id = "com.example.twin" + std::to_string(i);
+        names.emplace(id, twins[i].toStdString());
+        list.push_back(entry(id, 0));
+    }
+    BelowBarController::Services services{platform->screens(),
+                                          platform->input(),
+                                          platform->statusBar(),
+                                          platform->input(),
+                                          platform->programWindows(),
+                                          icons,
+                                          [&names](const std::string& id) { return names.at(id); },
+                                          {}};
+    BelowBarController panel(std::move(services));
+    panel.show(list, control);
+    std::set<QString> read;
+    std::optional<QFont> font;
+    for (const auto& shown : list) {
+        auto* made =
+            panel.panel()->findChild<BelowBarCell*>(QString::fromStdString("belowbar:" + shown.id()));
+        ASSERT_NE(made, nullptr);
+        SCOPED_TRACE(made->text().toStdString());
+        const auto& lines = made->shownLines();
+        QStringList joined;
+        for (const QString& line : lines) {
+            joined.push_back(line);
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("^[0-9]+$")).match(line).hasMatch())
+                << "a number alone on a line";
+        }
+        EXPECT_TRUE(read.insert(joined.join('/')).second) << joined.join('/').toStdString() << " twice";
+        if (!font) {
+            font = made->labelFont();
+        }
+        EXPECT_EQ(made->labelFont().pixelSize(), font->pixelSize()) << "set unlike its neighbours";
+        if (made->isLabelShortened()) {
+            EXPECT_EQ(made->accessibleName(), made->text());
+        }
+    }
+    const auto* lantern = panel.panel()->findChild<BelowBarCell*>("belowbar:com.example.lantern#0");
+    ASSERT_NE(lantern, nullptr);
+    EXPECT_EQ(lantern->shownLines().front(), QStringLiteral("Lanternmeter 1"));
 }
 
 TEST_F(BelowBarControllerTest, UpdateLaysOutOnlyAnOpenPanelWithAChangedList) {

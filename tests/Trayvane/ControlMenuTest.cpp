@@ -11,9 +11,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -402,6 +404,50 @@ TEST(ControlMenuViewTest, ALongProfileNameIsCutInItsMiddleAndShownWholeWhenPoint
     EXPECT_EQ(Drawn::tip(cut.menu, cut.menu.actions()[0]), "") << "nor does any other entry";
     profiles.hide();
     cut.menu.hide();
+    QToolTip::hideText();
+}
+
+// Profiles whose long names part only in their middles or at their ends
+// read apart in the profiles' submenu, and an entry reached by the keys
+// shows its cut name whole, as pointing at it does.
+TEST(ControlMenuViewTest, LongProfileNamesThatPartInTheirMiddlesReadApart) {
+    pellacor::testing::offscreenApplication();
+    const std::vector<std::string> names{
+        "夏休みに家族で海と山へ出かけるときの個人用の旅行用とても長い名前のプロファイル",
+        "夏休みに家族で海と山へ出かけるときの法人用の旅行用とても長い名前のプロファイル",
+        "夏休みに家族で海と山へ出かけるときの個人用の旅行用とても長い名前のプロファイル二",
+    };
+    auto f = facts(MenuBarState::collapsed);
+    for (const auto& name : names) {
+        f.profiles.push_back({core::Uuid::random(), name, &name == &names.front()});
+    }
+    QMenu menu;
+    menu.setFont(AppFont::nsBody());
+    ControlMenuView::populate(menu, ControlMenu::build(f), nullptr);
+    QMenu* profiles = nullptr;
+    for (QAction* action : menu.actions()) {
+        profiles = action->menu() != nullptr ? action->menu() : profiles;
+    }
+    ASSERT_NE(profiles, nullptr);
+    std::set<QString> read;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        QAction* entry = profiles->actions()[static_cast<qsizetype>(i)];
+        EXPECT_TRUE(entry->iconText().contains(QChar(0x2026))) << entry->iconText().toStdString();
+        EXPECT_TRUE(read.insert(entry->iconText()).second) << entry->iconText().toStdString() << " twice";
+    }
+    profiles->popup(QPoint(400, 100));
+    // The menu opened a while ago, as a person's does before the key.
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+    QToolTip::hideText();
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(profiles, &down);
+    QApplication::processEvents();
+    ASSERT_NE(profiles->activeAction(), nullptr);
+    EXPECT_TRUE(QToolTip::isVisible()) << profiles->activeAction()->text().toStdString();
+    EXPECT_EQ(QToolTip::text(), profiles->activeAction()->toolTip());
+    profiles->hide();
     QToolTip::hideText();
 }
 

@@ -6,8 +6,10 @@
 #include "Trayvane/Settings/ProfileDeleteSheet.h"
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RuleAddSheet.h"
+#include "Trayvane/Settings/RuleRowView.h"
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Settings/RulesSettingsView.h"
+#include "Trayvane/Settings/SectionRowView.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SectionsSettingsView.h"
 #include "Trayvane/Settings/SettingsRootView.h"
@@ -15,6 +17,7 @@
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/MenuButton.h"
+#include "TwinNames.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -25,6 +28,7 @@
 #include <QScrollArea>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -341,8 +345,9 @@ TEST(FittingLabelTest, AWrappedTextIsAsTallAsThePagesOtherParagraphs) {
 }
 
 // How a text is broken and cut: between words where it can, inside a word
-// where it must, the rest cut with "…" on the last line allowed, a kept
-// ending whole after the cut, blanks at the lines' ends dropped.
+// where it must, the rest cut in the middle of the last line allowed with
+// "…" (its end kept), a kept ending whole after the cut, a number never
+// alone on a line, blanks at the lines' ends and beside the "…" dropped.
 TEST(FittingLabelTest, ATextBreaksBetweenWordsOrInsideOneAndItsKeptEndingStays) {
     pellacor::testing::offscreenApplication();
     const QString hidden = QStringLiteral("（非表示中）");
@@ -356,11 +361,11 @@ TEST(FittingLabelTest, ATextBreaksBetweenWordsOrInsideOneAndItsKeptEndingStays) 
         QString lastEnds; // empty: not cut
     } cases[] = {
         {"a short name, whole", QStringLiteral("Cobaltide"), 1, {}, 1, {}},
-        {"a long name on one line", latin, 1, {}, 1, ellipsis},
-        {"the mark after a cut name stays", latin + hidden, 1, hidden, 1, ellipsis + hidden},
-        {"a word longer than a line breaks inside", unbroken, 2, {}, 2, ellipsis},
+        {"a long name on one line", latin, 1, {}, 1, QStringLiteral("Sailors")},
+        {"the mark after a cut name stays", latin + hidden, 1, hidden, 1, QStringLiteral("Sailors") + hidden},
+        {"a word longer than a line breaks inside", unbroken, 2, {}, 2, QStringLiteral("Moon")},
         {"two lines, the number kept", latin + QStringLiteral(" 2"), 2, QStringLiteral(" 2"), 2,
-         ellipsis + QStringLiteral(" 2")},
+         QStringLiteral("Sailors 2")},
         {"as many lines as it takes, nothing cut", japanese + latin + unbroken, 0, {}, 0, {}},
     };
     const QFont font = app::AppFont::body();
@@ -375,7 +380,11 @@ TEST(FittingLabelTest, ATextBreaksBetweenWordsOrInsideOneAndItsKeptEndingStays) 
         }
         EXPECT_EQ(fitted.shortened, !each.lastEnds.isEmpty());
         if (!each.lastEnds.isEmpty()) {
-            EXPECT_TRUE(fitted.lines.back().endsWith(each.lastEnds)) << fitted.lines.back().toStdString();
+            const QString& last = fitted.lines.back();
+            EXPECT_TRUE(last.contains(ellipsis) && last.endsWith(each.lastEnds)) << last.toStdString();
+            EXPECT_FALSE(last.contains(QStringLiteral(" ") + ellipsis) ||
+                         last.contains(ellipsis + QStringLiteral(" ")))
+                << last.toStdString();
         } else {
             QString all;
             for (const QString& line : fitted.lines) {
@@ -388,6 +397,172 @@ TEST(FittingLabelTest, ATextBreaksBetweenWordsOrInsideOneAndItsKeptEndingStays) 
             EXPECT_LE(QFontMetricsF(font).horizontalAdvance(line), width + 0.5) << line.toStdString();
             EXPECT_EQ(line, line.trimmed());
         }
+    }
+}
+
+// Names cut to any width, on one line or two, never read the same: names
+// that part near their ends keep their ends, names that part in their
+// middles keep that part, names that part at their starts keep their starts.
+TEST(FittingLabelTest, NamesCutShortNeverReadTheSame) {
+    pellacor::testing::offscreenApplication();
+    const QString middle = QStringLiteral("Harbour Weather Station ");
+    const QStringList sets[] = {
+        pellacor::testing::twinNames(),
+        {middle + QStringLiteral("Personal Edition for Sailors and Anglers"),
+         middle + QStringLiteral("Business Edition for Sailors and Anglers"),
+         middle + QStringLiteral("Education Edition for Sailors and Anglers")},
+        {QStringLiteral("個人用・") + japanese, QStringLiteral("法人用・") + japanese},
+    };
+    for (const QStringList& names : sets) {
+        SCOPED_TRACE(names.front().toStdString());
+        const std::vector<app::TellingPart> parts = app::TellingPart::among(names);
+        for (const QFont& font : {app::AppFont::body(), app::AppFont::secondary()}) {
+            for (const int lines : {1, 2}) {
+                for (int width = 60; width <= 700; width += 10) {
+                    std::set<QString> read;
+                    for (qsizetype i = 0; i < names.size(); ++i) {
+                        const auto fitted = app::FittedText::fit(names[i], font, width, lines, {},
+                                                                 parts[static_cast<std::size_t>(i)]);
+                        QStringList shown(fitted.lines.begin(), fitted.lines.end());
+                        EXPECT_TRUE(read.insert(shown.join('/')).second)
+                            << shown.join('/').toStdString() << " twice at " << width << " on " << lines;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The settings window over the four applications whose names part only near
+// their ends, a rule for each.
+struct TwinNames : ::testing::Test {
+    const QStringList twins = pellacor::testing::twinNames();
+    concurrency::ManualExecutor executor;
+    std::shared_ptr<platform::SimulatedPlatform> platform = std::make_shared<platform::SimulatedPlatform>();
+    std::shared_ptr<app::SectionsModel> sections;
+    std::shared_ptr<app::ProfilesModel> profiles = std::make_shared<app::ProfilesModel>();
+    std::shared_ptr<app::RulesModel> rules = std::make_shared<app::RulesModel>();
+    std::shared_ptr<app::GeneralModel> general = std::make_shared<app::GeneralModel>();
+    std::shared_ptr<SettingsWindowController> controller;
+
+    static std::string id(qsizetype i) { return "com.example.twin" + std::to_string(i); }
+
+    void SetUp() override {
+        pellacor::testing::offscreenApplication();
+        const Uuid usual = Uuid::random();
+        const Uuid work = Uuid::random();
+        std::map<AppKey, Section> placed;
+        std::vector<core::ItemSnapshot> items{item("app.trayvane.pellacor", 700)};
+        std::set<std::string> running{"app.trayvane.pellacor"};
+        std::vector<app::RuleRow> rows;
+        for (qsizetype i = 0; i < twins.size(); ++i) {
+            placed.emplace(AppKey(id(i)), i < 2 ? Section::shown : Section::hidden);
+            items.push_back(item(id(i), 100 + 30 * static_cast<double>(i)));
+            running.insert(id(i));
+            rows.push_back({Uuid::random(), id(i), twins[i].toStdString(), core::AppRule::Condition::running,
+                            work, "仕事", false});
+        }
+        sections = std::make_shared<app::SectionsModel>(
+            core::Profile(usual, "ふだん", placed, {}, Section::hidden), "app.trayvane.pellacor");
+        sections->update(items, running, std::nullopt);
+        profiles->setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
+        rules->setProfiles(profiles->choices());
+        rules->setRows(rows);
+        controller = SettingsWindowController::create(
+            sections, profiles, rules, general,
+            SettingsWindowController::Services{
+                .executor = &executor,
+                .now = {},
+                .windows = {platform->screens(), platform->input(), {}, platform->programWindows()},
+                .pages = {.icons = nullptr, .name = [this](const std::string& bundleID) {
+                              const std::string prefix = "com.example.twin";
+                              return bundleID.starts_with(prefix)
+                                         ? twins.at(std::stoi(bundleID.substr(prefix.size()))).toStdString()
+                                         : bundleID;
+                          }}});
+    }
+    ~TwinNames() override {
+        QToolTip::hideText();
+        if (controller) {
+            controller->close();
+        }
+    }
+
+    QScrollArea& show(SettingsPage page, int width) {
+        controller->show(page);
+        controller->window()->resize(width, 720);
+        for (int i = 0; i < 5; ++i) {
+            QApplication::processEvents();
+        }
+        auto* pane = qobject_cast<QScrollArea*>(controller->rootView()->currentPane());
+        EXPECT_NE(pane, nullptr);
+        return *pane;
+    }
+
+    // The keyboard reaches `control`: a cut `name` shows whole in a tip.
+    static void expectWholeOnFocus(QWidget& control, const app::FittingLabel& name) {
+        QToolTip::hideText();
+        QApplication::setActiveWindow(control.window());
+        control.setFocus(Qt::TabFocusReason);
+        for (int i = 0; i < 3; ++i) {
+            QApplication::processEvents();
+        }
+        ASSERT_TRUE(control.hasFocus());
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == name.text(), name.isShortened())
+            << name.text().toStdString();
+        control.clearFocus();
+    }
+};
+
+// On the sections page, at every window width, the four names read apart;
+// the keyboard reaching a row's button shows its cut name whole, and the
+// button's accessible name holds the whole name.
+TEST_F(TwinNames, TheSectionsPageReadsThemApart) {
+    for (const int width :
+         {app::SettingsRootView::minimumWidth, SettingsWindowController::contentWidth, 700, 900}) {
+        SCOPED_TRACE(width);
+        QScrollArea& page = show(SettingsPage::sections, width);
+        std::set<QString> read;
+        int cut = 0;
+        for (qsizetype i = 0; i < twins.size(); ++i) {
+            auto* row =
+                page.widget()->findChild<app::SectionRowView*>(QString::fromStdString("row:" + id(i)));
+            ASSERT_NE(row, nullptr) << id(i);
+            const auto shown = row->nameLabel().shown();
+            QStringList lines(shown.lines.begin(), shown.lines.end());
+            EXPECT_TRUE(read.insert(lines.join('/')).second) << lines.join('/').toStdString() << " twice";
+            cut += shown.shortened ? 1 : 0;
+            ASSERT_NE(row->menuButton(), nullptr);
+            EXPECT_TRUE(row->menuButton()->accessibleName().contains(twins[i]))
+                << row->menuButton()->accessibleName().toStdString();
+            expectWholeOnFocus(*row->menuButton(), row->nameLabel());
+        }
+        if (width <= 700) {
+            EXPECT_GT(cut, 0) << "no name cut";
+        }
+    }
+}
+
+// On the rules page the four rules' names read apart, and the keyboard
+// reaching a rule's first button shows its cut name whole.
+TEST_F(TwinNames, TheRulesPageReadsThemApart) {
+    for (const int width : {app::SettingsRootView::minimumWidth, SettingsWindowController::contentWidth}) {
+        SCOPED_TRACE(width);
+        QScrollArea& page = show(SettingsPage::rules, width);
+        std::set<QString> read;
+        for (auto* name : page.widget()->findChildren<app::FittingLabel*>()) {
+            if (!name->objectName().startsWith(QStringLiteral("rule:name:"))) {
+                continue;
+            }
+            const auto shown = name->shown();
+            QStringList lines(shown.lines.begin(), shown.lines.end());
+            EXPECT_TRUE(read.insert(lines.join('/')).second) << lines.join('/').toStdString() << " twice";
+            const QString rest = name->objectName().mid(QStringLiteral("rule:name:").size());
+            auto* condition = page.widget()->findChild<QWidget*>(QStringLiteral("rule:condition:") + rest);
+            ASSERT_NE(condition, nullptr);
+            expectWholeOnFocus(*condition, *name);
+        }
+        EXPECT_EQ(read.size(), static_cast<std::size_t>(twins.size()));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QToolTip>
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
@@ -571,9 +572,22 @@ TEST_F(RulesPage, ALongProfileNameKeepsTheRowsControlsInsideIt) {
         // Squeezed below its least size, a control draws its text cut at both ends.
         EXPECT_GE(control->width(), control->minimumSizeHint().width()) << prefix;
     }
-    const auto* profile = row.findChild<MenuButton*>("rule:profile:com.example.mail:running");
+    auto* profile = row.findChild<MenuButton*>("rule:profile:com.example.mail:running");
     ASSERT_NE(profile, nullptr);
-    EXPECT_TRUE(profile->shownText().endsWith(QChar(0x2026))) << profile->shownText().toStdString();
+    // Cut in its middle: its start and its end stay.
+    EXPECT_TRUE(profile->shownText().contains(QChar(0x2026))) << profile->shownText().toStdString();
+    EXPECT_EQ(profile->shownText().right(2), QString::fromStdString(longest).right(2))
+        << profile->shownText().toStdString();
+    // The keyboard reaching it gets the whole name, as pointing at it does.
+    QToolTip::hideText();
+    QApplication::setActiveWindow(profile->window());
+    profile->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 3; ++i) {
+        QApplication::processEvents();
+    }
+    EXPECT_TRUE(QToolTip::isVisible() && QToolTip::text() == QString::fromStdString(longest))
+        << QToolTip::text().toStdString();
+    QToolTip::hideText();
 
     // The add sheet, which picks that profile first, keeps its menu inside it too.
     RuleAddSheet& sheet = openSheet();
@@ -583,7 +597,8 @@ TEST_F(RulesPage, ALongProfileNameKeepsTheRowsControlsInsideIt) {
         const auto& menu = find<MenuButton>(name);
         EXPECT_LE(QRect(menu.mapTo(&sheet, QPoint(0, 0)), menu.size()).right(), sheet.width() - 20) << name;
         EXPECT_GE(menu.width(), menu.minimumSizeHint().width()) << name;
-        EXPECT_TRUE(menu.shownText().endsWith(QChar(0x2026))) << name;
+        EXPECT_TRUE(menu.shownText().contains(QChar(0x2026))) << name;
+        EXPECT_EQ(menu.shownText().right(2), QString::fromStdString(longest).right(2)) << name;
     }
 }
 

@@ -13,6 +13,7 @@
 #include "Trayvane/Panels/SearchRow.h"
 #include "Trayvane/Panels/SearchRows.h"
 #include "Trayvane/Panels/SearchView.h"
+#include "TwinNames.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -25,6 +26,7 @@
 #include <QTest>
 #include <QToolTip>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -65,6 +67,11 @@ const std::map<std::string, std::string> names{
 // driven through its controller as the program drives it.
 struct SearchWindowTest : ::testing::Test, pellacor::testing::DesktopWithIcons {
     std::shared_ptr<SearchModel> model = std::make_shared<SearchModel>([](const std::string& id) {
+        // "com.example.twin0" … "twin3": the names that part only near their ends.
+        const std::string twin = "com.example.twin";
+        if (id.starts_with(twin)) {
+            return pellacor::testing::twinNames().at(std::stoi(id.substr(twin.size()))).toStdString();
+        }
         const auto found = names.find(id);
         return found == names.end() ? id : found->second;
     });
@@ -469,6 +476,37 @@ TEST_F(SearchWindowTest, HundredsOfCandidatesMakeOnlyTheRowsInViewAndTheSelectio
     EXPECT_LT(madeRows(), 40);
 }
 
+// Names that part only near their ends (or in their middles) read apart in
+// the list, and the keyboard's selection shows a cut one whole, as pointing
+// at it does.
+TEST_F(SearchWindowTest, NamesThatPartNearTheirEndsReadApartAndTheSelectionShowsOneWhole) {
+    const std::vector<SearchCandidate> listed{candidate("twin0"), candidate("twin1"), candidate("twin2"),
+                                              candidate("twin3")};
+    show(listed);
+    std::set<QString> read;
+    for (const auto& each : listed) {
+        SearchRow* made = row(each);
+        ASSERT_NE(made, nullptr) << each.id();
+        EXPECT_TRUE(read.insert(made->shownLabel()).second) << made->shownLabel().toStdString() << " twice";
+        EXPECT_TRUE(made->accessibleName().startsWith(made->label()));
+    }
+    int tipped = 0;
+    for (std::size_t i = 1; i < listed.size(); ++i) {
+        QToolTip::hideText();
+        key(field(), Qt::Key_Down);
+        const SearchRow* selected = nullptr;
+        for (const auto& each : listed) {
+            selected = row(each)->isSelected() ? row(each) : selected;
+        }
+        ASSERT_NE(selected, nullptr) << i;
+        const bool cut = selected->shownLabel() != selected->label();
+        EXPECT_EQ(QToolTip::isVisible() && QToolTip::text() == selected->label(), cut) << i;
+        tipped += cut ? 1 : 0;
+    }
+    EXPECT_GT(tipped, 0) << "no name cut";
+    QToolTip::hideText();
+}
+
 // A name too long for its row is cut with "…" before the section's title
 // (its item's number kept), the panel keeps its width, and pointing at the
 // row shows the name whole; a name that fits offers no tip.
@@ -484,9 +522,12 @@ TEST_F(SearchWindowTest, ALongNameIsCutInItsRowAndShowsWholeWhenPointedAt) {
         SCOPED_TRACE(made->label().toStdString());
         EXPECT_LE(made->mapTo(view(), QPoint(made->width(), 0)).x(), app::SearchView::width);
         const bool fits = each.entry.bundleID == "com.example.cobalt";
-        // A number after the name stays, so two items of one application stay apart.
-        const QString end = each.entry.ordinal ? QStringLiteral("… 2") : QStringLiteral("…");
-        EXPECT_EQ(made->shownLabel().endsWith(end), !fits) << made->shownLabel().toStdString();
+        // Cut in its middle, its end kept; a number after the name stays, so
+        // two items of one application stay apart.
+        const QString shown = made->shownLabel();
+        const QString end = made->label().right(each.entry.ordinal ? 4 : 2);
+        EXPECT_EQ(shown.contains(QChar(0x2026)), !fits) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(end)) << shown.toStdString();
         QHelpEvent pointed(QEvent::ToolTip, QPoint(60, 20), made->mapToGlobal(QPoint(60, 20)));
         QApplication::sendEvent(made, &pointed);
         EXPECT_EQ(pointed.isAccepted(), !fits);

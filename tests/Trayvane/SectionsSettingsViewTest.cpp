@@ -292,7 +292,7 @@ TEST_F(Page, TheIdentifiersNameEveryControl) {
 
 // A profile name up to the longest allowed keeps the page inside the window,
 // at the window's default width and at a wide one: the picker shows the name
-// cut short with "…", and every control beside it and on the rows stays in
+// cut in its middle with "…", and every control beside it and on the rows stays in
 // sight. A short name shows whole.
 TEST_F(Page, ALongProfileNameIsShortenedAndThePageStaysInsideTheWindow) {
     const QString longest =
@@ -322,9 +322,12 @@ TEST_F(Page, ALongProfileNameIsShortenedAndThePageStaysInsideTheWindow) {
         ASSERT_NE(picker, nullptr);
         EXPECT_TRUE(inSight(*picker));
         const QString shown = picker->shownText();
-        EXPECT_TRUE(
-            shown == QString::fromStdString(name) ||
-            (shown.endsWith(QChar(0x2026)) && QString::fromStdString(name).startsWith(shown.chopped(1))))
+        // Cut in its middle: its start and its end stay.
+        const QString whole = QString::fromStdString(name);
+        const QString ellipsis(QChar(0x2026));
+        EXPECT_TRUE(shown == whole ||
+                    (shown.count(ellipsis) == 1 && whole.startsWith(shown.section(ellipsis, 0, 0)) &&
+                     whole.endsWith(shown.section(ellipsis, 1, 1))))
             << shown.toStdString();
         // Pointed at, the picker shows the whole name when it shows less, and no tip otherwise.
         QHelpEvent pointed(QEvent::ToolTip, QPoint(4, 4), picker->mapToGlobal(QPoint(4, 4)));

@@ -2,6 +2,7 @@
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/DesktopAppearance.h"
 #include "MenuBarCore/Planning/BelowBarList.h"
+#include "MenuBarCore/Planning/SearchList.h"
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Tools/Screenshots/Names.h"
@@ -11,9 +12,13 @@
 #include "Tools/Screenshots/SettingsWindowScene.h"
 #include "Trayvane/Panels/BelowBarController.h"
 #include "Trayvane/Panels/BelowBarPanel.h"
+#include "Trayvane/Panels/SearchController.h"
+#include "Trayvane/Panels/SearchPanel.h"
+#include "Trayvane/Panels/SearchWindow.h"
 
 #include <QApplication>
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -149,6 +154,126 @@ int saveLongApplicationNamePanel(const QString& folder) {
     constexpr int height = 300;
     return save(image.copy(image.width() - width, 0, width, height), folder, "belowbar-long-app-names") ? 0
                                                                                                         : 1;
+}
+
+} // namespace pellacor::screenshots
+
+namespace pellacor::screenshots {
+
+namespace {
+
+// The default desktop's first four hidden applications named with the four
+// names that part only near their ends.
+std::map<std::string, std::string> twinRenames(const platform::SimulatedPlatform& platform) {
+    const auto entries = core::BelowBarList::entries(runningItems(*platform.desktop()),
+                                                     everydayProfile(false), core::bundleIdentifier, {});
+    const auto twins = twinApplicationNames();
+    std::map<std::string, std::string> renamed;
+    for (const auto& listed : entries) {
+        if (renamed.size() < twins.size() && !renamed.contains(listed.bundleID)) {
+            const std::size_t next = renamed.size();
+            renamed[listed.bundleID] = twins[next];
+        }
+    }
+    return renamed;
+}
+
+std::function<std::string(const std::string&)>
+renamedOr(std::map<std::string, std::string> renamed, std::function<std::string(const std::string&)> usual) {
+    return [renamed = std::move(renamed), usual = std::move(usual)](const std::string& id) {
+        const auto found = renamed.find(id);
+        return found == renamed.end() ? usual(id) : found->second;
+    };
+}
+
+} // namespace
+
+// The sections page at the window's default size over the four applications,
+// two shown and two hidden, beside one of a usual name.
+int saveTwinNameSectionsPage(const QString& folder) {
+    demo::DesktopAppearance::apply(false);
+    const core::Uuid usual = core::Uuid::random();
+    const auto twins = twinApplicationNames();
+    std::map<core::AppKey, core::Section> assigned;
+    std::vector<core::ItemSnapshot> items;
+    std::set<std::string> running{settingsSelf};
+    std::map<std::string, std::string> names{{"com.example.cobaltide", "Cobaltide"}};
+    for (std::size_t i = 0; i <= twins.size(); ++i) {
+        const std::string id =
+            i < twins.size() ? "com.example.twin" + std::to_string(i) : "com.example.cobaltide";
+        if (i < twins.size()) {
+            names[id] = twins[i];
+        }
+        assigned.emplace(core::AppKey(id), i % 2 == 0 ? core::Section::shown : core::Section::hidden);
+        items.emplace_back(id, 500 + static_cast<int>(i), id + ".status", std::nullopt, std::nullopt, 0,
+                           core::Rect(100.0 + 30.0 * static_cast<double>(i), 0, 24, 24));
+        running.insert(id);
+    }
+    items.emplace_back(settingsSelf, 950, settingsSelf + ".status", std::nullopt, std::nullopt, 0,
+                       core::Rect(700, 0, 24, 24));
+    auto sections = std::make_shared<app::SectionsModel>(
+        core::Profile(usual, "ふだん", assigned, {}, core::Section::hidden), settingsSelf);
+    sections->update(items, running, std::nullopt);
+    auto profiles = std::make_shared<app::ProfilesModel>();
+    profiles->setChoices({{usual, "ふだん", true}});
+    auto rules = std::make_shared<app::RulesModel>();
+    rules->setProfiles(profiles->choices());
+    concurrency::ManualExecutor executor;
+    const auto controller = app::SettingsWindowController::create(
+        sections, profiles, rules, std::make_shared<app::GeneralModel>(),
+        app::SettingsWindowController::Services{
+            .executor = &executor,
+            .now = {},
+            .windows = {},
+            .pages = {.icons = nullptr, .name = renamedOr(names, [](const std::string& id) { return id; })}});
+    controller->show(app::SettingsPage::sections);
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+    }
+    const bool saved = save(controller->window()->grab().toImage(), folder, "settings-sections-twin-names");
+    controller->close();
+    return saved ? 0 : 1;
+}
+
+// The search panel over the default desktop with the four names, the query
+// that lists them alone typed.
+int saveTwinNameSearch(const QString& folder) {
+    auto platform = std::make_shared<platform::SimulatedPlatform>();
+    ProgramScene scene(platform, false);
+    auto window = std::make_shared<app::SearchWindow>(app::SearchWindow::Services{
+        platform->screens(), platform->input(), platform->programWindows(), scene.icons, scene.place()});
+    app::SearchController controller(
+        std::make_shared<app::SearchModel>(renamedOr(twinRenames(*platform), scene.name())), window,
+        scene.icons, [] {});
+    controller.show(core::SearchList::candidates(runningItems(*platform->desktop()), everydayProfile(true),
+                                                 core::bundleIdentifier));
+    waitFor([&] { return !window->isAwaitingKey(); }, std::chrono::seconds(5));
+    controller.model().setQuery("とても");
+    const QImage image = scene.picture(*window->panel());
+    controller.close("司令塔");
+    return save(image.copy(256, 0, 1000, 660), folder, "search-twin-names") ? 0 : 1;
+}
+
+// The below-bar panel with every entry the default desktop lists, the first
+// four applications named with the four names (one of them with two items),
+// Lanternmeter's three items among the others.
+int saveTwinNamePanel(const QString& folder) {
+    const auto platform = collapsedDesktop();
+    ProgramScene scene(platform, false);
+    auto entries = core::BelowBarList::entries(runningItems(*platform->desktop()), everydayProfile(false),
+                                               core::bundleIdentifier, {});
+    app::BelowBarController controller({platform->screens(), platform->input(), platform->statusBar(),
+                                        platform->input(), platform->programWindows(), scene.icons,
+                                        renamedOr(twinRenames(*platform), scene.name()), scene.place()});
+    const auto window = scene.item.statusItem()->buttonWindow();
+    controller.show(entries, window ? std::optional(window->frame) : std::nullopt);
+    const QRect panel = controller.panel()->geometry();
+    const QImage image = scene.picture(*controller.panel());
+    controller.close();
+    const int left = std::max(0, panel.left() - 40);
+    return save(image.copy(left, 0, image.width() - left, panel.bottom() + 40), folder, "belowbar-twin-names")
+               ? 0
+               : 1;
 }
 
 } // namespace pellacor::screenshots

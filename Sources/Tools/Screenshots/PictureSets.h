@@ -49,6 +49,11 @@ int saveSettingsOnSmallScreen(const QString& folder);
 // LongNameShots.cpp: applications with names as long as names get.
 int saveLongApplicationNamePages(const QString& folder);
 int saveLongApplicationNamePanel(const QString& folder);
+// Four names that part only near their ends, on the sections page, in the
+// search list and in the below-bar panel.
+int saveTwinNameSectionsPage(const QString& folder);
+int saveTwinNameSearch(const QString& folder);
+int saveTwinNamePanel(const QString& folder);
 
 // ProgramPanelShots.cpp: the running program's panels, opened by clicks and
 // the hot key, and search presses beside the notch.

@@ -98,6 +98,11 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     saveLongApplicationNamePages,
     // belowbar-long-app-names
     saveLongApplicationNamePanel,
+    // settings-sections-twin-names, search-twin-names, belowbar-twin-names:
+    // four names that part only near their ends, at the default sizes
+    saveTwinNameSectionsPage,
+    saveTwinNameSearch,
+    saveTwinNamePanel,
     // general-keyboard-focus: a check box reached with Tab
     saveGeneralKeyboardFocus,
     // settings-sheet-shown-again: the rule sheet in front of its window shown again

@@ -19,8 +19,14 @@ namespace pellacor::app {
 
 namespace {
 
-// The widest run of the text that a line cannot break (a word), in `font`.
-double widestUnbreakable(const QString& text, const QFont& font) {
+// The widest run of the label that a line cannot break (a word, with the
+// number after it), in `font`.
+double widestUnbreakable(const BelowBarCell::LabelText& label, const QFont& font) {
+    QString text = label.text;
+    if (label.keptEnding.startsWith(QLatin1Char(' ')) && text.size() > label.keptEnding.size() &&
+        text.endsWith(label.keptEnding)) {
+        text[text.size() - label.keptEnding.size()] = QChar(QChar::Nbsp);
+    }
     const QFontMetricsF metrics(font);
     QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
     double widest = 0;
@@ -33,30 +39,42 @@ double widestUnbreakable(const QString& text, const QFont& font) {
     return widest;
 }
 
-// The body font, a little smaller for a label with a word too wide for a
-// line, so the word keeps whole rather than lose its last letters to a line
-// of their own; down to the smallest size, past which it breaks.
-QFont labelFont(const QString& text) {
+} // namespace
+
+QFont BelowBarCell::labelFont(const std::vector<LabelText>& labels) {
+    QFont smallest = AppFont::body();
+    smallest.setPixelSize(smallestLabelSize);
+    // A word too wide even at the smallest size breaks, and makes no label smaller.
+    std::vector<const LabelText*> keepable;
+    for (const LabelText& label : labels) {
+        if (widestUnbreakable(label, smallest) <= labelWidth) {
+            keepable.push_back(&label);
+        }
+    }
     QFont font = AppFont::body();
-    while (font.pixelSize() > BelowBarCell::smallestLabelSize &&
-           widestUnbreakable(text, font) > BelowBarCell::labelWidth) {
+    const auto allFit = [&keepable](const QFont& at) {
+        return std::all_of(keepable.begin(), keepable.end(), [&at](const LabelText* label) {
+            return widestUnbreakable(*label, at) <= labelWidth;
+        });
+    };
+    while (font.pixelSize() > smallestLabelSize && !allFit(font)) {
         font.setPixelSize(font.pixelSize() - 1);
     }
     return font;
 }
 
-} // namespace
-
-BelowBarCell::Label BelowBarCell::layOut(const QString& text, const QString& keptEnding) {
-    Label label{labelFont(text), {}, 0};
-    label.lines = FittedText::fit(text, label.font, labelWidth, maxLabelLines, keptEnding);
+BelowBarCell::Label BelowBarCell::layOut(const QString& text, const QString& keptEnding, const QFont& font,
+                                         TellingPart telling) {
+    Label label{font, {}, 0};
+    label.lines = FittedText::fit(text, label.font, labelWidth, maxLabelLines, keptEnding, telling);
     label.height = std::ceil(static_cast<double>(label.lines.lines.size()) * label.lines.lineHeight);
     return label;
 }
 
-BelowBarCell::BelowBarCell(core::BelowBarEntry entry, const QString& label, QWidget* parent)
+BelowBarCell::BelowBarCell(core::BelowBarEntry entry, const QString& label, const QFont& font,
+                           TellingPart telling, QWidget* parent)
     : QAbstractButton(parent), entry_(std::move(entry)),
-      label_(layOut(label, QString::fromStdString(BelowBarModel::ordinalMark(entry_)))) {
+      label_(layOut(label, QString::fromStdString(BelowBarModel::ordinalMark(entry_)), font, telling)) {
     setText(label);
     // A button makes "&" in its text the mark of a shortcut letter; a name
     // is shown as it is and is no shortcut.
@@ -76,7 +94,7 @@ void BelowBarCell::setIcon(std::optional<QImage> icon) {
 BelowBarCell::~BelowBarCell() = default;
 
 std::vector<QString> BelowBarCell::labelLines(const QString& label, const QString& keptEnding) {
-    return layOut(label, keptEnding).lines.lines;
+    return layOut(label, keptEnding, labelFont({{label, keptEnding}}), {}).lines.lines;
 }
 
 QSize BelowBarCell::sizeHint() const {

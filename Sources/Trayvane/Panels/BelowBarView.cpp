@@ -70,9 +70,20 @@ void BelowBarView::setEntries(std::vector<core::BelowBarEntry> entries) {
             empty_->hide();
         }
         std::vector<double> heights;
+        std::vector<BelowBarCell::LabelText> labels;
+        QStringList texts;
         for (const auto& entry : entries_) {
-            const QString label = qtText(BelowBarModel::label(entry, name_));
-            auto* cell = new BelowBarCell(entry, label, this);
+            labels.push_back(
+                {qtText(BelowBarModel::label(entry, name_)), qtText(BelowBarModel::ordinalMark(entry))});
+            // Told apart by their names: the numbers are always shown.
+            texts.push_back(labels.back().text.chopped(labels.back().keptEnding.size()));
+        }
+        // One font for every label, and each keeps what tells it from the others.
+        const QFont font = BelowBarCell::labelFont(labels);
+        const std::vector<TellingPart> telling = TellingPart::among(texts);
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            const auto& entry = entries_[i];
+            auto* cell = new BelowBarCell(entry, labels[i].text, font, telling[i], this);
             connect(cell, &QAbstractButton::clicked, this, [this, entry] { press(entry); });
             cell->setIcon(icons_ ? icons_->image(entry.bundleID) : std::nullopt);
             heights.push_back(std::ceil(BelowBarModel::cellHeight(cell->labelHeight())));

@@ -17,8 +17,9 @@
 namespace pellacor::app {
 
 SearchRow::SearchRow(core::SearchCandidate candidate, const QString& label, const QString& sectionTitle,
-                     QWidget* parent)
-    : QAbstractButton(parent), candidate_(std::move(candidate)), label_(label), sectionTitle_(sectionTitle) {
+                     TellingPart telling, QWidget* parent)
+    : QAbstractButton(parent), candidate_(std::move(candidate)), label_(label), sectionTitle_(sectionTitle),
+      telling_(telling) {
     setText(label);
     // A button makes "&" in its text the mark of a shortcut letter; a name
     // is shown as it is and is no shortcut.
@@ -80,9 +81,11 @@ QRectF SearchRow::labelArea() const {
 }
 
 QString SearchRow::shownLabel() const {
-    // A name cut short keeps its ordinal, so two items of one application stay apart.
-    const auto fitted = FittedText::fit(label_, AppFont::body(), labelArea().width(), 1,
-                                        QString::fromStdString(BelowBarModel::ordinalMark(candidate_.entry)));
+    // A name cut short keeps its ordinal, so two items of one application
+    // stay apart, and what tells it from the other labels.
+    const auto fitted =
+        FittedText::fit(label_, AppFont::body(), labelArea().width(), 1,
+                        QString::fromStdString(BelowBarModel::ordinalMark(candidate_.entry)), telling_);
     return fitted.lines.empty() ? QString() : fitted.lines.front();
 }
 

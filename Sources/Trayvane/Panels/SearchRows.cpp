@@ -1,9 +1,11 @@
 #include "Trayvane/Panels/SearchRows.h"
 
 #include "Trayvane/Common/SectionText.h"
+#include "Trayvane/Panels/BelowBarModel.h"
 #include "Trayvane/Panels/SearchRow.h"
 #include "Trayvane/Theme/QtText.h"
 
+#include <QToolTip>
 #include <algorithm>
 
 namespace pellacor::app {
@@ -22,12 +24,26 @@ void SearchRows::setResults(std::vector<core::SearchCandidate> results, int sele
     clear();
     results_ = std::move(results);
     selection_ = selection;
+    labels_.clear();
+    QStringList labels;
+    for (const auto& candidate : results_) {
+        labels_.push_back(label_ ? label_(candidate) : qtText(candidate.entry.bundleID));
+        // Told apart by their names: the numbers are always shown.
+        labels.push_back(labels_.back().chopped(
+            static_cast<qsizetype>(BelowBarModel::ordinalMark(candidate.entry).size())));
+    }
+    telling_ = TellingPart::among(labels);
     const auto count = static_cast<int>(results_.size());
     setFixedHeight(count == 0 ? 2 * padding
                               : 2 * padding + count * SearchRow::rowHeight + (count - 1) * spacing);
 }
 
 void SearchRows::clear() {
+    // A whole label shown for the keyboard's selection goes with its row.
+    if (QToolTip::isVisible() &&
+        std::find(labels_.begin(), labels_.end(), QToolTip::text()) != labels_.end()) {
+        QToolTip::hideText();
+    }
     for (const auto& [index, row] : rows_) {
         // Taken out at once, deleted later: it may be the one whose click is running.
         row->hide();
@@ -69,8 +85,8 @@ void SearchRows::reveal(int top, int bottom) {
             continue;
         }
         const core::SearchCandidate& candidate = results_[index];
-        auto* made = new SearchRow(candidate, label_ ? label_(candidate) : qtText(candidate.entry.bundleID),
-                                   qtText(SectionText::title(candidate.section)), this);
+        auto* made = new SearchRow(candidate, labels_[index], qtText(SectionText::title(candidate.section)),
+                                   telling_[index], this);
         made->setGeometry(frame);
         made->setSelected(static_cast<int>(index) == selection_);
         made->setIcon(icons_ ? icons_->image(candidate.entry.bundleID) : std::nullopt);
@@ -81,6 +97,20 @@ void SearchRows::reveal(int top, int bottom) {
         });
         made->show();
         rows_.emplace(index, made);
+    }
+}
+
+void SearchRows::showSelectedWhole() const {
+    if (selection_ < 0) {
+        return;
+    }
+    SearchRow* selected = row(static_cast<std::size_t>(selection_));
+    if (selected != nullptr && selected->isVisible() && selected->shownLabel() != selected->label()) {
+        const QRectF label = selected->labelArea();
+        QToolTip::showText(selected->mapToGlobal(QPoint(static_cast<int>(label.left()), selected->height())),
+                           selected->label(), selected);
+    } else if (QToolTip::isVisible()) {
+        QToolTip::hideText();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Planning/SearchCandidate.h"
 #include "Trayvane/Common/IconStore.h"
+#include "Trayvane/Theme/NameCut.h"
 
 #include <QRect>
 #include <QString>
@@ -19,7 +20,8 @@ class SearchRow;
 // The search panel's list of results inside its scroll area: as tall as all
 // its rows (40 points each, 2 apart, 6 points of padding around), but a row's
 // widget is made only once the row comes into view, so hundreds of results
-// cost no more than the few on screen. Main thread only.
+// cost no more than the few on screen. A label cut short keeps what tells it
+// from the list's other labels. Main thread only.
 class SearchRows final : public QWidget {
     Q_OBJECT
 
@@ -42,6 +44,9 @@ public:
     void setSelection(int selection);
     // Makes the rows lying (partly) between these heights; rows made earlier stay.
     void reveal(int top, int bottom);
+    // Shows the selected row's whole label beside it while the row shows it
+    // cut: the keyboard's selection gets what pointing at the row gives.
+    void showSelectedWhole() const;
 
     std::size_t count() const { return results_.size(); }
     // Where the row at `index` lies, in this widget's coordinates.
@@ -61,6 +66,9 @@ private:
     // Told of each icon that arrives, while these rows live.
     core::Subscription iconArrivals_;
     std::vector<core::SearchCandidate> results_;
+    // Each result's label, and what tells it from the others.
+    std::vector<QString> labels_;
+    std::vector<TellingPart> telling_;
     int selection_ = 0;
     std::map<std::size_t, SearchRow*> rows_;
 };

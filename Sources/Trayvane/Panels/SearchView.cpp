@@ -139,7 +139,10 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     stack->addWidget(emptyText_);
     column->addWidget(listArea);
 
-    field_->onMove = [this](int step) { model_->move(step); };
+    field_->onMove = [this](int step) {
+        model_->move(step);
+        rows_->showSelectedWhole();
+    };
     field_->onSubmit = [this] { model_->submit(); };
     field_->onCancel = [this] {
         if (model_->onCancel) {

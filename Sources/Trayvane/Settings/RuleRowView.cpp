@@ -77,6 +77,13 @@ QHBoxLayout* RuleRowView::makeTitleLine(std::shared_ptr<IconStore> icons) {
     name->setObjectName(identifier("rule:name:", row_));
     name->setText(qtText(row_.appName));
     name->setFont(AppFont::body());
+    // Cut short, it keeps what tells it from the other rules' applications.
+    QStringList others;
+    for (const RuleRow& other : model_.rows()) {
+        others.push_back(qtText(other.appName));
+    }
+    name->setTellingPart(TellingPart::of(name->text(), others));
+    name_ = name;
     title->addWidget(name, 0, Qt::AlignVCenter);
     if (row_.isApplying) {
         auto* marker = new QLabel(qtText(localized("（いま効いています）")), this);
@@ -92,6 +99,10 @@ void RuleRowView::makeSentence() {
     conditionButton_ =
         new MenuButton(qtTitle(core::title(row_.condition)), identifier("rule:condition:", row_), controls_);
     conditionMenu_ = conditionButton_->menu();
+    // The keyboard reaches the rule at its first button: a cut name shows whole there.
+    if (name_ != nullptr) {
+        name_->showWholeOnFocusOf(*conditionButton_);
+    }
     for (const AppRule::Condition condition : core::allConditions) {
         QAction* item = conditionMenu_->addAction(qtTitle(core::title(condition)));
         item->setCheckable(true);

@@ -15,6 +15,7 @@ class QPushButton;
 namespace pellacor::app {
 
 class AppButton;
+class FittingLabel;
 class IconStore;
 
 // One rule on the rules page: its application, whether it is in force, and
@@ -54,6 +55,7 @@ private:
     RulesModel& model_;
     RuleLayoutChooser::Layout layout_ = RuleLayoutChooser::Layout::oneLine;
     QWidget* controls_ = nullptr;
+    FittingLabel* name_ = nullptr;
     QPushButton* conditionButton_ = nullptr;
     QMenu* conditionMenu_ = nullptr;
     QLabel* isText_ = nullptr;

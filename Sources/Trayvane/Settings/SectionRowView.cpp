@@ -80,6 +80,8 @@ SectionRowView::SectionRowView(SectionRow row, SectionsModel& model, std::shared
         watchMenu(*menu_);
         stack->addWidget(menuButton_, 0, Qt::AlignVCenter);
         stack->addSpacing(8);
+        // The keyboard reaches the row at its button: a cut name shows whole there.
+        name_->showWholeOnFocusOf(*menuButton_);
         setAcceptDrops(true);
     } else {
         // The name of a row the user cannot move is drawn in the secondary colour.
@@ -127,6 +129,11 @@ void SectionRowView::setRow(SectionRow row) {
         const QString base = qtText(baseName_);
         name_->setText(shown);
         name_->setKeptEnding(shown.startsWith(base) ? shown.mid(base.size()) : QString());
+        // The whole name, for one who reaches the row by the keyboard.
+        setAccessibleName(shown);
+        if (menuButton_ != nullptr) {
+            menuButton_->setAccessibleName(qtText(localized("「%@」を移す", {baseName_})));
+        }
     }
     const auto line = note(row_);
     note_->setVisible(line.has_value());
@@ -193,6 +200,17 @@ QMimeData* SectionRowView::payload(const std::string& bundleID) {
     auto* data = new QMimeData;
     data->setText(qtText(bundleID));
     return data;
+}
+
+void SectionRowView::tellApart(const std::vector<SectionRowView*>& rows) {
+    QStringList names;
+    for (const SectionRowView* row : rows) {
+        names.push_back(qtText(row->baseName_));
+    }
+    const std::vector<TellingPart> parts = TellingPart::among(names);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i]->name_->setTellingPart(parts[i]);
+    }
 }
 
 QMenu* SectionRowView::moveMenu() {

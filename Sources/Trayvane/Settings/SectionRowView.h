@@ -54,6 +54,9 @@ public:
     static std::vector<std::string> droppedStrings(const QMimeData& data);
     // The payload of a drag of this application's row.
     static QMimeData* payload(const std::string& bundleID);
+    // Each of a page's rows keeps in sight, when its name is cut, what tells
+    // its name from the others'.
+    static void tellApart(const std::vector<SectionRowView*>& rows);
 
     // Shows the row's new state; the same application, so the same kind.
     void setRow(core::SectionRow row);

@@ -163,6 +163,12 @@ void SectionsSettingsView::showRows() {
         view->deleteLater();
     }
     rows_ = std::move(kept);
+    // A name cut short keeps what tells it from the page's other names.
+    std::vector<SectionRowView*> all;
+    for (const auto& [id, view] : rows_) {
+        all.push_back(view);
+    }
+    SectionRowView::tellApart(all);
     // A row moved to another place or band keeps its place in Tab's order otherwise.
     followReadingOrder(*widget());
 }

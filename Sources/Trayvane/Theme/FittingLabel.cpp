@@ -1,11 +1,14 @@
 #include "Trayvane/Theme/FittingLabel.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QTextLayout>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -17,29 +20,20 @@ namespace {
 // What a cut text keeps at the least: about three characters.
 const QString fewest = QStringLiteral("あああ…");
 
-// `text` cut at its end with "…" to `width`, `kept` whole after the cut when
-// there is room for at least one character before it.
-QString cut(const QString& text, const QFontMetricsF& metrics, double width, const QString& kept) {
-    if (metrics.horizontalAdvance(text) <= width) {
-        return text;
-    }
-    if (!kept.isEmpty() && text.size() > kept.size() && text.endsWith(kept)) {
-        const QString head = metrics.elidedText(text.chopped(kept.size()), Qt::ElideRight,
-                                                width - metrics.horizontalAdvance(kept));
-        if (head.size() > 1) {
-            return head + kept;
-        }
-    }
-    return metrics.elidedText(text, Qt::ElideRight, width);
-}
-
 } // namespace
 
 FittedText FittedText::fit(const QString& text, const QFont& font, double width, int maxLines,
-                           const QString& keptEnding) {
+                           const QString& keptEnding, TellingPart telling) {
     FittedText result;
     const double lineWidth = std::max(width, 1.0);
-    QTextLayout layout(text, font);
+    // A number after a blank goes onto a line with the word before it: the
+    // blank is laid out as one that does not break.
+    QString laidOut = text;
+    if (keptEnding.startsWith(QLatin1Char(' ')) && text.size() > keptEnding.size() &&
+        text.endsWith(keptEnding)) {
+        laidOut[text.size() - keptEnding.size()] = QChar(QChar::Nbsp);
+    }
+    QTextLayout layout(laidOut, font);
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(option);
@@ -52,8 +46,15 @@ FittedText FittedText::fit(const QString& text, const QFont& font, double width,
         const qsizetype end = start + line.textLength();
         const bool last = maxLines > 0 && static_cast<int>(result.lines.size()) + 1 == maxLines;
         if (last && !text.mid(end).trimmed().isEmpty()) {
-            const QString rest = text.mid(start).trimmed();
-            result.lines.push_back(cut(rest, QFontMetricsF(font), lineWidth, keptEnding));
+            QString rest = text.mid(start);
+            qsizetype from = start;
+            while (!rest.isEmpty() && rest.front().isSpace()) {
+                rest.remove(0, 1);
+                ++from;
+            }
+            rest = rest.trimmed();
+            result.lines.push_back(
+                cutInMiddle(rest, QFontMetricsF(font), lineWidth, keptEnding, telling.shifted(-from)));
             result.shortened = result.lines.back() != rest;
             break;
         }
@@ -80,6 +81,42 @@ void FittingLabel::setKeptEnding(const QString& ending) {
     }
 }
 
+void FittingLabel::setTellingPart(TellingPart part) {
+    if (!(telling_ == part)) {
+        telling_ = part;
+        update();
+    }
+}
+
+void FittingLabel::showWholeOnFocusOf(QWidget& control) {
+    control.installEventFilter(this);
+}
+
+void FittingLabel::showWhole() {
+    if (isVisible() && isShortened()) {
+        QToolTip::showText(mapToGlobal(QPoint(0, height())), text(), this);
+    }
+}
+
+bool FittingLabel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason &&
+            reason != Qt::ActiveWindowFocusReason) {
+            // After the focus has moved: a tip goes as the focus moves.
+            QPointer<QWidget> control = qobject_cast<QWidget*>(watched);
+            QTimer::singleShot(0, this, [this, control] {
+                if (control && control->hasFocus()) {
+                    showWhole();
+                }
+            });
+        }
+    } else if (event->type() == QEvent::FocusOut && QToolTip::isVisible() && QToolTip::text() == text()) {
+        QToolTip::hideText();
+    }
+    return QLabel::eventFilter(watched, event);
+}
+
 int FittingLabel::horizontalMargins() const {
     return width() - contentsRect().width() + 2 * margin();
 }
@@ -89,7 +126,7 @@ int FittingLabel::verticalMargins() const {
 }
 
 FittedText FittingLabel::fitAt(int width) const {
-    return FittedText::fit(text(), font(), width - horizontalMargins(), maxLines_, keptEnding_);
+    return FittedText::fit(text(), font(), width - horizontalMargins(), maxLines_, keptEnding_, telling_);
 }
 
 FittedText FittingLabel::shown() const {
@@ -114,7 +151,7 @@ QSize FittingLabel::sizeHint() const {
     const int widest = std::min(whole, static_cast<int>(std::ceil(metrics.averageCharWidth() * 80)));
     int width = widest;
     const auto linesAt = [this](int at) {
-        return FittedText::fit(text(), font(), at, maxLines_, keptEnding_).lines.size();
+        return FittedText::fit(text(), font(), at, maxLines_, keptEnding_, telling_).lines.size();
     };
     if (linesAt(width) < 4 && whole > widest / 2) {
         width = widest / 2;
@@ -156,7 +193,7 @@ bool FittingLabel::event(QEvent* event) {
 
 void FittingLabel::paintEvent(QPaintEvent*) {
     const QRect area = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    const FittedText fitted = FittedText::fit(text(), font(), area.width(), maxLines_, keptEnding_);
+    const FittedText fitted = FittedText::fit(text(), font(), area.width(), maxLines_, keptEnding_, telling_);
     const int count = static_cast<int>(fitted.lines.size());
     const int total = count == 0 ? 0 : linesHeight(fitted);
     int top = area.top();

@@ -4,13 +4,18 @@
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/MenuCheckMark.h"
+#include "Trayvane/Theme/NameCut.h"
 
+#include <QAction>
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 
@@ -94,7 +99,33 @@ QString MenuButton::shownText() const {
     if (textWidth(whole) <= room) {
         return whole;
     }
-    return fontMetrics().elidedText(whole, Qt::ElideRight, room, Qt::TextShowMnemonic);
+    // Cut in its middle as every name is, keeping what tells it from the
+    // menu's other choices (a doubled "&" is one character to the eye).
+    const auto read = [](QString text) { return text.replace(QStringLiteral("&&"), QStringLiteral("&")); };
+    const QString plain = read(whole);
+    QStringList choices;
+    for (const QAction* choice : menu()->actions()) {
+        if (!choice->isSeparator()) {
+            choices.push_back(read(choice->text()));
+        }
+    }
+    return cutInMiddle(plain, QFontMetricsF(font()), room, {}, TellingPart::of(plain, choices))
+        .replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+void MenuButton::focusInEvent(QFocusEvent* event) {
+    QPushButton::focusInEvent(event);
+    // The keyboard gets the whole of a cut text, as pointing at it does;
+    // once the focus has moved, since a tip goes as the focus moves.
+    if (event->reason() != Qt::MouseFocusReason && event->reason() != Qt::PopupFocusReason &&
+        event->reason() != Qt::ActiveWindowFocusReason) {
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && shownText() != text()) {
+                QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                                   QString(text()).replace(QStringLiteral("&&"), QStringLiteral("&")), this);
+            }
+        });
+    }
 }
 
 bool MenuButton::event(QEvent* event) {

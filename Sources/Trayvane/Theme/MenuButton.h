@@ -11,8 +11,9 @@ namespace pellacor::app {
 // the label's last character, so the button asks for the arrow's width twice.
 //
 // A button that shortens its text may be made narrower than that, down to a
-// few characters: the text is then cut with "…" at its end, and pointing at the
-// button shows the whole text.
+// few characters: the text is then cut in its middle with "…", keeping what
+// tells it from the menu's other choices, and pointing at the button, or
+// the keyboard reaching it, shows the whole text.
 class MenuButton final : public QPushButton {
     Q_OBJECT
 
@@ -29,6 +30,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
