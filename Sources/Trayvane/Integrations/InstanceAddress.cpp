@@ -19,11 +19,6 @@ namespace pellacor::app {
 
 namespace {
 
-// "… を開けません（No such file or directory）": what failed, and the system's reason.
-std::string failure(const std::string& what) {
-    return what + "（" + std::strerror(errno) + "）";
-}
-
 // Renames `from` to `to` unless something is at `to` already.
 bool renamedAside(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
@@ -136,12 +131,12 @@ Verdict look(const std::filesystem::path& folder) {
             verdict.problem = folder.string() + " はフォルダではありません";
         } else {
             errno = error;
-            verdict.problem = failure(folder.string() + " を開けません");
+            verdict.problem = InstanceAddress::failure(folder.string() + " を開けません");
         }
         return verdict;
     }
     if (::fstat(verdict.fd, &facts) != 0) {
-        verdict.problem = failure(folder.string() + " を調べられません");
+        verdict.problem = InstanceAddress::failure(folder.string() + " を調べられません");
         return verdict;
     }
     verdict.device = facts.st_dev;
@@ -186,7 +181,7 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
     // a few turns, each judging what stands there then.
     for (int turn = 0; turn < 4; ++turn) {
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-            return failure(folder.string() + " を作れません");
+            return InstanceAddress::failure(folder.string() + " を作れません");
         }
         auto verdict = look(folder);
         // The program of this user that runs there, opened to others since,
@@ -206,7 +201,7 @@ std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path&
         }
         if (notClosed != 0) {
             errno = notClosed;
-            return failure(folder.string() + " をほかの利用者に閉じられません");
+            return InstanceAddress::failure(folder.string() + " をほかの利用者に閉じられません");
         }
         if (inUse) {
             return std::nullopt;
@@ -266,6 +261,10 @@ InstanceAddress::SocketAddress::~SocketAddress() {
     }
 }
 
+std::string InstanceAddress::failure(const std::string& what) {
+    return what + "（" + std::strerror(errno) + "）";
+}
+
 std::string InstanceAddress::described(const struct stat& facts) {
     const char* kind = S_ISDIR(facts.st_mode)    ? "フォルダ"
                        : S_ISLNK(facts.st_mode)  ? "リンク"
@@ -297,7 +296,7 @@ std::variant<std::filesystem::path, std::string> InstanceAddress::moveAside(cons
             return std::move(*aside);
         }
         if (errno != EEXIST) {
-            return failure(path.string() + " にある" + found + "をどけられません");
+            return InstanceAddress::failure(path.string() + " にある" + found + "をどけられません");
         }
     }
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -308,7 +307,7 @@ std::variant<std::filesystem::path, std::string> InstanceAddress::moveAside(cons
             break;
         }
     }
-    return failure(path.string() + " にある" + found + "をどけられません");
+    return InstanceAddress::failure(path.string() + " にある" + found + "をどけられません");
 }
 
 } // namespace pellacor::app

@@ -74,6 +74,9 @@ public:
 
     // What stands at a path, as a line names it ("ほかの利用者（uid 65534）のフォルダ").
     static std::string described(const struct stat& facts);
+    // "… を開けません（No such file or directory）": what failed, and the
+    // system's reason (errno, read at the call).
+    static std::string failure(const std::string& what);
     // Moves `path`, where the program places its `what` and `found` stands,
     // aside beside it, unchanged: to "NAME.moved-N", the first N free up to
     // 100, else to a name nobody could have guessed (another user may have

@@ -45,11 +45,6 @@ struct InstanceServer::Connection {
 
 namespace {
 
-// "… を開けません（No such file or directory）": what failed, and the system's reason.
-std::string failure(const std::string& what) {
-    return what + "（" + std::strerror(errno) + "）";
-}
-
 std::string described(const struct stat& facts) {
     return InstanceAddress::described(facts);
 }
@@ -69,11 +64,12 @@ std::optional<std::string> moveAside(const std::filesystem::path& path, const st
 std::optional<std::string> clearSocketPath(const std::filesystem::path& path) {
     struct stat facts {};
     if (::lstat(path.c_str(), &facts) != 0) {
-        return errno == ENOENT ? std::nullopt : std::optional(failure(path.string() + " を調べられません"));
+        return errno == ENOENT ? std::nullopt
+                               : std::optional(InstanceAddress::failure(path.string() + " を調べられません"));
     }
     if (S_ISSOCK(facts.st_mode) && facts.st_uid == ::geteuid()) {
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-            return failure(path.string() + " を消せません");
+            return InstanceAddress::failure(path.string() + " を消せません");
         }
         return std::nullopt;
     }
@@ -104,11 +100,11 @@ LockLook lookAtLock(const std::filesystem::path& path) {
             return {-1, described(facts), std::nullopt};
         }
         errno = error;
-        return {-1, std::nullopt, failure(path.string() + " を開けません")};
+        return {-1, std::nullopt, InstanceAddress::failure(path.string() + " を開けません")};
     }
     std::optional<std::string> standing;
     if (::fstat(fd, &facts) != 0) {
-        const auto problem = failure(path.string() + " を調べられません");
+        const auto problem = InstanceAddress::failure(path.string() + " を調べられません");
         ::close(fd);
         return {-1, std::nullopt, problem};
     }
@@ -151,12 +147,12 @@ LockFile takeLockFile(const std::filesystem::path& folder) {
     }
     const int guard = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     if (guard < 0) {
-        return failure(folder.string() + " を開けません");
+        return InstanceAddress::failure(folder.string() + " を開けません");
     }
     LockFile taken = InstanceServer::Taken{};
     if (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
-            taken = failure(folder.string() + " をロックできません");
+            taken = InstanceAddress::failure(folder.string() + " をロックできません");
         }
     } else if (look = lookAtLock(path); !look.standing) {
         taken = lockFileOf(std::move(look), path);
@@ -206,11 +202,11 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
         if (errno == EWOULDBLOCK) {
             return Taken{};
         }
-        return failure(lockPath.string() + " をロックできません");
+        return InstanceAddress::failure(lockPath.string() + " をロックできません");
     }
     const InstanceAddress::SocketAddress address(server->socketPath_);
     if (!address.valid()) {
-        return failure(server->options_.folder.string() + " を開けません");
+        return InstanceAddress::failure(server->options_.folder.string() + " を開けません");
     }
     // Left by an instance that ended without removing it, or by another user
     // while the folder was open: out of the way either way.
@@ -219,17 +215,17 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
     }
     server->listenFd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (server->listenFd_ < 0) {
-        return failure("ソケットを作れません");
+        return InstanceAddress::failure("ソケットを作れません");
     }
     // The socket's file takes the mode of the socket (less the umask) when it
     // is bound, so it is never open to others; the umask is the whole
     // process's and stays as it is. The folder keeps everyone else out as well.
     if (::fchmod(server->listenFd_, 0600) != 0 ||
         ::bind(server->listenFd_, address.get(), InstanceAddress::SocketAddress::size()) != 0) {
-        return failure(server->socketPath_.string() + " にソケットを置けません");
+        return InstanceAddress::failure(server->socketPath_.string() + " にソケットを置けません");
     }
     if (::chmod(server->socketPath_.c_str(), 0600) != 0 || ::listen(server->listenFd_, 16) != 0) {
-        return failure(server->socketPath_.string() + " で待ち受けられません");
+        return InstanceAddress::failure(server->socketPath_.string() + " で待ち受けられません");
     }
     return server;
 }
