@@ -279,71 +279,12 @@ std::vector<ProfileChoice> SettingsStore::choices() const {
     return choices;
 }
 
-std::optional<std::string> SettingsStore::warning() const {
-    if (saveBlock_) {
-        switch (saveBlock_->kind()) {
-        case SaveBlock::Kind::newerVersion:
-            return core::localized("新しいバージョンのアプリが書いた保存なので、変えた振り分けは保存しません"
-                                   "（ファイルはそのまま残しています）。");
-        case SaveBlock::Kind::unreadable:
-            return core::localized("保存のファイルが読めないので、変えた振り分けは保存しません"
-                                   "（ファイルはそのまま残しています）。");
-        case SaveBlock::Kind::notYetRead:
-            return core::localized("保存のファイルをまだ読めていないので、変えた振り分けは保存しません"
-                                   "（ファイルはそのまま残しています）。");
-        }
-    }
-    if (lastSaveFailed_) {
-        return core::localized(
-            "振り分けを保存できませんでした。アプリを終了すると、変えた分は元に戻ります。");
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SettingsStore::menuNotice() const {
-    if (!saveBlock_) {
-        return std::nullopt;
-    }
-    switch (saveBlock_->kind()) {
-    case SaveBlock::Kind::newerVersion:
-        return core::localized("⚠ 保存のファイルは新しいバージョンのものです（変えた設定は保存しません）");
-    case SaveBlock::Kind::unreadable:
-        return core::localized("⚠ 保存のファイルが読めません（変えた設定は保存しません）");
-    case SaveBlock::Kind::notYetRead:
-        return core::localized("⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SettingsStore::documentPlace() const {
-    if (!saveBlock_) {
-        return std::nullopt;
-    }
-    return core::localized("保存のファイルの場所：%@", {store_.fileURL().string()});
-}
-
-std::optional<std::string> SettingsStore::rulesWarning() const {
-    if (!saveBlock_) {
-        return std::nullopt;
-    }
-    std::string why;
-    switch (saveBlock_->kind()) {
-    case SaveBlock::Kind::newerVersion:
-        why = core::localized("新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、"
-                              "ここには出ていません。");
-        break;
-    case SaveBlock::Kind::unreadable:
-        why = core::localized("保存のファイルが読めないので、そこにあるルールはここには出ていません。");
-        break;
-    case SaveBlock::Kind::notYetRead:
-        why =
-            core::localized("保存のファイルをまだ読めていないので、そこにあるルールはここには出ていません。");
-        break;
-    }
-    return why +
-           core::localized(
-               "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。") +
-           "\n" + *documentPlace();
+DocumentNotice SettingsStore::notice() const {
+    return DocumentNotice{
+        .block = saveBlock_ ? std::optional(saveBlock_->kind()) : std::nullopt,
+        .saveFailed = lastSaveFailed_,
+        .file = store_.fileURL(),
+    };
 }
 
 bool SettingsStore::persist() {

@@ -7,6 +7,7 @@
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Storage/StoredState.h"
 #include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/Common/DocumentNotice.h"
 #include "Trayvane/Common/RereadPolicy.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
 
@@ -55,14 +56,14 @@ public:
     // What the observers are told, in this order, after every change.
     enum class Change {
         // The document changed in memory (and, without an executor, a save
-        // was tried): the profiles offered and the warning may read
+        // was tried): the profiles offered and the notice may read
         // differently now.
         document,
         // The active profile changed: another one is active, or the same one
         // with other content.
         activeProfile,
         // A save made on a turn after the changes it saves was tried: the
-        // warning may read differently now.
+        // notice may read differently now.
         saved,
         // The document that could not be read at start was read on a later
         // turn and taken in place of the content run on meanwhile (told after
@@ -75,7 +76,7 @@ public:
     // document is read.
     class SaveBlock {
     public:
-        enum class Kind { newerVersion, unreadable, notYetRead };
+        using Kind = DocumentNotice::Block;
 
         static SaveBlock newerVersion(std::int64_t version) { return SaveBlock(Kind::newerVersion, version); }
         static SaveBlock unreadable() { return SaveBlock(Kind::unreadable, 0); }
@@ -125,7 +126,7 @@ public:
     // with an executor, when a save is due (never while saving is blocked).
     bool updateActive(const core::Profile& profile, core::EditOrigin origin);
     // Puts an edited document in place of the one in memory and saves it (a
-    // failed save shows as `warning`), logging the change under `label`.
+    // failed save shows in `notice`), logging the change under `label`.
     // True as for `updateActive`.
     bool replace(core::StoredState state, std::string_view label, core::EditOrigin origin);
     // Makes the engine's change on the stored profile it names and saves;
@@ -142,17 +143,9 @@ public:
     // Every stored profile in stored order, named as the menus show it, the
     // active one marked; nothing for a document without profiles.
     std::vector<ProfileChoice> choices() const;
-    // What the sections page says about saving; nothing when all is well.
-    std::optional<std::string> warning() const;
-    // While saving is blocked, the notice at the top of the control item's
-    // menu; nothing otherwise.
-    std::optional<std::string> menuNotice() const;
-    // While saving is blocked, the line that says where the document the
-    // program could not take lies; nothing otherwise.
-    std::optional<std::string> documentPlace() const;
-    // While saving is blocked, what the rules page says in place of the
-    // rules it could not read, with the document's place; nothing otherwise.
-    std::optional<std::string> rulesWarning() const;
+    // What the person is to be told about the document; the views that show
+    // it word it.
+    DocumentNotice notice() const;
 
     // The content used after an unreadable or newer file: one fallback
     // profile whose new items are shown, active, no rules, so nothing is hidden.
@@ -192,7 +185,7 @@ private:
     // makes the save due on the next turn. What `updateActive` answers.
     bool save();
     // The guarded save: false without writing while a block stands, or when
-    // the save failed (logged; `warning` then says so until a save succeeds).
+    // the save failed (logged; `notice` then says so until a save succeeds).
     bool persist();
     // Tells the observers of a change, the active profile's when it differs
     // from the one that was active before.
