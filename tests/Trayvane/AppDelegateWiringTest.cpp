@@ -653,7 +653,8 @@ TEST(AppDelegateWiringTest, AGrantedStartBeforeTheBarRecordsTheControlItemIsNoFa
     platform::Scenario scenario = computer.scenario();
     scenario.home.menuBarContainerGranted = true;
     // Every application in the shown section: their keys are to be placed.
-    ASSERT_EQ(core::Store(computer.folder / "data/Trayvane/state.json").save(SettingsStore::showEverything()),
+    ASSERT_EQ(core::Store(computer.folder / "data/Trayvane/state.json")
+                  .save(app::StateDocumentFile::showEverything()),
               core::Store::SaveResult::saved());
     const pellacor::testing::LogCapture log;
     ProgramRun run(computer, scenario);

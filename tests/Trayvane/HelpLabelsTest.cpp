@@ -10,10 +10,12 @@
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RulesModel.h"
+#include "Trayvane/Settings/SectionsDocumentText.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/StatusItem/ControlMenu.h"
+#include "Trayvane/StatusItem/DocumentMenuNotice.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -98,9 +100,9 @@ void addDocumentTexts(app::ControlMenu::Facts facts, std::vector<QString>& texts
     facts.state = MenuBarState::collapsed;
     facts.pauseReason.reset();
     const auto addStore = [&](const app::SettingsStore& store) {
-        facts.documentNotice = store.menuNotice();
+        facts.documentNotice = app::documentMenuNotice(store.notice());
         addEntries(app::ControlMenu::build(facts), texts);
-        texts.push_back(QString::fromStdString(store.warning().value_or("")));
+        texts.push_back(QString::fromStdString(app::sectionsSaveWarning(store.notice()).value_or("")));
     };
     for (const char* content : {"not a document", R"({"version": 99})"}) {
         addStore(app::SettingsStore{core::Store(folder.write("state.json", content))});
@@ -112,7 +114,7 @@ void addDocumentTexts(app::ControlMenu::Facts facts, std::vector<QString>& texts
         const pellacor::testing::FileWritesFail diskFull;
         store.replace(store.state(), "test", core::EditOrigin::person);
     }
-    texts.push_back(QString::fromStdString(store.warning().value_or("")));
+    texts.push_back(QString::fromStdString(app::sectionsSaveWarning(store.notice()).value_or("")));
 }
 
 // What the program shows a person: the control item's menu in each state

@@ -5,6 +5,7 @@
 #include "Support/ForkedChild.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/SectionsDocumentText.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/StoreFollowers.h"
 
@@ -384,7 +385,7 @@ TEST_F(ProfileEditorTest, ABlockedDocumentStillEditsInMemoryAndShowsWhyItIsNotSa
     dir.write("Trayvane/state.json", R"({"profiles": [], "rules": [], "version": 3})");
     open(std::nullopt);
     EXPECT_TRUE(editor->edit(true, "追加", [](StoredState& s) { return s.addProfile("外出").has_value(); }));
-    EXPECT_EQ(sections->saveWarning(), store->warning());
+    EXPECT_EQ(sections->saveWarning(), app::sectionsSaveWarning(store->notice()));
     EXPECT_NE(sections->saveWarning(), std::nullopt);
     EXPECT_EQ(coordinatorProfile().name, "外出");
     executor.runUntilIdle();

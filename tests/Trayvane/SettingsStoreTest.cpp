@@ -7,6 +7,9 @@
 #include "Support/StoragePrinters.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Settings/ProfileEditor.h"
+#include "Trayvane/Settings/RulesDocumentText.h"
+#include "Trayvane/Settings/SectionsDocumentText.h"
+#include "Trayvane/StatusItem/DocumentMenuNotice.h"
 
 #include <cerrno>
 #include <chrono>
@@ -84,7 +87,7 @@ TEST_F(SettingsStoreTest, NoFileRunsOnTheInitialDocumentAndWritesNothingYet) {
     EXPECT_EQ(store->state().profiles[0].newItemSection, Section::hidden);
     EXPECT_EQ(store->activeProfile(), store->state().profiles[0]);
     EXPECT_EQ(store->saveBlock(), std::nullopt);
-    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
     EXPECT_EQ(lines(), std::vector<std::string>{"info: 保存がまだありません。初めの中身で動きます"});
     EXPECT_FALSE(std::filesystem::exists(file.parent_path()));
 }
@@ -95,8 +98,8 @@ TEST_F(SettingsStoreTest, AReadableDocumentIsTakenAsItIs) {
     const auto store = open();
     EXPECT_EQ(store->state(), stored);
     EXPECT_EQ(store->activeProfile(), stored.profiles[1]);
-    EXPECT_EQ(store->warning(), std::nullopt);
-    EXPECT_EQ(store->menuNotice(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
+    EXPECT_EQ(app::documentMenuNotice(store->notice()), std::nullopt);
     EXPECT_TRUE(lines().empty());
 }
 
@@ -110,7 +113,7 @@ TEST_F(SettingsStoreTest, ADocumentWithoutProfilesGetsTheEverydayProfileInMemory
     EXPECT_EQ(added.newItemSection, Section::hidden);
     EXPECT_EQ(store->state().activeProfileID, added.id());
     EXPECT_EQ(store->saveBlock(), std::nullopt);
-    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
     EXPECT_EQ(lines(),
               std::vector<std::string>{"error: 保存にプロファイルがありません。初めの中身を足します"});
     EXPECT_EQ(fileBytes(), bytes) << "the file changes only with the first saved edit";
@@ -158,9 +161,9 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileShowsEverythingAndSaysItIsNotSaved)
         expectShowEverything(store->state());
         EXPECT_EQ(store->activeProfile(), store->state().profiles[0]);
         EXPECT_EQ(store->saveBlock(), c.block);
-        EXPECT_EQ(store->warning(), c.warning);
+        EXPECT_EQ(app::sectionsSaveWarning(store->notice()), c.warning);
         EXPECT_EQ(lines(), std::vector<std::string>{c.line});
-        EXPECT_EQ(store->menuNotice(), c.notice);
+        EXPECT_EQ(app::documentMenuNotice(store->notice()), c.notice);
         EXPECT_EQ(fileBytes(), c.bytes);
     }
 }
@@ -307,7 +310,7 @@ TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
     changed.newItemSection = Section::alwaysHidden;
     EXPECT_FALSE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_TRUE(store.lastSaveFailed());
-    EXPECT_EQ(store.warning(), saveFailedText);
+    EXPECT_EQ(app::sectionsSaveWarning(store.notice()), saveFailedText);
     EXPECT_EQ(store.activeProfile(), changed) << "the edit stays in memory";
     EXPECT_EQ(lines(), std::vector<std::string>{"error: 保存できませんでした（FolderCreationError）"});
 
@@ -315,7 +318,7 @@ TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
     changed.newItemSection = Section::shown;
     EXPECT_TRUE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_FALSE(store.lastSaveFailed());
-    EXPECT_EQ(store.warning(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store.notice()), std::nullopt);
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store.state()));
 }
 
@@ -357,8 +360,8 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileIsNamedWithItsPlaceForThePagesThatS
         SCOPED_TRACE(c.name);
         writeFile(c.bytes);
         const auto store = open();
-        EXPECT_EQ(store->rulesWarning(), c.rules);
-        EXPECT_EQ(store->documentPlace(), c.rules ? std::optional(place) : std::nullopt);
+        EXPECT_EQ(app::rulesDocumentWarning(store->notice()), c.rules);
+        EXPECT_EQ(app::documentPlaceLine(store->notice()), c.rules ? std::optional(place) : std::nullopt);
     }
 }
 
@@ -371,8 +374,8 @@ TEST_F(SettingsStoreTest, AnEmptyFileIsTakenAsNoFileAndTheFirstSaveFillsIt) {
     EXPECT_EQ(store->state().profiles[0].name, "ふだん");
     EXPECT_EQ(store->state().profiles[0].newItemSection, Section::hidden);
     EXPECT_EQ(store->saveBlock(), std::nullopt);
-    EXPECT_EQ(store->warning(), std::nullopt);
-    EXPECT_EQ(store->rulesWarning(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
+    EXPECT_EQ(app::rulesDocumentWarning(store->notice()), std::nullopt);
     EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイル（" + file.string() +
                                                 "）は空でした。初めの中身で動き、次の保存で書き込みます"});
     EXPECT_EQ(fileBytes(), "") << "loading never writes";
@@ -590,7 +593,7 @@ TEST_F(SettingsStoreTest, AVersionWrittenElsewhereWithNoRoomToKeepItIsLeftInPlac
     changed.assign(core::AppKey("com.example.chat"), Section::shown);
     EXPECT_FALSE(store.updateActive(changed, core::EditOrigin::person));
     EXPECT_EQ(fileBytes(), theirs);
-    EXPECT_EQ(store.warning(), saveFailedText);
+    EXPECT_EQ(app::sectionsSaveWarning(store.notice()), saveFailedText);
     EXPECT_EQ(lines(), (std::vector<std::string>{
                            "error: 保存のファイル（" + file.string() +
                                "）がほかで書き換えられていましたが、それを残すとディスクの空きが 16 MiB "
@@ -804,20 +807,20 @@ TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucc
     Profile changed = store->activeProfile();
     changed.newItemSection = Section::alwaysHidden;
     EXPECT_TRUE(store->updateActive(changed, core::EditOrigin::person)) << "its save is due";
-    EXPECT_EQ(store->warning(), std::nullopt) << "not tried yet";
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt) << "not tried yet";
     log.clear();
     told.clear();
     executor.runUntilIdle();
     EXPECT_EQ(told, std::vector<Change>{Change::saved});
     EXPECT_TRUE(store->lastSaveFailed());
-    EXPECT_EQ(store->warning(), saveFailedText);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), saveFailedText);
     EXPECT_EQ(lines(), std::vector<std::string>{"error: 保存できませんでした（FolderCreationError）"});
 
     std::filesystem::remove(blocked);
     changed.newItemSection = Section::shown;
     store->updateActive(changed, core::EditOrigin::person);
     executor.runUntilIdle();
-    EXPECT_EQ(store->warning(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store->state()));
 }
 
@@ -844,8 +847,8 @@ TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterT
     }
     expectShowEverything(store->state());
     EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
-    EXPECT_EQ(store->warning(), notYetReadText);
-    EXPECT_EQ(store->menuNotice(), notYetReadNotice);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), notYetReadText);
+    EXPECT_EQ(app::documentMenuNotice(store->notice()), notYetReadNotice);
     const std::string reason = std::strerror(EMFILE);
     EXPECT_EQ(lines(),
               (std::vector<std::string>{
@@ -867,10 +870,10 @@ TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterT
     executor.advanceBy(1ms);
     EXPECT_EQ(store->state(), stored);
     EXPECT_EQ(store->saveBlock(), std::nullopt);
-    EXPECT_EQ(store->warning(), std::nullopt);
-    EXPECT_EQ(store->menuNotice(), std::nullopt);
-    EXPECT_EQ(store->documentPlace(), std::nullopt);
-    EXPECT_EQ(store->rulesWarning(), std::nullopt);
+    EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
+    EXPECT_EQ(app::documentMenuNotice(store->notice()), std::nullopt);
+    EXPECT_EQ(app::documentPlaceLine(store->notice()), std::nullopt);
+    EXPECT_EQ(app::rulesDocumentWarning(store->notice()), std::nullopt);
     EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::read}));
     EXPECT_EQ(lines(), std::vector<std::string>{"default: 保存のファイル（" + file.string() +
                                                 "）を読み直せたので、読めたとおりに動きます"});
@@ -1105,7 +1108,7 @@ TEST_F(RereadingStoreTest, AChangeMadeBeforeTheDocumentIsReadStaysAndTheDocument
             }
             EXPECT_EQ(store->state(), changed);
             EXPECT_EQ(store->saveBlock(), SettingsStore::SaveBlock::notYetRead());
-            EXPECT_EQ(store->warning(), notYetReadText);
+            EXPECT_EQ(app::sectionsSaveWarning(store->notice()), notYetReadText);
             EXPECT_EQ(disk->reads.size(), static_cast<std::size_t>(SettingsStore::immediateReads));
             ASSERT_FALSE(lines().empty());
             EXPECT_EQ(lines().front(), "default: 保存のファイル（" + file.string() +

@@ -12,6 +12,7 @@
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/StatusItem/ControlItem.h"
+#include "Trayvane/StatusItem/DocumentMenuNotice.h"
 
 #include <QTemporaryDir>
 #include <filesystem>
@@ -122,7 +123,7 @@ QImage renderControlMenuOverUnreadDocument(bool dark) {
     MenuShot menu;
     app::ControlItem item(platform->statusBar(), platform->input(), menu.runner(view, *platform));
     item.profileChoices = [choices = store.choices()] { return choices; };
-    item.documentNotice = [notice = store.menuNotice()] { return notice; };
+    item.documentNotice = [notice = app::documentMenuNotice(store.notice())] { return notice; };
     // Every entry handled, as in the finished program.
     item.onToggle = [](bool) {};
     for (auto* callback : {&item.onPause, &item.onOpenSettings, &item.onOpenAbout, &item.onSendFeedback,

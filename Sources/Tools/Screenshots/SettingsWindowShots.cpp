@@ -8,6 +8,8 @@
 #include "Tools/Screenshots/Picture.h"
 #include "Tools/Screenshots/PictureSets.h"
 #include "Tools/Screenshots/SettingsWindowScene.h"
+#include "Trayvane/Settings/RulesDocumentText.h"
+#include "Trayvane/Settings/SectionsDocumentText.h"
 #include "Trayvane/Settings/SettingsStore.h"
 
 #include <QAbstractButton>
@@ -87,14 +89,14 @@ QImage renderUnreadDocument(app::SettingsPage page, bool dark) {
     const app::SettingsStore store{
         core::Store(writeUnreadableDocument(std::filesystem::path(scratch.path().toStdString())))};
     auto model = sectionsOver(store.activeProfile());
-    model->setSaveWarning(store.warning());
-    model->setDocumentPlace(store.documentPlace());
+    model->setSaveWarning(app::sectionsSaveWarning(store.notice()));
+    model->setDocumentPlace(app::documentPlaceLine(store.notice()));
     const core::Uuid active = store.activeProfile().id();
     auto profiles = std::make_shared<app::ProfilesModel>();
     profiles->setChoices({{active, store.activeProfile().name, true}});
     auto rules = std::make_shared<app::RulesModel>();
     rules->setProfiles(profiles->choices());
-    rules->setDocumentWarning(store.rulesWarning());
+    rules->setDocumentWarning(app::rulesDocumentWarning(store.notice()));
     SettingsWindowScene scene(model, profiles, rules);
     scene.show(page);
     return scene.shot();

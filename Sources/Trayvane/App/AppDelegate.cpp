@@ -28,6 +28,7 @@
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/Settings/StoreFollowers.h"
 #include "Trayvane/StatusItem/ControlItem.h"
+#include "Trayvane/StatusItem/DocumentMenuNotice.h"
 
 #include <algorithm>
 #include <chrono>
@@ -283,7 +284,7 @@ void AppDelegate::connectProfileMenu() {
     // A document the store could not take is a notice at the menu's top.
     control.documentNotice = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
         const auto store = weakStore.lock();
-        return store ? store->menuNotice() : std::nullopt;
+        return store ? documentMenuNotice(store->notice()) : std::nullopt;
     };
 }
 

@@ -8,6 +8,7 @@
 #include "Trayvane/Integrations/RuleApps.h"
 #include "Trayvane/Integrations/RuleRunner.h"
 #include "Trayvane/Settings/ProfileEditor.h"
+#include "Trayvane/Settings/RulesDocumentText.h"
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Settings/SettingsStore.h"
 
@@ -152,7 +153,7 @@ void RulesComponent::refresh() {
 }
 
 void RulesComponent::documentRead() {
-    model_->setDocumentWarning(store_->rulesWarning());
+    model_->setDocumentWarning(rulesDocumentWarning(store_->notice()));
     refresh();
     // Not once taken down: no rule switches a profile while the engine goes.
     if (runner_->isStarted()) {

@@ -13,7 +13,9 @@
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfileEditor.h"
 #include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/RulesDocumentText.h"
 #include "Trayvane/Settings/RulesModel.h"
+#include "Trayvane/Settings/SectionsDocumentText.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
@@ -73,13 +75,13 @@ SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, cons
       coordinator_(coordinator), store_(std::move(store)), general_(std::make_shared<GeneralModel>()),
       profilesModel_(std::make_shared<ProfilesModel>()), rulesModel_(std::make_shared<RulesModel>()) {
     sectionsModel_ = std::make_shared<SectionsModel>(store_->activeProfile(), services.selfBundleID);
-    sectionsModel_->setSaveWarning(store_->warning());
+    sectionsModel_->setSaveWarning(sectionsSaveWarning(store_->notice()));
     // A document the program could not take stays so for the whole run, or,
     // not read yet for a passing reason, until it reads (the store's
     // followers then update both): the pages that show what it holds say so,
     // and where it lies, from the start.
-    sectionsModel_->setDocumentPlace(store_->documentPlace());
-    rulesModel_->setDocumentWarning(store_->rulesWarning());
+    sectionsModel_->setDocumentPlace(documentPlaceLine(store_->notice()));
+    rulesModel_->setDocumentWarning(rulesDocumentWarning(store_->notice()));
     profileEditor_ = std::make_shared<ProfileEditor>(store_, coordinator_, *executor_);
     settingsWindow_ =
         SettingsWindowController::create(sectionsModel_, profilesModel_, rulesModel_, general_,

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "Concurrency/MainExecutor.h"
 #include "Concurrency/Time.h"
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 namespace pellacor::app {
 
@@ -22,6 +25,33 @@ struct RereadPolicy {
     static constexpr concurrency::Duration after(concurrency::Duration delay) {
         return std::min(delay * 2, longestDelay);
     }
+};
+
+// The reads on later turns of one such file, as `RereadPolicy` times them,
+// until one gives a verdict on the file or they are stopped. Without an
+// executor there are none. The timer is this object's own and goes with it.
+// Main thread.
+class Rereading {
+public:
+    // `read` reads the file once and answers whether that was the last read.
+    Rereading(concurrency::MainExecutor* executor, std::function<bool()> read);
+    ~Rereading();
+    Rereading(const Rereading&) = delete;
+    Rereading& operator=(const Rereading&) = delete;
+
+    // The first read, `RereadPolicy::firstDelay` from now.
+    void start();
+    // No read is tried any more.
+    void stop();
+    // A read is to come.
+    bool isWaiting() const { return timer_.has_value(); }
+
+private:
+    void schedule(concurrency::Duration delay);
+
+    concurrency::MainExecutor* executor_;
+    std::function<bool()> read_;
+    std::optional<concurrency::TimerId> timer_;
 };
 
 } // namespace pellacor::app

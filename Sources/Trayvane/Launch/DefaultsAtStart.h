@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/MainExecutor.h"
+#include "Trayvane/Common/RereadPolicy.h"
 #include "Trayvane/Common/UserDefaults.h"
 
 #include <functional>
@@ -15,15 +16,13 @@ namespace pellacor::app {
 // verdict on it: it is tried again at once a few times, and when it still
 // cannot be read the start runs on the defaults' absent values, which count
 // neither as a first run nor as a version to remember, and the file is read
-// again on later turns as the state document is (`RereadPolicy`). Once it
+// again on later turns as the state document is (`Rereading`). Once it
 // reads, `onRead` is called, once, for what the start decided to be decided
 // again. Main thread.
 class DefaultsAtStart {
 public:
     // Tries at once; without an executor, never again.
     DefaultsAtStart(UserDefaults defaults, concurrency::MainExecutor* executor);
-    // No read is tried any more.
-    ~DefaultsAtStart();
     DefaultsAtStart(const DefaultsAtStart&) = delete;
     DefaultsAtStart& operator=(const DefaultsAtStart&) = delete;
 
@@ -33,13 +32,13 @@ public:
     std::function<void()> onRead;
 
 private:
-    void schedule(concurrency::Duration delay);
-    void reread(concurrency::Duration delay);
+    // A read on a later turn: true once the defaults read.
+    bool reread();
 
     UserDefaults defaults_;
-    concurrency::MainExecutor* executor_;
     bool read_ = false;
-    std::optional<concurrency::TimerId> timer_;
+    // Last, so that it goes first: no read is tried any more.
+    Rereading rereading_;
 };
 
 } // namespace pellacor::app

@@ -1,190 +1,43 @@
 #include "Trayvane/Settings/SettingsStore.h"
 
-#include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Support/Log.h"
-#include "MenuBarCore/Support/Uuid.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace pellacor::app {
 
-namespace {
-
-// What a save did with a version another program wrote: kept it, removed
-// old kept ones, or left it in place for want of room or of a way to keep it.
-void logKeeping(const core::Store::Saving& saving, const std::filesystem::path& file) {
-    const core::Log log = core::Log::app();
-    for (const auto& recovered : saving.recovered) {
-        log.notice(
-            "前の保存が途中で終わり、ほかで書き換えられた保存のファイルが {} に置かれたままだったので、{} "
-            "に移して残しました",
-            recovered.from.string(), recovered.kept.string());
-    }
-    if (saving.kept) {
-        log.notice("保存のファイルがほかで書き換えられていたので、上書きする前のものを {} に残しました",
-                   saving.kept->string());
-    }
-    for (const auto& removed : saving.removed) {
-        log.notice(
-            "ほかで書き換えられた保存のファイルは新しい {} 個まで残すので、いちばん古い {} を消しました",
-            core::Store::mostKept, removed.string());
-    }
-    const std::string& reason = saving.result.reason();
-    if (reason == core::Store::errorName(core::Store::Error::room)) {
-        constexpr std::uint64_t mebibyte = std::uint64_t{1024} * 1024;
-        log.error("保存のファイル（{}）がほかで書き換えられていましたが、それを残すとディスクの空きが {} MiB "
-                  "を切るので、残さず、上書きもしません",
-                  file.string(), core::Store::keptReserveBytes / mebibyte);
-    } else if (reason == core::Store::errorName(core::Store::Error::keep)) {
-        log.error("保存のファイル（{}）がほかで書き換えられていましたが、それを残せないので、上書きしません",
-                  file.string());
-    }
-}
-
-} // namespace
-
-SettingsStore::Loaded SettingsStore::load(const core::Store& store) {
-    using Kind = core::Store::LoadResult::Kind;
-    core::Store::Reading reading = store.read();
-    if (reading.result.kind() != Kind::unavailable) {
-        return take(store, std::move(reading));
-    }
-    // No verdict on the file: a signal, or a shortage of a moment, is over
-    // by the next attempt.
-    const std::string reason = reading.result.reason();
-    for (int attempt = 1; attempt < immediateReads && reading.result.kind() == Kind::unavailable; ++attempt) {
-        reading = store.read();
-    }
-    const core::Log log = core::Log::app();
-    if (reading.result.kind() != Kind::unavailable) {
-        log.notice("保存のファイル（{}）は一時的な理由で読めませんでした（{}）が、読み直して読めました",
-                   store.fileURL().string(), reason);
-        return take(store, std::move(reading));
-    }
-    log.error("保存のファイル（{}）を一時的な理由で読めません（{}"
-              "）。ファイルのせいではないので、全部見せる中身で動き、"
-              "あとで読み直します（読めるまで保存しません）",
-              store.fileURL().string(), reading.result.reason());
-    return {showEverything(), SaveBlock::notYetRead(), std::move(reading.seen)};
-}
-
-SettingsStore::Loaded SettingsStore::take(const core::Store& store, core::Store::Reading reading) {
-    const core::Log log = core::Log::app();
-    const core::Store::LoadResult& result = reading.result;
-    core::Store::Seen& seen = reading.seen;
-    // A file of no bytes at all (a save cut short, a placeholder) holds
-    // nothing to lose: it is taken as no file, and the first save fills it.
-    if (result.kind() == core::Store::LoadResult::Kind::unreadable && seen.bytes && seen.bytes->empty()) {
-        log.notice("保存のファイル（{}）は空でした。初めの中身で動き、次の保存で書き込みます",
-                   store.fileURL().string());
-        return {core::StoredState::initial(), std::nullopt, std::move(seen)};
-    }
-    switch (result.kind()) {
-    case core::Store::LoadResult::Kind::missing:
-        log.info("保存がまだありません。初めの中身で動きます");
-        return {core::StoredState::initial(), std::nullopt, std::move(seen)};
-    case core::Store::LoadResult::Kind::loaded: {
-        core::StoredState state = *result.state();
-        if (state.profiles.empty()) {
-            log.error("保存にプロファイルがありません。初めの中身を足します");
-            state.replaceActive(fallbackProfile(core::Section::hidden));
-        }
-        return {std::move(state), std::nullopt, std::move(seen)};
-    }
-    case core::Store::LoadResult::Kind::newerVersion:
-        log.error("保存のファイル（{}）は新しいバージョン（{}"
-                  "）の形です。全部見せる中身で動きます（上書きしません）",
-                  store.fileURL().string(), result.version());
-        return {showEverything(), SaveBlock::newerVersion(result.version()), std::move(seen)};
-    case core::Store::LoadResult::Kind::unreadable:
-        log.error("保存のファイル（{}）が読めません（{}）。全部見せる中身で動きます（保存は上書きしません）",
-                  store.fileURL().string(), result.reason());
-        return {showEverything(), SaveBlock::unreadable(), std::move(seen)};
-    case core::Store::LoadResult::Kind::unavailable:
-        // Never handed here: no verdict to take.
-        break;
-    }
-    return {showEverything(), SaveBlock::notYetRead(), std::move(seen)};
-}
-
 SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor)
-    : SettingsStore(store, std::move(now), executor, load(store)) {}
-
-SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor,
-                             Loaded loaded)
-    : store_(store), now_(std::move(now)), executor_(executor), state_(std::move(loaded.state)),
-      saveBlock_(loaded.block), seen_(std::move(loaded.seen)) {
-    if (saveBlock_ == SaveBlock::notYetRead()) {
-        scheduleReread(firstRereadDelay);
-    }
-}
+    : file_(store, std::move(now), executor,
+            StateDocumentFile::Events{
+                .read = [this](core::StoredState state) { takeRead(std::move(state)); },
+                .saveDue = [this] { saveNow(); },
+            }),
+      state_(file_.takeContentAtStart()) {}
 
 SettingsStore::~SettingsStore() {
-    if (reread_) {
-        executor_->cancelTimer(*reread_);
-    }
     // Whoever lets the store go before its save ran (the program ending
     // without termination) still finds the change on disk.
-    if (saveDue_) {
-        persist();
-    }
+    file_.saveDueNow(state_);
 }
 
-void SettingsStore::scheduleReread(concurrency::Duration delay) {
-    if (executor_ == nullptr) {
-        return;
-    }
-    // The timer is the store's own and goes with it (see the destructor).
-    reread_ = executor_->postAt(concurrency::deadlineAfter(executor_->now(), delay), [this, delay] {
-        reread_.reset();
-        reread(delay);
-    });
-}
-
-void SettingsStore::reread(concurrency::Duration delay) {
-    core::Store::Reading reading = store_.read();
-    if (reading.result.kind() == core::Store::LoadResult::Kind::unavailable) {
-        // Still no verdict: said once as the reading began, not at every attempt.
-        scheduleReread(RereadPolicy::after(delay));
-        return;
-    }
-    core::Log::app().notice("保存のファイル（{}）を読み直せたので、読めたとおりに動きます",
-                            store_.fileURL().string());
+void SettingsStore::takeRead(core::StoredState state) {
     const std::optional<core::Profile> before = state_.activeProfile();
-    Loaded loaded = take(store_, std::move(reading));
-    state_ = std::move(loaded.state);
-    saveBlock_ = loaded.block;
-    seen_ = std::move(loaded.seen);
+    state_ = std::move(state);
     tell(before);
     observers.notify(Change::read);
 }
 
 void SettingsStore::keepChangesUnread(core::EditOrigin origin) {
-    if (!reread_ || origin != core::EditOrigin::person) {
-        return;
+    if (origin == core::EditOrigin::person) {
+        file_.keepUnread();
     }
-    executor_->cancelTimer(*reread_);
-    reread_.reset();
-    core::Log::app().notice("保存のファイル（{}）を読めないうちに設定が変わったので、その変更を残すため、"
-                            "この実行では読み直しません（保存もしません）",
-                            store_.fileURL().string());
-}
-
-core::Profile SettingsStore::fallbackProfile(core::Section newItemSection) {
-    return core::Profile(core::Uuid::random(), core::localized("ふだん"), {}, {}, newItemSection);
-}
-
-core::StoredState SettingsStore::showEverything() {
-    core::Profile profile = fallbackProfile(core::Section::shown);
-    const core::Uuid id = profile.id();
-    return core::StoredState(core::StoredState::currentVersion, {std::move(profile)}, {}, id, std::nullopt);
 }
 
 core::Profile SettingsStore::activeProfile() const {
     if (auto active = state_.activeProfile()) {
         return *std::move(active);
     }
-    return fallbackProfile(core::Section::hidden);
+    return StateDocumentFile::fallbackProfile(core::Section::hidden);
 }
 
 bool SettingsStore::updateActive(const core::Profile& profile, core::EditOrigin origin) {
@@ -229,31 +82,11 @@ bool SettingsStore::apply(const core::ProfileEdit& edit) {
     return false;
 }
 
-bool SettingsStore::save() {
-    if (executor_ == nullptr) {
-        return persist();
-    }
-    if (saveBlock_) {
-        return false;
-    }
-    if (!saveDue_) {
-        saveDue_ = true;
-        // Whatever else changes on this turn goes with it.
-        executor_->post([weak = weak_from_this()] {
-            if (const auto self = weak.lock()) {
-                self->saveNow();
-            }
-        });
-    }
-    return true;
-}
-
 bool SettingsStore::saveNow() {
-    if (!saveDue_) {
+    if (!file_.isSaveDue()) {
         return false;
     }
-    saveDue_ = false;
-    const bool saved = persist();
+    const bool saved = file_.saveDueNow(state_);
     observers.notify(Change::saved);
     return saved;
 }
@@ -277,90 +110,6 @@ std::vector<ProfileChoice> SettingsStore::choices() const {
             ProfileChoice{profile.id(), profile.displayName(profiles), profile.id() == activeID});
     }
     return choices;
-}
-
-std::optional<std::string> SettingsStore::warning() const {
-    if (saveBlock_) {
-        switch (saveBlock_->kind()) {
-        case SaveBlock::Kind::newerVersion:
-            return core::localized("新しいバージョンのアプリが書いた保存なので、変えた振り分けは保存しません"
-                                   "（ファイルはそのまま残しています）。");
-        case SaveBlock::Kind::unreadable:
-            return core::localized("保存のファイルが読めないので、変えた振り分けは保存しません"
-                                   "（ファイルはそのまま残しています）。");
-        case SaveBlock::Kind::notYetRead:
-            return core::localized("保存のファイルをまだ読めていないので、変えた振り分けは保存しません"
-                                   "（ファイルはそのまま残しています）。");
-        }
-    }
-    if (lastSaveFailed_) {
-        return core::localized(
-            "振り分けを保存できませんでした。アプリを終了すると、変えた分は元に戻ります。");
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SettingsStore::menuNotice() const {
-    if (!saveBlock_) {
-        return std::nullopt;
-    }
-    switch (saveBlock_->kind()) {
-    case SaveBlock::Kind::newerVersion:
-        return core::localized("⚠ 保存のファイルは新しいバージョンのものです（変えた設定は保存しません）");
-    case SaveBlock::Kind::unreadable:
-        return core::localized("⚠ 保存のファイルが読めません（変えた設定は保存しません）");
-    case SaveBlock::Kind::notYetRead:
-        return core::localized("⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
-    }
-    return std::nullopt;
-}
-
-std::optional<std::string> SettingsStore::documentPlace() const {
-    if (!saveBlock_) {
-        return std::nullopt;
-    }
-    return core::localized("保存のファイルの場所：%@", {store_.fileURL().string()});
-}
-
-std::optional<std::string> SettingsStore::rulesWarning() const {
-    if (!saveBlock_) {
-        return std::nullopt;
-    }
-    std::string why;
-    switch (saveBlock_->kind()) {
-    case SaveBlock::Kind::newerVersion:
-        why = core::localized("新しいバージョンのアプリが書いた保存なので、そこにあるルールは読めず、"
-                              "ここには出ていません。");
-        break;
-    case SaveBlock::Kind::unreadable:
-        why = core::localized("保存のファイルが読めないので、そこにあるルールはここには出ていません。");
-        break;
-    case SaveBlock::Kind::notYetRead:
-        why =
-            core::localized("保存のファイルをまだ読めていないので、そこにあるルールはここには出ていません。");
-        break;
-    }
-    return why +
-           core::localized(
-               "ここで足したり変えたりしたルールは保存しません（ファイルはそのまま残しています）。") +
-           "\n" + *documentPlace();
-}
-
-bool SettingsStore::persist() {
-    if (saveBlock_) {
-        return false;
-    }
-    const auto clock = now_ ? now_ : Clock(std::chrono::system_clock::now);
-    auto saving = store_.save(state_, seen_, clock());
-    seen_ = std::move(saving.seen);
-    logKeeping(saving, store_.fileURL());
-    if (saving.result.kind() == core::Store::SaveResult::Kind::failed) {
-        core::Log::app().error("保存できませんでした（{}）", saving.result.reason());
-        lastSaveFailed_ = true;
-        return false;
-    }
-    lastSaveFailed_ = false;
-    return true;
 }
 
 } // namespace pellacor::app

@@ -7,7 +7,9 @@
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Storage/StoredState.h"
 #include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/Common/DocumentNotice.h"
 #include "Trayvane/Common/RereadPolicy.h"
+#include "Trayvane/Settings/StateDocumentFile.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
 
 #include <chrono>
@@ -20,49 +22,36 @@
 
 namespace pellacor::app {
 
-// The state document's one owner in memory and its one writer. It loads the
-// document once, runs on a safe content when the file is missing, unreadable
-// or written by a newer version, and guards every save: a file it could not
-// read, or that a newer version wrote, is never overwritten in this run,
-// while edits still take effect in memory; a version another program put
-// there since the program last read or wrote the file is kept beside it as
-// it is replaced (the ten newest such copies stay), or, when it cannot be
-// kept, not replaced. An empty file holds nothing to lose and counts as no
-// file. A read that fails for a passing reason (descriptors or memory ran
-// short, a signal came) is no verdict on the file: it is tried again at once
-// a few times, and when it still fails the store runs on the show-everything
-// content, saving nothing, and reads again on later turns (given an
-// executor), after `firstRereadDelay`, then twice as long each time up to
-// `longestRereadDelay`; what it then reads is taken as at start, in place of
-// that content, and told. A change the person makes to
-// that content first ends the reading again, so that no change of theirs is
-// ever taken away: the run goes on with it, saving nothing, and the file
-// stays as it is. A change the engine makes on its own (taking in what it
-// sees on the bar) does not: it makes it again on the document once read.
-// Each change says who made it (`core::EditOrigin`), and only that decides.
-// Three kinds of change come in: the profile editor's edits, made on a copy
-// and put in place with `replace`; the sections page's changes of the active
-// profile, through `updateActive`; and the engine's changes of a profile, as
-// edits made here on the stored profile (`apply`). Each is in
-// effect at once, and the store then tells its observers what changed, so
-// everything that shows or runs on the document follows it from one place.
-// Given the main executor, the store saves the changes of one turn of the
-// event loop together on the next turn (`saveNow` runs that save at once, as
-// termination does); without one it saves each change as it is made. Made
-// shared when given an executor. Main thread.
-class SettingsStore : public std::enable_shared_from_this<SettingsStore> {
+// The state document's one owner in memory: the profiles and rules the
+// program runs on, and the only code that changes them. Its file
+// (`StateDocumentFile`) reads it at start and saves it behind a guard; the
+// store decides from each change's origin (`core::EditOrigin`) whether it may
+// still be replaced by a file read on a later turn: a change the person makes
+// to the content run on meanwhile is never taken away (the run goes on with
+// it, saving nothing), while one the engine makes on its own (taking in what
+// it sees on the bar) is made again on the document once read. Three kinds
+// of change come in: the profile editor's edits, made on a copy and put in
+// place with `replace`; the sections page's changes of the active profile,
+// through `updateActive`; and the engine's changes of a profile, as edits
+// made here on the stored profile (`apply`). Each is in effect at once, and
+// the store then tells its observers what changed, so everything that shows
+// or runs on the document follows it from one place. Given the main
+// executor, the changes of one turn are saved together on the next turn
+// (`saveNow` makes that save at once, as termination does); without one,
+// each as it is made. Main thread.
+class SettingsStore {
 public:
     // What the observers are told, in this order, after every change.
     enum class Change {
         // The document changed in memory (and, without an executor, a save
-        // was tried): the profiles offered and the warning may read
+        // was tried): the profiles offered and the notice may read
         // differently now.
         document,
         // The active profile changed: another one is active, or the same one
         // with other content.
         activeProfile,
         // A save made on a turn after the changes it saves was tried: the
-        // warning may read differently now.
+        // notice may read differently now.
         saved,
         // The document that could not be read at start was read on a later
         // turn and taken in place of the content run on meanwhile (told after
@@ -71,29 +60,8 @@ public:
         read,
     };
 
-    // Why saving is forbidden: for the whole run, or, `notYetRead`, until the
-    // document is read.
-    class SaveBlock {
-    public:
-        enum class Kind { newerVersion, unreadable, notYetRead };
-
-        static SaveBlock newerVersion(std::int64_t version) { return SaveBlock(Kind::newerVersion, version); }
-        static SaveBlock unreadable() { return SaveBlock(Kind::unreadable, 0); }
-        // The file could not be read for a passing reason; it may read later.
-        static SaveBlock notYetRead() { return SaveBlock(Kind::notYetRead, 0); }
-
-        Kind kind() const { return kind_; }
-
-        bool operator==(const SaveBlock&) const = default;
-
-    private:
-        SaveBlock(Kind kind, std::int64_t version) : kind_(kind), version_(version) {}
-        Kind kind_;
-        std::int64_t version_;
-    };
-
-    // The wall clock, which names a version kept beside the document.
-    using Clock = concurrency::WallClock;
+    using SaveBlock = StateDocumentFile::SaveBlock;
+    using Clock = StateDocumentFile::Clock;
 
     // Reads at start before a failure for a passing reason is run with, and
     // the waits of the reads on later turns, as for the user defaults.
@@ -113,8 +81,8 @@ public:
 
     // The document in memory, the only copy the program edits.
     const core::StoredState& state() const { return state_; }
-    const std::optional<SaveBlock>& saveBlock() const { return saveBlock_; }
-    bool lastSaveFailed() const { return lastSaveFailed_; }
+    const std::optional<SaveBlock>& saveBlock() const { return file_.saveBlock(); }
+    bool lastSaveFailed() const { return file_.lastSaveFailed(); }
 
     // The document's active profile; a fresh fallback profile (new items
     // hidden, a new id on every call) when the document has none.
@@ -125,7 +93,7 @@ public:
     // with an executor, when a save is due (never while saving is blocked).
     bool updateActive(const core::Profile& profile, core::EditOrigin origin);
     // Puts an edited document in place of the one in memory and saves it (a
-    // failed save shows as `warning`), logging the change under `label`.
+    // failed save shows in `notice`), logging the change under `label`.
     // True as for `updateActive`.
     bool replace(core::StoredState state, std::string_view label, core::EditOrigin origin);
     // Makes the engine's change on the stored profile it names and saves;
@@ -138,28 +106,13 @@ public:
     // when no save was due, or it failed.
     bool saveNow();
     // A change waits for its save.
-    bool isSaveDue() const { return saveDue_; }
+    bool isSaveDue() const { return file_.isSaveDue(); }
     // Every stored profile in stored order, named as the menus show it, the
     // active one marked; nothing for a document without profiles.
     std::vector<ProfileChoice> choices() const;
-    // What the sections page says about saving; nothing when all is well.
-    std::optional<std::string> warning() const;
-    // While saving is blocked, the notice at the top of the control item's
-    // menu; nothing otherwise.
-    std::optional<std::string> menuNotice() const;
-    // While saving is blocked, the line that says where the document the
-    // program could not take lies; nothing otherwise.
-    std::optional<std::string> documentPlace() const;
-    // While saving is blocked, what the rules page says in place of the
-    // rules it could not read, with the document's place; nothing otherwise.
-    std::optional<std::string> rulesWarning() const;
-
-    // The content used after an unreadable or newer file: one fallback
-    // profile whose new items are shown, active, no rules, so nothing is hidden.
-    static core::StoredState showEverything();
-    // A profile made when the document gives none: a new id, the everyday
-    // name, nothing assigned, no order.
-    static core::Profile fallbackProfile(core::Section newItemSection);
+    // What the person is to be told about the document; the views that show
+    // it word it.
+    DocumentNotice notice() const { return file_.notice(); }
 
     // Told after `updateActive`, `replace` and `apply` (not after a refused
     // or empty one), after a save made on a later turn, and after the
@@ -167,48 +120,21 @@ public:
     core::Observers<Change> observers;
 
 private:
-    struct Loaded {
-        core::StoredState state;
-        std::optional<SaveBlock> block;
-        core::Store::Seen seen;
-    };
-    // The read at start, with its attempts at once.
-    static Loaded load(const core::Store& store);
-    // What a read that gave a verdict on the file is run with, logged.
-    static Loaded take(const core::Store& store, core::Store::Reading reading);
-    SettingsStore(const core::Store& store, Clock now, concurrency::MainExecutor* executor, Loaded loaded);
-
-    // The next read of a document not yet read, `delay` from now.
-    void scheduleReread(concurrency::Duration delay);
-    // Reads it: what it gives in place of the content run on meanwhile, or
-    // else another read, after `delay` twice over.
-    void reread(concurrency::Duration delay);
-    // Before a change to the content run on while the document is not read:
-    // the person's change stays, so the document is not read in its place
+    // The document read on a later turn, in place of the content run on meanwhile.
+    void takeRead(core::StoredState state);
+    // Before a change: the person's change to the content run on while the
+    // document is not read stays, so the document is not read in its place
     // any more; the engine's own is made again on the document once read.
     void keepChangesUnread(core::EditOrigin origin);
-
-    // After a change in memory: saves at once without an executor, else
-    // makes the save due on the next turn. What `updateActive` answers.
-    bool save();
-    // The guarded save: false without writing while a block stands, or when
-    // the save failed (logged; `warning` then says so until a save succeeds).
-    bool persist();
+    // After a change in memory: what `updateActive` answers.
+    bool save() { return file_.saveChange(state_); }
     // Tells the observers of a change, the active profile's when it differs
     // from the one that was active before.
     void tell(const std::optional<core::Profile>& activeBefore);
 
-    core::Store store_;
-    Clock now_;
-    concurrency::MainExecutor* executor_;
+    StateDocumentFile file_;
+    // The document in memory, the only copy the program edits.
     core::StoredState state_;
-    std::optional<SaveBlock> saveBlock_;
-    // The version of the file the program last read or wrote.
-    core::Store::Seen seen_;
-    bool lastSaveFailed_ = false;
-    bool saveDue_ = false;
-    // The timer of the next read of a document not yet read, while one is to come.
-    std::optional<concurrency::TimerId> reread_;
 };
 
 } // namespace pellacor::app

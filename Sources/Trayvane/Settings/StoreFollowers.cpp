@@ -2,6 +2,7 @@
 
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/SectionsDocumentText.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsStore.h"
 
@@ -14,13 +15,13 @@ void followDocument(const SettingsStore& store, const StoreFollowers& followers)
         profiles->setChoices(store.choices());
     }
     if (const auto sections = followers.sections.lock()) {
-        sections->setSaveWarning(store.warning());
+        sections->setSaveWarning(sectionsSaveWarning(store.notice()));
     }
 }
 
 void followSave(const SettingsStore& store, const StoreFollowers& followers) {
     if (const auto sections = followers.sections.lock()) {
-        sections->setSaveWarning(store.warning());
+        sections->setSaveWarning(sectionsSaveWarning(store.notice()));
     }
 }
 
@@ -40,7 +41,7 @@ void followActiveProfile(const SettingsStore& store, const StoreFollowers& follo
 
 void followRead(const SettingsStore& store, const StoreFollowers& followers) {
     if (const auto sections = followers.sections.lock()) {
-        sections->setDocumentPlace(store.documentPlace());
+        sections->setDocumentPlace(documentPlaceLine(store.notice()));
     }
     if (followers.afterRead) {
         followers.afterRead();

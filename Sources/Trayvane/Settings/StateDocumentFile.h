@@ -1,0 +1,143 @@
+#pragma once
+
+#include "Concurrency/MainExecutor.h"
+#include "Concurrency/Time.h"
+#include "MenuBarCore/Model/Profile.h"
+#include "MenuBarCore/Storage/Store.h"
+#include "MenuBarCore/Storage/StoredState.h"
+#include "Trayvane/Common/DocumentNotice.h"
+#include "Trayvane/Common/RereadPolicy.h"
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace pellacor::app {
+
+// The state document's file: read once at start, saved behind a guard, on
+// the turn after a change. A file missing, unreadable or written by a newer
+// version gives a safe content to run on; one it could not read, or that a
+// newer version wrote, is never overwritten in this run; a version another
+// program put there since the program last read or wrote the file is kept
+// beside it as it is replaced (the ten newest such copies stay), or, when it
+// cannot be kept, not replaced. An empty file holds nothing to lose and
+// counts as no file. A read that fails for a passing reason (descriptors or
+// memory ran short, a signal came) is no verdict on the file: it is tried
+// again at once, and then, saving nothing, on later turns (`Rereading`);
+// what such a read gives is handed to the holder in place of the
+// show-everything content, unless the holder kept its own changes to that
+// content first (`keepUnread`). Main thread.
+class StateDocumentFile {
+public:
+    // Why saving is forbidden: for the whole run, or, `notYetRead`, until the
+    // file is read.
+    class SaveBlock {
+    public:
+        using Kind = DocumentNotice::Block;
+
+        static SaveBlock newerVersion(std::int64_t version) { return SaveBlock(Kind::newerVersion, version); }
+        static SaveBlock unreadable() { return SaveBlock(Kind::unreadable, 0); }
+        // The file could not be read for a passing reason; it may read later.
+        static SaveBlock notYetRead() { return SaveBlock(Kind::notYetRead, 0); }
+
+        Kind kind() const { return kind_; }
+
+        bool operator==(const SaveBlock&) const = default;
+
+    private:
+        SaveBlock(Kind kind, std::int64_t version) : kind_(kind), version_(version) {}
+        Kind kind_;
+        std::int64_t version_;
+    };
+
+    // The wall clock, which names a version kept beside the document.
+    using Clock = concurrency::WallClock;
+
+    // What the file tells its holder, given once.
+    struct Events {
+        // The file not read at start was read on a later turn: the content to
+        // run on in place of the one run on meanwhile (`saveBlock` says
+        // already what the read found).
+        std::function<void(core::StoredState)> read;
+        // The save of the changes of an earlier turn is due: the holder makes
+        // it with `saveDueNow`.
+        std::function<void()> saveDue;
+    };
+
+    // Reads the file; never writes it. With `executor`, saves wait for its
+    // next turn, and a file not yet read is read again on later turns.
+    StateDocumentFile(const core::Store& store, Clock now, concurrency::MainExecutor* executor,
+                      Events events);
+    StateDocumentFile(const StateDocumentFile&) = delete;
+    StateDocumentFile& operator=(const StateDocumentFile&) = delete;
+
+    // The content read at start, for the holder to take once.
+    core::StoredState takeContentAtStart() { return std::move(startContent_); }
+
+    const std::optional<SaveBlock>& saveBlock() const { return block_; }
+    bool lastSaveFailed() const { return lastSaveFailed_; }
+    // Why nothing is saved, whether the last save failed, and where the file lies.
+    DocumentNotice notice() const;
+
+    // A read on a later turn is to come.
+    bool isRereading() const { return rereading_.isWaiting(); }
+    // The holder changed the content it runs on while the file is not read
+    // in a way it keeps: the file is not read in its place any more (so no
+    // change is taken away), and nothing is saved.
+    void keepUnread();
+
+    // After a change to `state` in memory: saves it at once without an
+    // executor; with one, makes a save due on the next turn (the changes of
+    // one turn go together) and tells `saveDue` then. True when saved, or
+    // when a save is due; never while saving is blocked.
+    bool saveChange(const core::StoredState& state);
+    // A change waits for its save.
+    bool isSaveDue() const { return saveDue_; }
+    // Makes the due save of `state` at once: false when none was due, or it failed.
+    bool saveDueNow(const core::StoredState& state);
+
+    // The content used after an unreadable or newer file: one fallback
+    // profile whose new items are shown, active, no rules, so nothing is hidden.
+    static core::StoredState showEverything();
+    // A profile made when the document gives none: a new id, the everyday
+    // name, nothing assigned, no order.
+    static core::Profile fallbackProfile(core::Section newItemSection);
+
+private:
+    struct Loaded {
+        core::StoredState state;
+        std::optional<SaveBlock> block;
+        core::Store::Seen seen;
+    };
+    // The read at start, with its attempts at once.
+    static Loaded load(const core::Store& store);
+    // What a read that gave a verdict on the file is run with, logged.
+    static Loaded take(const core::Store& store, core::Store::Reading reading);
+    StateDocumentFile(const core::Store& store, Clock now, concurrency::MainExecutor* executor, Events events,
+                      Loaded loaded);
+
+    // A read on a later turn: true once it gave a verdict.
+    bool reread();
+    // The guarded save: false without writing while a block stands, or when
+    // the save failed (logged; `notice` then says so until a save succeeds).
+    bool persist(const core::StoredState& state);
+
+    core::Store store_;
+    Clock now_;
+    concurrency::MainExecutor* executor_;
+    Events events_;
+    core::StoredState startContent_;
+    std::optional<SaveBlock> block_;
+    // The version of the file the program last read or wrote.
+    core::Store::Seen seen_;
+    bool lastSaveFailed_ = false;
+    bool saveDue_ = false;
+    // The due save's turn finds the file gone once this is let go.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // Last, so that it goes first: no read is tried any more.
+    Rereading rereading_;
+};
+
+} // namespace pellacor::app
