@@ -53,6 +53,7 @@ void SectionsModel::setMenuBarState(core::MenuBarState state) {
         return;
     }
     menuBarState_ = state;
+    observers.notify(Property::menuBarState);
     rebuild();
 }
 
