@@ -199,4 +199,42 @@ TEST(NoticeWindowTest, CentredOnThePointersScreen60PointsBelowTheTop) {
     controller.close();
 }
 
+// Two notices of the same size come up at the same place; with no window
+// manager to stack them, the second would hide the first whole: it steps
+// aside, down and to the right, and the first stays. Shown alone it comes
+// up at its place again; a third steps further.
+TEST(NoticeWindowTest, ANewNoticeNeverCoversAnotherWhole) {
+    pellacor::testing::offscreenApplication();
+    const auto platform = std::make_shared<platform::SimulatedPlatform>();
+    platform->input()->moveMouse({700, 400});
+    const NoticeWindowController::Services services{
+        platform->screens(), platform->input(), {}, platform->programWindows()};
+    NoticeWindowController feedback("feedback", services);
+    NoticeWindowController update("update", services);
+    NoticeWindowController third("third", services);
+    for (auto* notice : {&feedback, &update, &third}) {
+        notice->model().setTitle("t");
+        notice->model().setMessage("m");
+    }
+    feedback.show();
+    const QRect first = feedback.window()->frameGeometry();
+    update.show();
+    const QRect second = update.window()->frameGeometry();
+    EXPECT_EQ(feedback.window()->frameGeometry(), first) << "the notice on screen stays";
+    EXPECT_EQ(second.size(), first.size());
+    EXPECT_FALSE(second.contains(first)) << "the first is not covered whole";
+    EXPECT_GT(second.top(), first.top());
+    EXPECT_GT(second.left(), first.left());
+    third.show();
+    EXPECT_FALSE(third.window()->frameGeometry().contains(first));
+    EXPECT_FALSE(third.window()->frameGeometry().contains(second));
+
+    update.close();
+    third.close();
+    feedback.close();
+    update.show();
+    EXPECT_EQ(update.window()->frameGeometry(), first) << "alone, at its own place";
+    update.close();
+}
+
 } // namespace PELLACOR_TEST_FILE

@@ -8,6 +8,7 @@
 #include "Trayvane/Windows/AuxiliaryWindowServices.h"
 
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,8 @@ class NoticeView;
 // and kept for the run (closing only hides it); each time it comes back on
 // screen it is placed on the screen under the pointer, centred, 60 points
 // below the top of the visible area. A window already on screen stays where
-// it is. Main thread only.
+// it is. A notice that would come up over another notice on screen, covering
+// it whole, steps down and to the right until it covers none. Main thread only.
 class NoticeWindowController {
 public:
     using ScreenMapping = AuxiliaryWindowServices::ScreenMapping;
@@ -49,6 +51,9 @@ public:
 
 private:
     void build();
+    // Whether a window at `frame` would cover another notice on screen whole.
+    bool coversAnother(const QRect& frame) const;
+    void stepAside();
 
     std::shared_ptr<NoticeModel> model_;
     std::string identifier_;
