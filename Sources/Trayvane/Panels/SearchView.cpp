@@ -115,8 +115,13 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea_->setWidgetResizable(true);
-    AppearanceFollower::follow(*scrollArea_, QStringLiteral("scroll bar"),
-                               [](QWidget& area) { area.setStyleSheet(scrollBarStyle()); });
+    AppearanceFollower::follow(*scrollArea_, QStringLiteral("scroll bar"), [](QWidget& area) {
+        // A style sheet holds on to the palette the view had when it was set:
+        // taken off first, the new one starts from the new appearance's.
+        area.setStyleSheet(QString());
+        area.setPalette(QPalette());
+        area.setStyleSheet(scrollBarStyle());
+    });
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAutoFillBackground(false);
     const SearchModel* shown = model_.get();
