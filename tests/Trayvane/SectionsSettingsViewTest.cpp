@@ -260,7 +260,7 @@ TEST(SectionsBandContentTest, EachBandListsItsRowsWithDividersAndSumsUpApplesApp
 // drag again, and a page opened while waiting says it from the start.
 TEST(SectionsBandContentTest, EmptyBandsSayTheyWaitForThePermissionWhileTheProgramDoes) {
     pellacor::testing::offscreenApplication();
-    const std::string waiting = "アクセシビリティの許可を待っているので、まだアプリを読めません";
+    const std::string waiting = "アクセシビリティの許可を待っているので、アプリを読めません";
     const std::string drag = "ここにアプリをドラッグします";
     const auto placeholders = [](const SectionsSettingsView& page) {
         std::vector<std::string> texts;

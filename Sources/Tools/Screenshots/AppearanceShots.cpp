@@ -135,8 +135,19 @@ int saveRadioFocus(const QString& folder) {
             page.show();
             QApplication::processEvents();
             page.verticalScrollBar()->setValue(page.verticalScrollBar()->maximum());
-            QWidget* last = page.findChild<QWidget*>("profile:add");
-            if (last == nullptr || !pressTab(page, *last, 1) || QApplication::focusWidget() == nullptr ||
+            // Tab from the profile bar on, to the group.
+            QWidget* from = page.findChild<QWidget*>("profile:add");
+            const bool reached = from != nullptr && pressTab(page, *from, 0);
+            for (int tab = 0; reached && tab < 8; ++tab) {
+                const QWidget* focus = QApplication::focusWidget();
+                if (focus != nullptr && focus->objectName().startsWith(QStringLiteral("newItem:"))) {
+                    break;
+                }
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QApplication::sendEvent(QApplication::focusWidget(), &press);
+            }
+            QApplication::processEvents();
+            if (QApplication::focusWidget() == nullptr ||
                 QApplication::focusWidget()->objectName() != "newItem:hidden") {
                 std::fprintf(stderr, "pellacor-screenshots: Tab did not reach the new icons' place\n");
                 ++failures;

@@ -115,12 +115,14 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea_->setWidgetResizable(true);
-    AppearanceFollower::follow(*scrollArea_, QStringLiteral("scroll bar"), [](QWidget& area) {
-        // A style sheet holds on to the palette the view had when it was set:
-        // taken off first, the new one starts from the new appearance's.
-        area.setStyleSheet(QString());
-        area.setPalette(QPalette());
-        area.setStyleSheet(scrollBarStyle());
+    // Followed from here: a view with a style sheet holds on to the palette
+    // it had when the sheet was set, so it hears of no later change, and the
+    // sheet set anew would start from that palette. Taken off first, the
+    // sheet starts from the new appearance's.
+    AppearanceFollower::follow(*this, QStringLiteral("scroll bar"), [area = scrollArea_](QWidget&) {
+        area->setStyleSheet(QString());
+        area->setPalette(QPalette());
+        area->setStyleSheet(scrollBarStyle());
     });
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAutoFillBackground(false);

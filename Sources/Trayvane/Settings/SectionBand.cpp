@@ -108,7 +108,7 @@ void SectionBand::showWhyEmpty() {
     // application: an empty band says so rather than look like a bar without any.
     const bool waiting = model_.menuBarState() == core::MenuBarState::needsPermission;
     placeholder_->setText(
-        qtText(waiting ? localized("アクセシビリティの許可を待っているので、まだアプリを読めません")
+        qtText(waiting ? localized("アクセシビリティの許可を待っているので、アプリを読めません")
                        : localized("ここにアプリをドラッグします")));
 }
 
