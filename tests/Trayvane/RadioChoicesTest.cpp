@@ -181,9 +181,10 @@ TEST(RadioChoicesTest, TheRingShowsWholeAndClearOfTheMarkAndTitle) {
                 // Chosen with the keyboard, then left and reached again with Tab.
                 group.before->setFocus(Qt::OtherFocusReason);
                 afterKey(Qt::Key_Tab);
-                while (group.chosen() != at) {
+                for (std::size_t step = 0; step < group.choices.size() && group.chosen() != at; ++step) {
                     afterKey(group.chosen() < at ? Qt::Key_Down : Qt::Key_Up);
                 }
+                ASSERT_EQ(group.chosen(), at) << "the arrows choose";
                 group.before->setFocus(Qt::OtherFocusReason);
                 const QImage plain = picture(*group.window);
                 ASSERT_EQ(afterKey(Qt::Key_Tab), choice);
