@@ -45,15 +45,18 @@ void NoticeWindowController::show() {
 }
 
 bool NoticeWindowController::coversAnother(const QRect& frame) const {
+    // Over another's top left corner, it hides that one's title and left
+    // edge; a shorter one may leave only the other's foot in sight.
     return std::any_of(notices().begin(), notices().end(), [&](const NoticeWindowController* other) {
-        return other != this && other->isVisible() && frame.contains(other->window()->frameGeometry());
+        return other != this && other->isVisible() &&
+               frame.contains(other->window()->frameGeometry().topLeft());
     });
 }
 
 void NoticeWindowController::stepAside() {
     // Every notice comes up at the same place; one already there would be
-    // hidden whole, with no window manager to stack them. Down and to the
-    // right by a title bar's height, as windows cascade, until none is.
+    // hidden, with no window manager to stack them. Down and to the right by
+    // a title bar's height, as windows cascade, until none is.
     constexpr int step = 28;
     constexpr int mostSteps = 12;
     auto* frame = window_.frame<AuxiliaryWindowFrame>();

@@ -24,8 +24,9 @@ class NoticeView;
 // and kept for the run (closing only hides it); each time it comes back on
 // screen it is placed on the screen under the pointer, centred, 60 points
 // below the top of the visible area. A window already on screen stays where
-// it is. A notice that would come up over another notice on screen, covering
-// it whole, steps down and to the right until it covers none. Main thread only.
+// it is. A notice that would come up over another notice on screen, over its
+// top left corner (its title), steps down and to the right until it is over
+// none. Main thread only.
 class NoticeWindowController {
 public:
     using ScreenMapping = AuxiliaryWindowServices::ScreenMapping;
@@ -51,7 +52,8 @@ public:
 
 private:
     void build();
-    // Whether a window at `frame` would cover another notice on screen whole.
+    // Whether a window at `frame` would stand over the top left corner of
+    // another notice on screen.
     bool coversAnother(const QRect& frame) const;
     void stepAside();
 
