@@ -107,9 +107,9 @@ void SectionBand::showWhyEmpty() {
     // Until the permission lets it read the bar the program knows of no
     // application: an empty band says so rather than look like a bar without any.
     const bool waiting = model_.menuBarState() == core::MenuBarState::needsPermission;
-    placeholder_->setText(
-        qtText(waiting ? localized("アクセシビリティの許可を待っているので、アプリを読めません")
-                       : localized("ここにアプリをドラッグします")));
+    placeholder_->setText(qtText(waiting
+                                     ? localized("アクセシビリティの許可を待っているので、アプリを読めません")
+                                     : localized("ここにアプリをドラッグします")));
 }
 
 std::vector<QWidget*> SectionBand::shownContent() const {
