@@ -1,6 +1,8 @@
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/DesktopWindow.h"
 #include "ProgramOnDesktop.h"
+#include "Trayvane/Help/AboutWindow.h"
+#include "Trayvane/Help/HelpWindow.h"
 #include "Trayvane/Onboarding/PermissionGuideView.h"
 #include "Trayvane/Onboarding/PermissionGuideWindowController.h"
 #include "Trayvane/Panels/BelowBarController.h"
@@ -9,20 +11,28 @@
 #include "Trayvane/Panels/SearchPanel.h"
 #include "Trayvane/Panels/SearchWindow.h"
 #include "Trayvane/Settings/GeneralModel.h"
+#include "Trayvane/Settings/ProfileDeleteSheet.h"
+#include "Trayvane/Settings/ProfileNameSheet.h"
 #include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/RuleAddSheet.h"
 #include "Trayvane/Settings/RulesSettingsView.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SectionsSettingsView.h"
 #include "Trayvane/Settings/SettingsNavigation.h"
 #include "Trayvane/Settings/SettingsRootView.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/StatusItem/ControlItem.h"
+#include "Trayvane/Support/FeedbackAction.h"
+#include "Trayvane/Support/UpdateCheckAction.h"
 #include "Trayvane/Theme/Appearance.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenu>
+#include <QMetaEnum>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <map>
@@ -38,6 +48,8 @@ namespace {
 
 // One window of the program: made in the appearance of the moment, then
 // shown, hidden and shown again as the program does.
+using AuxiliaryServices = app::AuxiliaryWindowServices;
+
 struct OpenWindow {
     std::shared_ptr<void> owner;
     std::function<QWidget*()> window;
@@ -127,6 +139,79 @@ struct AppearanceFollowingTest : ::testing::Test, pellacor::testing::DesktopWith
                 [controller] { controller->close(); }};
     }
 
+    AuxiliaryServices windowServices() const {
+        return {platform->screens(), platform->input(), {}, platform->programWindows()};
+    }
+
+    OpenWindow helpWindow() {
+        auto help = std::make_shared<app::HelpWindow>(
+            windowServices(),
+            [] { return core::HelpDocument::parse("# 題\n## はじめに\n### 最初\n**強調**と本文\n- 点\n"); },
+            "ja");
+        return {help, [help] { return help->window(); }, [help] { help->show(); }, [help] { help->close(); }};
+    }
+
+    OpenWindow aboutWindow() {
+        auto about = std::make_shared<app::AboutWindow>(windowServices());
+        return {about, [about] { return about->window(); }, [about] { about->show(); },
+                [about] { about->close(); }};
+    }
+
+    OpenWindow feedbackNotice() {
+        auto feedback = app::FeedbackAction::create(
+            windowServices(), [](const std::string&) { return true; }, [](const std::string&) {});
+        return {feedback, [feedback] { return feedback->window().window(); },
+                [feedback] { feedback->show({}); }, [feedback] { feedback->window().close(); }};
+    }
+
+    OpenWindow updateNotice() {
+        auto update = app::UpdateCheckAction::create({
+            .executor = &executor,
+            .fetch = {},
+            .openURL = [](const std::string&) { return true; },
+            .language = "ja",
+            .currentVersion = [] { return std::optional<std::string>("1.4"); },
+            .window = windowServices(),
+        });
+        return {update, [update] { return update->window().window(); },
+                [update] {
+                    update->prepare(core::UpdateCheck::Status::updateAvailable("1.5", "1.4"));
+                    update->window().show();
+                },
+                [update] { update->window().close(); }};
+    }
+
+    OpenWindow settingsWindow(app::SettingsPage page) {
+        struct Held {
+            std::shared_ptr<app::SettingsWindowController> controller;
+        };
+        auto profiles = std::make_shared<app::ProfilesModel>();
+        auto rules = std::make_shared<app::RulesModel>();
+        auto general = std::make_shared<app::GeneralModel>();
+        const core::Uuid usual = core::Uuid::random();
+        const core::Uuid work = core::Uuid::random();
+        profiles->setChoices({{usual, "ふだん", true}, {work, "仕事", false}});
+        rules->setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
+        rules->setRows({{core::Uuid::random(), "com.example.fernlight", "Fernlight",
+                         core::AppRule::Condition::running, work, "仕事", true}});
+        general->setTrusted(true);
+        auto controller = app::SettingsWindowController::create(
+            std::make_shared<app::SectionsModel>(
+                core::Profile(core::Uuid::random(), "ふだん",
+                              {{core::AppKey("com.example.fernlight"), core::Section::hidden}},
+                              {core::AppKey("com.example.fernlight")}, core::Section::hidden),
+                "app.trayvane.pellacor"),
+            profiles, rules, general,
+            app::SettingsWindowController::Services{
+                .executor = &executor,
+                .now = [] { return concurrency::Instant{}; },
+                .windows = windowServices(),
+                .pages = {icons, {}},
+            });
+        return {controller, [controller] { return controller->window(); },
+                [controller, page] { controller->show(page); }, [controller] { controller->close(); }};
+    }
+
     OpenWindow permissionGuide() {
         auto guide = std::make_shared<app::PermissionGuideWindowController>(
             platform->screens(), platform->input(), app::PermissionGuideWindowController::ScreenMapping{},
@@ -184,6 +269,191 @@ TEST_F(AppearanceFollowingTest, AnOpenWindowFollowsTheAppearanceAndTheNextOneOpe
         open.show();
         EXPECT_EQ(difference(shot(*open.window()), light), "") << "shown again, it kept the dark appearance";
         open.close();
+    }
+}
+
+// One widget's colours as it holds them: every role of every group of its
+// palette, and its style sheet.
+struct HeldColours {
+    std::string widget;
+    std::vector<QRgb> palette;
+    QString styleSheet;
+};
+
+// The colours a window holds rather than works out as it paints, widget by
+// widget in the order they were made: a colour put into a palette or a style
+// sheet stays that of the appearance it was put there in unless something
+// puts it there anew.
+std::vector<HeldColours> heldColours(const QWidget& window) {
+    std::vector<HeldColours> held;
+    const auto describe = [&held](const QWidget& widget) {
+        HeldColours colours{std::string(widget.metaObject()->className()) + " \"" +
+                                widget.objectName().toStdString() + "\"",
+                            {},
+                            widget.styleSheet()};
+        const QPalette palette = widget.palette();
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            for (int role = 0; role < QPalette::NColorRoles; ++role) {
+                colours.palette.push_back(
+                    palette.color(group, static_cast<QPalette::ColorRole>(role)).rgba());
+            }
+        }
+        held.push_back(std::move(colours));
+    };
+    describe(window);
+    for (const QWidget* child : window.findChildren<QWidget*>()) {
+        describe(*child);
+    }
+    return held;
+}
+
+// Empty when the two windows hold the same colours; otherwise the first
+// widget and colour that differ.
+std::string colourDifference(const QWidget& a, const QWidget& b) {
+    const auto left = heldColours(a);
+    const auto right = heldColours(b);
+    if (left.size() != right.size()) {
+        return std::to_string(left.size()) + " and " + std::to_string(right.size()) + " widgets";
+    }
+    const QMetaEnum roles = QMetaEnum::fromType<QPalette::ColorRole>();
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        for (std::size_t c = 0; c < left[i].palette.size(); ++c) {
+            if (left[i].palette[c] != right[i].palette[c]) {
+                const auto role = static_cast<int>(c % QPalette::NColorRoles);
+                const char* group = std::array{"active", "inactive", "disabled"}[c / QPalette::NColorRoles];
+                return left[i].widget + ", " + group + " " + roles.valueToKey(role) + ": " +
+                       QColor::fromRgba(left[i].palette[c]).name(QColor::HexArgb).toStdString() + " and " +
+                       QColor::fromRgba(right[i].palette[c]).name(QColor::HexArgb).toStdString();
+            }
+        }
+        if (left[i].styleSheet != right[i].styleSheet) {
+            return left[i].widget + ", style sheet: " + left[i].styleSheet.toStdString() + " and " +
+                   right[i].styleSheet.toStdString();
+        }
+    }
+    return {};
+}
+
+// A sheet of the settings window over its models, on a window of its own.
+template <typename Models> struct OpenSheet {
+    Models models;
+    QWidget owner;
+    app::Sheet* sheet = nullptr;
+};
+
+template <typename Models, typename Make> OpenWindow sheetOver(Make make) {
+    auto held = std::make_shared<OpenSheet<Models>>();
+    held->owner.resize(640, 560);
+    held->owner.show();
+    held->sheet = make(held->models, held->owner);
+    return {held, [held] { return static_cast<QWidget*>(held->sheet); }, [held] { held->sheet->open(); },
+            [held] { held->sheet->reject(); }};
+}
+
+struct RuleSheetModels {
+    app::RulesModel rules;
+    RuleSheetModels() {
+        rules.setProfiles({{core::Uuid::random(), "ふだん", true}, {core::Uuid::random(), "仕事", false}});
+        rules.runningApps = [] {
+            return std::vector<app::RuleAppChoice>{{"com.example.fernlight", "Fernlight"},
+                                                   {"com.example.cobalt", "Cobalt"}};
+        };
+    }
+};
+
+struct ProfileSheetModels {
+    app::ProfilesModel profiles;
+    ProfileSheetModels() {
+        profiles.setChoices({{core::Uuid::random(), "ふだん", true}, {core::Uuid::random(), "仕事", false}});
+    }
+};
+
+// Every window and sheet of the program, made in the appearance of the
+// moment. `stillPicture`: it draws the same each time (no caret blinks, no
+// icon arrives later), so its pixels are compared too.
+struct WindowCase {
+    std::string name;
+    std::function<OpenWindow(AppearanceFollowingTest&)> make;
+    bool stillPicture;
+};
+
+std::vector<WindowCase> everyWindowAndSheet() {
+    using Condition = core::AppRule::Condition;
+    std::vector<WindowCase> cases{
+        {"add-rule sheet",
+         [](auto& t) {
+             return sheetOver<RuleSheetModels>([&t](RuleSheetModels& models, QWidget& owner) {
+                 return new app::RuleAddSheet(models.rules, t.icons, &owner);
+             });
+         },
+         true},
+        {"add-rule sheet with its problem and the other condition",
+         [](auto& t) {
+             return sheetOver<RuleSheetModels>([&t](RuleSheetModels& models, QWidget& owner) {
+                 auto* sheet = new app::RuleAddSheet(models.rules, t.icons, &owner);
+                 sheet->chooseCondition(Condition::frontmost);
+                 sheet->commit();
+                 return sheet;
+             });
+         },
+         true},
+        {"profile name sheet with its problem",
+         [](auto&) {
+             return sheetOver<ProfileSheetModels>([](ProfileSheetModels& models, QWidget& owner) {
+                 auto* sheet = new app::ProfileNameSheet(
+                     models.profiles, {core::Uuid::random(), app::ProfileBarEditor::Add{}, "仕事"}, &owner);
+                 sheet->commit();
+                 return sheet;
+             });
+         },
+         false},
+        {"profile delete sheet",
+         [](auto&) {
+             return sheetOver<ProfileSheetModels>([](ProfileSheetModels& models, QWidget& owner) {
+                 return new app::ProfileDeleteSheet(models.profiles.choices().back(), models.profiles,
+                                                    &owner);
+             });
+         },
+         true},
+        {"help window", [](auto& t) { return t.helpWindow(); }, false},
+        {"About window", [](auto& t) { return t.aboutWindow(); }, true},
+        {"feedback notice", [](auto& t) { return t.feedbackNotice(); }, true},
+        {"update notice", [](auto& t) { return t.updateNotice(); }, true},
+        {"permission guide", [](auto& t) { return t.permissionGuide(); }, true},
+        {"search panel", [](auto& t) { return t.searchPanel(candidates); }, false},
+        {"below-bar panel", [](auto& t) { return t.belowBarPanel(cells); }, false},
+    };
+    for (const auto page : app::allSettingsPages) {
+        cases.push_back({"settings window, " + std::string(app::rawValue(page)),
+                         [page](auto& t) { return t.settingsWindow(page); }, false});
+    }
+    return cases;
+}
+
+// Every window and sheet, open while the appearance changes (either way),
+// holds the colours and, where it draws the same each time, draws as the
+// same one opened in the new appearance.
+TEST_F(AppearanceFollowingTest, EveryWindowAndSheetSwitchedWhileOpenIsAsOneOpenedInTheNewAppearance) {
+    for (const auto& c : everyWindowAndSheet()) {
+        for (const bool fromDark : {false, true}) {
+            SCOPED_TRACE(c.name + (fromDark ? ": dark to light" : ": light to dark"));
+            setDark(fromDark);
+            OpenWindow open = c.make(*this);
+            open.show();
+            ASSERT_NE(open.window(), nullptr);
+            shot(*open.window());
+            setDark(!fromDark);
+            const QImage followed = shot(*open.window());
+            OpenWindow fresh = c.make(*this);
+            fresh.show();
+            const QImage made = shot(*fresh.window());
+            EXPECT_EQ(colourDifference(*open.window(), *fresh.window()), "");
+            if (c.stillPicture) {
+                EXPECT_EQ(difference(followed, made), "");
+            }
+            fresh.close();
+            open.close();
+        }
     }
 }
 

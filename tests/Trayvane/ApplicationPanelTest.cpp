@@ -287,6 +287,21 @@ TEST_F(ApplicationPanelTest, ItReturnsAtOnceAndAnswersWhenItEnds) {
     EXPECT_EQ(answers.size(), 1U) << "taken away, it answers nobody";
 }
 
+// The panel's own lines are the program's, in Japanese; Qt's words beside
+// them, as the program sets them, are Japanese too whatever the system
+// speaks: one dialog never mixes two languages.
+TEST_F(ApplicationPanelTest, AsTheProgramSetsItOnAnySystemItSpeaksOneLanguage) {
+    for (const char* system : {"en-US", "en", "ja-JP", "de-DE"}) {
+        SCOPED_TRACE(system);
+        ASSERT_TRUE(app::QtTranslations::useProgramLanguage(system));
+        runPanel(applications, [](QFileDialog& dialog) {
+            pellacor::testing::expectWordsIn("ja", dialog);
+            dialog.reject();
+        });
+    }
+    app::QtTranslations::use("en");
+}
+
 TEST_F(ApplicationPanelTest, ItsWordsAreTheProgramsAndItsFoldersTheSystems) {
     const std::filesystem::path home = disk / "Users" / "kaito";
     std::filesystem::create_directories(home / "Library");

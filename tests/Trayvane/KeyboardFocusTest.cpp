@@ -132,8 +132,9 @@ TEST(KeyboardFocusTest, EveryKindOfControlShowsTheKeyboardClearlyInBothAppearanc
          }},
         {"a radio choice",
          [&sections](QWidget*& control) {
+             // The group's one stop is its chosen choice.
              auto* choices = new app::NewItemPlacement(sections);
-             control = &choices->choice(Section::shown);
+             control = &choices->choice(Section::hidden);
              return choices;
          }},
     };
@@ -349,9 +350,8 @@ TEST_F(SettingsKeyboard, OnTheSectionsPageTabVisitsTheRowsInTheListsOrder) {
         for (const auto& name : rowsInOrder()) {
             stops.push_back(name);
         }
-        for (const char* choice : {"newItem:shown", "newItem:hidden", "newItem:alwaysHidden"}) {
-            stops.emplace_back(choice);
-        }
+        // The new icons' place is one stop, its chosen choice; arrows move within it.
+        stops.emplace_back("newItem:hidden");
         return stops;
     };
     EXPECT_EQ(tabRound(), expected());

@@ -199,4 +199,45 @@ TEST(NoticeWindowTest, CentredOnThePointersScreen60PointsBelowTheTop) {
     controller.close();
 }
 
+// Notices come up at the same place; with no window manager to stack them,
+// the second would hide the first (all of it, or all but the foot of a
+// taller one): it steps aside, down and to the right, leaving the first one's
+// title and left edge in sight, and the first stays. Shown alone it comes up
+// at its place again; a third steps further.
+TEST(NoticeWindowTest, ANewNoticeNeverCoversAnotherWhole) {
+    pellacor::testing::offscreenApplication();
+    const auto platform = std::make_shared<platform::SimulatedPlatform>();
+    platform->input()->moveMouse({700, 400});
+    const NoticeWindowController::Services services{
+        platform->screens(), platform->input(), {}, platform->programWindows()};
+    NoticeWindowController feedback("feedback", services);
+    NoticeWindowController update("update", services);
+    NoticeWindowController third("third", services);
+    for (auto* notice : {&feedback, &update, &third}) {
+        notice->model().setTitle("t");
+        notice->model().setMessage("m");
+    }
+    // The first one taller than the next.
+    feedback.model().setMessage("m\n\nm\n\nm\n\nm");
+    feedback.show();
+    const QRect first = feedback.window()->frameGeometry();
+    update.show();
+    const QRect second = update.window()->frameGeometry();
+    EXPECT_EQ(feedback.window()->frameGeometry(), first) << "the notice on screen stays";
+    EXPECT_GT(first.height(), second.height());
+    EXPECT_FALSE(second.contains(first.topLeft())) << "the first one's title stays in sight";
+    EXPECT_GT(second.top(), first.top());
+    EXPECT_GT(second.left(), first.left());
+    third.show();
+    EXPECT_FALSE(third.window()->frameGeometry().contains(first.topLeft()));
+    EXPECT_FALSE(third.window()->frameGeometry().contains(second.topLeft()));
+
+    update.close();
+    third.close();
+    feedback.close();
+    update.show();
+    EXPECT_EQ(update.window()->frameGeometry().topLeft(), first.topLeft()) << "alone, at its own place";
+    update.close();
+}
+
 } // namespace PELLACOR_TEST_FILE

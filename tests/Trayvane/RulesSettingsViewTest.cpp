@@ -388,6 +388,36 @@ TEST_F(RulesPage, ASuccessfulCommitClosesTheSheetAndEscapeCancels) {
     EXPECT_EQ(calls.size(), 1U) << "cancelling calls nothing";
 }
 
+// "Choose an application" goes as soon as one is chosen, from the panel or
+// from the menu; a cancelled panel chooses nothing and leaves it.
+TEST_F(RulesPage, TheRequestForAnApplicationGoesOnceOneIsChosen) {
+    const struct Case {
+        const char* how;
+        std::optional<RuleAppChoice> other;
+        bool fromMenu;
+        bool goes;
+    } cases[] = {
+        {"from the panel", RuleAppChoice{"org.example.clock", "Clock"}, false, true},
+        {"from the menu", std::nullopt, true, true},
+        {"a cancelled panel", std::nullopt, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        RuleAddSheet& sheet = openSheet();
+        find<QPushButton>("ruleAdd:commit").click();
+        ASSERT_EQ(problem(), "アプリを選んでください。");
+        ASSERT_EQ(shownText(sheet, "ruleAdd:problem"), "アプリを選んでください。");
+        other = c.other;
+        const auto actions = find<QPushButton>("ruleAdd:app").menu()->actions();
+        (c.fromMenu ? actions.front() : actions.back())->trigger();
+        EXPECT_EQ(sheet.app().has_value(), c.goes);
+        EXPECT_EQ(sheet.problem().has_value(), !c.goes);
+        EXPECT_EQ(shownText(sheet, "ruleAdd:problem").has_value(), !c.goes);
+        sheet.reject();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(RulesPage, CancellingAnotherAppKeepsTheEarlierChoice) {
     RuleAddSheet& sheet = openSheet();
     sheet.chooseApp({"com.example.mail", "Mail"});

@@ -66,6 +66,10 @@ struct Board {
                       item(d, 400), item(e, 500)},
                      {}, std::nullopt);
         seen = model.observers.observe([this](Property p) {
+            // A new state is told too; the cases here are about what it changes.
+            if (p == Property::menuBarState) {
+                return;
+            }
             events.emplace_back(p == Property::rows          ? "rows"
                                 : p == Property::profile     ? "profile"
                                 : p == Property::saveWarning ? "saveWarning"

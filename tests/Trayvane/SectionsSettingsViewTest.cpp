@@ -254,6 +254,39 @@ TEST(SectionsBandContentTest, EachBandListsItsRowsWithDividersAndSumsUpApplesApp
     }
 }
 
+// Until the permission lets the program read the bar it knows of no
+// application: every band, empty, says why rather than where to drag, as
+// if there were none; once the state moves on, an empty band shows where to
+// drag again, and a page opened while waiting says it from the start.
+TEST(SectionsBandContentTest, EmptyBandsSayTheyWaitForThePermissionWhileTheProgramDoes) {
+    pellacor::testing::offscreenApplication();
+    const std::string waiting = "アクセシビリティの許可を待っているので、アプリを読めません";
+    const std::string drag = "ここにアプリをドラッグします";
+    const auto placeholders = [](const SectionsSettingsView& page) {
+        std::vector<std::string> texts;
+        for (const Section section : core::allSections) {
+            const SectionBand& band = page.band(section);
+            texts.push_back(content(band) == std::vector<std::string>{"placeholder"}
+                                ? band.placeholder().text().toStdString()
+                                : "rows");
+        }
+        return texts;
+    };
+    SectionsModel model(Profile(Uuid::random(), "ふだん", {}, {}, Section::hidden), selfID);
+    app::ProfilesModel profiles;
+    model.setMenuBarState(core::MenuBarState::needsPermission);
+    SectionsSettingsView page(model, profiles, nullptr, {});
+    EXPECT_EQ(placeholders(page), (std::vector<std::string>{waiting, waiting, waiting}));
+
+    model.setMenuBarState(core::MenuBarState::collapsed);
+    EXPECT_EQ(placeholders(page), (std::vector<std::string>{drag, drag, drag}));
+    model.update({item(selfID, 700), item(b, 200)}, {selfID, b}, std::nullopt);
+    EXPECT_EQ(placeholders(page), (std::vector<std::string>{"rows", "rows", drag}));
+    model.setMenuBarState(core::MenuBarState::needsPermission);
+    EXPECT_EQ(placeholders(page), (std::vector<std::string>{"rows", "rows", waiting}))
+        << "the items last read stay; an empty band says why it is empty";
+}
+
 TEST_F(Page, TheBandsFollowTheModelsRowsAndKeepEachRowWidget) {
     EXPECT_EQ(content(page->band(Section::shown)),
               (std::vector<std::string>{selfID, "divider", a, "divider", c, "divider", "apple×1"}));

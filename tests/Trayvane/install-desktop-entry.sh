@@ -2,8 +2,9 @@
 # scripts/install-desktop-entry without the build folder on PATH: it finds the
 # programs in the build beside its own copy of the script (here a folder with
 # a space in its name, so the entry must quote the path) and writes their full
-# paths into the entry; with no build beside it, or a BIN_DIR that lacks them,
-# it says in Japanese what to do and ends with 1. No display is needed.
+# paths into the entry and says so; with no build beside it, or a BIN_DIR that
+# lacks them, it says what to do and ends with 1. It speaks Japanese
+# throughout. No display is needed.
 #   install-desktop-entry.sh PELLACOR PELLACOR_SHORTCUTS PELLACOR_ICONS SCRIPT
 set -euo pipefail
 
@@ -40,6 +41,13 @@ grep -qxF "Exec=\"$bin/pellacor\" %u" "$entry" || fail "the entry does not run t
 grep -qxF "Exec=\"$bin/pellacor\" pellacor://collapse" "$entry" || fail "the collapse action does not run the build's program"
 grep -qxF "Exec=\"$bin/pellacor-shortcuts\" run switch-profile --next" "$entry" ||
   fail "the profile action does not run the build's pellacor-shortcuts"
+# It says what it did in the language it says what went wrong in: Japanese,
+# naming the entry, and no English word but the names of files and programs.
+grep -qF "$entry に入れました" "$work/out" || fail "the script did not say in Japanese where the entry went: $(cat "$work/out")"
+said=$(sed "s|$entry||g; s|install-desktop-entry||g" "$work/out" "$work/err")
+if grep -q '[A-Za-z]' <<<"$said"; then
+  fail "the script spoke English: $said"
+fi
 if command -v desktop-file-validate >/dev/null; then
   problems=$(desktop-file-validate "$entry" 2>&1) || fail "the entry is not valid: $problems"
 fi

@@ -7,10 +7,10 @@
 #      mailto URL to the desktop's URL handler: a recording stand-in for
 #      xdg-open first on PATH; once that stand-in fails as xdg-open does
 #      without a mail program, Return again leaves the draft not opened;
-#      Escape closes the notice;
 #   2. "check for updates", with the update host's connection sent to a closed
 #      port of 127.0.0.1 (--update-connect-to), shows the notice of an
-#      unknown answer, logged as the server not reached.
+#      unknown answer, logged as the server not reached, beside the feedback
+#      notice, not over it; Escape closes each.
 #   support-under-xvfb.sh PELLACOR CLIPBOARD_TEXT UPDATE_HOST
 # Exits 77 (skipped) when xvfb-run, xwininfo, xdotool or python3 is missing.
 set -euo pipefail
@@ -65,14 +65,26 @@ SCRIPT
   [ "$(wc -l <"$work/xdg-open.log")" -eq 2 ] || fail "the second draft did not reach xdg-open"
   grep -qF "] error: URL を渡したプログラムが開けませんでした（終了コード 3）" "$err" ||
     fail "the handler's failure was not logged"
-  xdotool key Escape
-  windows_gone Pellacor
 
-  # 2. Check for updates, against a closed port: the third entry from the end.
+  # 2. Check for updates, against a closed port: the third entry from the end,
+  # while the feedback notice is still up. Without a window manager nothing
+  # stacks the two: the new one steps aside rather than cover the first.
   menu_entry 3
   appears "] info: アップデートを確認します"
   appears "] info: アップデートの確認：届かない"
-  notice_shown
+  two_notices() { [ "$(windows_titled Pellacor)" -eq 2 ]; }
+  one_notice() { [ "$(windows_titled Pellacor)" -eq 1 ]; }
+  within "$patience" two_notices || fail "the two notices are not both shown"
+  mapfile -t places < <(xdotool search --onlyvisible --name '^Pellacor$' |
+    while read -r id; do xdotool getwindowgeometry "$id" | sed -n 's/^ *Position: \([0-9]*,[0-9]*\).*/\1/p'; done)
+  [ "${#places[@]}" -eq 2 ] || fail "the notices' places could not be read: ${places[*]}"
+  [ "${places[0]}" != "${places[1]}" ] || fail "the update notice came up over the feedback notice, at ${places[0]}"
+  # Escape closes each, the newer first.
+  xdotool key Escape
+  within "$patience" one_notice || fail "Escape did not close the update notice"
+  xdotool search --onlyvisible --name '^Pellacor$' windowfocus --sync
+  xdotool key Escape
+  windows_gone Pellacor
   stops_on_sigterm
   exit 0
 fi

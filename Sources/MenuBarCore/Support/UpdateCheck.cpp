@@ -48,7 +48,7 @@ std::optional<Json> documentOf(std::string_view body) {
 std::string unknownMessage(std::string_view first) {
     return localized(first) + "\n\n" +
            localized(
-               "確かめられなかっただけで、%@"
+               "確かめられなかっただけで、%@ "
                "の動きは何も変わっていません（この確認は、新しいバージョンが出ているかを見にいくだけです）。",
                {ProductInfo::name});
 }
@@ -110,14 +110,14 @@ std::string UpdateCheck::title(const Status& status) {
 std::string UpdateCheck::message(const Status& status) {
     switch (status.kind) {
     case Status::Kind::upToDate:
-        return localized("お使いの%@はバージョン %@ "
+        return localized("お使いの %@ はバージョン %@ "
                          "です。これより新しいバージョンは出ていません。何もする必要はありません。",
                          {ProductInfo::name, status.current});
     case Status::Kind::updateAvailable:
         return localized(
             "新しいバージョン %@ が出ています（お使いのものは %@ です）。\n\n"
             "「ダウンロードのページを開く」を押すと、ブラウザでダウンロードのページが開きます。"
-            "新しい%@"
+            "新しい %@ "
             "をダウンロードして、いまのものと同じ「アプリケーション」フォルダに置き換えてください。\n\n"
             "振り分け・プロファイル・設定は、そのまま残ります。",
             {status.latest, status.current, ProductInfo::name});
@@ -130,7 +130,7 @@ std::string UpdateCheck::message(const Status& status) {
         break;
     }
     return localized(
-        "この%@のバージョンを読み取れませんでした。アプリのファイルが壊れているかもしれません。\n\n"
+        "この %@ のバージョンを読み取れませんでした。アプリのファイルが壊れているかもしれません。\n\n"
         "「ダウンロードのページを開く」を押して、新しくダウンロードしたものに置き換えてください。"
         "振り分け・プロファイル・設定は、そのまま残ります。",
         {ProductInfo::name});

@@ -46,6 +46,12 @@ int saveGeneralKeyboardFocus(const QString& folder);
 int saveSheetAfterWindowShownAgain(const QString& folder);
 int saveSettingsOnSmallScreen(const QString& folder);
 
+// AppearanceShots.cpp: the add-rule sheet after a switch of appearance, the
+// sections page waiting for the permission, the radio choices with the keyboard.
+int saveRuleSheetsAfterAppearanceSwitch(const QString& folder);
+int saveSectionsPagesWithoutPermission(const QString& folder);
+int saveRadioFocus(const QString& folder);
+
 // LongNameShots.cpp: applications with names as long as names get.
 int saveLongApplicationNamePages(const QString& folder);
 int saveLongApplicationNamePanel(const QString& folder);

@@ -120,6 +120,12 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     renderFullNotchedBar,
     // search-without-compositor: opaque, square corners
     renderSearchWithoutCompositor,
+    // rule-sheet-switched-to-dark, -to-light: opened in one appearance, drawn after a switch to the other
+    saveRuleSheetsAfterAppearanceSwitch,
+    // sections-page-without-permission-light, -dark
+    saveSectionsPagesWithoutPermission,
+    // radio-focus-new-item-light, -dark, radio-focus-rule-condition-light, -dark: reached with Tab
+    saveRadioFocus,
 };
 
 } // namespace

@@ -46,7 +46,13 @@ bool QtTranslations::use(std::string_view language) {
 }
 
 bool QtTranslations::useProgramLanguage() {
-    return use(HelpWindow::systemLocalization());
+    return useProgramLanguage(HelpWindow::systemLocalization());
+}
+
+bool QtTranslations::useProgramLanguage(std::string_view /*systemLanguage*/) {
+    // The program carries its texts in Japanese alone (`core::localized`);
+    // Qt's words in English beside them would make one dialog speak two languages.
+    return use("ja");
 }
 
 QLocale QtTranslations::locale() {

@@ -17,8 +17,13 @@ struct QtTranslations {
     // language rule picks it), in place of the language set before. False
     // when the translation is not installed; Qt then speaks English.
     static bool use(std::string_view language);
-    // `use` of the program's language, the one the help is shown in.
+    // `use` of the language the program's own words are in, whatever the
+    // system's (`systemLanguage`, the system's by default): Japanese. Only
+    // the help's text comes in English too; every window around it, the file
+    // dialogs' own lines and buttons among them, speaks Japanese, and Qt's
+    // words stand in those windows.
     static bool useProgramLanguage();
+    static bool useProgramLanguage(std::string_view systemLanguage);
     // How dates and numbers are written in the language `use` was last given:
     // Japanese for Japanese, else the machine's own locale.
     static QLocale locale();

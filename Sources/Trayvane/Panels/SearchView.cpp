@@ -80,6 +80,18 @@ QLabel* makeNotice(QWidget* parent) {
     return notice;
 }
 
+// The list's scroll bar in the appearance's colours, followed from `view`:
+// a widget with a style sheet holds on to the palette it had when the sheet
+// was set, so it hears of no later change, and a sheet set anew would start
+// from that palette. Taken off first, the sheet starts from the new one's.
+void followScrollBarStyle(QWidget& view, QScrollArea& list) {
+    AppearanceFollower::follow(view, QStringLiteral("scroll bar"), [area = &list](QWidget&) {
+        area->setStyleSheet(QString());
+        area->setPalette(QPalette());
+        area->setStyleSheet(scrollBarStyle());
+    });
+}
+
 } // namespace
 
 SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconStore> icons, QWidget* parent)
@@ -115,8 +127,7 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     scrollArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scrollArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scrollArea_->setWidgetResizable(true);
-    AppearanceFollower::follow(*scrollArea_, QStringLiteral("scroll bar"),
-                               [](QWidget& area) { area.setStyleSheet(scrollBarStyle()); });
+    followScrollBarStyle(*this, *scrollArea_);
     scrollArea_->viewport()->setAutoFillBackground(false);
     scrollArea_->setAutoFillBackground(false);
     const SearchModel* shown = model_.get();

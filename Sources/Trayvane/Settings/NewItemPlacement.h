@@ -4,17 +4,18 @@
 #include "MenuBarCore/Support/Subscription.h"
 
 #include <QWidget>
-#include <array>
 
 class QPushButton;
 
 namespace pellacor::app {
 
+class RadioGroup;
 class SectionsModel;
 
 // Under the bands: which section applications seen for the first time go
-// to, as three radio-style choices. The mark follows the active profile (so a
-// profile switch moves it), never the click: a click only asks the model.
+// to, as a group of three radio choices. The mark follows the active profile
+// (so a profile switch moves it), never the click or the arrow: either only
+// asks the model.
 class NewItemPlacement final : public QWidget {
     Q_OBJECT
 
@@ -31,7 +32,7 @@ private:
 
     SectionsModel& model_;
     core::Subscription changes_;
-    std::array<QPushButton*, 3> choices_{};
+    RadioGroup* choices_ = nullptr;
     core::Section chosen_ = core::Section::hidden;
     bool shown_ = false;
 };

@@ -1,19 +1,15 @@
 #include "Trayvane/Settings/RuleAddSheet.h"
 
 #include "MenuBarCore/Support/Localized.h"
-#include "Trayvane/Onboarding/SymbolView.h"
 #include "Trayvane/Settings/AppIconView.h"
 #include "Trayvane/Theme/AppButton.h"
-#include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
-#include "Trayvane/Theme/Appearance.h"
-#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/MenuButton.h"
 #include "Trayvane/Theme/QtText.h"
+#include "Trayvane/Theme/RadioGroup.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
 #include <QApplication>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -43,31 +39,6 @@ QVBoxLayout* group() {
     auto* stack = new QVBoxLayout;
     stack->setSpacing(6);
     return stack;
-}
-
-// One of the conditions as a radio choice: its symbol, then its title.
-QPushButton* conditionButton(AppRule::Condition condition, QWidget* parent) {
-    auto* choice = new QPushButton(parent);
-    choice->setObjectName(QStringLiteral("ruleAdd:condition:") +
-                          qtText(std::string(core::rawValue(condition))));
-    choice->setFlat(true);
-    choice->setAutoDefault(false);
-    choice->setCheckable(true);
-    choice->setAccessibleName(qtText(core::title(condition)));
-    choice->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; }"));
-    auto* line = new QHBoxLayout(choice);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(8);
-    const int lineHeight = QFontMetrics(AppFont::body()).height();
-    line->addWidget(new SymbolView("circle", 16, {}, lineHeight, choice));
-    auto* text = new QLabel(qtText(core::title(condition)), choice);
-    text->setFont(AppFont::body());
-    line->addWidget(text);
-    line->addStretch(1);
-    choice->setMinimumHeight(lineHeight + 4);
-    // The style sheet draws no keyboard focus of its own that shows.
-    FocusRing::attach(*choice, 3, 3);
-    return choice;
 }
 
 } // namespace
@@ -142,13 +113,17 @@ void RuleAddSheet::addAppGroup() {
 void RuleAddSheet::addConditionGroup() {
     auto* conditionGroup = group();
     conditionGroup->addWidget(label("いつ", this, true));
-    for (std::size_t i = 0; i < conditionButtons_.size(); ++i) {
-        const AppRule::Condition condition = core::allConditions[i];
-        auto* choice = conditionButton(condition, this);
-        connect(choice, &QPushButton::clicked, this, [this, condition] { chooseCondition(condition); });
-        conditionButtons_[i] = choice;
-        conditionGroup->addWidget(choice);
+    // The choices stand as close as their rings' room lets them.
+    auto* choices = new QVBoxLayout;
+    choices->setSpacing(0);
+    conditions_ = new RadioGroup(*this);
+    for (const AppRule::Condition condition : core::allConditions) {
+        conditions_->add(
+            qtText(core::title(condition)),
+            QStringLiteral("ruleAdd:condition:") + qtText(std::string(core::rawValue(condition))), *choices);
     }
+    conditions_->onPick = [this](std::size_t index) { chooseCondition(core::allConditions[index]); };
+    conditionGroup->addLayout(choices);
     // Why "while in front" never switches for the chosen application, while it
     // lives in the menu bar only; both choices stay the person's.
     frontmostNote_ = new QLabel(this);
@@ -179,6 +154,7 @@ void RuleAddSheet::addProfileGroup() {
 
 void RuleAddSheet::chooseApp(const RuleAppChoice& choice) {
     app_ = choice;
+    settle(Problem::noApp);
     // Asked once per choice: for an application that is not running it reads its bundle.
     const auto note = model_.frontmostNote(choice.bundleID);
     if (note) {
@@ -232,20 +208,31 @@ void RuleAddSheet::commit() {
                                   [&](const ProfileChoice& choice) { return choice.id == *profileID_; });
     if (!app_) {
         problem_ = localized("アプリを選んでください。");
+        problemKind_ = Problem::noApp;
     } else if (!profileID_ || !profileListed) {
         // A profile deleted while the sheet was open counts as none chosen.
         problem_ = localized("切り替える先のプロファイルを選んでください。");
+        problemKind_ = Problem::noProfile;
     } else if (model_.exists(app_->bundleID, condition_)) {
         problem_ =
             localized("「%@」の「%@」のルールは、もうあります。", {app_->name, core::title(condition_)});
+        problemKind_ = Problem::duplicate;
     } else if (model_.onAdd && model_.onAdd(app_->bundleID, condition_, *profileID_)) {
         accept();
         return;
     } else {
         problem_ = localized("追加できませんでした。もう一度試してください。");
+        problemKind_ = Problem::notAdded;
     }
     showProblem(*problem_);
     showState();
+}
+
+void RuleAddSheet::settle(Problem answered) {
+    if (problem_ && problemKind_ == answered) {
+        problem_.reset();
+        hideProblem();
+    }
 }
 
 void RuleAddSheet::showState() {
@@ -259,22 +246,9 @@ void RuleAddSheet::showState() {
         // counts the icon, which is taller than the menu beside it.
         appIcon_->show();
     }
-    for (std::size_t i = 0; i < conditionButtons_.size(); ++i) {
-        const bool selected = core::allConditions[i] == condition_;
-        QPushButton* choice = conditionButtons_[i];
-        choice->setChecked(selected);
-        if (auto* symbol = choice->findChild<SymbolView*>()) {
-            if (selected) {
-                symbol->setSymbol("largecircle.fill.circle", [](const QWidget& view) {
-                    return view.palette().color(QPalette::Highlight);
-                });
-            } else {
-                symbol->setSymbol("circle", [](const QWidget& view) {
-                    return AppColor::secondaryText.resolved(appearanceOf(view.palette()));
-                });
-            }
-        }
-    }
+    const auto condition =
+        std::find(std::begin(core::allConditions), std::end(core::allConditions), condition_);
+    conditions_->setChosen(static_cast<std::size_t>(condition - std::begin(core::allConditions)));
     const auto& profiles = model_.profiles();
     const auto shown = std::find_if(profiles.begin(), profiles.end(), [&](const ProfileChoice& choice) {
         return profileID_ && choice.id == *profileID_;

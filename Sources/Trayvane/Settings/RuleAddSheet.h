@@ -5,7 +5,6 @@
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Windows/Sheet.h"
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@ namespace pellacor::app {
 
 class AppIconView;
 class IconStore;
+class RadioGroup;
 
 // The rules page's sheet that adds a rule: an application (running ones, or
 // another chosen through the model's panel), a condition and the profile to
@@ -30,7 +30,8 @@ class IconStore;
 // "while in front" never switches for it. Return commits through the one
 // default button, Escape and "キャンセル" close
 // it without calling anything. A problem stays until the next commit replaces
-// it. Main thread only.
+// it; only the one asking for an application goes as soon as one is chosen,
+// from the menu or the panel. Main thread only.
 class RuleAddSheet final : public Sheet {
 public:
     static constexpr int sheetWidth = 460;
@@ -62,12 +63,17 @@ public:
     void commit();
 
 private:
+    // What the problem shown is about.
+    enum class Problem { noApp, noProfile, duplicate, notAdded };
+
     // The first profile that is not active, else the first one.
     void preselectProfile();
     void addAppGroup();
     void addConditionGroup();
     void addProfileGroup();
     void showState();
+    // Takes the problem away when it is the one a choice just answered.
+    void settle(Problem answered);
 
     RulesModel& model_;
     std::shared_ptr<IconStore> icons_;
@@ -76,13 +82,14 @@ private:
     core::AppRule::Condition condition_ = core::AppRule::Condition::running;
     std::optional<core::Uuid> profileID_;
     std::optional<std::string> problem_;
+    Problem problemKind_ = Problem::noApp;
     // Takes the other-application panel away while it is up.
     std::function<void()> dismissPanel_;
 
     QPushButton* appMenuButton_ = nullptr;
     QHBoxLayout* appLine_ = nullptr;
     AppIconView* appIcon_ = nullptr;
-    std::array<QPushButton*, 2> conditionButtons_{};
+    RadioGroup* conditions_ = nullptr;
     QLabel* frontmostNote_ = nullptr;
     QPushButton* profileMenuButton_ = nullptr;
     QMenu* profileMenu_ = nullptr;

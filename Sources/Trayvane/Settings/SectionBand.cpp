@@ -57,8 +57,10 @@ SectionBand::SectionBand(core::Section section, SectionsModel& model, std::share
     content_ = new QVBoxLayout(box_);
     content_->setSpacing(0);
     content_->setContentsMargins(6, 6, 6, 6);
-    placeholder_ = new QLabel(qtText(localized("ここにアプリをドラッグします")), box_);
+    placeholder_ = new QLabel(box_);
+    placeholder_->setObjectName(qtText("band:placeholder:" + raw));
     placeholder_->setAlignment(Qt::AlignCenter);
+    placeholder_->setWordWrap(true);
     placeholder_->setMinimumHeight(44);
     appSecondary(*placeholder_);
     appleRow_ = new AppleItemsRow(box_);
@@ -73,6 +75,7 @@ void SectionBand::arrange(const std::vector<SectionRowView*>& rows, int appleCou
     for (QFrame* divider : dividers_) {
         divider->hide();
     }
+    showWhyEmpty();
     placeholder_->setVisible(rows.empty() && appleCount == 0);
     if (placeholder_->isVisibleTo(this)) {
         content_->addWidget(placeholder_);
@@ -109,6 +112,15 @@ void SectionBand::arrange(const std::vector<SectionRowView*>& rows, int appleCou
         appleRow_->setCount(appleCount);
         content_->addWidget(appleRow_);
     }
+}
+
+void SectionBand::showWhyEmpty() {
+    // Until the permission lets it read the bar the program knows of no
+    // application: an empty band says so rather than look like a bar without any.
+    const bool waiting = model_.menuBarState() == core::MenuBarState::needsPermission;
+    placeholder_->setText(qtText(waiting
+                                     ? localized("アクセシビリティの許可を待っているので、アプリを読めません")
+                                     : localized("ここにアプリをドラッグします")));
 }
 
 std::vector<QWidget*> SectionBand::shownContent() const {

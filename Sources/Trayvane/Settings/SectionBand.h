@@ -20,7 +20,9 @@ class SectionsModel;
 // One section on the sections page: its title, its caption and a box of its
 // rows. The box lists the rows the user can see one by one (movable ones and
 // the program's own) with a divider between them, and one summary row for
-// Apple's applications last; with no rows at all it shows where to drag. The
+// Apple's applications last; with no rows at all it shows where to drag, or,
+// while the program waits for the permission to read the bar, why it knows
+// of no application. The
 // box is a drop target: whatever lands on it outside a movable row moves the
 // dropped applications into this section. Its outline turns to the accent
 // colour while a drag hovers. The rows themselves belong to the page, which
@@ -43,6 +45,8 @@ public:
     // Shows these rows (none of them Apple's) in this order, then the Apple
     // summary when `appleCount` is above zero.
     void arrange(const std::vector<SectionRowView*>& rows, int appleCount);
+    // Says again what an empty box means, after a change of the model's state.
+    void showWhyEmpty();
     // What the box shows, top to bottom: rows, dividers, the placeholder, the
     // Apple summary.
     std::vector<QWidget*> shownContent() const;

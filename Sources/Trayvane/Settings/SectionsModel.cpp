@@ -55,6 +55,7 @@ void SectionsModel::setMenuBarState(core::MenuBarState state) {
         return;
     }
     menuBarState_ = state;
+    observers.notify(Property::menuBarState);
     rebuild();
 }
 

@@ -29,7 +29,7 @@ namespace pellacor::app {
 // which property changed, only on a real change); plain C++; main thread.
 class SectionsModel {
 public:
-    enum class Property { rows, profile, saveWarning, layoutFolderNote, documentPlace };
+    enum class Property { rows, profile, saveWarning, layoutFolderNote, documentPlace, menuBarState };
 
     // Built over the active profile; the rows reflect it at once, with no items yet.
     SectionsModel(core::Profile profile, std::string selfBundleID);
@@ -94,7 +94,10 @@ public:
     // waiting for the permission or paused, the items held are the last ones
     // read (perhaps while the program kept them off the bar) and no row says
     // macOS keeps its application off. Until told, the items are taken as read.
+    // A new state is told (before the rows it changes).
     void setMenuBarState(core::MenuBarState state);
+    // Nothing until told.
+    const std::optional<core::MenuBarState>& menuBarState() const { return menuBarState_; }
     // The shown applications the program keeps off the bar for want of room
     // beside the notch: their rows say so. Rebuilds when they changed.
     void setKeptOffForRoom(std::set<core::AppKey> apps);

@@ -72,6 +72,10 @@ SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& 
     changes_ = model_.observers.observe([this](SectionsModel::Property property) {
         if (property == SectionsModel::Property::rows) {
             hold_->rowsChanged();
+        } else if (property == SectionsModel::Property::menuBarState) {
+            for (SectionBand* band : bands_) {
+                band->showWhyEmpty();
+            }
         } else if (property != SectionsModel::Property::profile) {
             showNotes();
         }

@@ -8,6 +8,7 @@
 #include "Trayvane/Windows/AuxiliaryWindowServices.h"
 
 #include <QPoint>
+#include <QRect>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,7 +24,9 @@ class NoticeView;
 // and kept for the run (closing only hides it); each time it comes back on
 // screen it is placed on the screen under the pointer, centred, 60 points
 // below the top of the visible area. A window already on screen stays where
-// it is. Main thread only.
+// it is. A notice that would come up over another notice on screen, over its
+// top left corner (its title), steps down and to the right until it is over
+// none. Main thread only.
 class NoticeWindowController {
 public:
     using ScreenMapping = AuxiliaryWindowServices::ScreenMapping;
@@ -49,6 +52,10 @@ public:
 
 private:
     void build();
+    // Whether a window at `frame` would stand over the top left corner of
+    // another notice on screen.
+    bool coversAnother(const QRect& frame) const;
+    void stepAside();
 
     std::shared_ptr<NoticeModel> model_;
     std::string identifier_;

@@ -4,7 +4,6 @@
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
-#include "Trayvane/Theme/Appearance.h"
 #include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
@@ -104,12 +103,14 @@ void Sheet::addProblemText(const QString& name) {
 }
 
 void Sheet::showProblem(const std::string& problem) {
-    QPalette palette = problemText_->palette();
-    palette.setColor(QPalette::WindowText,
-                     AppColor::errorText.resolved(appearanceOf(QApplication::palette())));
-    problemText_->setPalette(palette);
+    appTextColour(*problemText_, AppColor::errorText);
     problemText_->setText(qtText(problem));
     problemText_->show();
+    fitHeight();
+}
+
+void Sheet::hideProblem() {
+    problemText_->hide();
     fitHeight();
 }
 

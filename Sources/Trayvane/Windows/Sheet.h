@@ -55,8 +55,11 @@ protected:
                           const QString& confirmName, bool confirmIsDefault);
     // The line that says why a commit failed, hidden until `showProblem`.
     void addProblemText(const QString& name);
-    // Shows `problem` in the error colour and takes the height it needs.
+    // Shows `problem` in the error colour, which follows the appearance, and
+    // takes the height it needs.
     void showProblem(const std::string& problem);
+    // Hides the problem line again and gives back its height.
+    void hideProblem();
 
 private:
     int width_;

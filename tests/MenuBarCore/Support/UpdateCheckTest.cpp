@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -101,7 +102,7 @@ TEST(UpdateCheckTest, DecideInOrder) {
 TEST(UpdateCheckTest, TitlesAndMessages) {
     EXPECT_EQ(ProductInfo::name, "Pellacor");
     const std::string tail =
-        "確かめられなかっただけで、Pellacorの動きは何も変わっていません（この確認は、新しいバージョンが"
+        "確かめられなかっただけで、Pellacor の動きは何も変わっていません（この確認は、新しいバージョンが"
         "出ているかを見にいくだけです）。";
     struct Case {
         Status status;
@@ -110,12 +111,13 @@ TEST(UpdateCheckTest, TitlesAndMessages) {
     };
     const std::vector<Case> cases{
         {Status::upToDate("1.4"), "最新版をお使いです",
-         "お使いのPellacorはバージョン 1.4 "
+         "お使いの Pellacor はバージョン 1.4 "
          "です。これより新しいバージョンは出ていません。何もする必要はありません。"},
         {Status::updateAvailable("1.5", "1.4"), "新しいバージョンがあります",
          "新しいバージョン 1.5 が出ています（お使いのものは 1.4 "
          "です）。\n\n「ダウンロードのページを開く」を押すと、"
-         "ブラウザでダウンロードのページが開きます。新しいPellacorをダウンロードして、いまのものと同じ「アプ"
+         "ブラウザでダウンロードのページが開きます。新しい Pellacor "
+         "をダウンロードして、いまのものと同じ「アプ"
          "リケーション」"
          "フォルダに置き換えてください。\n\n振り分け・プロファイル・設定は、そのまま残ります。"},
         {Status::unknown(false), "確認できませんでした",
@@ -123,7 +125,7 @@ TEST(UpdateCheckTest, TitlesAndMessages) {
         {Status::unknown(true), "確認できませんでした",
          "配布元から答えを受け取れませんでした。しばらくしてから、もう一度お試しください。\n\n" + tail},
         {Status::ownVersionUnreadable(), "確認できませんでした",
-         "このPellacorのバージョンを読み取れませんでした。アプリのファイルが壊れているかもしれません。\n\n"
+         "この Pellacor のバージョンを読み取れませんでした。アプリのファイルが壊れているかもしれません。\n\n"
          "「ダウンロードのページを開く」を押して、新しくダウンロードしたものに置き換えてください。振り分け・"
          "プロファイル・"
          "設定は、そのまま残ります。"},
@@ -131,6 +133,26 @@ TEST(UpdateCheckTest, TitlesAndMessages) {
     for (const auto& c : cases) {
         EXPECT_EQ(UpdateCheck::title(c.status), c.title);
         EXPECT_EQ(UpdateCheck::message(c.status), c.message);
+    }
+}
+
+// The program's name stands apart from the Japanese around it, as in every
+// other text of the program ("Pellacor のヘルプ"): a space on either side,
+// unless a line begins or ends there or a Japanese mark stands before it.
+TEST(UpdateCheckTest, TheProgramsNameStandsApartInEveryMessage) {
+    const std::string name(ProductInfo::name);
+    for (const auto& status :
+         {Status::upToDate("1.4"), Status::updateAvailable("1.5", "1.4"), Status::unknown(false),
+          Status::unknown(true), Status::ownVersionUnreadable()}) {
+        const std::string message = UpdateCheck::message(status);
+        for (auto at = message.find(name); at != std::string::npos; at = message.find(name, at + 1)) {
+            const std::string_view head(message.data(), at);
+            const bool before = head.empty() || head.ends_with(' ') || head.ends_with('\n') ||
+                                head.ends_with("、") || head.ends_with("。") || head.ends_with("「");
+            const std::size_t end = at + name.size();
+            const bool after = end == message.size() || message[end] == ' ' || message[end] == '\n';
+            EXPECT_TRUE(before && after) << message.substr(at > 12 ? at - 12 : 0, name.size() + 24);
+        }
     }
 }
 
