@@ -291,9 +291,11 @@ TEST_F(ApplicationPanelTest, ItReturnsAtOnceAndAnswersWhenItEnds) {
 // them, as the program sets them, are Japanese too whatever the system
 // speaks: one dialog never mixes two languages.
 TEST_F(ApplicationPanelTest, AsTheProgramSetsItOnAnySystemItSpeaksOneLanguage) {
-    for (const char* system : {"en-US", "en", "ja-JP", "de-DE"}) {
-        SCOPED_TRACE(system);
-        ASSERT_TRUE(app::QtTranslations::useProgramLanguage(system));
+    // Whatever Qt spoke before, as the system's language would have set it.
+    for (const char* before : {"en", "ja"}) {
+        SCOPED_TRACE(before);
+        ASSERT_TRUE(app::QtTranslations::use(before));
+        ASSERT_TRUE(app::QtTranslations::useProgramLanguage());
         runPanel(applications, [](QFileDialog& dialog) {
             pellacor::testing::expectWordsIn("ja", dialog);
             dialog.reject();

@@ -79,7 +79,6 @@ int renderProfileAndRuleSheets(const QString& folder);
 // order and room.
 int renderLayoutFolderGrant(const QString& folder);
 int renderRuleApplicationPanel(const QString& folder);
-int renderFileDialogsInEnglish(const QString& folder);
 int renderSixthShownBesideTheNotch(const QString& folder);
 int renderFullNotchedBar(const QString& folder);
 

@@ -272,26 +272,4 @@ int renderRuleApplicationPanel(const QString& folder) {
     return failures;
 }
 
-// Both file dialogs again with Qt's words in English, as the program shows
-// them where it speaks English (LANGUAGE=en): drawn as above into a scratch
-// folder, of which only the dialogs' pictures are kept.
-int renderFileDialogsInEnglish(const QString& folder) {
-    QTemporaryDir scratch;
-    app::QtTranslations::use("en");
-    int failures = renderLayoutFolderGrant(scratch.path()) + renderRuleApplicationPanel(scratch.path());
-    app::QtTranslations::use("ja");
-    for (const QString& name :
-         {QStringLiteral("program-grant-dialog"), QStringLiteral("program-rule-app-panel")}) {
-        const QString to = folder + "/" + name + "-en-light.png";
-        QFile::remove(to);
-        if (!QFile::copy(scratch.path() + "/" + name + "-light.png", to)) {
-            std::fprintf(stderr, "pellacor-screenshots: cannot write %s\n", to.toLocal8Bit().constData());
-            ++failures;
-            continue;
-        }
-        std::printf("%s\n", to.toLocal8Bit().constData());
-    }
-    return failures;
-}
-
 } // namespace pellacor::screenshots

@@ -81,8 +81,6 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     renderNotchOverflowSections,
     // program-search-press-notch-folded-light
     renderNotchFoldedSearchPress,
-    // program-grant-dialog-en-light, program-rule-app-panel-en-light: Qt's words in English
-    renderFileDialogsInEnglish,
     // program-search-press-paused-notch-folded-light
     renderPausedNotchFoldedSearchPress,
     // program-search-notice-paused-at-launch-light: started with Shift held

@@ -1,7 +1,5 @@
 #include "Trayvane/App/QtTranslations.h"
 
-#include "Trayvane/Help/HelpWindow.h"
-
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QPointer>
@@ -46,10 +44,6 @@ bool QtTranslations::use(std::string_view language) {
 }
 
 bool QtTranslations::useProgramLanguage() {
-    return useProgramLanguage(HelpWindow::systemLocalization());
-}
-
-bool QtTranslations::useProgramLanguage(std::string_view /*systemLanguage*/) {
     // The program carries its texts in Japanese alone (`core::localized`);
     // Qt's words in English beside them would make one dialog speak two languages.
     return use("ja");

@@ -18,12 +18,10 @@ struct QtTranslations {
     // when the translation is not installed; Qt then speaks English.
     static bool use(std::string_view language);
     // `use` of the language the program's own words are in, whatever the
-    // system's (`systemLanguage`, the system's by default): Japanese. Only
-    // the help's text comes in English too; every window around it, the file
-    // dialogs' own lines and buttons among them, speaks Japanese, and Qt's
-    // words stand in those windows.
+    // system's: Japanese. Only the help's text comes in English too; every
+    // window around it, the file dialogs' own lines and buttons among them,
+    // speaks Japanese, and Qt's words stand in those windows.
     static bool useProgramLanguage();
-    static bool useProgramLanguage(std::string_view systemLanguage);
     // How dates and numbers are written in the language `use` was last given:
     // Japanese for Japanese, else the machine's own locale.
     static QLocale locale();
