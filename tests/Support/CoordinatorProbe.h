@@ -65,18 +65,8 @@ public:
         const auto mark = c.readMark();
         return mark ? std::optional(static_cast<int>(*mark)) : std::nullopt;
     }
-    static const std::map<int, core::AppKey>& temporaryReveals(const Coordinator& c) {
-        return c.temporaryReveals;
-    }
-    static const std::set<int>& temporaryLifts(const Coordinator& c) { return c.temporaryLifts; }
-    static int revealSerial(Coordinator& c) { return c.revealSerial; }
-    static std::set<int> revealDeadlines(Coordinator& c) {
-        std::set<int> ids;
-        for (const auto& [id, task] : c.revealDeadlines) {
-            ids.insert(id);
-        }
-        return ids;
-    }
+    // The reveals and lifts for presses, through their own reads.
+    static const TemporaryReveals& temporary(const Coordinator& c) { return *c.temporary; }
     static bool isPressingItem(Coordinator& c) { return c.isPressingItem; }
     static const std::shared_ptr<system::ItemPressing>& presser(const Coordinator& c) { return c.presser; }
     static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notch->state(); }

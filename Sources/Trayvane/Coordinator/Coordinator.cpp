@@ -68,6 +68,7 @@ std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timi
         new Coordinator(std::move(services), std::move(timings), std::move(clocks)));
     made->notch->setChecker(made);
     made->orderWriting->setPlacer(made);
+    made->temporary->setRevealer(made);
     if (makePresser) {
         made->presser = makePresser(made);
     }
@@ -79,6 +80,7 @@ Coordinator::Coordinator(Services givenServices, Timings givenTimings, Clocks gi
       profile(timings.profile),
       notch(NotchWatch::create(*clocks.executor, services.screens, timings.notchTick, clocks.sleep)),
       orderWriting(OrderWriting::create(*clocks.executor, clocks.sleep)),
+      temporary(TemporaryReveals::create(*clocks.executor, clocks.revealSleep)),
       startTask(*clocks.executor, "start"), rereadTask(*clocks.executor, "reread"),
       refreshTask(*clocks.executor, "refresh"), applyTask(*clocks.executor, "apply"),
       collapseTask(*clocks.executor, "autoCollapse"), hoverTask(*clocks.executor, "hoverWatch"),
@@ -286,14 +288,7 @@ void Coordinator::shutdown() {
 
     updateNotchWatch();
 
-    for (auto& [serial, task] : revealDeadlines) {
-        task.cancel();
-    }
-    revealDeadlines.clear();
-
-    temporaryReveals.clear();
-    roomReveals.clear();
-    temporaryLifts.clear();
+    temporary->clear();
 
     updateStandIn();
 

@@ -42,6 +42,7 @@
 #include "Trayvane/Coordinator/OrderWriting.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Coordinator/PressSource.h"
+#include "Trayvane/Coordinator/TemporaryReveals.h"
 
 #include <array>
 #include <chrono>
@@ -575,14 +576,8 @@ private:
     };
     std::optional<AllowanceChange> allowanceChange;
     std::optional<bool> accessibilityTrusted;
-    std::map<int, core::AppKey> temporaryReveals;
-    // The reveals among them that make room for their application: one the
-    // bar let show already but did not draw.
-    std::set<int> roomReveals;
     // Why the latest panel press got no room for its item.
     std::optional<NoRoom> pressNoRoom;
-    int revealSerial = 0;
-    std::set<int> temporaryLifts;
     std::optional<bool> realUserSwitcherInBar;
     bool userSwitcherUnreachable = false;
     std::map<core::AppKey, std::vector<core::ItemSnapshot>> rememberedItems;
@@ -599,6 +594,9 @@ private:
     // own state, held by it alone.
     const std::shared_ptr<NotchWatch> notch;
     const std::shared_ptr<OrderWriting> orderWriting;
+    // The reveals and lifts for presses, their tickets and deadlines
+    // (TemporaryReveals.h).
+    const std::shared_ptr<TemporaryReveals> temporary;
     // What the panels' and the stand-in's presses go through; none: nothing
     // is pressed. Made by `create` with the coordinator as its revealer.
     std::shared_ptr<system::ItemPressing> presser;
@@ -634,7 +632,6 @@ private:
     concurrency::TaskSlot<> collapseTask;
     concurrency::TaskSlot<> hoverTask;
     concurrency::TaskSlot<> trustTask;
-    std::map<int, concurrency::TaskHandle<void>> revealDeadlines;
     concurrency::TaskSlot<> dragTask;
     concurrency::TaskSlot<OrderOutcome> standInPlacement;
 };

@@ -33,7 +33,7 @@ struct Coordinator::Notch {
 
 bool Coordinator::canCheckNotch() const {
     return !isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed &&
-           temporaryReveals.empty() && temporaryLifts.empty() && !isPressingItem && !isBelowBarShown;
+           temporary->isEmpty() && !isPressingItem && !isBelowBarShown;
 }
 
 void Coordinator::notchSettingChanged() {

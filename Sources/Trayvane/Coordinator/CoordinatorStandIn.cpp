@@ -263,7 +263,7 @@ Coordinator::StandIn::pressRealOne(std::weak_ptr<Coordinator> weak) {
         log.notice("本物の利用者の切り替えは前に見つからなかったので、外さずに予備のメニューへ回します");
         co_return system::PressOutcome::notFound();
     }
-    if (!self->temporaryLifts.empty()) {
+    if (!self->temporary->lifts().empty()) {
         log.notice("本物のメニューを開いている間なので、利用者の切り替えは押し直しません");
         co_return std::nullopt;
     }
