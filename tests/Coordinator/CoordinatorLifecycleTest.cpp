@@ -354,7 +354,7 @@ TEST_P(LaunchEvents, EnforceAndMaybePlace) {
         reader->items = {item(param.bundleID)};
     }
     Coordinator& c = givenCollapsed();
-    ASSERT_EQ(Probe::knownOwners(c).contains(core::AppKey(param.bundleID)), param.known);
+    ASSERT_EQ(Probe::reading(c).knownOwners().contains(core::AppKey(param.bundleID)), param.known);
     visibility->applied.clear();
     sleeps.clear();
     const int placements = Probe::placeShownGeneration(c);

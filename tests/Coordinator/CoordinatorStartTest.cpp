@@ -146,7 +146,7 @@ TEST_F(Starting, GoesFromStartThroughTheReadToAConfirmedRestriction) {
 
     EXPECT_EQ(c.baseState(), State::collapsed);
     EXPECT_EQ(health->judged, std::vector{readOf({item(selfID), item(otherApp)})});
-    EXPECT_EQ(Probe::items(c).size(), 2U);
+    EXPECT_EQ(Probe::reading(c).items().size(), 2U);
     EXPECT_THAT(events,
                 ElementsAre("log(default) 起動の読み（1 回目）2 個・2 アプリ・「≪」なし・250 ms",
                             "log(info) 初めて見るアプリを「hidden」に入れました（com.example.weather）",
@@ -206,7 +206,7 @@ TEST_F(Starting, ThreeReadsWithoutTheOwnItemPauseAfterTheirWaits) {
         EXPECT_FALSE(Probe::foldRescue(c));
         EXPECT_TRUE(Probe::startTask(c).isFinished());
         // The items were taken in all the same.
-        EXPECT_EQ(Probe::items(c).size(), 1U);
+        EXPECT_EQ(Probe::reading(c).items().size(), 1U);
         c.shutdown();
     }
 }

@@ -42,25 +42,9 @@ public:
     static bool knownUntrusted(Coordinator& c) { return c.knownUntrusted(); }
 
     static const core::Profile& profile(const Coordinator& c) { return c.profile; }
-    static const std::set<core::AppKey>& knownOwners(const Coordinator& c) { return c.knownOwners; }
+    // The items read, the owners seen and the reads, through their own reads.
+    static const BarReading& reading(const Coordinator& c) { return *c.reading; }
 
-    static const std::vector<core::ItemSnapshot>& items(const Coordinator& c) { return c.items; }
-    static int itemsGeneration(Coordinator& c) { return c.itemsGeneration; }
-    static const std::map<core::AppKey, std::vector<core::ItemSnapshot>>& rememberedItems(Coordinator& c) {
-        return c.rememberedItems;
-    }
-    static const std::map<core::AppKey, int>& firstSeenRank(Coordinator& c) { return c.firstSeenRank; }
-    static const std::map<std::string, int>& quickFound(Coordinator& c) { return c.quickFound; }
-    static std::set<std::string> quickReads(Coordinator& c) {
-        std::set<std::string> owners;
-        for (const auto& [bundleID, task] : c.quickReadTasks) {
-            owners.insert(bundleID);
-        }
-        return owners;
-    }
-    static const concurrency::TaskHandle<void>& rereadTask(Coordinator& c) { return c.rereadTask.handle(); }
-    static int rereadRequests(Coordinator& c) { return c.rereadRequests; }
-    static const concurrency::TaskHandle<void>& refreshTask(Coordinator& c) { return c.refreshTask.handle(); }
     static std::optional<int> readMark(Coordinator& c) {
         const auto mark = c.readMark();
         return mark ? std::optional(static_cast<int>(*mark)) : std::nullopt;

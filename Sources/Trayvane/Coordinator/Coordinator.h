@@ -36,6 +36,7 @@
 #include "MenuBarSystem/Watching/MenuBarDragWatching.h"
 #include "MenuBarSystem/Watching/PointerSensing.h"
 #include "MenuBarSystem/Watching/ScreenSensing.h"
+#include "Trayvane/Coordinator/BarReading.h"
 #include "Trayvane/Coordinator/NoRoom.h"
 #include "Trayvane/Coordinator/NotchWatch.h"
 #include "Trayvane/Coordinator/OrderOutcome.h"
@@ -74,6 +75,7 @@ namespace pellacor::coordinator {
 class Coordinator final : public system::PressRevealing,
                           public NotchWatch::Checker,
                           public OrderWriting::Placer,
+                          public BarReading::Absorber,
                           public std::enable_shared_from_this<Coordinator> {
 public:
     using Duration = concurrency::Duration;
@@ -239,7 +241,7 @@ public:
     // as given, and whether it has been shut down: what the shell reads.
     const core::Profile& currentProfile() const { return profile; }
     // The items of the latest read, every one of them.
-    const std::vector<core::ItemSnapshot>& currentItems() const { return items; }
+    const std::vector<core::ItemSnapshot>& currentItems() const { return reading->items(); }
     const std::string& ownBundleID() const { return timings.selfBundleID; }
     bool hasShutDown() const { return isShutDown; }
     // What else the shell's panels, pages and guide read: whether the
@@ -419,7 +421,6 @@ private:
     struct Lifecycle;  // Coordinator.cpp
     struct Start;      // CoordinatorStart.cpp
     struct Trust;      // CoordinatorTrust.cpp
-    struct Reading;    // CoordinatorReading.cpp
     struct Visibility; // CoordinatorVisibility.cpp
     struct Reveal;     // CoordinatorReveal.cpp
     struct Pressing;   // CoordinatorPressing.cpp
@@ -477,14 +478,13 @@ private:
     // Whether the process is known to lack the permission (refreshing the trust).
     bool knownUntrusted();
 
-    // The restriction generation, when the bar has been without restriction for
-    // long enough that a read now shows every item; nothing otherwise
-    // (CoordinatorReading.cpp).
-    std::optional<Generation> readMark() const;
-    // Full reads after launches, coalesced into one task.
-    void scheduleReread();
-    // Reads of one launched owner over short delays, until its items show up.
-    void scheduleQuickRead(const std::string& bundleID);
+    // What the bar's reads hand in (CoordinatorReading.cpp). The restriction
+    // generation, when the bar has been without restriction for long enough
+    // that a read now shows every item; nothing otherwise.
+    std::optional<Generation> readMark() const override;
+    void absorbFullRead(const system::ItemReading::Result& result, std::optional<Generation> mark,
+                        int startedAt) override;
+    void absorbQuickFind(const std::string& bundleID, std::vector<core::ItemSnapshot> merged) override;
     // Merges a read into the model; whether the set of applications changed.
     bool absorbItems(std::vector<core::ItemSnapshot> read);
 
@@ -564,9 +564,6 @@ private:
     bool captureInUse = false;
     std::optional<PauseReason> pauseReason;
     core::Profile profile;
-    std::set<core::AppKey> knownOwners;
-    std::vector<core::ItemSnapshot> items;
-    std::map<std::string, int> quickFound;
     std::optional<core::VisibilityPlan> requestedPlan;
     // What the bar was let show before the restriction last changed, and when
     // the change was asked for or took effect (no restriction: everything).
@@ -580,8 +577,6 @@ private:
     std::optional<NoRoom> pressNoRoom;
     std::optional<bool> realUserSwitcherInBar;
     bool userSwitcherUnreachable = false;
-    std::map<core::AppKey, std::vector<core::ItemSnapshot>> rememberedItems;
-    std::map<core::AppKey, int> firstSeenRank;
     std::optional<double> realUserSwitcherWidth;
     std::optional<Instant> unrestrictedSince;
     bool hasRequestedRestriction = false;
@@ -597,6 +592,9 @@ private:
     // The reveals and lifts for presses, their tickets and deadlines
     // (TemporaryReveals.h).
     const std::shared_ptr<TemporaryReveals> temporary;
+    // The items read, the owners seen and the reads that keep them fresh
+    // (BarReading.h).
+    const std::shared_ptr<BarReading> reading;
     // What the panels' and the stand-in's presses go through; none: nothing
     // is pressed. Made by `create` with the coordinator as its revealer.
     std::shared_ptr<system::ItemPressing> presser;
@@ -621,13 +619,6 @@ private:
     // restrict generation `applyTask`'s, the collapse, hover and drag
     // generations those of their tasks.
     concurrency::TaskSlot<> startTask;
-    concurrency::TaskSlot<> rereadTask;
-    // Full reads asked for: a request during a reread cycle buys another one.
-    int rereadRequests = 0;
-    concurrency::TaskSlot<> refreshTask;
-    std::map<std::string, concurrency::TaskHandle<void>> quickReadTasks;
-    // Bumped whenever `items` changes.
-    int itemsGeneration = 0;
     concurrency::TaskSlot<> applyTask;
     concurrency::TaskSlot<> collapseTask;
     concurrency::TaskSlot<> hoverTask;

@@ -138,7 +138,8 @@ std::set<core::AppKey> Coordinator::keptOffForRoom() const {
 }
 
 bool Coordinator::barIsFull() const {
-    return foldRescue || !keptOffForRoom().empty() || core::NotchPlanner::chevron(items).has_value();
+    return foldRescue || !keptOffForRoom().empty() ||
+           core::NotchPlanner::chevron(reading->items()).has_value();
 }
 
 bool Coordinator::mayMakeRoom() const {
@@ -157,9 +158,9 @@ std::vector<core::ItemSnapshot> Coordinator::pressableItems() const {
     for (const auto& [app, section] : profile.sections) {
         tableApps.insert(app);
     }
-    const auto listed = core::BelowBarList::withRemembered(items, rememberedItems, tableApps,
-                                                           services.appWatcher->runningBundleIDs());
-    return core::BelowBarList::stableOrder(listed, profile.order, firstSeenRank);
+    const auto listed = core::BelowBarList::withRemembered(
+        reading->items(), reading->rememberedItems(), tableApps, services.appWatcher->runningBundleIDs());
+    return core::BelowBarList::stableOrder(listed, profile.order, reading->firstSeenRank());
 }
 
 bool Coordinator::isHidden(const std::string& bundleID) {

@@ -29,7 +29,7 @@ struct Coordinator::Visibility {
 };
 
 std::set<AppKey> Coordinator::Visibility::currentOwners(const Coordinator& self) {
-    std::set<AppKey> owners = self.knownOwners;
+    std::set<AppKey> owners = self.reading->knownOwners();
     for (const auto& bundleID : self.services.appWatcher->runningBundleIDs()) {
         owners.insert(AppKey(bundleID));
     }
@@ -39,7 +39,7 @@ std::set<AppKey> Coordinator::Visibility::currentOwners(const Coordinator& self)
 std::vector<AppKey> Coordinator::Visibility::currentOwnerList(const Coordinator& self) {
     // Both sides are ordered by the identifier, so one merge gives the union in
     // order without building a set on every plan.
-    const auto& knownOwners = self.knownOwners;
+    const auto& knownOwners = self.reading->knownOwners();
     const auto& running = self.services.appWatcher->runningBundleIDs();
     std::vector<AppKey> owners;
     owners.reserve(knownOwners.size() + running.size());
