@@ -280,7 +280,7 @@ TEST_P(Adoption, PutsNewApplicationsIntoTheNewItemSection) {
     const auto& param = GetParam();
     timings.profile = makeProfile({{AppKey(other), Section::shown}}, param.newItemSection);
     Coordinator& c = collapsed();
-    const int placements = Probe::placeShownGeneration(c);
+    const int placements = Probe::generation(Probe::orderWriting(c).placementTask());
     std::vector<ItemSnapshot> read;
     for (const auto& owner : param.owners) {
         read.push_back(item(owner));
@@ -314,7 +314,7 @@ TEST_P(Adoption, PutsNewApplicationsIntoTheNewItemSection) {
         sections.emplace(AppKey(app), param.newItemSection);
     }
     EXPECT_EQ(Probe::profile(c).sections, sections);
-    EXPECT_EQ(Probe::placeShownGeneration(c), placements + (param.placed ? 1 : 0));
+    EXPECT_EQ(Probe::generation(Probe::orderWriting(c).placementTask()), placements + (param.placed ? 1 : 0));
 
     // Seen again: nothing new, and the same items.
     c.refreshItems();

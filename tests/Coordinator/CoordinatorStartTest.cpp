@@ -474,7 +474,7 @@ TEST_F(Starting, NotchChangesExtendTheFirstPhaseEightTimesAtMost) {
         // hold after the last change, a crowded bar overflows the application, a plain screen brings
         // it back.
         executor.advanceBy(3s);
-        const int changes = Probe::notchChangeCount(c);
+        const int changes = Probe::notch(c).changeCount();
         if (i % 2 == 0) {
             givenOverflow(otherApp);
         } else {
@@ -482,7 +482,7 @@ TEST_F(Starting, NotchChangesExtendTheFirstPhaseEightTimesAtMost) {
             concurrency::spawn(executor, c.checkNotch());
             executor.runUntilIdle();
         }
-        ASSERT_EQ(Probe::notchChangeCount(c), changes + 1) << i;
+        ASSERT_EQ(Probe::notch(c).changeCount(), changes + 1) << i;
         reader->ownerReads(selfID).release(readOf({}));
         executor.runUntilIdle();
     }

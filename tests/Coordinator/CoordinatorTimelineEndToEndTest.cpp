@@ -432,7 +432,7 @@ TEST_F(Timeline, AControlItemFoldedByASixthShownApplicationComesBackWhileHidingG
     EXPECT_EQ(c.baseState(), State::collapsed);
     EXPECT_FALSE(c.currentPauseReason().has_value());
     EXPECT_TRUE(desktop->composition->visibility->isRestricting());
-    EXPECT_FALSE(Probe::notchState(c).overflow.empty()) << "room was made by keeping shown ones off";
+    EXPECT_FALSE(Probe::notch(c).state().overflow.empty()) << "room was made by keeping shown ones off";
     EXPECT_TRUE(c.foldRescueActive());
     EXPECT_TRUE(logs.matching("メニューバーに追加することを許可").empty());
     EXPECT_TRUE(logs.contains("app", "操作口がメニューバーから消え、「≪」が出ています（その後ろに畳まれたよう"

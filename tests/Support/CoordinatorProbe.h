@@ -53,19 +53,13 @@ public:
     static const TemporaryReveals& temporary(const Coordinator& c) { return *c.temporary; }
     static bool isPressingItem(Coordinator& c) { return c.isPressingItem; }
     static const std::shared_ptr<system::ItemPressing>& presser(const Coordinator& c) { return c.presser; }
-    static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notch->state(); }
     static bool foldRescue(const Coordinator& c) { return c.foldRescue; }
-    static int notchChangeCount(const Coordinator& c) { return c.notch->changeCount(); }
+    // The notch handling's and the order writing's parts, through their own reads.
+    static const NotchWatch& notch(const Coordinator& c) { return *c.notch; }
+    static const OrderWriting& orderWriting(const Coordinator& c) { return *c.orderWriting; }
     static core::NotchPlanner::Input notchInput(const Coordinator& c, std::vector<core::ItemSnapshot> items,
                                                 std::set<core::AppKey> visible, std::optional<double> right) {
         return c.notchInput(std::move(items), std::move(visible), right);
-    }
-    static bool isCheckingNotch(Coordinator& c) { return c.notch->isChecking(); }
-    static bool isScreenWatchRunning(Coordinator& c) { return c.notch->isScreenWatchRunning(); }
-    static int notchPlainStreak(Coordinator& c) { return c.notch->plainStreak(); }
-    static int notchGeneration(Coordinator& c) { return generation(c.notch->watchTask()); }
-    static const concurrency::TaskHandle<void>& notchTask(Coordinator& c) {
-        return c.notch->watchTask().handle();
     }
 
     static std::string describe(const system::ItemReading::Result& result) {
@@ -79,9 +73,6 @@ public:
         return Coordinator::isWorthRetrying(report);
     }
     static const std::optional<bool>& revealAfterStart(const Coordinator& c) { return c.revealAfterStart; }
-    static const std::optional<bool>& deferredOrder(const Coordinator& c) {
-        return c.orderWriting->deferred();
-    }
     static bool isBelowBarShown(Coordinator& c) { return c.isBelowBarShown; }
     // The hover watch's reveal, for a panel closed behind the coordinator's
     // back while the watch could not run.
@@ -104,13 +95,6 @@ public:
     static bool hasRequestedRestriction(Coordinator& c) { return c.hasRequestedRestriction; }
     static std::set<core::AppKey> notchPlanOverflow(Coordinator& c) { return c.notchPlanOverflow(); }
 
-    static int placeShownGeneration(Coordinator& c) { return generation(c.orderWriting->placementTask()); }
-    static const concurrency::TaskHandle<void>& placeShownTask(Coordinator& c) {
-        return c.orderWriting->placementTask().handle();
-    }
-    static bool reorderWaitingForFolder(Coordinator& c) {
-        return c.orderWriting->isReorderWaitingForFolder();
-    }
     static std::map<core::AppKey, int> shownIconCounts(Coordinator& c) { return c.shownIconCounts(); }
 
     static bool isDragWatchRunning(Coordinator& c) { return c.isDragWatchRunning; }
