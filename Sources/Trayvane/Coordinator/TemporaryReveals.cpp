@@ -18,7 +18,7 @@ std::shared_ptr<TemporaryReveals> TemporaryReveals::create(concurrency::MainExec
 }
 
 system::RevealTicket TemporaryReveals::reveal(const std::string& bundleID, bool makesRoom) {
-    const system::RevealTicket ticket{++serial_, bundleID};
+    system::RevealTicket ticket{++serial_, bundleID};
     shown_.insert_or_assign(ticket.id, core::AppKey(bundleID));
     if (makesRoom) {
         roomMakers_.insert(ticket.id);
@@ -27,7 +27,7 @@ system::RevealTicket TemporaryReveals::reveal(const std::string& bundleID, bool 
 }
 
 system::RevealTicket TemporaryReveals::lift() {
-    const system::RevealTicket ticket{++serial_, {}};
+    system::RevealTicket ticket{++serial_, {}};
     lifts_.insert(ticket.id);
     return ticket;
 }
