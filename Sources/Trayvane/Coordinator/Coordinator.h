@@ -66,10 +66,11 @@ namespace pellacor::coordinator {
 //
 // Its member functions are spread over one file per concern (Coordinator.cpp for
 // the lifecycle and the state hub, CoordinatorVisibility.cpp for enforcement, …),
-// each with the task bodies and rules only it uses; the notch handling and the
-// order writing are parts of their own (NotchWatch, OrderWriting) that keep
-// their state and tasks and that it runs through a few operations, and each
-// kind of task of its own has its TaskSlot. No task holds it across a
+// each with the task bodies and rules only it uses; the reading of the bar,
+// the temporary reveals, the notch handling and the order writing are parts
+// of their own (BarReading, TemporaryReveals, NotchWatch, OrderWriting) that
+// keep their state and tasks and that it runs through a few operations, and
+// each kind of task of its own has its TaskSlot. No task holds it across a
 // suspension: each locks it again afterwards and goes on only while it is
 // still current (`docs/concurrency.md`).
 class Coordinator final : public system::PressRevealing,
@@ -583,17 +584,14 @@ private:
     std::optional<Instant> startedAt;
     int grantRetriesLeft = 0;
     std::optional<bool> revealAfterStart;
-    // The notch handling's memory and its watch (NotchWatch.h), and the order
-    // writing's runs, the requests that wait and the placement of shown
-    // applications (OrderWriting.h): parts of the coordinator that keep their
-    // own state, held by it alone.
+    // Parts of the coordinator that keep their own state, held by it alone:
+    // the notch handling's memory and its watch, the order writing's runs,
+    // the requests that wait and the placement of shown applications, the
+    // reveals and lifts for presses with their tickets and deadlines, and
+    // the items read, the owners seen and the reads that keep them fresh.
     const std::shared_ptr<NotchWatch> notch;
     const std::shared_ptr<OrderWriting> orderWriting;
-    // The reveals and lifts for presses, their tickets and deadlines
-    // (TemporaryReveals.h).
     const std::shared_ptr<TemporaryReveals> temporary;
-    // The items read, the owners seen and the reads that keep them fresh
-    // (BarReading.h).
     const std::shared_ptr<BarReading> reading;
     // What the panels' and the stand-in's presses go through; none: nothing
     // is pressed. Made by `create` with the coordinator as its revealer.
