@@ -97,6 +97,19 @@ std::shared_ptr<Owner> lockIfCurrent(const std::weak_ptr<Owner>& weak, TaskSlot<
     return self;
 }
 
+// The same check with the owner's own condition for the task to act on top of
+// it (still in the state it was started for, say): `holds(owner)`.
+template <typename Owner, typename T, typename Holds>
+requires std::is_invocable_r_v<bool, Holds&, const Owner&> std::shared_ptr<Owner>
+lockIfCurrent(const std::weak_ptr<Owner>& weak, TaskSlot<T> Owner::*slot, Generation generation,
+              Holds holds) {
+    std::shared_ptr<Owner> self = lockIfCurrent(weak, slot, generation);
+    if (!self || !holds(std::as_const(*self))) {
+        return nullptr;
+    }
+    return self;
+}
+
 // The same check for a task its owner keeps elsewhere than in a slot (one of
 // several of a kind, or one nobody keeps): the owner, when it is still there
 // and the task is not cancelled.

@@ -253,6 +253,52 @@ TEST_F(TaskSlotTest, WithoutASlotTheCheckIsTheOwnerAndTheCancellation) {
     }
 }
 
+// A task that acts only while its owner is open, as well as current.
+struct Gate : std::enable_shared_from_this<Gate> {
+    explicit Gate(MainExecutor& executor) : slot(executor, "gate") {}
+
+    static Task<void> actLater(std::weak_ptr<Gate> weak, Generation generation) {
+        co_await sleep(100ms);
+        const auto self =
+            lockIfCurrent(weak, &Gate::slot, generation, [](const Gate& gate) { return gate.open; });
+        if (self) {
+            ++self->acted;
+        }
+    }
+
+    TaskSlot<> slot;
+    bool open = true;
+    int acted = 0;
+};
+
+TEST_F(TaskSlotTest, TheOwnersConditionIsCheckedOnTopOfTheGeneration) {
+    struct Row {
+        const char* name;
+        bool closed;
+        bool stale;
+        bool acts;
+    };
+    const Row rows[] = {
+        {"current and open", false, false, true},
+        {"closed", true, false, false},
+        {"stale though open", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const auto gate = std::make_shared<Gate>(executor);
+        gate->slot.start([weak = gate->weak_from_this()](Generation generation) {
+            return Gate::actLater(weak, generation);
+        });
+        executor.advanceBy(50ms);
+        gate->open = !row.closed;
+        if (row.stale) {
+            gate->slot.makeStale();
+        }
+        executor.advanceBy(100ms);
+        EXPECT_EQ(gate->acted, row.acts ? 1 : 0);
+    }
+}
+
 } // namespace
 
 } // namespace PELLACOR_TEST_FILE

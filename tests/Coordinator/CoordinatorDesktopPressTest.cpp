@@ -173,7 +173,7 @@ TEST_F(DesktopPress, AHiddenItemPressedFromThePanelIsRevealedPressedAndHiddenAga
     // The reveal lasts while the menu is open (4 s here) and ends soon
     // after, long before the coordinator's own deadline; the restriction hides
     // Fernlight again.
-    drive([&] { return Probe::temporaryReveals(c).empty() && Probe::applyTask(c).isFinished(); });
+    drive([&] { return Probe::temporary(c).shown().empty() && Probe::applyTask(c).isFinished(); });
     EXPECT_FALSE(onBar(*desktop, fernlight));
     EXPECT_FALSE(window(*menu).has_value());
     EXPECT_GE(executor.now() - started, 4s);
@@ -203,7 +203,7 @@ TEST_F(DesktopPress, TheUserSwitchingItemIsPressedThroughALiftAndItsMenuOpensInT
     ASSERT_EQ(handle.result(), PressOutcome::opened(core::PressMethod::liftPress));
 
     // Lifted: the real item stands on the bar and was pressed there once placed.
-    EXPECT_EQ(Probe::temporaryLifts(c).size(), 1u);
+    EXPECT_EQ(Probe::temporary(c).lifts().size(), 1u);
     EXPECT_FALSE(desktop->restriction().has_value());
     EXPECT_TRUE(onBar(*desktop, agent));
     // Its menu is a window of the control centre, not of the agent.
@@ -214,7 +214,7 @@ TEST_F(DesktopPress, TheUserSwitchingItemIsPressedThroughALiftAndItsMenuOpensInT
 
     // The lift lasts while the menu is open (4 s here) and is given back
     // soon after; the restriction is in force again and the item leaves the bar.
-    drive([&] { return Probe::temporaryLifts(c).empty() && Probe::applyTask(c).isFinished(); });
+    drive([&] { return Probe::temporary(c).lifts().empty() && Probe::applyTask(c).isFinished(); });
     const auto menuCloses = concurrency::Instant{} + desktop->presses().at(0).at + 80ms + 4s;
     EXPECT_GE(executor.now(), menuCloses);
     EXPECT_LE(executor.now(), menuCloses + 200ms);
@@ -271,7 +271,7 @@ TEST_F(DesktopPress, PausedByThePersonAnItemLeftBehindTheHousingIsGivenRoomWhile
     EXPECT_EQ(c.baseState(), State::paused);
 
     // The menu closes after 4 s; nothing is restricted soon after.
-    drive([&] { return Probe::temporaryReveals(c).empty() && Probe::applyTask(c).isFinished(); });
+    drive([&] { return Probe::temporary(c).shown().empty() && Probe::applyTask(c).isFinished(); });
     EXPECT_LE(executor.now() - started, 4500ms);
     EXPECT_FALSE(desktop->restriction().has_value());
     EXPECT_FALSE(controller->isRestricting());

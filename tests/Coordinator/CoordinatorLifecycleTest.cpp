@@ -113,7 +113,7 @@ TEST_F(Lifecycle, CameraWhileCollapsedOverridesAndItsEndAsksForPlacementAtOnce) 
     Coordinator& c = givenCollapsed();
     take();
     sleeps.clear();
-    const int placements = Probe::placeShownGeneration(c);
+    const int placements = Probe::generation(Probe::orderWriting(c).placementTask());
 
     capture->change(camera());
     executor.runUntilIdle();
@@ -122,11 +122,11 @@ TEST_F(Lifecycle, CameraWhileCollapsedOverridesAndItsEndAsksForPlacementAtOnce) 
     EXPECT_THAT(take(),
                 ElementsAre("log(default) 状態 collapsed → privacyOverride", "state(privacyOverride)"));
     EXPECT_EQ(visibility->currentPlan(), core::VisibilityPlan::noRestriction());
-    EXPECT_EQ(Probe::placeShownGeneration(c), placements);
+    EXPECT_EQ(Probe::generation(Probe::orderWriting(c).placementTask()), placements);
 
     capture->change({});
-    EXPECT_EQ(Probe::placeShownGeneration(c), placements + 1);
-    EXPECT_TRUE(Probe::placeShownTask(c));
+    EXPECT_EQ(Probe::generation(Probe::orderWriting(c).placementTask()), placements + 1);
+    EXPECT_TRUE(Probe::orderWriting(c).placementTask().handle());
     executor.runUntilIdle();
     EXPECT_THAT(take(),
                 ElementsAre("log(default) 状態 privacyOverride → collapsed", "state(collapsed)",
@@ -134,7 +134,7 @@ TEST_F(Lifecycle, CameraWhileCollapsedOverridesAndItsEndAsksForPlacementAtOnce) 
                             "restrictionConfirmed"));
     // Zero delay: no sleep, and the task is done and cleared on the first turns.
     EXPECT_THAT(sleeps, IsEmpty());
-    EXPECT_FALSE(Probe::placeShownTask(c));
+    EXPECT_FALSE(Probe::orderWriting(c).placementTask().handle());
 }
 
 TEST_F(Lifecycle, MicrophoneAloneChangesNothing) {
@@ -323,13 +323,13 @@ TEST_F(Lifecycle, DeferredOrderIsReplayedOnlyInAWritableState) {
     // A reorder asked for while starting waits.
     concurrency::spawn(executor, c.applyOrder(true));
     executor.runUntilIdle();
-    ASSERT_EQ(Probe::deferredOrder(c), true);
+    ASSERT_EQ(Probe::orderWriting(c).deferred(), true);
     c.pause();
-    EXPECT_EQ(Probe::deferredOrder(c), true);
+    EXPECT_EQ(Probe::orderWriting(c).deferred(), true);
     givenNeedsPermission();
-    EXPECT_EQ(Probe::deferredOrder(c), true);
+    EXPECT_EQ(Probe::orderWriting(c).deferred(), true);
     givenCollapsed();
-    EXPECT_EQ(Probe::deferredOrder(c), std::nullopt);
+    EXPECT_EQ(Probe::orderWriting(c).deferred(), std::nullopt);
 }
 
 // A launch enforces at once; placement and reads depend on who launched.
@@ -354,10 +354,10 @@ TEST_P(LaunchEvents, EnforceAndMaybePlace) {
         reader->items = {item(param.bundleID)};
     }
     Coordinator& c = givenCollapsed();
-    ASSERT_EQ(Probe::knownOwners(c).contains(core::AppKey(param.bundleID)), param.known);
+    ASSERT_EQ(Probe::reading(c).knownOwners().contains(core::AppKey(param.bundleID)), param.known);
     visibility->applied.clear();
     sleeps.clear();
-    const int placements = Probe::placeShownGeneration(c);
+    const int placements = Probe::generation(Probe::orderWriting(c).placementTask());
 
     apps->running.insert(param.bundleID);
     apps->emit(system::AppActivity::launched(param.bundleID));
@@ -371,7 +371,7 @@ TEST_P(LaunchEvents, EnforceAndMaybePlace) {
     // Only a newly running Apple application changes the plan here: shown ones are
     // allowed whether they run or not.
     EXPECT_EQ(visibility->applied.size(), param.bundleID == "com.apple.Music" ? 1U : 0U);
-    EXPECT_EQ(Probe::placeShownGeneration(c), placements + (param.placed ? 1 : 0));
+    EXPECT_EQ(Probe::generation(Probe::orderWriting(c).placementTask()), placements + (param.placed ? 1 : 0));
     // The placement waits 2 s; an owner not yet known gets its first quick read
     // and its reread.
     std::vector<concurrency::Duration> waits;

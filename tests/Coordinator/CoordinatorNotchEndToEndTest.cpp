@@ -62,7 +62,7 @@ protected:
     // and no restriction change is being delivered; at most `limit` of it.
     void drive(const std::function<bool()>& done, concurrency::Duration limit = 120s) {
         DesktopDrive{executor, *simulated->restrictionService(),
-                     [this] { return Probe::isCheckingNotch(*coordinator); }}
+                     [this] { return Probe::notch(*coordinator).isChecking(); }}
             .until(done, limit);
     }
 
@@ -85,8 +85,8 @@ protected:
 TEST_F(NotchEndToEnd, TheOverflowTakesWhatDoesNotFitOffTheBarAndAPlainScreenBringsItBack) {
     Coordinator& c = collapsedOnTheDesktop();
     ASSERT_TRUE(chevronOnBar()) << "the default desktop does not fit its shown items right of the housing";
-    drive([&] { return !chevronOnBar() && !Probe::notchState(c).overflow.empty(); });
-    const auto overflow = Probe::notchState(c).overflow;
+    drive([&] { return !chevronOnBar() && !Probe::notch(c).state().overflow.empty(); });
+    const auto overflow = Probe::notch(c).state().overflow;
     const auto restriction = desktop->restriction();
     ASSERT_TRUE(restriction.has_value());
     for (const auto& app : overflow) {
@@ -99,7 +99,7 @@ TEST_F(NotchEndToEnd, TheOverflowTakesWhatDoesNotFitOffTheBarAndAPlainScreenBrin
     // The laptop's lid closes on an external display without a housing.
     desktop->setScreens({platform::SimulatedScreen{core::Rect(0, 0, 1920, 1080), 24}});
     drive([&] {
-        return Probe::notchState(c).overflow.empty() &&
+        return Probe::notch(c).state().overflow.empty() &&
                std::all_of(overflow.begin(), overflow.end(), [&](const AppKey& app) { return onBar(app); });
     });
     EXPECT_FALSE(chevronOnBar());

@@ -70,7 +70,7 @@ protected:
     // watch's checks overflow it; what that check did is forgotten.
     void overflowShown() {
         ASSERT_TRUE(check());
-        ASSERT_EQ(Probe::notchState(*coordinator).overflow, std::vector{AppKey(shown)});
+        ASSERT_EQ(Probe::notch(*coordinator).state().overflow, std::vector{AppKey(shown)});
         take();
         clearServiceCalls();
         visibility->applied.clear();
@@ -87,7 +87,7 @@ protected:
 TEST_F(Notch, OnlyPlainScreensEmptyTheOverflowAtTheFirstCheckWithoutReading) {
     Coordinator& c = collapsed();
     overflowShown();
-    const int changes = Probe::notchChangeCount(c);
+    const int changes = Probe::notch(c).changeCount();
     screens->attached = {{Rect(0, 0, 1440, 900), std::nullopt}};
     EXPECT_TRUE(check());
     EXPECT_THAT(take(),
@@ -98,9 +98,9 @@ TEST_F(Notch, OnlyPlainScreensEmptyTheOverflowAtTheFirstCheckWithoutReading) {
                             "log(default) 制限が効きました（許す 3 個・Apple 以外：app.trayvane.pellacor,"
                             "com.example.shown）",
                             "restrictionConfirmed"));
-    EXPECT_THAT(Probe::notchState(c).overflow, IsEmpty());
+    EXPECT_THAT(Probe::notch(c).state().overflow, IsEmpty());
     EXPECT_EQ(reads(), 0U);
-    EXPECT_EQ(Probe::notchChangeCount(c), changes + 1);
+    EXPECT_EQ(Probe::notch(c).changeCount(), changes + 1);
 }
 
 TEST_F(Notch, ANotchedScreenSeenPlainNeedsTwoChecksInARow) {
@@ -110,8 +110,8 @@ TEST_F(Notch, ANotchedScreenSeenPlainNeedsTwoChecksInARow) {
     reader->items = ownAndApple(3000);
     EXPECT_FALSE(check());
     EXPECT_THAT(take(), ElementsAre("log(info) いま使っている画面は、ノッチの無い画面です"));
-    EXPECT_EQ(Probe::notchPlainStreak(c), 1);
-    EXPECT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
+    EXPECT_EQ(Probe::notch(c).plainStreak(), 1);
+    EXPECT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
 
     EXPECT_TRUE(check());
     EXPECT_THAT(take(),
@@ -127,11 +127,11 @@ TEST_F(Notch, ANotchedScreenSeenPlainNeedsTwoChecksInARow) {
     reader->items = crowdedBar();
     executor.advanceBy(3s); // past the planner's hold after a change
     check();
-    EXPECT_EQ(Probe::notchPlainStreak(c), 0);
-    ASSERT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
+    EXPECT_EQ(Probe::notch(c).plainStreak(), 0);
+    ASSERT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
     reader->items = ownAndApple(3000);
     EXPECT_FALSE(check());
-    EXPECT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
+    EXPECT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
     EXPECT_TRUE(check());
 }
 
@@ -142,7 +142,7 @@ TEST_F(Notch, NoChevronAndAnEmptyOverflowEndAfterTheFirstRead) {
     EXPECT_FALSE(check());
     EXPECT_EQ(reader->log.calls(), std::vector{firstRead});
     EXPECT_THAT(take(), ElementsAre("log(info) いま使っている画面は、ノッチのある画面です"));
-    EXPECT_FALSE(Probe::isCheckingNotch(c));
+    EXPECT_FALSE(Probe::notch(c).isChecking());
 }
 
 TEST_F(Notch, ACrowdedBarMovesTheItemLeftOfTheHousingIntoTheOverflow) {
@@ -151,8 +151,8 @@ TEST_F(Notch, ACrowdedBarMovesTheItemLeftOfTheHousingIntoTheOverflow) {
     EXPECT_EQ(reader->log.calls(),
               (std::vector<std::string>{firstRead, "readItems(app.trayvane.pellacor, com.apple.MenuBarAgent, "
                                                    "com.example.shown)"}));
-    EXPECT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
-    EXPECT_EQ(Probe::notchChangeCount(c), 1);
+    EXPECT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
+    EXPECT_EQ(Probe::notch(c).changeCount(), 1);
     EXPECT_EQ(visibility->applied,
               std::vector{VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music"})});
     EXPECT_THAT(
@@ -164,7 +164,7 @@ TEST_F(Notch, ACrowdedBarMovesTheItemLeftOfTheHousingIntoTheOverflow) {
                     "log(default) 制限が効きました（許す 2 個・Apple 以外：app.trayvane."
                     "pellacor）",
                     "restrictionConfirmed"));
-    EXPECT_FALSE(Probe::isCheckingNotch(c));
+    EXPECT_FALSE(Probe::notch(c).isChecking());
 }
 
 // What may change during a read; the check then ends with false and no change.
@@ -197,7 +197,7 @@ TEST_P(NotchRead, EndsTheCheckWithoutAChange) {
     auto handle = concurrency::spawn(executor, c.checkNotch());
     executor.runUntilIdle();
     ASSERT_EQ(replies.waitingCount(), 1U);
-    EXPECT_TRUE(Probe::isCheckingNotch(c));
+    EXPECT_TRUE(Probe::notch(c).isChecking());
     // A second check meanwhile ends at once, without a read.
     const std::size_t readsBefore = reads();
     EXPECT_FALSE(check());
@@ -209,9 +209,9 @@ TEST_P(NotchRead, EndsTheCheckWithoutAChange) {
     executor.runUntilIdle();
     ASSERT_TRUE(handle.isFinished());
     EXPECT_FALSE(handle.result().value_or(true));
-    EXPECT_FALSE(Probe::isCheckingNotch(c));
-    EXPECT_THAT(Probe::notchState(c).overflow, IsEmpty());
-    EXPECT_EQ(Probe::notchChangeCount(c), 0);
+    EXPECT_FALSE(Probe::notch(c).isChecking());
+    EXPECT_THAT(Probe::notch(c).state().overflow, IsEmpty());
+    EXPECT_EQ(Probe::notch(c).changeCount(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -260,7 +260,7 @@ TEST_P(NotchBlocked, ChecksAndNoticesDoNothing) {
     // What is hidden once blocked: the shown application, unless the way
     // there switched the handling off (a plain reveal passes the panel mode
     // by switching it off for a moment, which brings everything back).
-    const auto hidden = Probe::notchState(c).overflow;
+    const auto hidden = Probe::notch(c).state().overflow;
     ASSERT_EQ(hidden.empty(), std::string(GetParam().name) == "revealed");
     EXPECT_FALSE(c.canCheckNotch());
     EXPECT_FALSE(check());
@@ -268,7 +268,7 @@ TEST_P(NotchBlocked, ChecksAndNoticesDoNothing) {
     executor.runUntilIdle();
     EXPECT_EQ(screens->log.count("screens"), 0U);
     EXPECT_EQ(reads(), 0U);
-    EXPECT_EQ(Probe::notchState(c).overflow, hidden);
+    EXPECT_EQ(Probe::notch(c).state().overflow, hidden);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -292,12 +292,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(Notch, AnEqualHiddenSetIsStoredSilentlyAndCountsAsNoChange) {
     Coordinator& c = collapsed();
     overflowShown();
-    const int changes = Probe::notchChangeCount(c);
+    const int changes = Probe::notch(c).changeCount();
     // The same crowded bar again: the shown application stays hidden.
     EXPECT_FALSE(check());
-    EXPECT_EQ(Probe::notchState(c).overflow, std::vector{AppKey(shown)});
+    EXPECT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
     EXPECT_THAT(events, IsEmpty());
-    EXPECT_EQ(Probe::notchChangeCount(c), changes);
+    EXPECT_EQ(Probe::notch(c).changeCount(), changes);
     EXPECT_THAT(visibility->applied, IsEmpty());
 }
 
@@ -334,7 +334,7 @@ TEST_F(Notch, ScreenNoticesAreDebouncedToOneASecond) {
 TEST_F(Notch, SwitchingOffEmptiesTheOverflowWithOneCallbackAndStopsTheWatch) {
     Coordinator& c = collapsed();
     EXPECT_TRUE(screens->isWatching());
-    EXPECT_TRUE(Probe::notchTask(c));
+    EXPECT_TRUE(Probe::notch(c).watchTask().handle());
     overflowShown();
     c.setSwitch(core::FeatureSwitch::notchOverflow, false);
     executor.runUntilIdle();
@@ -346,7 +346,7 @@ TEST_F(Notch, SwitchingOffEmptiesTheOverflowWithOneCallbackAndStopsTheWatch) {
                             "com.example.shown）",
                             "restrictionConfirmed"));
     EXPECT_FALSE(screens->isWatching());
-    EXPECT_FALSE(Probe::notchTask(c));
+    EXPECT_FALSE(Probe::notch(c).watchTask().handle());
     // Off with nothing hidden: no callback.
     c.notchSettingChanged();
     EXPECT_THAT(take(), IsEmpty());

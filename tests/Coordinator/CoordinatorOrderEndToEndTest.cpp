@@ -59,7 +59,7 @@ TEST_F(OrderEndToEnd, AReorderLeavesTheSimulatedBarInTheProfilesOrder) {
     ASSERT_NE(coordinator, nullptr);
     Coordinator& c = start();
     givenCollapsed();
-    ASSERT_TRUE(executor.runUntil([&] { return !Probe::placeShownTask(c); }));
+    ASSERT_TRUE(executor.runUntil([&] { return !Probe::orderWriting(c).placementTask().handle(); }));
 
     auto handle = concurrency::spawn(executor, c.applyOrder(true));
     ASSERT_TRUE(executor.runUntil([&] { return handle.isFinished(); }));

@@ -118,11 +118,11 @@ TEST_F(Order, RequestsWhilePausedMergeIntoOneReorderRunOnCollapse) {
     EXPECT_EQ(order(false).result(), OrderOutcome::skipped());
     EXPECT_EQ(order(true).result(), OrderOutcome::skipped());
     EXPECT_EQ(order(false).result(), OrderOutcome::skipped());
-    EXPECT_EQ(Probe::deferredOrder(c), true);
+    EXPECT_EQ(Probe::orderWriting(c).deferred(), true);
     EXPECT_EQ(reorderer->log.callCount(), 0U);
 
     givenCollapsed();
-    EXPECT_EQ(Probe::deferredOrder(c), std::nullopt);
+    EXPECT_EQ(Probe::orderWriting(c).deferred(), std::nullopt);
     // A reorder: the profile's order is imposed, once.
     EXPECT_EQ(reorderer->written.size(), 1U);
     EXPECT_EQ(bar(), (std::vector{AppKey(b), AppKey(a)}));
@@ -157,7 +157,7 @@ TEST_F(Order, TheEffectiveStateDecidesWhetherTheTableIsWritten) {
         take();
         const auto outcome = order(true).result();
         EXPECT_EQ(outcome.has_value() && outcome->kind() == OrderOutcome::Kind::written, row.writes);
-        EXPECT_EQ(Probe::deferredOrder(c).has_value(), !row.writes);
+        EXPECT_EQ(Probe::orderWriting(c).deferred().has_value(), !row.writes);
         EXPECT_THAT(logLines(), Contains(row.line));
     }
 }
@@ -294,7 +294,7 @@ TEST_F(Order, AnUngrantedFolderKeepsOnlyAReorderWaiting) {
         reorderer->folderGranted = false;
         Coordinator& c = at(State::collapsed);
         EXPECT_EQ(order(reordered).result(), OrderOutcome::needsFolder());
-        EXPECT_EQ(Probe::reorderWaitingForFolder(c), reordered);
+        EXPECT_EQ(Probe::orderWriting(c).isReorderWaitingForFolder(), reordered);
         EXPECT_EQ(take(),
                   (std::vector<std::string>{
                       "log(info) 並べ替え：配置表のフォルダをまだ選んでもらっていません（書きません）",
@@ -303,9 +303,9 @@ TEST_F(Order, AnUngrantedFolderKeepsOnlyAReorderWaiting) {
     // The same profile again keeps the wait; another profile ends it.
     Coordinator& c = *coordinator;
     c.setProfile(Probe::profile(c));
-    EXPECT_TRUE(Probe::reorderWaitingForFolder(c));
+    EXPECT_TRUE(Probe::orderWriting(c).isReorderWaitingForFolder());
     c.setProfile(core::Profile(core::Uuid::random(), "仕事", {}, {}, Section::hidden));
-    EXPECT_FALSE(Probe::reorderWaitingForFolder(c));
+    EXPECT_FALSE(Probe::orderWriting(c).isReorderWaitingForFolder());
 }
 
 TEST_F(Order, FailuresOfTheServiceAreLoggedWithTheirResult) {
@@ -495,7 +495,7 @@ TEST_F(Order, ALaunchOfAShownApplicationPlacesItTwoSecondsLater) {
     executor.advanceBy(2s);
     executor.runUntilIdle();
     EXPECT_TRUE(reorderer->table.contains(keyOf("com.example.fresh")));
-    EXPECT_FALSE(Probe::placeShownTask(c));
+    EXPECT_FALSE(Probe::orderWriting(c).placementTask().handle());
 }
 
 TEST_F(Order, ShownIconCountsHoldRunningShownApplicationsOnly) {

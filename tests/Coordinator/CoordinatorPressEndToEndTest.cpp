@@ -99,15 +99,15 @@ TEST_F(PressEndToEnd, AHiddenItemIsRevealedPressedAndHiddenAgainWhenItsMenuClose
     // Pressed once, on the bar, once revealed and placed.
     EXPECT_EQ(pressedWhileShown, (std::vector<bool>{true}));
     EXPECT_FALSE(c.isHidden(hidden)) << "kept shown while the menu is open";
-    EXPECT_EQ(Probe::temporaryReveals(c).size(), 1u);
+    EXPECT_EQ(Probe::temporary(c).shown().size(), 1u);
     EXPECT_FALSE(Probe::isPressingItem(c));
 
     // The menu closes; the presser gives the reveal back well before the
     // coordinator's own 15 s deadline, and the application is hidden again.
-    runUntil([&] { return Probe::temporaryReveals(c).empty(); });
+    runUntil([&] { return Probe::temporary(c).shown().empty(); });
     EXPECT_LT(executor.now() - Instant{}, 15s);
     EXPECT_TRUE(c.isHidden(hidden));
-    EXPECT_THAT(Probe::revealDeadlines(c), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
     EXPECT_TRUE(realPresser->heldTicketIds().empty());
     EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::allow({"app.trayvane.pellacor", shown}));
     const auto lines = logLines();
@@ -132,7 +132,7 @@ TEST_F(PressEndToEnd, AnItemLeftShownAfterAFailedPressIsHiddenByTheCoordinatorsD
     EXPECT_EQ(**press.result(), PressOutcome::notOpened());
     EXPECT_FALSE(c.isHidden(hidden)) << "left shown";
 
-    runUntil([&] { return Probe::temporaryReveals(c).empty(); });
+    runUntil([&] { return Probe::temporary(c).shown().empty(); });
     EXPECT_LE(executor.now() - Instant{}, 100s + 30s);
     EXPECT_TRUE(c.isHidden(hidden));
     EXPECT_THAT(revealSleeps, Contains(100s));

@@ -228,7 +228,7 @@ TEST_F(Pressing, ARevealLetsTheApplicationThroughUntilItsTicketEnds) {
     EXPECT_EQ(visibility->applied.back(), collapsedPlan());
     EXPECT_TRUE(c.isHidden(hidden));
     EXPECT_EQ(logLines().front(), "log(info) 一時的に見せたのを戻します（com.example.hidden）");
-    EXPECT_THAT(Probe::revealDeadlines(c), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
 
     // Again: nothing happens, nothing is enforced.
     take();
@@ -243,7 +243,7 @@ TEST_F(Pressing, ARevealLetsTheApplicationThroughUntilItsTicketEnds) {
 TEST_F(Pressing, AnEmptyBundleIdentifierGetsNoTicketAndNoLine) {
     Coordinator& c = collapsed();
     EXPECT_EQ(revealForPress(""), std::nullopt);
-    EXPECT_EQ(Probe::revealSerial(c), 0);
+    EXPECT_EQ(Probe::temporary(c).serial(), 0);
     EXPECT_THAT(take(), IsEmpty());
     EXPECT_EQ(visibility->log.callCount(), 0u);
 }
@@ -308,8 +308,8 @@ TEST_P(RevealFailure, EndsTheTicketAndGivesNone) {
     EXPECT_EQ(*pending.result(), std::nullopt);
     EXPECT_THAT(logLines(),
                 ::testing::Contains("log(default) 一時的に見せられませんでした（com.example.hidden）"));
-    EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
-    EXPECT_THAT(Probe::revealDeadlines(c), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).shown(), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
     EXPECT_THAT(revealSleeps, IsEmpty());
 }
 
@@ -388,7 +388,7 @@ TEST_F(Pressing, ARevealForAPressOfAnApplicationTheBarLetsShowMakesRoomForIt) {
     c.endReveal(*everything);
     executor.runUntilIdle();
     EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::noRestriction());
-    EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).shown(), IsEmpty());
 }
 
 // While the person has paused, everything shows, as when revealing
@@ -440,7 +440,7 @@ TEST_F(Pressing, PausedByThePersonARoomTheRestrictionDoesNotMakeFailsTheRevealAn
     EXPECT_EQ(c.noRoomForPress(), NoRoom{});
     EXPECT_THAT(logLines(),
                 ::testing::Contains("log(default) 一時的に見せられませんでした（com.example.hidden）"));
-    EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).shown(), IsEmpty());
     EXPECT_EQ(c.baseState(), State::paused);
     EXPECT_EQ(c.currentPauseReason(), PauseReason::manual());
     executor.advanceBy(20s);
@@ -466,7 +466,7 @@ TEST_P(PausedKeepingTheBarWhole, RefusesARevealThatNeedsRoomAndSaysWhy) {
     EXPECT_THAT(logLines(), ElementsAre("log(default) 一時停止（" + toString(GetParam()) +
                                         "）のあいだはほかのアプリをどかさないので、場所を空けられません（com."
                                         "example.hidden）"));
-    EXPECT_EQ(Probe::revealSerial(c), 0);
+    EXPECT_EQ(Probe::temporary(c).serial(), 0);
 
     // What needs no room is shown as ever.
     EXPECT_TRUE(revealForPress(shown, RevealPurpose::leaveShown).has_value());
@@ -534,12 +534,12 @@ TEST_P(RevealDeadline, EndsTheTicketThroughTheRevealSleepAlone) {
     EXPECT_NE(visibility->currentPlan(), collapsedPlan());
 
     executor.advanceBy(param.limit - 1ms);
-    EXPECT_EQ(Probe::revealDeadlines(c), (std::set<int>{ticket->id}));
+    EXPECT_EQ(Probe::temporary(c).deadlines(), (std::set<int>{ticket->id}));
     take();
     executor.advanceBy(1ms);
-    EXPECT_THAT(Probe::revealDeadlines(c), IsEmpty());
-    EXPECT_THAT(Probe::temporaryReveals(c), IsEmpty());
-    EXPECT_THAT(Probe::temporaryLifts(c), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).shown(), IsEmpty());
+    EXPECT_THAT(Probe::temporary(c).lifts(), IsEmpty());
     EXPECT_EQ(visibility->currentPlan(), collapsedPlan());
     const auto lines = logLines();
     ASSERT_GE(lines.size(), 2u);

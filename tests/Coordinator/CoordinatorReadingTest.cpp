@@ -66,16 +66,16 @@ TEST_F(Reading, ALaunchDuringARereadCycleBuysOneMoreCycleOfTheSameTask) {
     Coordinator& c = collapsed();
     launch(alpha);
     executor.runUntilIdle();
-    const auto task = Probe::rereadTask(c);
+    const auto task = Probe::reading(c).rereadTask();
     ASSERT_TRUE(task);
     executor.advanceBy(1s);
     launch(beta);
-    EXPECT_EQ(Probe::rereadTask(c), task);
+    EXPECT_EQ(Probe::reading(c).rereadTask(), task);
 
     executor.advanceBy(30s);
     EXPECT_EQ(fullReads(), (Durations{1500ms, 6500ms, 8000ms, 13000ms}));
-    EXPECT_FALSE(Probe::rereadTask(c));
-    EXPECT_EQ(Probe::rereadRequests(c), 2);
+    EXPECT_FALSE(Probe::reading(c).rereadTask());
+    EXPECT_EQ(Probe::reading(c).rereadRequests(), 2);
 
     // Once the task has ended, a launch starts a new one with a single cycle.
     launch("com.example.gamma");
@@ -110,9 +110,9 @@ TEST_F(Reading, AQuickFindSurvivesAFullReadThatBeganBeforeIt) {
 
     executor.advanceBy(700ms);
     EXPECT_EQ(quickReads(alpha), (Durations{1300ms, 1700ms}));
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(other), item(alpha)));
-    EXPECT_EQ(Probe::quickFound(c).at(alpha), Probe::itemsGeneration(c));
-    EXPECT_THAT(Probe::quickReads(c), ElementsAre(beta));
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other), item(alpha)));
+    EXPECT_EQ(Probe::reading(c).quickFound().at(alpha), Probe::reading(c).generation());
+    EXPECT_THAT(Probe::reading(c).quickReads(), ElementsAre(beta));
     ASSERT_EQ(reader->allReads.waitingCount(), 1U);
     take();
 
@@ -120,20 +120,20 @@ TEST_F(Reading, AQuickFindSurvivesAFullReadThatBeganBeforeIt) {
     executor.advanceBy(900ms);
     reader->allReads.release(readOf({item(other)}));
     executor.runUntilIdle();
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(other), item(alpha)));
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other), item(alpha)));
     EXPECT_THAT(events, IsEmpty());
 
     // A read that began after the find and lacks the application drops it.
     executor.advanceBy(5s);
     EXPECT_EQ(fullReads(), (Durations{1500ms, 7600ms}));
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(other)));
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other)));
     EXPECT_THAT(take(), ElementsAre("items(1)"));
 }
 
 TEST_F(Reading, AQuickReadThatNeverFindsReadsSixTimesAndLeavesTheItemsAlone) {
     Coordinator& c = collapsed();
     alreadyRead(c, {item(other)});
-    const int generation = Probe::itemsGeneration(c);
+    const int generation = Probe::reading(c).generation();
     // Every answer but a non-empty list means: try again after the next delay.
     reader->ownerReads(alpha).immediate(readOf({}));
     reader->ownerReads(alpha).immediate(Result::unavailable(UnavailableReason::noAccessibilityPermission));
@@ -143,10 +143,10 @@ TEST_F(Reading, AQuickReadThatNeverFindsReadsSixTimesAndLeavesTheItemsAlone) {
 
     executor.advanceBy(20s);
     EXPECT_EQ(quickReads(alpha), (Durations{300ms, 700ms, 1200ms, 2000ms, 3000ms, 4500ms}));
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(other)));
-    EXPECT_EQ(Probe::itemsGeneration(c), generation);
-    EXPECT_FALSE(Probe::quickFound(c).contains(alpha));
-    EXPECT_THAT(Probe::quickReads(c), IsEmpty());
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other)));
+    EXPECT_EQ(Probe::reading(c).generation(), generation);
+    EXPECT_FALSE(Probe::reading(c).quickFound().contains(alpha));
+    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
     EXPECT_EQ(c.effectiveState(), State::collapsed);
 }
 
@@ -159,19 +159,19 @@ TEST_F(Reading, AtMostFourQuickReadsRunAtOnce) {
     }
     // A second launch of a running quick read's application adds none.
     launch("com.example.one");
-    EXPECT_THAT(Probe::quickReads(c),
+    EXPECT_THAT(Probe::reading(c).quickReads(),
                 ElementsAre("com.example.four", "com.example.one", "com.example.three", "com.example.two"));
 
     executor.advanceBy(20s);
     EXPECT_EQ(quickReads("com.example.one").size(), 6U);
     EXPECT_THAT(quickReads("com.example.five"), IsEmpty());
-    EXPECT_THAT(Probe::quickReads(c), IsEmpty());
+    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
     // It still gets the reread, which the others share.
-    EXPECT_EQ(Probe::rereadRequests(c), 6);
+    EXPECT_EQ(Probe::reading(c).rereadRequests(), 6);
 
     // Their entries are gone with them, so the next launch gets a quick read again.
     launch("com.example.six");
-    EXPECT_THAT(Probe::quickReads(c), ElementsAre("com.example.six"));
+    EXPECT_THAT(Probe::reading(c).quickReads(), ElementsAre("com.example.six"));
 }
 
 TEST_F(Reading, NoQuickReadWhileStarting) {
@@ -190,12 +190,12 @@ TEST_F(Reading, ShutdownEndsTheReadsAndDropsAnAnswerInFlight) {
     executor.advanceBy(300ms);
     ASSERT_EQ(reader->ownerReads(alpha).waitingCount(), 1U);
     c.shutdown();
-    EXPECT_THAT(Probe::quickReads(c), IsEmpty());
+    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
     take();
 
     reader->ownerReads(alpha).release(readOf({item(alpha)}));
     executor.advanceBy(20s);
-    EXPECT_THAT(Probe::items(c), IsEmpty());
+    EXPECT_THAT(Probe::reading(c).items(), IsEmpty());
     EXPECT_EQ(quickReads(alpha), (Durations{300ms}));
     EXPECT_THAT(fullReads(), IsEmpty());
     EXPECT_THAT(events, IsEmpty());
@@ -214,8 +214,9 @@ TEST_F(Reading, QuickReadsOfTwoApplicationsAnsweredInEitherOrderKeepBoth) {
     executor.runUntilIdle();
     reader->ownerReads(alpha).release(readOf({item(alpha)}));
     executor.runUntilIdle();
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(other), item(beta, 0), item(beta, 1), item(alpha)));
-    EXPECT_THAT(Probe::quickReads(c), IsEmpty());
+    EXPECT_THAT(Probe::reading(c).items(),
+                ElementsAre(item(other), item(beta, 0), item(beta, 1), item(alpha)));
+    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
 }
 
 // -- Absorbing ------------------------------------------------------------------------
@@ -242,21 +243,21 @@ TEST_F(Reading, EqualReadsFireNothingAndAMovedFrameFiresItemsChange) {
     Coordinator& c = collapsed();
     const std::vector<ItemSnapshot> first{item(alpha, 0, Rect(100, 0, 22, 24)), item(beta)};
     alreadyRead(c, first);
-    const int generation = Probe::itemsGeneration(c);
+    const int generation = Probe::reading(c).generation();
     visibility->log.clearCalls();
 
     c.refreshItems();
     executor.runUntilIdle();
     EXPECT_THAT(events, IsEmpty());
-    EXPECT_EQ(Probe::itemsGeneration(c), generation);
+    EXPECT_EQ(Probe::reading(c).generation(), generation);
     EXPECT_THAT(visibility->log.calls(), IsEmpty());
 
     reader->items = {item(alpha, 0, Rect(130, 0, 22, 24)), item(beta)};
     c.refreshItems();
     executor.runUntilIdle();
     EXPECT_THAT(take(), ElementsAre("items(2)"));
-    EXPECT_EQ(Probe::itemsGeneration(c), generation + 1);
-    EXPECT_EQ(Probe::items(c), reader->items);
+    EXPECT_EQ(Probe::reading(c).generation(), generation + 1);
+    EXPECT_EQ(Probe::reading(c).items(), reader->items);
     // The same owners: nothing to enforce.
     EXPECT_THAT(visibility->log.calls(), IsEmpty());
 }
@@ -279,7 +280,7 @@ TEST_P(Adoption, PutsNewApplicationsIntoTheNewItemSection) {
     const auto& param = GetParam();
     timings.profile = makeProfile({{AppKey(other), Section::shown}}, param.newItemSection);
     Coordinator& c = collapsed();
-    const int placements = Probe::placeShownGeneration(c);
+    const int placements = Probe::generation(Probe::orderWriting(c).placementTask());
     std::vector<ItemSnapshot> read;
     for (const auto& owner : param.owners) {
         read.push_back(item(owner));
@@ -306,14 +307,14 @@ TEST_P(Adoption, PutsNewApplicationsIntoTheNewItemSection) {
                                          ::testing::Eq("restrictionConfirmed")));
     }
     for (const auto& owner : param.owners) {
-        EXPECT_TRUE(Probe::knownOwners(c).contains(AppKey(owner))) << owner;
+        EXPECT_TRUE(Probe::reading(c).knownOwners().contains(AppKey(owner))) << owner;
     }
     std::map<AppKey, Section> sections{{AppKey(other), Section::shown}};
     for (const auto& app : param.adopted) {
         sections.emplace(AppKey(app), param.newItemSection);
     }
     EXPECT_EQ(Probe::profile(c).sections, sections);
-    EXPECT_EQ(Probe::placeShownGeneration(c), placements + (param.placed ? 1 : 0));
+    EXPECT_EQ(Probe::generation(Probe::orderWriting(c).placementTask()), placements + (param.placed ? 1 : 0));
 
     // Seen again: nothing new, and the same items.
     c.refreshItems();
@@ -357,17 +358,17 @@ TEST_F(Reading, RemembersEachApplicationsLastItemsAndTheOrderOwnersWereFirstSeen
     alreadyRead(c, {item(alpha, 0), item(beta), item(alpha, 1)});
     alreadyRead(c, {item(other), item(beta, 0, Rect(5, 0, 20, 24))});
 
-    const auto& remembered = Probe::rememberedItems(c);
+    const auto& remembered = Probe::reading(c).rememberedItems();
     EXPECT_THAT(remembered.at(AppKey(alpha)), ElementsAre(item(alpha, 0), item(alpha, 1)));
     EXPECT_THAT(remembered.at(AppKey(beta)), ElementsAre(item(beta, 0, Rect(5, 0, 20, 24))));
     EXPECT_THAT(remembered.at(AppKey(other)), ElementsAre(item(other)));
-    EXPECT_EQ(Probe::firstSeenRank(c),
+    EXPECT_EQ(Probe::reading(c).firstSeenRank(),
               (std::map<AppKey, int>{{AppKey(alpha), 0}, {AppKey(beta), 1}, {AppKey(other), 2}}));
     // An empty bar replaces the items but forgets nobody.
     alreadyRead(c, {});
-    EXPECT_THAT(Probe::items(c), IsEmpty());
-    EXPECT_EQ(Probe::rememberedItems(c).size(), 3U);
-    EXPECT_EQ(Probe::knownOwners(c).size(), 3U);
+    EXPECT_THAT(Probe::reading(c).items(), IsEmpty());
+    EXPECT_EQ(Probe::reading(c).rememberedItems().size(), 3U);
+    EXPECT_EQ(Probe::reading(c).knownOwners().size(), 3U);
 }
 
 // What a full read's failure does, by the state it meets.
@@ -394,7 +395,7 @@ TEST_P(ReadFailure, LeavesTheItemsAndStopsHidingOnlyForAMissingPermission) {
     c.refreshItems();
     executor.runUntilIdle();
     EXPECT_EQ(c.effectiveState(), param.then);
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(other)));
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -428,7 +429,7 @@ TEST_F(Reading, ASuccessfulReadWhileWaitingForThePermissionRestartsOnlyWhenTrust
     c.refreshItems();
     executor.runUntilIdle();
     EXPECT_EQ(c.effectiveState(), State::needsPermission);
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(alpha)));
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(alpha)));
 
     trust->trusted = true;
     // The refresh answers; the fresh attempt's read waits.
@@ -454,8 +455,8 @@ TEST_F(Reading, ARefreshInFlightDropsFurtherRequests) {
 
     reader->allReads.release(readOf({item(alpha)}));
     executor.runUntilIdle();
-    EXPECT_FALSE(Probe::refreshTask(c));
-    EXPECT_THAT(Probe::items(c), ElementsAre(item(alpha)));
+    EXPECT_FALSE(Probe::reading(c).refreshTask());
+    EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(alpha)));
     c.refreshItems();
     executor.runUntilIdle();
     EXPECT_EQ(fullReads().size(), 2U);
@@ -470,7 +471,7 @@ TEST_F(Reading, ARefreshAnsweredAfterShutdownIsDropped) {
     take();
     reader->allReads.release(readOf({item(alpha)}));
     executor.runUntilIdle();
-    EXPECT_THAT(Probe::items(c), IsEmpty());
+    EXPECT_THAT(Probe::reading(c).items(), IsEmpty());
     EXPECT_THAT(events, IsEmpty());
 
     c.refreshItems();

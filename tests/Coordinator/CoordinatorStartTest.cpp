@@ -146,7 +146,7 @@ TEST_F(Starting, GoesFromStartThroughTheReadToAConfirmedRestriction) {
 
     EXPECT_EQ(c.baseState(), State::collapsed);
     EXPECT_EQ(health->judged, std::vector{readOf({item(selfID), item(otherApp)})});
-    EXPECT_EQ(Probe::items(c).size(), 2U);
+    EXPECT_EQ(Probe::reading(c).items().size(), 2U);
     EXPECT_THAT(events,
                 ElementsAre("log(default) 起動の読み（1 回目）2 個・2 アプリ・「≪」なし・250 ms",
                             "log(info) 初めて見るアプリを「hidden」に入れました（com.example.weather）",
@@ -206,7 +206,7 @@ TEST_F(Starting, ThreeReadsWithoutTheOwnItemPauseAfterTheirWaits) {
         EXPECT_FALSE(Probe::foldRescue(c));
         EXPECT_TRUE(Probe::startTask(c).isFinished());
         // The items were taken in all the same.
-        EXPECT_EQ(Probe::items(c).size(), 1U);
+        EXPECT_EQ(Probe::reading(c).items().size(), 1U);
         c.shutdown();
     }
 }
@@ -474,7 +474,7 @@ TEST_F(Starting, NotchChangesExtendTheFirstPhaseEightTimesAtMost) {
         // hold after the last change, a crowded bar overflows the application, a plain screen brings
         // it back.
         executor.advanceBy(3s);
-        const int changes = Probe::notchChangeCount(c);
+        const int changes = Probe::notch(c).changeCount();
         if (i % 2 == 0) {
             givenOverflow(otherApp);
         } else {
@@ -482,7 +482,7 @@ TEST_F(Starting, NotchChangesExtendTheFirstPhaseEightTimesAtMost) {
             concurrency::spawn(executor, c.checkNotch());
             executor.runUntilIdle();
         }
-        ASSERT_EQ(Probe::notchChangeCount(c), changes + 1) << i;
+        ASSERT_EQ(Probe::notch(c).changeCount(), changes + 1) << i;
         reader->ownerReads(selfID).release(readOf({}));
         executor.runUntilIdle();
     }

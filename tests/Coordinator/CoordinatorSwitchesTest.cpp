@@ -19,7 +19,7 @@ protected:
     std::vector<bool> governed() {
         Coordinator& c = *coordinator;
         return {static_cast<bool>(Probe::hoverTask(c)), Probe::isDragWatchRunning(c),
-                Probe::isScreenWatchRunning(c), Probe::isUserSwitcherStandInShown(c)};
+                Probe::notch(c).isScreenWatchRunning(), Probe::isUserSwitcherStandInShown(c)};
     }
 };
 

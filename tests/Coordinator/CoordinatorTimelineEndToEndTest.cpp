@@ -302,7 +302,7 @@ TEST_F(Timeline, AHiddenItemPressedFromThePanelOpensItsMenuAndIsHiddenAgainWhenT
     // The menu stays open until the user clicks elsewhere; the reveal ends with
     // it, long before its own 15 s deadline, and the application leaves the bar again.
     desktop->desktop->closeMenus();
-    runUntil([&] { return Probe::temporaryReveals(c).empty() && isSettledIn(State::collapsed); });
+    runUntil([&] { return Probe::temporary(c).shown().empty() && isSettledIn(State::collapsed); });
     EXPECT_FALSE(menuOpen());
     EXPECT_LT(executor.now() - (concurrency::Instant{} + presses[0].at), 15s);
     EXPECT_EQ(ownersOnBar(), collapsedBar);
@@ -364,7 +364,7 @@ TEST_P(FoldedPressTimeline, AnItemTheNotchLeftOffTheRevealedBarOpensItsMenuWhenP
 
     // The menu closes: the reveal ends with it and the bar is revealed as before.
     desktop->desktop->closeMenus();
-    runUntil([&] { return Probe::temporaryReveals(c).empty() && isSettledIn(revealed); });
+    runUntil([&] { return Probe::temporary(c).shown().empty() && isSettledIn(revealed); });
     EXPECT_EQ(ownersOnBar(), before);
     EXPECT_FALSE(desktop->onBar(folded));
 }
@@ -432,7 +432,7 @@ TEST_F(Timeline, AControlItemFoldedByASixthShownApplicationComesBackWhileHidingG
     EXPECT_EQ(c.baseState(), State::collapsed);
     EXPECT_FALSE(c.currentPauseReason().has_value());
     EXPECT_TRUE(desktop->composition->visibility->isRestricting());
-    EXPECT_FALSE(Probe::notchState(c).overflow.empty()) << "room was made by keeping shown ones off";
+    EXPECT_FALSE(Probe::notch(c).state().overflow.empty()) << "room was made by keeping shown ones off";
     EXPECT_TRUE(c.foldRescueActive());
     EXPECT_TRUE(logs.matching("メニューバーに追加することを許可").empty());
     EXPECT_TRUE(logs.contains("app", "操作口がメニューバーから消え、「≪」が出ています（その後ろに畳まれたよう"
@@ -579,7 +579,7 @@ TEST_F(FullNotchedBar, AHiddenItemWiderThanTheRoomLeftOpensWhenPressedFromSearch
     EXPECT_TRUE(menuOpen(*presses.back().menu));
 
     desktop->desktop->closeMenus();
-    runUntil([&] { return Probe::temporaryReveals(c).empty() && isSettledIn(State::collapsed); });
+    runUntil([&] { return Probe::temporary(c).shown().empty() && isSettledIn(State::collapsed); });
     runFor(5s);
     EXPECT_EQ(ownersOnBar(), before);
     EXPECT_FALSE(logs.contains("press", "押しても開かないので"));

@@ -231,7 +231,7 @@ TEST_F(Visibility, PlannerInputFollowsTheModel) {
     reader->items = {item("com.example.gone")};
     c.refreshItems();
     executor.runUntilIdle();
-    ASSERT_TRUE(Probe::knownOwners(c).contains(AppKey("com.example.gone")));
+    ASSERT_TRUE(Probe::reading(c).knownOwners().contains(AppKey("com.example.gone")));
     const auto reveal = revealForPress(hidden);
     ASSERT_TRUE(reveal);
     EXPECT_EQ(visibility->applied.back(),
@@ -279,7 +279,7 @@ TEST_P(NotchPlanOverflow, Rules) {
     // The start reads b, which does not run now; under the fold rescue it misses the control item.
     reader->items = {item("com.example.b")};
     Coordinator& c = param.foldRescue ? givenFoldRescue() : givenCollapsed();
-    ASSERT_TRUE(Probe::knownOwners(c).contains(AppKey("com.example.b")));
+    ASSERT_TRUE(Probe::reading(c).knownOwners().contains(AppKey("com.example.b")));
     for (const auto& app : param.overflow) {
         // Overflowed while the user had it shown, then moved back.
         const Section section = c.currentProfile().section(AppKey(app));

@@ -42,56 +42,24 @@ public:
     static bool knownUntrusted(Coordinator& c) { return c.knownUntrusted(); }
 
     static const core::Profile& profile(const Coordinator& c) { return c.profile; }
-    static const std::set<core::AppKey>& knownOwners(const Coordinator& c) { return c.knownOwners; }
+    // The items read, the owners seen and the reads, through their own reads.
+    static const BarReading& reading(const Coordinator& c) { return *c.reading; }
 
-    static const std::vector<core::ItemSnapshot>& items(const Coordinator& c) { return c.items; }
-    static int itemsGeneration(Coordinator& c) { return c.itemsGeneration; }
-    static const std::map<core::AppKey, std::vector<core::ItemSnapshot>>& rememberedItems(Coordinator& c) {
-        return c.rememberedItems;
-    }
-    static const std::map<core::AppKey, int>& firstSeenRank(Coordinator& c) { return c.firstSeenRank; }
-    static const std::map<std::string, int>& quickFound(Coordinator& c) { return c.quickFound; }
-    static std::set<std::string> quickReads(Coordinator& c) {
-        std::set<std::string> owners;
-        for (const auto& [bundleID, task] : c.quickReadTasks) {
-            owners.insert(bundleID);
-        }
-        return owners;
-    }
-    static const concurrency::TaskHandle<void>& rereadTask(Coordinator& c) { return c.rereadTask.handle(); }
-    static int rereadRequests(Coordinator& c) { return c.rereadRequests; }
-    static const concurrency::TaskHandle<void>& refreshTask(Coordinator& c) { return c.refreshTask.handle(); }
     static std::optional<int> readMark(Coordinator& c) {
         const auto mark = c.readMark();
         return mark ? std::optional(static_cast<int>(*mark)) : std::nullopt;
     }
-    static const std::map<int, core::AppKey>& temporaryReveals(const Coordinator& c) {
-        return c.temporaryReveals;
-    }
-    static const std::set<int>& temporaryLifts(const Coordinator& c) { return c.temporaryLifts; }
-    static int revealSerial(Coordinator& c) { return c.revealSerial; }
-    static std::set<int> revealDeadlines(Coordinator& c) {
-        std::set<int> ids;
-        for (const auto& [id, task] : c.revealDeadlines) {
-            ids.insert(id);
-        }
-        return ids;
-    }
+    // The reveals and lifts for presses, through their own reads.
+    static const TemporaryReveals& temporary(const Coordinator& c) { return *c.temporary; }
     static bool isPressingItem(Coordinator& c) { return c.isPressingItem; }
     static const std::shared_ptr<system::ItemPressing>& presser(const Coordinator& c) { return c.presser; }
-    static const core::NotchPlanner::State& notchState(const Coordinator& c) { return c.notch->state(); }
     static bool foldRescue(const Coordinator& c) { return c.foldRescue; }
-    static int notchChangeCount(const Coordinator& c) { return c.notch->changeCount(); }
+    // The notch handling's and the order writing's parts, through their own reads.
+    static const NotchWatch& notch(const Coordinator& c) { return *c.notch; }
+    static const OrderWriting& orderWriting(const Coordinator& c) { return *c.orderWriting; }
     static core::NotchPlanner::Input notchInput(const Coordinator& c, std::vector<core::ItemSnapshot> items,
                                                 std::set<core::AppKey> visible, std::optional<double> right) {
         return c.notchInput(std::move(items), std::move(visible), right);
-    }
-    static bool isCheckingNotch(Coordinator& c) { return c.notch->isChecking(); }
-    static bool isScreenWatchRunning(Coordinator& c) { return c.notch->isScreenWatchRunning(); }
-    static int notchPlainStreak(Coordinator& c) { return c.notch->plainStreak(); }
-    static int notchGeneration(Coordinator& c) { return generation(c.notch->watchTask()); }
-    static const concurrency::TaskHandle<void>& notchTask(Coordinator& c) {
-        return c.notch->watchTask().handle();
     }
 
     static std::string describe(const system::ItemReading::Result& result) {
@@ -105,9 +73,6 @@ public:
         return Coordinator::isWorthRetrying(report);
     }
     static const std::optional<bool>& revealAfterStart(const Coordinator& c) { return c.revealAfterStart; }
-    static const std::optional<bool>& deferredOrder(const Coordinator& c) {
-        return c.orderWriting->deferred();
-    }
     static bool isBelowBarShown(Coordinator& c) { return c.isBelowBarShown; }
     // The hover watch's reveal, for a panel closed behind the coordinator's
     // back while the watch could not run.
@@ -130,13 +95,6 @@ public:
     static bool hasRequestedRestriction(Coordinator& c) { return c.hasRequestedRestriction; }
     static std::set<core::AppKey> notchPlanOverflow(Coordinator& c) { return c.notchPlanOverflow(); }
 
-    static int placeShownGeneration(Coordinator& c) { return generation(c.orderWriting->placementTask()); }
-    static const concurrency::TaskHandle<void>& placeShownTask(Coordinator& c) {
-        return c.orderWriting->placementTask().handle();
-    }
-    static bool reorderWaitingForFolder(Coordinator& c) {
-        return c.orderWriting->isReorderWaitingForFolder();
-    }
     static std::map<core::AppKey, int> shownIconCounts(Coordinator& c) { return c.shownIconCounts(); }
 
     static bool isDragWatchRunning(Coordinator& c) { return c.isDragWatchRunning; }

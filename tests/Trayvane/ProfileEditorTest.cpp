@@ -102,7 +102,7 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
         return take();
     }
     const Profile& coordinatorProfile() { return Probe::profile(*coordinator); }
-    std::optional<bool> orderRequested() { return Probe::deferredOrder(*coordinator); }
+    std::optional<bool> orderRequested() { return Probe::orderWriting(*coordinator).deferred(); }
 
     // The program's coordinator, its own changes going into the store as the
     // settings have them go, collapsed over a layout table that holds the

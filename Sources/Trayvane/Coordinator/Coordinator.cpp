@@ -68,6 +68,8 @@ std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timi
         new Coordinator(std::move(services), std::move(timings), std::move(clocks)));
     made->notch->setChecker(made);
     made->orderWriting->setPlacer(made);
+    made->temporary->setRevealer(made);
+    made->reading->setAbsorber(made);
     if (makePresser) {
         made->presser = makePresser(made);
     }
@@ -79,8 +81,11 @@ Coordinator::Coordinator(Services givenServices, Timings givenTimings, Clocks gi
       profile(timings.profile),
       notch(NotchWatch::create(*clocks.executor, services.screens, timings.notchTick, clocks.sleep)),
       orderWriting(OrderWriting::create(*clocks.executor, clocks.sleep)),
-      startTask(*clocks.executor, "start"), rereadTask(*clocks.executor, "reread"),
-      refreshTask(*clocks.executor, "refresh"), applyTask(*clocks.executor, "apply"),
+      temporary(TemporaryReveals::create(*clocks.executor, clocks.revealSleep)),
+      reading(BarReading::create(
+          *clocks.executor, services.reader,
+          {.rereadDelays = timings.rereadDelays, .quickReadDelays = timings.quickReadDelays}, clocks.sleep)),
+      startTask(*clocks.executor, "start"), applyTask(*clocks.executor, "apply"),
       collapseTask(*clocks.executor, "autoCollapse"), hoverTask(*clocks.executor, "hoverWatch"),
       trustTask(*clocks.executor, "trust"), dragTask(*clocks.executor, "drag read"),
       standInPlacement(*clocks.executor, "stand-in placement") {}
@@ -184,11 +189,13 @@ void Coordinator::Lifecycle::appActivity(Coordinator& self, const system::AppAct
         (app.isApple() || self.profile.section(app) == core::Section::shown)) {
         self.schedulePlaceShown(2s);
     }
-    if (self.knownOwners.contains(app)) {
+    if (self.reading->knownOwners().contains(app)) {
         return;
     }
-    self.scheduleQuickRead(bundleID);
-    self.scheduleReread();
+    if (self.base != MenuBarState::starting) {
+        self.reading->quickRead(bundleID);
+    }
+    self.reading->reread();
 }
 
 void Coordinator::setBase(MenuBarState state, std::optional<PauseReason> reason) {
@@ -269,14 +276,8 @@ void Coordinator::shutdown() {
     isShutDown = true;
 
     startTask.cancel();
-    rereadTask.cancel();
-    refreshTask.cancel();
+    reading->stop();
     standInPlacement.cancel();
-
-    for (auto& [bundleID, task] : quickReadTasks) {
-        task.cancel();
-    }
-    quickReadTasks.clear();
 
     collapseTask.stop();
     hoverTask.stop();
@@ -286,14 +287,7 @@ void Coordinator::shutdown() {
 
     updateNotchWatch();
 
-    for (auto& [serial, task] : revealDeadlines) {
-        task.cancel();
-    }
-    revealDeadlines.clear();
-
-    temporaryReveals.clear();
-    roomReveals.clear();
-    temporaryLifts.clear();
+    temporary->clear();
 
     updateStandIn();
 

@@ -36,12 +36,14 @@
 #include "MenuBarSystem/Watching/MenuBarDragWatching.h"
 #include "MenuBarSystem/Watching/PointerSensing.h"
 #include "MenuBarSystem/Watching/ScreenSensing.h"
+#include "Trayvane/Coordinator/BarReading.h"
 #include "Trayvane/Coordinator/NoRoom.h"
 #include "Trayvane/Coordinator/NotchWatch.h"
 #include "Trayvane/Coordinator/OrderOutcome.h"
 #include "Trayvane/Coordinator/OrderWriting.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Coordinator/PressSource.h"
+#include "Trayvane/Coordinator/TemporaryReveals.h"
 
 #include <array>
 #include <chrono>
@@ -64,15 +66,17 @@ namespace pellacor::coordinator {
 //
 // Its member functions are spread over one file per concern (Coordinator.cpp for
 // the lifecycle and the state hub, CoordinatorVisibility.cpp for enforcement, …),
-// each with the task bodies and rules only it uses; the notch handling and the
-// order writing are parts of their own (NotchWatch, OrderWriting) that keep
-// their state and tasks and that it runs through a few operations, and each
-// kind of task of its own has its TaskSlot. No task holds it across a
+// each with the task bodies and rules only it uses; the reading of the bar,
+// the temporary reveals, the notch handling and the order writing are parts
+// of their own (BarReading, TemporaryReveals, NotchWatch, OrderWriting) that
+// keep their state and tasks and that it runs through a few operations, and
+// each kind of task of its own has its TaskSlot. No task holds it across a
 // suspension: each locks it again afterwards and goes on only while it is
 // still current (`docs/concurrency.md`).
 class Coordinator final : public system::PressRevealing,
                           public NotchWatch::Checker,
                           public OrderWriting::Placer,
+                          public BarReading::Absorber,
                           public std::enable_shared_from_this<Coordinator> {
 public:
     using Duration = concurrency::Duration;
@@ -238,7 +242,7 @@ public:
     // as given, and whether it has been shut down: what the shell reads.
     const core::Profile& currentProfile() const { return profile; }
     // The items of the latest read, every one of them.
-    const std::vector<core::ItemSnapshot>& currentItems() const { return items; }
+    const std::vector<core::ItemSnapshot>& currentItems() const { return reading->items(); }
     const std::string& ownBundleID() const { return timings.selfBundleID; }
     bool hasShutDown() const { return isShutDown; }
     // What else the shell's panels, pages and guide read: whether the
@@ -418,7 +422,6 @@ private:
     struct Lifecycle;  // Coordinator.cpp
     struct Start;      // CoordinatorStart.cpp
     struct Trust;      // CoordinatorTrust.cpp
-    struct Reading;    // CoordinatorReading.cpp
     struct Visibility; // CoordinatorVisibility.cpp
     struct Reveal;     // CoordinatorReveal.cpp
     struct Pressing;   // CoordinatorPressing.cpp
@@ -476,14 +479,13 @@ private:
     // Whether the process is known to lack the permission (refreshing the trust).
     bool knownUntrusted();
 
-    // The restriction generation, when the bar has been without restriction for
-    // long enough that a read now shows every item; nothing otherwise
-    // (CoordinatorReading.cpp).
-    std::optional<Generation> readMark() const;
-    // Full reads after launches, coalesced into one task.
-    void scheduleReread();
-    // Reads of one launched owner over short delays, until its items show up.
-    void scheduleQuickRead(const std::string& bundleID);
+    // What the bar's reads hand in (CoordinatorReading.cpp). The restriction
+    // generation, when the bar has been without restriction for long enough
+    // that a read now shows every item; nothing otherwise.
+    std::optional<Generation> readMark() const override;
+    void absorbFullRead(const system::ItemReading::Result& result, std::optional<Generation> mark,
+                        int startedAt) override;
+    void absorbQuickFind(const std::string& bundleID, std::vector<core::ItemSnapshot> merged) override;
     // Merges a read into the model; whether the set of applications changed.
     bool absorbItems(std::vector<core::ItemSnapshot> read);
 
@@ -563,9 +565,6 @@ private:
     bool captureInUse = false;
     std::optional<PauseReason> pauseReason;
     core::Profile profile;
-    std::set<core::AppKey> knownOwners;
-    std::vector<core::ItemSnapshot> items;
-    std::map<std::string, int> quickFound;
     std::optional<core::VisibilityPlan> requestedPlan;
     // What the bar was let show before the restriction last changed, and when
     // the change was asked for or took effect (no restriction: everything).
@@ -575,30 +574,25 @@ private:
     };
     std::optional<AllowanceChange> allowanceChange;
     std::optional<bool> accessibilityTrusted;
-    std::map<int, core::AppKey> temporaryReveals;
-    // The reveals among them that make room for their application: one the
-    // bar let show already but did not draw.
-    std::set<int> roomReveals;
     // Why the latest panel press got no room for its item.
     std::optional<NoRoom> pressNoRoom;
-    int revealSerial = 0;
-    std::set<int> temporaryLifts;
     std::optional<bool> realUserSwitcherInBar;
     bool userSwitcherUnreachable = false;
-    std::map<core::AppKey, std::vector<core::ItemSnapshot>> rememberedItems;
-    std::map<core::AppKey, int> firstSeenRank;
     std::optional<double> realUserSwitcherWidth;
     std::optional<Instant> unrestrictedSince;
     bool hasRequestedRestriction = false;
     std::optional<Instant> startedAt;
     int grantRetriesLeft = 0;
     std::optional<bool> revealAfterStart;
-    // The notch handling's memory and its watch (NotchWatch.h), and the order
-    // writing's runs, the requests that wait and the placement of shown
-    // applications (OrderWriting.h): parts of the coordinator that keep their
-    // own state, held by it alone.
+    // Parts of the coordinator that keep their own state, held by it alone:
+    // the notch handling's memory and its watch, the order writing's runs,
+    // the requests that wait and the placement of shown applications, the
+    // reveals and lifts for presses with their tickets and deadlines, and
+    // the items read, the owners seen and the reads that keep them fresh.
     const std::shared_ptr<NotchWatch> notch;
     const std::shared_ptr<OrderWriting> orderWriting;
+    const std::shared_ptr<TemporaryReveals> temporary;
+    const std::shared_ptr<BarReading> reading;
     // What the panels' and the stand-in's presses go through; none: nothing
     // is pressed. Made by `create` with the coordinator as its revealer.
     std::shared_ptr<system::ItemPressing> presser;
@@ -623,18 +617,10 @@ private:
     // restrict generation `applyTask`'s, the collapse, hover and drag
     // generations those of their tasks.
     concurrency::TaskSlot<> startTask;
-    concurrency::TaskSlot<> rereadTask;
-    // Full reads asked for: a request during a reread cycle buys another one.
-    int rereadRequests = 0;
-    concurrency::TaskSlot<> refreshTask;
-    std::map<std::string, concurrency::TaskHandle<void>> quickReadTasks;
-    // Bumped whenever `items` changes.
-    int itemsGeneration = 0;
     concurrency::TaskSlot<> applyTask;
     concurrency::TaskSlot<> collapseTask;
     concurrency::TaskSlot<> hoverTask;
     concurrency::TaskSlot<> trustTask;
-    std::map<int, concurrency::TaskHandle<void>> revealDeadlines;
     concurrency::TaskSlot<> dragTask;
     concurrency::TaskSlot<OrderOutcome> standInPlacement;
 };

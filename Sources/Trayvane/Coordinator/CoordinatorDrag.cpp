@@ -48,7 +48,7 @@ struct Coordinator::Drag {
 };
 
 bool Coordinator::canSortByDrag() const {
-    return isShowingState(effectiveState()) && temporaryReveals.empty() && temporaryLifts.empty();
+    return isShowingState(effectiveState()) && temporary->isEmpty();
 }
 
 void Coordinator::updateDragWatch() {

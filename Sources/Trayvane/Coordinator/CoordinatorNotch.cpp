@@ -33,7 +33,7 @@ struct Coordinator::Notch {
 
 bool Coordinator::canCheckNotch() const {
     return !isShutDown && isNotchHandlingActive() && !captureInUse && base == core::MenuBarState::collapsed &&
-           temporaryReveals.empty() && temporaryLifts.empty() && !isPressingItem && !isBelowBarShown;
+           temporary->isEmpty() && !isPressingItem && !isBelowBarShown;
 }
 
 void Coordinator::notchSettingChanged() {
@@ -172,7 +172,7 @@ std::set<std::string> Coordinator::Notch::secondReadOwners(const Coordinator& se
                                                            std::set<std::string> owners) {
     const auto& allowed = *plan.allowedBundleIDs();
     const std::set<std::string> allowedSet(allowed.begin(), allowed.end());
-    for (const auto& snapshot : self.items) {
+    for (const auto& snapshot : self.reading->items()) {
         if (allowedSet.contains(snapshot.ownerBundleID())) {
             owners.insert(snapshot.ownerBundleID());
         }

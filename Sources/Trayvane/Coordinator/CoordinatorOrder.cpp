@@ -138,13 +138,13 @@ std::set<core::AppKey> Coordinator::Order::runningApps(const Coordinator& self) 
 std::map<core::AppKey, int> Coordinator::shownIconCounts() const {
     const std::set<core::AppKey> running = Order::runningApps(*this);
     std::map<core::AppKey, int> counts;
-    for (const auto& snapshot : items) {
+    for (const auto& snapshot : reading->items()) {
         const core::AppKey owner = snapshot.owner();
         if (running.contains(owner)) {
             ++counts[owner];
         }
     }
-    std::set<core::AppKey> listed = knownOwners;
+    std::set<core::AppKey> listed = reading->knownOwners();
     for (const auto& [app, section] : profile.sections) {
         listed.insert(app);
     }

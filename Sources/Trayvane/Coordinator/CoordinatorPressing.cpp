@@ -16,11 +16,6 @@ struct Coordinator::Pressing {
     static concurrency::Task<std::optional<system::RevealTicket>>
     beginReveal(std::weak_ptr<Coordinator> weak, std::string bundleID, system::RevealPurpose purpose);
     static concurrency::Task<std::optional<system::RevealTicket>> beginLift(std::weak_ptr<Coordinator> weak);
-    // Ends the ticket after `limit` unless it has been ended before.
-    static void startRevealDeadline(Coordinator& self, const system::RevealTicket& ticket, Duration limit);
-    static concurrency::Task<void> revealDeadline(std::weak_ptr<Coordinator> weak,
-                                                  system::RevealTicket ticket, Duration limit,
-                                                  concurrency::Sleep revealSleep);
 };
 
 void Coordinator::setBelowBar(bool show) {
@@ -143,7 +138,8 @@ std::set<core::AppKey> Coordinator::keptOffForRoom() const {
 }
 
 bool Coordinator::barIsFull() const {
-    return foldRescue || !keptOffForRoom().empty() || core::NotchPlanner::chevron(items).has_value();
+    return foldRescue || !keptOffForRoom().empty() ||
+           core::NotchPlanner::chevron(reading->items()).has_value();
 }
 
 bool Coordinator::mayMakeRoom() const {
@@ -162,9 +158,9 @@ std::vector<core::ItemSnapshot> Coordinator::pressableItems() const {
     for (const auto& [app, section] : profile.sections) {
         tableApps.insert(app);
     }
-    const auto listed = core::BelowBarList::withRemembered(items, rememberedItems, tableApps,
-                                                           services.appWatcher->runningBundleIDs());
-    return core::BelowBarList::stableOrder(listed, profile.order, firstSeenRank);
+    const auto listed = core::BelowBarList::withRemembered(
+        reading->items(), reading->rememberedItems(), tableApps, services.appWatcher->runningBundleIDs());
+    return core::BelowBarList::stableOrder(listed, profile.order, reading->firstSeenRank());
 }
 
 bool Coordinator::isHidden(const std::string& bundleID) {
@@ -193,8 +189,7 @@ Coordinator::Pressing::beginReveal(std::weak_ptr<Coordinator> weak, std::string 
     // spare, where it would fold away as it came. One shown by another reveal
     // already is the other's affair.
     const core::AppKey app(bundleID);
-    const bool revealedAlready = std::any_of(self->temporaryReveals.begin(), self->temporaryReveals.end(),
-                                             [&app](const auto& reveal) { return reveal.second == app; });
+    const bool revealedAlready = self->temporary->isShown(app);
     const bool needsRoom = purpose == system::RevealPurpose::press && !revealedAlready &&
                            (!self->isHidden(bundleID) || self->barIsFull());
     const bool makeRoom = needsRoom && self->mayMakeRoom();
@@ -205,11 +200,9 @@ Coordinator::Pressing::beginReveal(std::weak_ptr<Coordinator> weak, std::string 
         self->pressNoRoom = NoRoom{self->pauseReason};
         co_return std::nullopt;
     }
-    const system::RevealTicket ticket{++self->revealSerial, bundleID};
-    self->temporaryReveals.insert_or_assign(ticket.id, app);
+    const system::RevealTicket ticket = self->temporary->reveal(bundleID, makeRoom);
     log.info("押すために一時的に見せます（{}）", bundleID);
     if (makeRoom) {
-        self->roomReveals.insert(ticket.id);
         log.info("メニューバーに置く場所が無いので、ほかのアプリを一時的にどかします（{}）", bundleID);
     }
     const Instant start = self->clocks.now();
@@ -231,13 +224,13 @@ Coordinator::Pressing::beginReveal(std::weak_ptr<Coordinator> weak, std::string 
     // Room is made by restricting: with nothing restricted although nothing
     // lifts the restriction (it failed, say), the item is still where the bar
     // could not draw it.
-    const bool noRoom = makeRoom && !self->isShutDown && self->temporaryReveals.contains(ticket.id) &&
-                        self->temporaryLifts.empty() &&
+    const bool noRoom = makeRoom && !self->isShutDown && self->temporary->shown().contains(ticket.id) &&
+                        self->temporary->lifts().empty() &&
                         self->services.visibility->currentPlan().isNoRestriction();
     if (noRoom) {
         self->pressNoRoom = NoRoom{};
     }
-    if (self->isShutDown || !self->temporaryReveals.contains(ticket.id) || self->isHidden(bundleID) ||
+    if (self->isShutDown || !self->temporary->shown().contains(ticket.id) || self->isHidden(bundleID) ||
         noRoom) {
         log.notice("一時的に見せられませんでした（{}）", bundleID);
         self->endReveal(ticket);
@@ -245,9 +238,9 @@ Coordinator::Pressing::beginReveal(std::weak_ptr<Coordinator> weak, std::string 
     }
     log.info("一時的に見せました（{}・待ち {}）", bundleID,
              concurrency::millisecondsText(self->clocks.now() - start));
-    startRevealDeadline(*self, ticket,
-                        purpose == system::RevealPurpose::leaveShown ? self->timings.temporaryLeaveLimit
-                                                                     : self->timings.temporaryRevealLimit);
+    self->temporary->endAfter(ticket, purpose == system::RevealPurpose::leaveShown
+                                          ? self->timings.temporaryLeaveLimit
+                                          : self->timings.temporaryRevealLimit);
     co_return ticket;
 }
 
@@ -262,8 +255,7 @@ Coordinator::Pressing::beginLift(std::weak_ptr<Coordinator> weak) {
     if (!self || self->isShutDown) {
         co_return std::nullopt;
     }
-    const system::RevealTicket ticket{++self->revealSerial, {}};
-    self->temporaryLifts.insert(ticket.id);
+    const system::RevealTicket ticket = self->temporary->lift();
     core::Log::app().info("本物を押すために、一時的に制限を外します");
     // A removal is sent at once: nothing to wait for.
     self->enforce();
@@ -272,59 +264,15 @@ Coordinator::Pressing::beginLift(std::weak_ptr<Coordinator> weak) {
         self->endReveal(ticket);
         co_return std::nullopt;
     }
-    startRevealDeadline(*self, ticket, self->timings.temporaryLiftLimit);
+    self->temporary->endAfter(ticket, self->timings.temporaryLiftLimit);
     co_return ticket;
 }
 
 void Coordinator::endReveal(const system::RevealTicket& ticket) {
-    if (auto deadline = revealDeadlines.find(ticket.id); deadline != revealDeadlines.end()) {
-        auto task = std::move(deadline->second);
-        revealDeadlines.erase(deadline);
-        task.cancel();
+    // Never issued, or ended already (by its deadline, say): nothing to undo.
+    if (temporary->end(ticket)) {
+        enforce();
     }
-    if (temporaryLifts.erase(ticket.id) > 0) {
-        core::Log::app().info("一時的に外した制限を戻します");
-    } else if (temporaryReveals.erase(ticket.id) > 0) {
-        roomReveals.erase(ticket.id);
-        core::Log::app().info("一時的に見せたのを戻します（{}）", ticket.bundleID);
-    } else {
-        // Never issued, or ended already (by its deadline, say): nothing to undo.
-        return;
-    }
-    enforce();
-}
-
-void Coordinator::Pressing::startRevealDeadline(Coordinator& self, const system::RevealTicket& ticket,
-                                                Duration limit) {
-    self.revealDeadlines.insert_or_assign(
-        ticket.id,
-        concurrency::spawn(*self.clocks.executor,
-                           revealDeadline(self.weak_from_this(), ticket, limit, self.clocks.revealSleep),
-                           "reveal deadline"));
-}
-
-concurrency::Task<void> Coordinator::Pressing::revealDeadline(std::weak_ptr<Coordinator> weak,
-                                                              system::RevealTicket ticket, Duration limit,
-                                                              concurrency::Sleep revealSleep) {
-    co_await revealSleep(limit);
-    auto self = concurrency::lockIfCurrent(weak);
-    if (!self) {
-        co_return;
-    }
-    const auto seconds =
-        static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(limit).count());
-    if (ticket.bundleID.empty()) {
-        if (!self->temporaryLifts.contains(ticket.id)) {
-            co_return;
-        }
-        core::Log::app().notice("一時的に外した制限を、{} 秒で戻します", seconds);
-    } else {
-        if (!self->temporaryReveals.contains(ticket.id)) {
-            co_return;
-        }
-        core::Log::app().notice("一時的に見せたのを、{} 秒で戻します（{}）", seconds, ticket.bundleID);
-    }
-    self->endReveal(ticket);
 }
 
 } // namespace pellacor::coordinator

@@ -39,9 +39,9 @@ struct Coordinator::Reveal {
     // Feeds the hover dwell with samples and checks a completed dwell: no menu
     // open, and for the right-hand band that it really is empty space.
     static concurrency::Task<void> hoverLoop(std::weak_ptr<Coordinator> weak, Generation generation);
-    // The coordinator while a hover loop of this generation may still act.
-    static std::shared_ptr<Coordinator> lockIfHovering(const std::weak_ptr<Coordinator>& weak,
-                                                       Generation generation);
+    // Whether a hover loop may still act: not shut down, and collapsed
+    // without a camera in use.
+    static bool isHovering(const Coordinator& self);
 };
 
 void Coordinator::toggle(bool option) {
@@ -220,13 +220,8 @@ void Coordinator::updateHoverWatch() {
         [this](Generation generation) { return Reveal::hoverLoop(weak_from_this(), generation); });
 }
 
-std::shared_ptr<Coordinator> Coordinator::Reveal::lockIfHovering(const std::weak_ptr<Coordinator>& weak,
-                                                                 Generation generation) {
-    auto self = concurrency::lockIfCurrent(weak, &Coordinator::hoverTask, generation);
-    if (!self || self->isShutDown || self->captureInUse || self->base != MenuBarState::collapsed) {
-        return nullptr;
-    }
-    return self;
+bool Coordinator::Reveal::isHovering(const Coordinator& self) {
+    return !self.isShutDown && !self.captureInUse && self.base == MenuBarState::collapsed;
 }
 
 concurrency::Task<void> Coordinator::Reveal::hoverLoop(std::weak_ptr<Coordinator> weak,
@@ -237,7 +232,7 @@ concurrency::Task<void> Coordinator::Reveal::hoverLoop(std::weak_ptr<Coordinator
     Duration tick{};
     Duration idleTick{};
     {
-        auto self = lockIfHovering(weak, generation);
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::hoverTask, generation, &isHovering);
         if (!self) {
             co_return;
         }
@@ -254,7 +249,7 @@ concurrency::Task<void> Coordinator::Reveal::hoverLoop(std::weak_ptr<Coordinator
     co_await sleep(idleTick);
 
     while (true) {
-        if (!lockIfHovering(weak, generation)) {
+        if (!concurrency::lockIfCurrent(weak, &Coordinator::hoverTask, generation, &isHovering)) {
             co_return;
         }
         const system::HoverSample sample = hover->sample();
@@ -287,7 +282,7 @@ concurrency::Task<void> Coordinator::Reveal::hoverLoop(std::weak_ptr<Coordinator
             }
         }
 
-        auto self = lockIfHovering(weak, generation);
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::hoverTask, generation, &isHovering);
         if (!self) {
             co_return;
         }

@@ -58,9 +58,9 @@ struct Coordinator::StandIn {
     // listed it yet or the table moves under the write.
     static concurrency::Task<OrderOutcome> placeNextToControl(std::weak_ptr<Coordinator> weak,
                                                               Generation generation);
-    // The coordinator when a placement attempt may go on; nothing otherwise.
-    static std::shared_ptr<Coordinator> lockForPlacement(const std::weak_ptr<Coordinator>& weak,
-                                                         Generation generation);
+    // Whether a placement attempt may go on: the stand-in shown, the table
+    // writable, and no order write under way.
+    static bool mayPlace(const Coordinator& self);
     static concurrency::Task<std::optional<system::PressOutcome>>
     pressRealOne(std::weak_ptr<Coordinator> weak);
 };
@@ -171,14 +171,8 @@ concurrency::Task<OrderOutcome> Coordinator::StandIn::placement(std::weak_ptr<Co
     co_return outcome;
 }
 
-std::shared_ptr<Coordinator> Coordinator::StandIn::lockForPlacement(const std::weak_ptr<Coordinator>& weak,
-                                                                    Generation generation) {
-    auto self = concurrency::lockIfCurrent(weak, &Coordinator::standInPlacement, generation);
-    if (!self || !self->isUserSwitcherStandInShown || !self->canWriteNow() ||
-        self->orderWriting->isRunning()) {
-        return nullptr;
-    }
-    return self;
+bool Coordinator::StandIn::mayPlace(const Coordinator& self) {
+    return self.isUserSwitcherStandInShown && self.canWriteNow() && !self.orderWriting->isRunning();
 }
 
 concurrency::Task<OrderOutcome> Coordinator::StandIn::placeNextToControl(std::weak_ptr<Coordinator> weak,
@@ -203,7 +197,7 @@ concurrency::Task<OrderOutcome> Coordinator::StandIn::placeNextToControl(std::we
         if (attempt > 0) {
             co_await sleep(delays[attempt]);
         }
-        if (!lockForPlacement(weak, generation)) {
+        if (!concurrency::lockIfCurrent(weak, &Coordinator::standInPlacement, generation, &mayPlace)) {
             co_return OrderOutcome::skipped();
         }
         const auto read = co_await service->readTable();
@@ -218,7 +212,7 @@ concurrency::Task<OrderOutcome> Coordinator::StandIn::placeNextToControl(std::we
         if (!table.contains(key)) {
             continue;
         }
-        if (!lockForPlacement(weak, generation)) {
+        if (!concurrency::lockIfCurrent(weak, &Coordinator::standInPlacement, generation, &mayPlace)) {
             co_return OrderOutcome::skipped();
         }
         const auto value = core::OrderPlanner::followerValue(table, selfID, standInItemName, {});
@@ -263,7 +257,7 @@ Coordinator::StandIn::pressRealOne(std::weak_ptr<Coordinator> weak) {
         log.notice("本物の利用者の切り替えは前に見つからなかったので、外さずに予備のメニューへ回します");
         co_return system::PressOutcome::notFound();
     }
-    if (!self->temporaryLifts.empty()) {
+    if (!self->temporary->lifts().empty()) {
         log.notice("本物のメニューを開いている間なので、利用者の切り替えは押し直しません");
         co_return std::nullopt;
     }

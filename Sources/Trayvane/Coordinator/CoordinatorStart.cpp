@@ -49,10 +49,8 @@ struct Coordinator::Start {
                                                         Generation generation);
     // The decision after the last read of an attempt.
     static void finish(Coordinator& self, const Result& result, const HealthReport& report);
-    // The coordinator while a start attempt of this generation may still act:
-    // not cancelled, not shut down, and still starting.
-    static std::shared_ptr<Coordinator> lockIfStarting(const std::weak_ptr<Coordinator>& weak,
-                                                       Generation generation);
+    // Whether a start attempt may still act: not shut down, and still starting.
+    static bool isStarting(const Coordinator& self);
 
     // The rescue's first checks, after each of `delays`, counting only reads made
     // while collapsed; true when they ran out without an end, for the slow polls.
@@ -62,23 +60,16 @@ struct Coordinator::Start {
     static concurrency::Task<void> foldRescueWhileFolded(std::weak_ptr<Coordinator> weak,
                                                          Generation generation);
     static concurrency::Task<void> foldRescue(std::weak_ptr<Coordinator> weak, Generation generation);
-    // The coordinator while the rescue of this generation may still act: not
-    // cancelled, not shut down, and still hiding.
-    static std::shared_ptr<Coordinator> lockIfRescuing(const std::weak_ptr<Coordinator>& weak,
-                                                       Generation generation);
+    // Whether the rescue may still act: not shut down, and still hiding.
+    static bool isRescuing(const Coordinator& self);
     // The rescue's read shows the control item: read, and not off the bar as the shell sees it.
     static bool showsOwnItem(const Coordinator& self, const std::vector<ItemSnapshot>& read);
     // A revealed bar or a camera shows everything: a read then proves nothing.
     static bool barShowsEverything(const Coordinator& self);
 };
 
-std::shared_ptr<Coordinator> Coordinator::Start::lockIfStarting(const std::weak_ptr<Coordinator>& weak,
-                                                                Generation generation) {
-    auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation);
-    if (!self || self->isShutDown || self->base != MenuBarState::starting) {
-        return nullptr;
-    }
-    return self;
+bool Coordinator::Start::isStarting(const Coordinator& self) {
+    return !self.isShutDown && self.base == MenuBarState::starting;
 }
 
 std::string Coordinator::describe(const Result& result) {
@@ -155,7 +146,7 @@ concurrency::Task<void> Coordinator::Start::attempt(std::weak_ptr<Coordinator> w
         // Logged even for a stale attempt: the read happened.
         core::Log::app().notice("起動の読み（{} 回目）{}・{}", attempt + 1, describe(result),
                                 concurrency::millisecondsText(now() - began));
-        auto self = lockIfStarting(weak, generation);
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isStarting);
         if (!self) {
             co_return;
         }
@@ -175,7 +166,7 @@ concurrency::Task<void> Coordinator::Start::attempt(std::weak_ptr<Coordinator> w
             core::Log::app().notice("点検をやり直します（{}）", system::toString(report));
             self.reset();
             co_await sleep(retryDelays[attempt]);
-            if (!lockIfStarting(weak, generation)) {
+            if (!concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isStarting)) {
                 co_return;
             }
             ++attempt;
@@ -211,12 +202,12 @@ concurrency::Task<bool> Coordinator::Start::waitForMenuBarToShow(std::weak_ptr<C
     std::size_t polls = 0;
     co_await sleep(delays[0]);
     while (true) {
-        if (!lockIfStarting(weak, generation)) {
+        if (!concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isStarting)) {
             co_return false;
         }
         ++polls;
         auto result = co_await reader->readItems(own);
-        if (!lockIfStarting(weak, generation)) {
+        if (!concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isStarting)) {
             co_return false;
         }
         if (readHoldsOwner(result, selfBundleID)) {
@@ -294,13 +285,8 @@ concurrency::Task<void> Coordinator::Start::foldRescue(std::weak_ptr<Coordinator
     co_await foldRescueWhileFolded(std::move(weak), generation);
 }
 
-std::shared_ptr<Coordinator> Coordinator::Start::lockIfRescuing(const std::weak_ptr<Coordinator>& weak,
-                                                                Generation generation) {
-    auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation);
-    if (!self || self->isShutDown || !isShowingState(self->base)) {
-        return nullptr;
-    }
-    return self;
+bool Coordinator::Start::isRescuing(const Coordinator& self) {
+    return !self.isShutDown && isShowingState(self.base);
 }
 
 bool Coordinator::Start::showsOwnItem(const Coordinator& self, const std::vector<ItemSnapshot>& read) {
@@ -337,7 +323,7 @@ concurrency::Task<bool> Coordinator::Start::foldRescueFirstChecks(std::weak_ptr<
         }
         co_await sleep(delays[index]);
         {
-            auto self = lockIfRescuing(weak, generation);
+            auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isRescuing);
             if (!self) {
                 co_return false;
             }
@@ -347,7 +333,7 @@ concurrency::Task<bool> Coordinator::Start::foldRescueFirstChecks(std::weak_ptr<
         }
         auto result = co_await reader->readItems(own);
         const auto read = result.value();
-        auto self = lockIfRescuing(weak, generation);
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isRescuing);
         if (!self) {
             co_return false;
         }
@@ -380,7 +366,7 @@ concurrency::Task<void> Coordinator::Start::foldRescueWhileFolded(std::weak_ptr<
     bool toldFolded = false;
     while (true) {
         {
-            auto self = lockIfRescuing(weak, generation);
+            auto self = concurrency::lockIfCurrent(weak, &Coordinator::startTask, generation, &isRescuing);
             if (!self) {
                 co_return;
             }

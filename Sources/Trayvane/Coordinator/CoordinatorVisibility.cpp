@@ -29,7 +29,7 @@ struct Coordinator::Visibility {
 };
 
 std::set<AppKey> Coordinator::Visibility::currentOwners(const Coordinator& self) {
-    std::set<AppKey> owners = self.knownOwners;
+    std::set<AppKey> owners = self.reading->knownOwners();
     for (const auto& bundleID : self.services.appWatcher->runningBundleIDs()) {
         owners.insert(AppKey(bundleID));
     }
@@ -39,7 +39,7 @@ std::set<AppKey> Coordinator::Visibility::currentOwners(const Coordinator& self)
 std::vector<AppKey> Coordinator::Visibility::currentOwnerList(const Coordinator& self) {
     // Both sides are ordered by the identifier, so one merge gives the union in
     // order without building a set on every plan.
-    const auto& knownOwners = self.knownOwners;
+    const auto& knownOwners = self.reading->knownOwners();
     const auto& running = self.services.appWatcher->runningBundleIDs();
     std::vector<AppKey> owners;
     owners.reserve(knownOwners.size() + running.size());
@@ -66,9 +66,9 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     if (overflow.empty()) {
         return overflow;
     }
-    const bool revealedInOverflow =
-        std::any_of(temporaryReveals.begin(), temporaryReveals.end(),
-                    [&](const auto& reveal) { return overflow.contains(reveal.second); });
+    const auto& shown = temporary->shown();
+    const bool revealedInOverflow = std::any_of(
+        shown.begin(), shown.end(), [&](const auto& reveal) { return overflow.contains(reveal.second); });
     if (!revealedInOverflow) {
         return overflow;
     }
@@ -149,13 +149,13 @@ void Coordinator::enforce() {
     auto owners = Visibility::currentOwnerList(*this);
     auto overflow = notchPlanOverflow();
     std::set<AppKey> shownForNow;
-    for (const auto& [serial, app] : temporaryReveals) {
+    for (const auto& [serial, app] : temporary->shown()) {
         shownForNow.insert(app);
     }
     // Room is made only where the state allows it (a pause may have come
     // meanwhile). The person's pause shows everything, as revealing
     // everything does, and room is made the same way.
-    const bool makeRoom = !roomReveals.empty() && mayMakeRoom();
+    const bool makeRoom = temporary->makesRoom() && mayMakeRoom();
     core::MenuBarState state = effectiveState();
     if (makeRoom && state == core::MenuBarState::paused) {
         state = core::MenuBarState::revealedAll;
@@ -170,7 +170,7 @@ void Coordinator::enforce() {
         .currentOwners = std::move(owners),
         .notchOverflow = std::move(overflow),
         .temporarilyShown = std::move(shownForNow),
-        .temporarilyUnrestricted = !temporaryLifts.empty(),
+        .temporarilyUnrestricted = !temporary->lifts().empty(),
         .selfBundleID = timings.selfBundleID,
         .makeRoom = makeRoom,
     };
@@ -256,7 +256,7 @@ void Coordinator::Visibility::restrictionFinished(Coordinator& self,
     self.requestedPlan.reset();
     // A restriction that does not take makes no room: the presses that asked
     // for it learn so, and none is asked for again on their behalf.
-    self.roomReveals.clear();
+    self.temporary->forgetRoom();
     core::Log::app().error("制限が効きませんでした。一時停止します");
     self.setBase(core::MenuBarState::paused, PauseReason::healthProblems({problem}));
 }
