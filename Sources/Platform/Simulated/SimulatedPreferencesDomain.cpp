@@ -18,6 +18,9 @@ struct SimulatedPreferencesDomain::Observer {
     Handler handler;
     std::recursive_mutex delivery;
     std::atomic<bool> active{true};
+    // Set while the handler runs: a handler that ends its own observation is
+    // let go once it returns, not while it runs.
+    int delivering = 0;
     std::optional<PropertyListValue> last;
     // An observer of the domain's pending values rather than of a key.
     bool watchesPending = false;
@@ -31,14 +34,41 @@ public:
     ValueObservation(const ValueObservation&) = delete;
     ValueObservation& operator=(const ValueObservation&) = delete;
 
+    // The domain keeps its observers; an ended one lets its handler go at
+    // once, so that nothing the handler holds (the domain itself, say, through
+    // the defaults it writes) stays alive through the domain.
     void invalidate() override {
+        Handler released;
         std::lock_guard lock(observer_->delivery);
         observer_->active = false;
+        if (observer_->delivering == 0) {
+            released = std::move(observer_->handler);
+            observer_->handler = nullptr;
+        }
     }
 
 private:
     std::shared_ptr<Observer> observer_;
 };
+
+namespace {
+
+// Runs an observer's handler with its `delivery` held by the caller; one the
+// handler ended meanwhile lets its handler go once it has returned.
+template <typename Observer> void deliver(Observer& observer) {
+    if (!observer.handler) {
+        return;
+    }
+    ++observer.delivering;
+    observer.handler(observer.key);
+    --observer.delivering;
+    if (!observer.active && observer.delivering == 0) {
+        auto released = std::move(observer.handler);
+        observer.handler = nullptr;
+    }
+}
+
+} // namespace
 
 SimulatedPreferencesDomain::SimulatedPreferencesDomain(std::shared_ptr<SimulatedDesktop> desktop,
                                                        ReadFile readFile, StatFile statFile)
@@ -217,7 +247,7 @@ void SimulatedPreferencesDomain::tellObservers(const std::string& domain) {
                 continue;
             }
             observer->lastPending = std::move(waiting);
-            observer->handler(observer->key);
+            deliver(*observer);
             continue;
         }
         auto value = copyValue(observer->key, domain);
@@ -226,9 +256,7 @@ void SimulatedPreferencesDomain::tellObservers(const std::string& domain) {
             continue;
         }
         observer->last = std::move(value);
-        if (observer->handler) {
-            observer->handler(observer->key);
-        }
+        deliver(*observer);
     }
 }
 

@@ -428,6 +428,40 @@ TEST_F(SimulatedPreferencesDomainTest, TheLoggedReasonFollowsARefusedFile) {
     }
 }
 
+// A handler often holds what writes to the domain (the defaults, and through
+// them the domain itself): once its observation ends, the domain lets the
+// handler go, so that the two never keep each other alive. One that ends its
+// own observation while it runs is let go once it has returned.
+TEST_F(SimulatedPreferencesDomainTest, AnEndedObservationLetsItsHandlerGo) {
+    const auto domain = domainIn("Library/Preferences/com.example.plist");
+    const auto held = std::make_shared<int>(0);
+
+    auto value = preferences.observeValue("key", domain, [held](const std::string&) { ++*held; });
+    auto pendingWatch = preferences.observePending(domain, [held] { ++*held; });
+    ASSERT_EQ(held.use_count(), 3);
+    preferences.setValue("key", PropertyListValue::integer(1), domain);
+    EXPECT_EQ(*held, 2) << "the value's and the pending values' observers were told";
+    value.reset();
+    pendingWatch.reset();
+    EXPECT_EQ(held.use_count(), 1) << "both handlers let go";
+    preferences.setValue("key", PropertyListValue::integer(2), domain);
+    EXPECT_EQ(*held, 2) << "an ended observation hears nothing";
+
+    std::unique_ptr<PreferencesObserving::Observation> own;
+    int calls = 0;
+    own = preferences.observeValue("key", domain, [&own, &calls, held](const std::string&) {
+        ++calls;
+        own.reset(); // ends its own observation while it runs
+        ++*held;     // and its captures are still there
+    });
+    preferences.setValue("key", PropertyListValue::integer(3), domain);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(*held, 3);
+    EXPECT_EQ(held.use_count(), 1) << "let go once it returned";
+    preferences.setValue("key", PropertyListValue::integer(4), domain);
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(SimulatedPreferencesDomainTest, OnlyAbsolutePathsNameDomains) {
     preferences.setValue("key", PropertyListValue::integer(1), "com.example.app");
     EXPECT_FALSE(preferences.synchronize("com.example.app"));
