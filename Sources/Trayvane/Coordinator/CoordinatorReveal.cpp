@@ -5,6 +5,7 @@
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
@@ -231,7 +232,12 @@ concurrency::Task<void> Coordinator::Reveal::autoCollapseLoop(std::weak_ptr<Coor
 // -- What a reveal folded away -------------------------------------------------
 
 void Coordinator::updateFoldedRevealWatch() {
-    if (Reveal::isRevealed(*this)) {
+    // Only a camera housing makes the bar fold items behind the chevron.
+    const auto screens = notch->screens();
+    const bool notched = screens && std::any_of(screens->begin(), screens->end(), [](const auto& screen) {
+                             return screen.notchRight.has_value();
+                         });
+    if (Reveal::isRevealed(*this) && notched) {
         if (!foldedRevealTask.isRunning()) {
             foldedRevealTask.start(
                 [this](Generation generation) { return Reveal::foldedLoop(weak_from_this(), generation); });
