@@ -589,6 +589,17 @@ TEST_P(RevealOnAFullNotchedBar, TheRevealedApplicationsFoldedBehindTheChevronAre
     EXPECT_EQ(named, folded);
     EXPECT_FALSE(logs.matching("出したアプリがノッチの横に入りきらず").empty());
 
+    // Moved to a wide screen without a housing, the revealed bar has room for
+    // every one: the next read names none.
+    desktop->desktop->setScreens({platform::SimulatedScreen{core::Rect(0, 0, 2560, 900), 24, std::nullopt}});
+    desktop->simulated->input()->moveMouse({2400, top - 5});
+    runUntil([&] { return !chevronOnBar(); }, 5s);
+    runUntil([&] { return c.foldedWhileRevealed().empty(); }, 15s);
+    EXPECT_EQ(c.effectiveState(), revealed);
+    desktop->desktop->setScreens({platform::SimulatedScreen{core::Rect(0, 0, 1380, 900), 24, 180}});
+    desktop->simulated->input()->moveMouse({1200, top - 5});
+    runUntil([&] { return !c.foldedWhileRevealed().empty(); }, 15s);
+
     c.toggle(false);
     runUntil([&] { return isSettledIn(State::collapsed); });
     EXPECT_TRUE(c.foldedWhileRevealed().empty());

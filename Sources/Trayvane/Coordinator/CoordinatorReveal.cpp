@@ -305,6 +305,7 @@ void Coordinator::Reveal::noteFolded(Coordinator& self, std::set<core::AppKey> a
         core::Log::app().info("出したアプリは「≫」の後ろに畳まれていません");
     } else {
         std::vector<std::string> names;
+        names.reserve(apps.size());
         for (const auto& app : apps) {
             names.push_back(app.bundleID());
         }
