@@ -544,6 +544,69 @@ TEST_P(RevealOnAFullNotchedBar, TheControlItemStaysOnTheBarAndTheNextClickCollap
     EXPECT_EQ(c.keptOffForRoom(), keptOff);
 }
 
+// The reveal of the test above stops short: what did not fit left of the
+// control item folded behind the chevron. Once the bar has settled, the
+// coordinator names the revealed applications with an item behind it, as
+// the bar holds them then (a read from before the reveal knows nothing of
+// where they went), and none once the bar collapses.
+TEST_P(RevealOnAFullNotchedBar, TheRevealedApplicationsFoldedBehindTheChevronAreNamedUntilTheBarCollapses) {
+    const bool all = GetParam();
+    const State revealed = all ? State::revealedAll : State::revealed;
+    const Owners revealedApps = all ? hiddenApps + alwaysHiddenApps : hiddenApps;
+    Coordinator& c = rescued();
+    ASSERT_TRUE(c.foldedWhileRevealed().empty());
+
+    const auto top = desktop->desktop->mainScreen().frame.maxY();
+    desktop->simulated->input()->moveMouse({1200, top - 5});
+    c.toggle(all);
+    runUntil([&] { return isSettledIn(revealed); });
+    runFor(8s);
+    ASSERT_TRUE(chevronOnBar());
+
+    // The revealed applications (Lanternmeter has moved to the shown section)
+    // with fewer items on the bar than they have.
+    std::map<std::string, int> placed;
+    for (const auto& item : desktop->bar()) {
+        ++placed[item.ownerBundleIdentifier.value_or("")];
+    }
+    Owners folded;
+    for (const auto& app : desktop->desktop->runningApplications()) {
+        const std::string id = app.bundleIdentifier.value_or("");
+        const auto items =
+            std::count_if(app.statusItems.begin(), app.statusItems.end(), [](const auto& item) {
+                return !item.isOverflowChevron && !item.hiddenWhileRestricted;
+            });
+        if (revealedApps.contains(id) && c.currentProfile().section(AppKey(id)) != Section::shown &&
+            placed[id] < items) {
+            folded.insert(id);
+        }
+    }
+    ASSERT_FALSE(folded.empty()) << "the reveal stops short";
+    Owners named;
+    for (const auto& app : c.foldedWhileRevealed()) {
+        named.insert(app.bundleID());
+    }
+    EXPECT_EQ(named, folded);
+    EXPECT_FALSE(logs.matching("出したアプリがノッチの横に入りきらず").empty());
+
+    // Moved to a wide screen without a housing, the revealed bar has room for
+    // every one: the next read names none.
+    desktop->desktop->setScreens({platform::SimulatedScreen{core::Rect(0, 0, 2560, 900), 24, std::nullopt}});
+    desktop->simulated->input()->moveMouse({2400, top - 5});
+    runUntil([&] { return !chevronOnBar(); }, 5s);
+    runUntil([&] { return c.foldedWhileRevealed().empty(); }, 15s);
+    EXPECT_EQ(c.effectiveState(), revealed);
+    desktop->desktop->setScreens({platform::SimulatedScreen{core::Rect(0, 0, 1380, 900), 24, 180}});
+    desktop->simulated->input()->moveMouse({1200, top - 5});
+    runUntil([&] { return !c.foldedWhileRevealed().empty(); }, 15s);
+
+    c.toggle(false);
+    runUntil([&] { return isSettledIn(State::collapsed); });
+    EXPECT_TRUE(c.foldedWhileRevealed().empty());
+    runFor(10s);
+    EXPECT_TRUE(c.foldedWhileRevealed().empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Reveals, RevealOnAFullNotchedBar, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "revealedAll" : "revealed");

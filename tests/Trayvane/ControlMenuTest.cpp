@@ -172,6 +172,35 @@ TEST(ControlMenuTest, TheApplicationsTheBarHadNoRoomForAreNamedInANotice) {
               withTail({"一時停止中（全部見せています） @nothingHidden", "---", "再開"}));
 }
 
+// A reveal that stopped short beside the notch names the revealed
+// applications folded behind the chevron, below the shown ones kept off,
+// opening the same help; collapsed or paused there is no reveal to name.
+TEST(ControlMenuTest, TheRevealedApplicationsTheBarHadNoRoomForAreNamedWhileRevealed) {
+    for (const auto state : {MenuBarState::revealed, MenuBarState::revealedAll}) {
+        auto f = facts(state);
+        f.keptOffForRoom = {"Lanternmeter"};
+        f.foldedWhileRevealed = {"Brambleclip", "Vellumpad"};
+        const auto entries = ControlMenu::build(f);
+        ASSERT_GE(entries.size(), 3u);
+        EXPECT_EQ(outline({entries[0], entries[1]}),
+                  (std::vector<std::string>{
+                      "ノッチの横に場所が無く、出していないアプリ：Lanternmeter @notch",
+                      "ノッチの横に場所が無く、出しきれなかったアプリ：Brambleclip、Vellumpad @notch"}))
+            << core::rawValue(state);
+        EXPECT_EQ(entries[1].action, ControlAction::notice);
+        EXPECT_EQ(entries[1].shortenable, "Brambleclip、Vellumpad");
+        EXPECT_TRUE(entries[2].isSeparator);
+    }
+    auto collapsed = facts(MenuBarState::collapsed);
+    collapsed.foldedWhileRevealed = {"Brambleclip"};
+    EXPECT_EQ(outline(ControlMenu::build(collapsed)),
+              withTail({"全部出す（しばらくすると自動でしまう）", "一時停止（再開するまで全部見せる）"}));
+    auto paused = facts(MenuBarState::paused, PauseReason::manual());
+    paused.foldedWhileRevealed = {"Brambleclip"};
+    EXPECT_EQ(outline(ControlMenu::build(paused)),
+              withTail({"一時停止中（全部見せています） @nothingHidden", "---", "再開"}));
+}
+
 TEST(ControlMenuTest, ProfileSubmenu) {
     const auto work = core::Uuid::random();
     const auto home = core::Uuid::random();
@@ -449,6 +478,32 @@ TEST(ControlMenuViewTest, LongProfileNamesThatPartInTheirMiddlesReadApart) {
     EXPECT_EQ(QToolTip::text(), profiles->activeAction()->toolTip());
     profiles->hide();
     QToolTip::hideText();
+}
+
+// The notice of a reveal that stopped short names long applications cut in
+// their middle, so the menu stays a menu's width, with every name whole in
+// its tip.
+TEST(ControlMenuViewTest, TheNoticeOfARevealThatStoppedShortCutsLongNamesInTheMiddle) {
+    pellacor::testing::offscreenApplication();
+    const std::vector<std::string> names{
+        "とても長い名前のアプリケーション・プロフェッショナル・エディション二〇二六個人用",
+        "とても長い名前のアプリケーション・プロフェッショナル・エディション二〇二六法人用",
+    };
+    auto f = facts(MenuBarState::revealed);
+    f.foldedWhileRevealed = names;
+    QMenu menu;
+    menu.setFont(AppFont::nsBody());
+    ControlMenuView::populate(menu, ControlMenu::build(f), nullptr);
+    ASSERT_FALSE(menu.actions().empty());
+    QAction* notice = menu.actions()[0];
+    const QString title = notice->iconText();
+    EXPECT_TRUE(title.startsWith(QStringLiteral("ノッチの横に場所が無く、出しきれなかったアプリ：")))
+        << title.toStdString();
+    EXPECT_TRUE(title.contains(QChar(0x2026))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("法人用"))) << title.toStdString();
+    EXPECT_EQ(notice->toolTip().toStdString(), names[0] + "、" + names[1]);
+    EXPECT_LT(QFontMetricsF(menu.font()).horizontalAdvance(title),
+              QFontMetricsF(menu.font()).horizontalAdvance(QString::fromStdString(names[0] + names[1])));
 }
 
 // The profiles' submenu marks the active profile as a pop-up does: a check

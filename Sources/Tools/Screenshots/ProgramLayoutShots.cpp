@@ -100,6 +100,35 @@ bool shownUntilTheControlItemFoldsAndIsRescued(RunningProgram& program) {
     return true;
 }
 
+// The control item's menu, opened by a right click, drawn below the control
+// item where the program opens it on a screen as large as the desktop's,
+// and closed again; 0 when saved.
+int saveControlMenu(RunningProgram& program, const QString& folder, const char* name) {
+    program.rightClickControlItem();
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
+    QImage withMenu = program.picture();
+    const auto control = program.controlItemRect();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (qobject_cast<QMenu*>(window) != nullptr && window->isVisible()) {
+            if (control) {
+                const QImage menu = window->grab().toImage();
+                QPainter painter(&withMenu);
+                const int x = std::min(static_cast<int>(control->left()), withMenu.width() - menu.width());
+                painter.drawImage(x, static_cast<int>(control->bottom()) + 2, menu);
+            }
+            window->hide();
+        }
+    }
+    // The closed menu gives the control item back before the next click.
+    waitFor([] { return false; }, std::chrono::milliseconds(500));
+    if (!control) {
+        std::fprintf(stderr, "pellacor-screenshots: the control item is not on the bar for its menu\n");
+        return 1;
+    }
+    constexpr int width = 760;
+    return save(withMenu.copy(withMenu.width() - width, 0, width, 330), folder, name) ? 0 : 1;
+}
+
 } // namespace
 
 // The bar drawn once the control item is back on it.
@@ -117,7 +146,8 @@ int renderSixthShownBesideTheNotch(const QString& folder) {
 // The same full bar after the rescue: the control item's menu names the
 // application the bar had no room for, and so does its row on the sections
 // page; a click reveals the hidden section with the control item still on
-// the bar, and the next click collapses.
+// the bar, its menu naming the hidden applications that folded behind the
+// chevron for want of room, and the next click collapses.
 int renderFullNotchedBar(const QString& folder) {
     RunningProgram program({.layoutFolderGranted = true});
     if (!program.collapsed()) {
@@ -131,32 +161,7 @@ int renderFullNotchedBar(const QString& folder) {
         std::fprintf(stderr, "pellacor-screenshots: nothing is kept off the full bar\n");
         return 1;
     }
-    program.rightClickControlItem();
-    waitFor([] { return false; }, std::chrono::milliseconds(500));
-    // The menu drawn below the control item, where the program opens it on a
-    // screen as large as the desktop's.
-    QImage withMenu = program.picture();
-    const auto control = program.controlItemRect();
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (qobject_cast<QMenu*>(window) != nullptr && window->isVisible()) {
-            if (control) {
-                const QImage menu = window->grab().toImage();
-                QPainter painter(&withMenu);
-                const int x = std::min(static_cast<int>(control->left()), withMenu.width() - menu.width());
-                painter.drawImage(x, static_cast<int>(control->bottom()) + 2, menu);
-            }
-            window->hide();
-        }
-    }
-    if (!control) {
-        std::fprintf(stderr, "pellacor-screenshots: the control item is not on the bar for its menu\n");
-        return 1;
-    }
-    constexpr int width = 760;
-    int failures =
-        save(withMenu.copy(withMenu.width() - width, 0, width, 330), folder, "program-full-notch-menu-light")
-            ? 0
-            : 1;
+    int failures = saveControlMenu(program, folder, "program-full-notch-menu-light");
     failures += saveRunningSections(program, folder, 1100, "program-full-notch-sections");
 
     program.clickControlItem();
@@ -172,6 +177,13 @@ int renderFullNotchedBar(const QString& folder) {
         return failures + 1;
     }
     failures += save(theBar(program.picture()), folder, "program-full-notch-revealed-light") ? 0 : 1;
+    // The reveal stopped short: once the program has read the settled bar,
+    // its menu names what folded behind the chevron.
+    if (!waitFor([&] { return !coordinator.foldedWhileRevealed().empty(); }, std::chrono::seconds(8))) {
+        std::fprintf(stderr, "pellacor-screenshots: the reveal that stopped short named nothing\n");
+        return failures + 1;
+    }
+    failures += saveControlMenu(program, folder, "program-full-notch-revealed-menu-light");
     program.clickControlItem();
     if (!waitFor([&] { return coordinator.effectiveState() == core::MenuBarState::collapsed; },
                  std::chrono::seconds(5))) {

@@ -114,7 +114,8 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     // program-full-notch-menu-light, program-full-notch-sections-light and
     // -dark: after the rescue, the menu and the row name the application the
     // bar had no room for; program-full-notch-revealed-light: a click reveals
-    // with the control item on the bar
+    // with the control item on the bar; program-full-notch-revealed-menu-light:
+    // the menu then names the hidden applications folded behind the chevron
     renderFullNotchedBar,
     // search-without-compositor: opaque, square corners
     renderSearchWithoutCompositor,

@@ -243,6 +243,16 @@ void AppDelegate::connectMenus() {
         }
         return names;
     };
+    // The revealed applications it had no room for, folded behind the chevron.
+    control.foldedWhileRevealed = [weakCoordinator, nameOf = services_.nameOf()] {
+        std::vector<std::string> names;
+        if (const auto coordinator = weakCoordinator.lock()) {
+            for (const auto& app : coordinator->foldedWhileRevealed()) {
+                names.push_back(nameOf(app.bundleID()));
+            }
+        }
+        return names;
+    };
     control.onManageProfiles =
         whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
                    [](SettingsWindowController& window) { window.show(SettingsPage::sections); });

@@ -55,10 +55,10 @@ std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timi
     if (timings.hiddenBarPollDelays.empty()) {
         return nullptr;
     }
-    // The auto-collapse and hover loops step by these; a step of no time would
-    // spin on the main executor and never count any time away.
+    // The auto-collapse, hover and folded-reveal loops step by these; a step
+    // of no time would spin on the main executor and never count any time away.
     if (timings.autoCollapseTick <= Duration::zero() || timings.hoverTick <= Duration::zero() ||
-        timings.hoverIdleTick <= Duration::zero()) {
+        timings.hoverIdleTick <= Duration::zero() || timings.foldedRevealRecheck <= Duration::zero()) {
         return nullptr;
     }
     // The factory is called once, here, and not kept: what it captures goes with it.
@@ -87,8 +87,8 @@ Coordinator::Coordinator(Services givenServices, Timings givenTimings, Clocks gi
           {.rereadDelays = timings.rereadDelays, .quickReadDelays = timings.quickReadDelays}, clocks.sleep)),
       startTask(*clocks.executor, "start"), applyTask(*clocks.executor, "apply"),
       collapseTask(*clocks.executor, "autoCollapse"), hoverTask(*clocks.executor, "hoverWatch"),
-      trustTask(*clocks.executor, "trust"), dragTask(*clocks.executor, "drag read"),
-      standInPlacement(*clocks.executor, "stand-in placement") {}
+      foldedRevealTask(*clocks.executor, "folded reveal"), trustTask(*clocks.executor, "trust"),
+      dragTask(*clocks.executor, "drag read"), standInPlacement(*clocks.executor, "stand-in placement") {}
 
 bool Coordinator::connect(Callbacks given) {
     if (isConnected) {
@@ -237,6 +237,7 @@ void Coordinator::stateDidChange(MenuBarState previous) {
     }
 
     updateAutoCollapse();
+    updateFoldedRevealWatch();
     updateHoverWatch();
     updateStandIn();
     updateDragWatch();
@@ -281,6 +282,7 @@ void Coordinator::shutdown() {
 
     collapseTask.stop();
     hoverTask.stop();
+    updateFoldedRevealWatch();
 
     updateDragWatch();
     dragTask.cancel();

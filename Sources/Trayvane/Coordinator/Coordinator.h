@@ -142,6 +142,8 @@ public:
         // only after that.
         Duration controlKeyWait = std::chrono::seconds(10);
         std::optional<Duration> notchTick = std::chrono::milliseconds(2500);
+        // How often a revealed bar is read again for what it folded away.
+        Duration foldedRevealRecheck = std::chrono::seconds(5);
     };
 
     // The executor all work runs on and the clocks and sleeps every timing uses.
@@ -257,6 +259,11 @@ public:
     // has no room for them: what the sections page and the control item's
     // menu name, and the panels list.
     std::set<core::AppKey> keptOffForRoom() const;
+    // The revealed applications the bar had no room for: while revealed on a
+    // bar whose chevron shows, those with an item folded behind it, as the
+    // latest read of the settled bar found them. What the control item's menu
+    // names; nothing while collapsed.
+    const std::set<core::AppKey>& foldedWhileRevealed() const { return foldedRevealed; }
     std::optional<bool> trusted() const { return accessibilityTrusted; }
     const std::set<std::string>& runningBundleIDs() const { return services.appWatcher->runningBundleIDs(); }
     // The applications whose items the program lets the bar show: those both
@@ -499,6 +506,9 @@ private:
     void hoverReveal();
     // Starts or stops the auto-collapse watch to suit the state.
     void updateAutoCollapse();
+    // Starts or stops the reads of a revealed bar for what it folded away,
+    // and forgets what they found once the bar is no longer revealed.
+    void updateFoldedRevealWatch();
 
     // Closes the record of an open panel that was closed from outside
     // (CoordinatorPressing.cpp).
@@ -584,6 +594,8 @@ private:
     std::optional<Instant> startedAt;
     int grantRetriesLeft = 0;
     std::optional<bool> revealAfterStart;
+    // What the reads of a revealed bar found folded behind the chevron.
+    std::set<core::AppKey> foldedRevealed;
     // Parts of the coordinator that keep their own state, held by it alone:
     // the notch handling's memory and its watch, the order writing's runs,
     // the requests that wait and the placement of shown applications, the
@@ -614,12 +626,13 @@ private:
 
     // A slot holds its kind of task and the generation that task checks
     // (docs/concurrency.md): the start generation is `startTask`'s, the
-    // restrict generation `applyTask`'s, the collapse, hover and drag
-    // generations those of their tasks.
+    // restrict generation `applyTask`'s, the collapse, hover, folded-reveal
+    // and drag generations those of their tasks.
     concurrency::TaskSlot<> startTask;
     concurrency::TaskSlot<> applyTask;
     concurrency::TaskSlot<> collapseTask;
     concurrency::TaskSlot<> hoverTask;
+    concurrency::TaskSlot<> foldedRevealTask;
     concurrency::TaskSlot<> trustTask;
     concurrency::TaskSlot<> dragTask;
     concurrency::TaskSlot<OrderOutcome> standInPlacement;

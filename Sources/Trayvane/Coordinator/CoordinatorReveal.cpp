@@ -1,10 +1,15 @@
 #include "Concurrency/TaskContext.h"
 #include "MenuBarCore/Planning/HoverDwell.h"
+#include "MenuBarCore/Planning/MenuBarPresence.h"
+#include "MenuBarCore/Planning/NotchPlanner.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <fmt/format.h>
+#include <fmt/ranges.h>
 
 namespace pellacor::coordinator {
 
@@ -42,6 +47,25 @@ struct Coordinator::Reveal {
     // Whether a hover loop may still act: not shut down, and collapsed
     // without a camera in use.
     static bool isHovering(const Coordinator& self);
+
+    // Reads the revealed bar once it has settled, and again every recheck,
+    // for the revealed applications folded behind the chevron.
+    static concurrency::Task<void> foldedLoop(std::weak_ptr<Coordinator> weak, Generation generation);
+    // Whether the folded-reveal loop may still act: not shut down, revealed.
+    static bool isRevealed(const Coordinator& self);
+    // How long until the bar has shown what the reveal lets it show: the
+    // restriction asked for has taken effect and had time to settle. Zero
+    // once it has.
+    static Duration untilSettled(const Coordinator& self);
+    // The applications the reveal brought back: neither Apple's, nor the
+    // program's, nor of the shown section, and let on the bar now.
+    static bool isRevealedApp(const Coordinator& self, const core::AppKey& app);
+    // What a read of the settled bar tells: the revealed applications with an
+    // item off the bar, when the chevron shows (something folded behind it).
+    static std::set<core::AppKey> folded(const Coordinator& self,
+                                         const std::vector<core::ItemSnapshot>& items);
+    // Keeps what a read found; a change is logged.
+    static void noteFolded(Coordinator& self, std::set<core::AppKey> apps);
 };
 
 void Coordinator::toggle(bool option) {
@@ -202,6 +226,149 @@ concurrency::Task<void> Coordinator::Reveal::autoCollapseLoop(std::weak_ptr<Coor
             autoCollapse(*self);
             co_return;
         }
+    }
+}
+
+// -- What a reveal folded away -------------------------------------------------
+
+void Coordinator::updateFoldedRevealWatch() {
+    // Only a camera housing makes the bar fold items behind the chevron.
+    const auto screens = notch->screens();
+    const bool notched = screens && std::any_of(screens->begin(), screens->end(), [](const auto& screen) {
+                             return screen.notchRight.has_value();
+                         });
+    if (Reveal::isRevealed(*this) && notched) {
+        if (!foldedRevealTask.isRunning()) {
+            foldedRevealTask.start(
+                [this](Generation generation) { return Reveal::foldedLoop(weak_from_this(), generation); });
+        }
+        return;
+    }
+    foldedRevealTask.stop();
+    // Collapsed, the bar holds nothing the reveal brought: nothing is short.
+    Reveal::noteFolded(*this, {});
+}
+
+bool Coordinator::Reveal::isRevealed(const Coordinator& self) {
+    return !self.isShutDown && isRevealedState(self.effectiveState());
+}
+
+Coordinator::Duration Coordinator::Reveal::untilSettled(const Coordinator& self) {
+    // Polled at this pace while the restriction asked for is still on its way.
+    constexpr Duration pending = std::chrono::milliseconds(500);
+    if (self.requestedPlan && *self.requestedPlan != self.services.visibility->currentPlan()) {
+        return pending;
+    }
+    if (self.allowanceChange) {
+        const Duration since = self.clocks.now() - self.allowanceChange->at;
+        if (since < restrictionSettle) {
+            return restrictionSettle - since;
+        }
+    }
+    return Duration::zero();
+}
+
+bool Coordinator::Reveal::isRevealedApp(const Coordinator& self, const core::AppKey& app) {
+    if (app.isApple() || app.bundleID().empty() || app.bundleID() == self.timings.selfBundleID ||
+        self.profile.section(app) == core::Section::shown) {
+        return false;
+    }
+    const auto allowed = self.allowedOnBar();
+    return !allowed || allowed->contains(app.bundleID());
+}
+
+std::set<core::AppKey> Coordinator::Reveal::folded(const Coordinator& self,
+                                                   const std::vector<core::ItemSnapshot>& items) {
+    const auto screens = self.notch->screens();
+    if (!screens || !core::NotchPlanner::chevron(items)) {
+        return {};
+    }
+    std::vector<core::Rect> frames;
+    frames.reserve(screens->size());
+    for (const auto& screen : *screens) {
+        frames.push_back(screen.frame);
+    }
+    std::set<core::AppKey> apps;
+    for (const auto& item : items) {
+        if (isRevealedApp(self, item.owner()) && core::MenuBarPresence::isOffMenuBar(item.frame(), frames)) {
+            apps.insert(item.owner());
+        }
+    }
+    return apps;
+}
+
+void Coordinator::Reveal::noteFolded(Coordinator& self, std::set<core::AppKey> apps) {
+    if (apps == self.foldedRevealed) {
+        return;
+    }
+    if (apps.empty()) {
+        core::Log::app().info("出したアプリは「≫」の後ろに畳まれていません");
+    } else {
+        std::vector<std::string> names;
+        names.reserve(apps.size());
+        for (const auto& app : apps) {
+            names.push_back(app.bundleID());
+        }
+        core::Log::app().notice("出したアプリがノッチの横に入りきらず、「≫」の後ろに畳まれています：{}",
+                                fmt::join(names, ","));
+    }
+    self.foldedRevealed = std::move(apps);
+}
+
+concurrency::Task<void> Coordinator::Reveal::foldedLoop(std::weak_ptr<Coordinator> weak,
+                                                        Generation generation) {
+    std::shared_ptr<system::ItemReading> reader;
+    concurrency::Sleep sleep;
+    Duration recheck{};
+    {
+        auto self = concurrency::lockIfCurrent(weak, &Coordinator::foldedRevealTask, generation, &isRevealed);
+        if (!self) {
+            co_return;
+        }
+        reader = self->services.reader;
+        sleep = self->clocks.sleep;
+        recheck = self->timings.foldedRevealRecheck;
+    }
+    while (true) {
+        std::set<std::string> owners;
+        {
+            auto self =
+                concurrency::lockIfCurrent(weak, &Coordinator::foldedRevealTask, generation, &isRevealed);
+            if (!self) {
+                co_return;
+            }
+            // The items read before the reveal ended tell nothing of where the
+            // revealed ones stand: the bar is read afresh once it has settled.
+            if (const Duration wait = untilSettled(*self); wait > Duration::zero()) {
+                self.reset();
+                co_await sleep(wait);
+                continue;
+            }
+            owners.insert(std::string(core::NotchPlanner::chevronOwner));
+            for (const auto& app : self->reading->knownOwners()) {
+                if (isRevealedApp(*self, app)) {
+                    owners.insert(app.bundleID());
+                }
+            }
+            for (const auto& bundleID : self->services.appWatcher->runningBundleIDs()) {
+                if (isRevealedApp(*self, core::AppKey(bundleID))) {
+                    owners.insert(bundleID);
+                }
+            }
+        }
+        const auto result = co_await reader->readItems(std::move(owners));
+        {
+            auto self =
+                concurrency::lockIfCurrent(weak, &Coordinator::foldedRevealTask, generation, &isRevealed);
+            if (!self) {
+                co_return;
+            }
+            // A read that overlapped a change of the restriction is not trusted.
+            if (result.isOk() && untilSettled(*self) == Duration::zero()) {
+                noteFolded(*self, folded(*self, *result.value()));
+            }
+        }
+        co_await sleep(recheck);
     }
 }
 

@@ -222,6 +222,9 @@ std::vector<ControlMenuEntry> ControlItem::menuModel() const {
     if (keptOffForRoom) {
         facts.keptOffForRoom = keptOffForRoom();
     }
+    if (foldedWhileRevealed) {
+        facts.foldedWhileRevealed = foldedWhileRevealed();
+    }
     facts.userSwitchAvailable = userSwitchAvailable;
     if (profileChoices) {
         facts.profiles = profileChoices();

@@ -62,6 +62,10 @@ public:
     // The names of the shown applications kept off the bar for want of room
     // beside the notch, asked at every opening of the menu; none when not set.
     std::function<std::vector<std::string>()> keptOffForRoom;
+    // The names of the revealed applications folded behind the chevron for
+    // want of room beside the notch, asked at every opening of the menu;
+    // none when not set.
+    std::function<std::vector<std::string>()> foldedWhileRevealed;
 
     void show(core::MenuBarState state, std::optional<coordinator::PauseReason> reason);
     // Drawn on the menu bar (true), drawn once and no longer (false), or not

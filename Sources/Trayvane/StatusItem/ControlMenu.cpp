@@ -38,6 +38,10 @@ std::string ControlMenu::keptOffForRoomText(const std::vector<std::string>& name
     return localized("ノッチの横に場所が無く、出していないアプリ：%@", {joinedNames(names)});
 }
 
+std::string ControlMenu::foldedWhileRevealedText(const std::vector<std::string>& names) {
+    return localized("ノッチの横に場所が無く、出しきれなかったアプリ：%@", {joinedNames(names)});
+}
+
 HelpTopic ControlMenu::noticeTopic(MenuBarState state,
                                    const std::optional<coordinator::PauseReason>& reason) {
     using Kind = coordinator::PauseReason::Kind;
@@ -105,11 +109,19 @@ std::vector<ControlMenuEntry> ControlMenu::build(const Facts& facts) {
     if (facts.documentNotice) {
         entries.push_back(notice(*facts.documentNotice, HelpTopic::notSaved));
     }
-    if (isHiding(facts.state) && !facts.keptOffForRoom.empty()) {
-        ControlMenuEntry entry = notice(keptOffForRoomText(facts.keptOffForRoom), HelpTopic::notch);
-        // Many or long names are cut in the middle; the whole list is the tip.
-        entry.shortenable = joinedNames(facts.keptOffForRoom);
+    // Many or long names are cut in the middle; the whole list is the tip.
+    auto roomNotice = [&](const std::vector<std::string>& names, std::string title) {
+        ControlMenuEntry entry = notice(std::move(title), HelpTopic::notch);
+        entry.shortenable = joinedNames(names);
         entries.push_back(std::move(entry));
+    };
+    if (isHiding(facts.state) && !facts.keptOffForRoom.empty()) {
+        roomNotice(facts.keptOffForRoom, keptOffForRoomText(facts.keptOffForRoom));
+    }
+    // Only a revealed bar holds what a reveal could not bring onto it.
+    if ((facts.state == MenuBarState::revealed || facts.state == MenuBarState::revealedAll) &&
+        !facts.foldedWhileRevealed.empty()) {
+        roomNotice(facts.foldedWhileRevealed, foldedWhileRevealedText(facts.foldedWhileRevealed));
     }
     if (facts.hotkeyNote) {
         entries.push_back(notice(*facts.hotkeyNote, HelpTopic::hotkeys));

@@ -23,6 +23,9 @@ struct ControlMenu {
         // The names of the shown applications kept off the bar for want of
         // room beside the notch.
         std::vector<std::string> keptOffForRoom;
+        // The names of the revealed applications folded behind the chevron
+        // because the bar had no room for them beside the notch.
+        std::vector<std::string> foldedWhileRevealed;
         bool userSwitchAvailable = false;
         std::vector<ProfileChoice> profiles;
         bool profileIsAutomatic = false;
@@ -32,6 +35,8 @@ struct ControlMenu {
     static std::vector<ControlMenuEntry> build(const Facts& facts);
     // The notice naming the applications kept off the bar for want of room.
     static std::string keptOffForRoomText(const std::vector<std::string>& names);
+    // The notice naming the revealed applications the bar had no room for.
+    static std::string foldedWhileRevealedText(const std::vector<std::string>& names);
     // The help topic the state's notice opens.
     static HelpTopic noticeTopic(core::MenuBarState state,
                                  const std::optional<coordinator::PauseReason>& reason);
