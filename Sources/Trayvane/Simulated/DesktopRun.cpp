@@ -13,6 +13,7 @@
 #include "Trayvane/App/QtTranslations.h"
 #include "Trayvane/App/SignalPipe.h"
 #include "Trayvane/App/SignalWatch.h"
+#include "Trayvane/App/StylePixmaps.h"
 #include "Trayvane/Integrations/InstanceRequests.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/SimulatedEnvironment.h"
@@ -104,6 +105,7 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
     QApplication::setApplicationName("Pellacor");
     // Made now, while descriptors are there for their wake-ups.
     PaintingThreads::keep();
+    StylePixmaps stylePixmaps(application);
     // Qt's own words (the file dialogs', the standard buttons') in the program's language.
     if (!QtTranslations::useProgramLanguage()) {
         std::fprintf(stderr,
