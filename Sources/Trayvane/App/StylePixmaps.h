@@ -1,31 +1,22 @@
 #pragma once
 
-#include <QObject>
-
-class QCoreApplication;
-
 namespace pellacor::app {
 
-// The style draws push buttons, combo boxes and scroll bars once into pixmaps
-// it keeps in Qt's pixmap cache, one cache for the whole process, under keys
+// The style draws push buttons, combo boxes and scroll bars into pixmaps it
+// keeps in Qt's pixmap cache, one cache for the whole process, under text keys
 // that hold the palette each was drawn with. Each appearance switch brings a
 // new palette, and so does each row of a page made again (a profile switch, a
-// moved application): the old keys are never asked for again, yet Qt keeps
-// their pixmaps until its 10 MB limit is reached. So while this object lives
-// the cache holds at most `limitKiB`, more than the program's open windows
-// draw at once, and it is emptied whenever the application's palette changes.
-class StylePixmaps final : public QObject {
-public:
-    static constexpr int limitKiB = 2048;
+// moved application), so the keys never repeat; and Qt 6.4 keeps every key it
+// was given, also once its pixmap has gone (pushed out by newer ones, or the
+// cache emptied), so a limit on the pixmaps does not bound the memory. The
+// program's windows are small and seldom drawn: the style draws them afresh
+// each time, and the cache keeps nothing.
+struct StylePixmaps {
+    StylePixmaps() = delete;
 
-    explicit StylePixmaps(QCoreApplication& application);
-    StylePixmaps(const StylePixmaps&) = delete;
-    StylePixmaps& operator=(const StylePixmaps&) = delete;
-
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-private:
-    QCoreApplication& application_;
+    // Keeps Qt's pixmap cache empty from now on. On the main thread, once the
+    // application exists.
+    static void keepNone();
 };
 
 } // namespace pellacor::app

@@ -105,7 +105,7 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
     QApplication::setApplicationName("Pellacor");
     // Made now, while descriptors are there for their wake-ups.
     PaintingThreads::keep();
-    StylePixmaps stylePixmaps(application);
+    StylePixmaps::keepNone();
     // Qt's own words (the file dialogs', the standard buttons') in the program's language.
     if (!QtTranslations::useProgramLanguage()) {
         std::fprintf(stderr,
