@@ -769,6 +769,13 @@ std::optional<std::uint32_t> SimulatedDesktop::pressItem(std::int32_t processIde
     return menu;
 }
 
+void SimulatedDesktop::notePressLocked(const Press& press) {
+    if (presses_.size() == pressesKept) {
+        presses_.erase(presses_.begin());
+    }
+    presses_.push_back(press);
+}
+
 std::optional<std::uint32_t> SimulatedDesktop::pressLocked(std::int32_t processIdentifier, std::size_t index,
                                                            std::chrono::nanoseconds late,
                                                            std::uint32_t button, std::optional<Press>& made) {
@@ -782,7 +789,7 @@ std::optional<std::uint32_t> SimulatedDesktop::pressLocked(std::int32_t processI
     const auto frame = MenuBarLayout::frameOf(placeLocked(), *app, index);
     if (menu.opens == SimulatedMenu::Opening::never ||
         (menu.opens == SimulatedMenu::Opening::whenPlaced && !frame)) {
-        presses_.push_back(press);
+        notePressLocked(press);
         made = press;
         return std::nullopt;
     }
@@ -820,7 +827,7 @@ std::optional<std::uint32_t> SimulatedDesktop::pressLocked(std::int32_t processI
     }
     windows_.push_back({Window{number, owner, menuLayer, bounds, true}, opensAt, closesAt, ++frontStack_});
     press.menu = number;
-    presses_.push_back(press);
+    notePressLocked(press);
     made = press;
     return number;
 }
@@ -918,6 +925,10 @@ void SimulatedDesktop::passTime() {
             it = scheduled_.erase(it);
         }
         passedUpTo_ = std::max(passedUpTo_, now);
+        // A window closed by now has been announced: nothing shows, moves or
+        // tells of it again, and every menu a press opens ends so.
+        std::erase_if(windows_,
+                      [&](const WindowRecord& record) { return record.closesAt && *record.closesAt <= now; });
     }
     if (windowsChanged) {
         notify(Change::windows);

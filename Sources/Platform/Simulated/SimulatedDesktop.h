@@ -220,8 +220,9 @@ public:
     void passTime();
     // Runs `action` at the first `passTime` at or after `at`.
     void scheduleAt(std::chrono::nanoseconds at, std::function<void()> action);
-    // Every press so far, oldest first.
+    // The last `pressesKept` presses, oldest first: a person presses items all day.
     std::vector<Press> presses() const;
+    static constexpr std::size_t pressesKept = 256;
 
 private:
     struct WindowRecord {
@@ -251,6 +252,7 @@ private:
     // anything changed: `windowsMoved` tells whether any window did.
     bool activateLocked(std::int32_t processIdentifier, bool& windowsMoved);
     bool isOpenLocked(const WindowRecord& record, std::chrono::nanoseconds now) const;
+    void notePressLocked(const Press& press);
     std::optional<std::uint32_t> pressLocked(std::int32_t processIdentifier, std::size_t index,
                                              std::chrono::nanoseconds late, std::uint32_t button,
                                              std::optional<Press>& made);

@@ -368,7 +368,9 @@ bool SimulatedRestrictionService::changeAssertion(std::uint64_t id,
         if (record == nullptr) {
             return false;
         }
-        if (!change(*record)) {
+        const bool changed = change(*record);
+        forgetFinishedLocked();
+        if (!changed) {
             return true;
         }
         restriction = effectiveLocked();
@@ -376,6 +378,27 @@ bool SimulatedRestrictionService::changeAssertion(std::uint64_t id,
     }
     publish(std::move(restriction), revision);
     return true;
+}
+
+void SimulatedRestrictionService::forgetFinishedLocked() {
+    // A completion still to come finds its record; a held one is in `pending_` and not yet completed.
+    const auto finished = [](const AssertionRecord& record) {
+        return record.released && !record.active && (!record.activationSent || record.completed);
+    };
+    auto over = static_cast<std::size_t>(std::count_if(records_.begin(), records_.end(), finished));
+    if (over <= finishedKept) {
+        return;
+    }
+    std::vector<AssertionRecord> kept;
+    kept.reserve(records_.size() - (over - finishedKept));
+    for (auto& record : records_) {
+        if (over > finishedKept && finished(record)) {
+            --over;
+        } else {
+            kept.push_back(std::move(record));
+        }
+    }
+    records_ = std::move(kept);
 }
 
 bool SimulatedRestrictionService::deactivateLocked(AssertionRecord& record) {

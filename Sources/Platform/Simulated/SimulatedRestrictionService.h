@@ -29,9 +29,12 @@ class SimulatedRuntimeLoader;
 // The completion handler of an activation runs on a thread of its own, as the
 // real framework's does: at once, after a real delay, when a test releases it,
 // or never; it may report an error, in which case the assertion stays inactive.
-// The service records every activation and invalidation, and every moment the
-// bar lost its last active assertion while another activation was still
-// pending, which is the gap a replacement must never open.
+// The service counts every activation and invalidation, and records every
+// moment the bar lost its last active assertion while another activation was
+// still pending, which is the gap a replacement must never open. It keeps the
+// record of every assertion that may still change, and of the last
+// `finishedKept` that cannot: a program that collapses and reveals all day
+// makes a new assertion each time.
 class SimulatedRestrictionService : public std::enable_shared_from_this<SimulatedRestrictionService> {
 public:
     static constexpr std::string_view frameworkPath =
@@ -40,6 +43,10 @@ public:
     static constexpr std::string_view assertionClassName = "MBAssessmentModeAssertion";
 
     enum class CompletionMode { immediate, delayed, held, never };
+
+    // Records kept of assertions that are over: released by their holder, not
+    // active, and with no completion still to come.
+    static constexpr std::size_t finishedKept = 64;
 
     struct AssertionRecord {
         std::uint64_t id = 0;
@@ -100,6 +107,8 @@ public:
     int activationCount() const;
     int invalidationCount() const;
     std::size_t activeAssertionCount() const;
+    // The assertions that may still change and the last `finishedKept` that
+    // are over, oldest first.
     std::vector<AssertionRecord> assertions() const;
     std::size_t gapCount() const;
     std::vector<Gap> gaps() const;
@@ -128,6 +137,8 @@ private:
     void reapFinishedLocked(std::vector<std::thread>& finished);
 
     AssertionRecord* findLocked(std::uint64_t id);
+    // Forgets the oldest records of assertions that are over, beyond `finishedKept`.
+    void forgetFinishedLocked();
     // Ends an active assertion, noting a gap; returns whether the bar changed.
     bool deactivateLocked(AssertionRecord& record);
     std::optional<MenuBarRestriction> effectiveLocked() const;

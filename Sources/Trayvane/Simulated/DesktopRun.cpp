@@ -13,6 +13,7 @@
 #include "Trayvane/App/QtTranslations.h"
 #include "Trayvane/App/SignalPipe.h"
 #include "Trayvane/App/SignalWatch.h"
+#include "Trayvane/App/StylePixmaps.h"
 #include "Trayvane/Integrations/InstanceRequests.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/SimulatedEnvironment.h"
@@ -94,6 +95,13 @@ void reportEnd(const platform::SimulatedPlatform& platform, const std::function<
     report();
 }
 
+// Qt's drawing, set up once the application exists: the painting threads are
+// made now, while descriptors are there for their wake-ups.
+void setUpPainting() {
+    PaintingThreads::keep();
+    StylePixmaps::keepNone();
+}
+
 } // namespace
 
 int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const platform::Scenario& scenario,
@@ -102,8 +110,7 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
     const auto launcher = relaunchOf(options);
     QApplication application(argc, argv);
     QApplication::setApplicationName("Pellacor");
-    // Made now, while descriptors are there for their wake-ups.
-    PaintingThreads::keep();
+    setUpPainting();
     // Qt's own words (the file dialogs', the standard buttons') in the program's language.
     if (!QtTranslations::useProgramLanguage()) {
         std::fprintf(stderr,

@@ -230,6 +230,39 @@ TEST_F(SimulatedRestrictionServiceTest, ErrorsNeverAndReleaseShapeTheOutcome) {
     EXPECT_EQ(completions.lastError.load() != 0, true) << "an activation without a configuration fails";
 }
 
+// A program that collapses and reveals all day makes an assertion each time:
+// the records of those that are over must not pile up, while one that may
+// still change (a completion to come, an active one) keeps its record.
+TEST_F(SimulatedRestrictionServiceTest, KeepsTheAssertionsThatMayChangeAndOnlyTheLastOfThoseThatAreOver) {
+    service.setCompletionMode(Mode::held);
+    auto awaited = client.activate({"com.example.a"}, completions.block());
+    awaited.reset(); // released while its completion is still held
+    service.setCompletionMode(Mode::immediate);
+    auto active = client.activate({"com.example.b"}, completions.block());
+    service.waitForDeliveries();
+    const auto passing = 3 * SimulatedRestrictionService::finishedKept;
+    std::uint64_t last = 0;
+    for (std::size_t index = 0; index < passing; ++index) {
+        auto assertion = client.activate({"com.example.c"}, completions.block());
+        service.waitForDeliveries();
+        client.invalidate(assertion);
+        last = service.assertions().back().id;
+    }
+
+    const auto records = service.assertions();
+    ASSERT_EQ(records.size(), SimulatedRestrictionService::finishedKept + 2);
+    EXPECT_TRUE(records[0].activationSent && !records[0].completed) << "the awaited one's record went";
+    EXPECT_TRUE(records[1].active) << "the active one's record went";
+    EXPECT_EQ(records.back().id, last);
+    EXPECT_EQ(service.activationCount(), static_cast<int>(passing) + 2);
+    EXPECT_EQ(owners(desktop), (std::vector<std::string>{"com.example.b"}));
+
+    const int before = completions.count.load();
+    EXPECT_EQ(service.releasePendingCompletions(), 1u);
+    EXPECT_EQ(completions.count.load(), before + 1) << "the held completion reached nobody";
+    EXPECT_EQ(owners(desktop), (std::vector<std::string>{"com.example.b"}));
+}
+
 TEST_F(SimulatedRestrictionServiceTest, DelayedCompletionArrivesAfterARealDelayAndShutdownCancelsIt) {
     service.setCompletionMode(Mode::delayed, 5ms);
     auto assertion = client.activate({"com.example.a"}, completions.block());

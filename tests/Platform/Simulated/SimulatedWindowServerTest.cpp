@@ -131,6 +131,22 @@ TEST_F(SimulatedWindowServerTest, APressOpensTheMenuUnderTheItemAndClosesItLater
     EXPECT_EQ(desktop->presses().size(), 1u);
 }
 
+// A person presses items all day: the desktop keeps only the last presses.
+TEST_F(SimulatedWindowServerTest, KeepsOnlyTheLastPresses) {
+    const std::size_t count = SimulatedDesktop::pressesKept + 10;
+    std::vector<std::optional<std::uint32_t>> menus;
+    for (std::size_t index = 0; index < count; ++index) {
+        menus.push_back(desktop->pressItem(10, 0));
+        clock.advance(3s);
+        desktop->passTime();
+    }
+    const auto presses = desktop->presses();
+    ASSERT_EQ(presses.size(), SimulatedDesktop::pressesKept);
+    EXPECT_EQ(presses.front().menu, menus[10]);
+    EXPECT_EQ(presses.back().menu, menus.back());
+    EXPECT_TRUE(numbers(WindowList::optionOnScreenOnly, 10).empty()) << "every menu closed";
+}
+
 TEST_F(SimulatedWindowServerTest, MenusOpenByTheirRulesOneAtATime) {
     // Kept off the bar: the menu that needs the bar stays shut; the other opens anyway.
     desktop->setRestriction(MenuBarRestriction{{}, {"com.example.editor"}});
