@@ -29,7 +29,10 @@ void watchSignals(QApplication& application, QSocketNotifier& notifier, AppDeleg
             }
             return;
         }
-        QApplication::quit();
+        // Not quit(): that asks every window to close and gives up when one
+        // refuses (the search panel answers a close as Escape), and a
+        // termination signal must end the program whatever is open.
+        QCoreApplication::exit(0);
     });
 }
 
