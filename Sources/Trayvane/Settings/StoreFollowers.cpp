@@ -27,8 +27,8 @@ void followSave(const SettingsStore& store, const StoreFollowers& followers) {
 
 void followActiveProfile(const SettingsStore& store, const StoreFollowers& followers) {
     // Copied: what follows may change the profile again.
-    const coordinator::ProfileChange change =
-        store.lastActiveChange(); // NOLINT(performance-unnecessary-copy-initialization)
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const coordinator::ProfileChange change = store.lastActiveChange();
     if (const auto sections = followers.sections.lock();
         sections && sections->profile() != store.activeProfile()) {
         sections->setProfile(store.activeProfile());
