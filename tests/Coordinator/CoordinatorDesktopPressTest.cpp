@@ -78,7 +78,7 @@ protected:
         // Read on the presser's queue; time moves only while no call is on its way there.
         desktop->setClock([this] { return executor.now().time_since_epoch(); });
         realVisibility = VisibilityController::create(executor, simulated->runtimeLoader(), selfID);
-        timings.profile =
+        startProfile =
             makeProfile({{AppKey(murmurtask), Section::shown}, {AppKey(fernlight), Section::hidden}});
         apps->running = {selfID, murmurtask, fernlight};
         auto queue = std::make_shared<concurrency::SerialQueue>(ItemPresser::queueLabel());

@@ -71,7 +71,7 @@ protected:
         reorderer->table = {{"status:" + std::string(fern) + "::Item-0", 0},
                             {"status:" + std::string(selfID) + "::Item-0", 1},
                             {"status:" + std::string(bramble) + "::Item-0", 2}};
-        timings.profile = makeProfile({{AppKey(fern), Section::shown}, {AppKey(bramble), Section::hidden}});
+        startProfile = makeProfile({{AppKey(fern), Section::shown}, {AppKey(bramble), Section::hidden}});
         timings.trustCheckInterval = std::nullopt;
         timings.autoCollapseAfter = std::nullopt;
 

@@ -46,7 +46,7 @@ protected:
 
     Coordinator& sorting() {
         // As the collapse sets it; the switch goes on before the coordinator starts.
-        timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
+        startProfile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
         build().setSwitch(core::FeatureSwitch::dragSort, true);
         Coordinator& c = collapsed();
         reader->items = bar();
@@ -188,7 +188,7 @@ TEST_F(Drag, TheGrabDecidesWhatIsReadOrDropsTheDragWithItsLine) {
             EXPECT_THAT(take(), Not(Contains(noAppLine)));
         }
     }
-    EXPECT_EQ(Probe::profile(c), timings.profile);
+    EXPECT_EQ(Probe::profile(c), startProfile);
 }
 
 TEST_F(Drag, AnItemDraggedLeftOfTheControlItemIsHiddenAndTheRestrictionFollows) {
@@ -300,7 +300,7 @@ TEST_F(Drag, AReadThatCannotPlaceTheItemChangesNothing) {
         reader->ownerReads(ownersOf(shown)).immediate(row.read);
         dragged(dragOf(shown, row.dropX));
         EXPECT_THAT(take(), ElementsAre(row.line));
-        EXPECT_EQ(Probe::profile(c), timings.profile);
+        EXPECT_EQ(Probe::profile(c), startProfile);
         EXPECT_THAT(visibility->applied, IsEmpty());
     }
 }

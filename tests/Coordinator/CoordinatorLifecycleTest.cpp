@@ -347,8 +347,8 @@ class LaunchEvents : public CoordinatorFixture, public ::testing::WithParamInter
 
 TEST_P(LaunchEvents, EnforceAndMaybePlace) {
     const auto& param = GetParam();
-    timings.profile = makeProfile({{core::AppKey("com.example.shown"), core::Section::shown},
-                                   {core::AppKey("com.example.hidden"), core::Section::hidden}});
+    startProfile = makeProfile({{core::AppKey("com.example.shown"), core::Section::shown},
+                                {core::AppKey("com.example.hidden"), core::Section::hidden}});
     if (param.known) {
         // The start's read found it.
         reader->items = {item(param.bundleID)};

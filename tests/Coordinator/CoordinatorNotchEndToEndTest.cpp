@@ -46,7 +46,7 @@ protected:
                 }
             }
         }
-        timings.profile = makeProfile(std::move(sections));
+        startProfile = makeProfile(std::move(sections));
         timings.trustCheckInterval = std::nullopt;
         Coordinator& c = build();
         c.setSwitch(core::FeatureSwitch::notchOverflow, true);

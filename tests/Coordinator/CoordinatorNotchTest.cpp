@@ -167,13 +167,15 @@ TEST_F(Notch, ACrowdedBarMovesTheItemLeftOfTheHousingIntoTheOverflow) {
     EXPECT_FALSE(Probe::notch(c).isChecking());
 }
 
+class NotchRead;
+
 // What may change during a read; the check then ends with false and no change.
 struct ReadCase {
     const char* name;
     bool duringSecondRead;
     // The held read's answer: a timeout when null.
     std::vector<core::ItemSnapshot> (*answer)();
-    void (*change)(coordinator::Coordinator&);
+    void (*change)(NotchRead&);
 };
 void PrintTo(const ReadCase& c, std::ostream* os) {
     *os << c.name;
@@ -183,7 +185,14 @@ class NotchRead : public Notch, public ::testing::WithParamInterface<ReadCase> {
 public:
     static std::vector<core::ItemSnapshot> crowded() { return crowdedBar(); }
     static std::vector<core::ItemSnapshot> onThePlainScreen() { return ownAndApple(3000); }
-    static void nothing(coordinator::Coordinator&) {}
+    static void nothing(NotchRead&) {}
+    static void reveal(NotchRead& f) { f.coordinator->reveal(false); }
+    static void openPanel(NotchRead& f) { f.coordinator->setBelowBar(true); }
+    static void changePlan(NotchRead& f) {
+        core::Profile edited = f.coordinator->currentProfile();
+        edited.sections[AppKey("com.example.hidden")] = core::Section::shown;
+        f.profiles->put(std::move(edited));
+    }
 };
 
 TEST_P(NotchRead, EndsTheCheckWithoutAChange) {
@@ -203,7 +212,7 @@ TEST_P(NotchRead, EndsTheCheckWithoutAChange) {
     EXPECT_FALSE(check());
     EXPECT_EQ(reads(), readsBefore);
     take();
-    param.change(c);
+    param.change(*this);
     executor.runUntilIdle();
     replies.release(param.answer ? ReadResult::ok(param.answer()) : ReadResult::timeout());
     executor.runUntilIdle();
@@ -214,23 +223,18 @@ TEST_P(NotchRead, EndsTheCheckWithoutAChange) {
     EXPECT_EQ(Probe::notch(c).changeCount(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Changes, NotchRead,
-    ::testing::Values(ReadCase{"firstReadFails", false, nullptr, &NotchRead::nothing},
-                      ReadCase{"secondReadFails", true, nullptr, &NotchRead::nothing},
-                      ReadCase{"revealedDuringTheFirstRead", false, &NotchRead::crowded,
-                               [](coordinator::Coordinator& c) { c.reveal(false); }},
-                      ReadCase{"panelOpenedDuringTheSecondRead", true, &NotchRead::crowded,
-                               [](coordinator::Coordinator& c) { c.setBelowBar(true); }},
-                      ReadCase{"planChangedDuringTheSecondRead", true, &NotchRead::crowded,
-                               [](coordinator::Coordinator& c) {
-                                   core::Profile edited = c.currentProfile();
-                                   edited.sections[AppKey("com.example.hidden")] = core::Section::shown;
-                                   c.setProfile(std::move(edited));
-                               }},
-                      ReadCase{"screenInUseMovedBeforeTheSecondRead", true, &NotchRead::onThePlainScreen,
-                               &NotchRead::nothing}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Changes, NotchRead,
+                         ::testing::Values(ReadCase{"firstReadFails", false, nullptr, &NotchRead::nothing},
+                                           ReadCase{"secondReadFails", true, nullptr, &NotchRead::nothing},
+                                           ReadCase{"revealedDuringTheFirstRead", false, &NotchRead::crowded,
+                                                    &NotchRead::reveal},
+                                           ReadCase{"panelOpenedDuringTheSecondRead", true,
+                                                    &NotchRead::crowded, &NotchRead::openPanel},
+                                           ReadCase{"planChangedDuringTheSecondRead", true,
+                                                    &NotchRead::crowded, &NotchRead::changePlan},
+                                           ReadCase{"screenInUseMovedBeforeTheSecondRead", true,
+                                                    &NotchRead::onThePlainScreen, &NotchRead::nothing}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Whatever keeps the bar from being collapsed and quiet blocks every check and
 // every screen notice.

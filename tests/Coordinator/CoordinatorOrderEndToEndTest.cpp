@@ -43,12 +43,12 @@ TEST_F(OrderEndToEnd, AReorderLeavesTheSimulatedBarInTheProfilesOrder) {
         {keyOf(cobalt), PropertyListValue::real(10)},
         {keyOf(fern), PropertyListValue::real(5)},
     });
-    timings.profile = makeProfile({{AppKey(fern), Section::shown},
-                                   {AppKey(cobalt), Section::shown},
-                                   {AppKey(bramble), Section::shown},
-                                   {AppKey(vellum), Section::hidden}});
+    startProfile = makeProfile({{AppKey(fern), Section::shown},
+                                {AppKey(cobalt), Section::shown},
+                                {AppKey(bramble), Section::shown},
+                                {AppKey(vellum), Section::hidden}});
     const std::vector<AppKey> wanted{AppKey(vellum), AppKey(fern), AppKey(cobalt), AppKey(bramble)};
-    timings.profile.order = wanted;
+    startProfile.order = wanted;
     apps->running = {fern, cobalt, bramble, vellum};
 
     auto services = this->services();

@@ -31,8 +31,8 @@ protected:
     static constexpr const char* b = "com.example.b";
 
     Order() {
-        timings.profile = makeProfile({{AppKey(a), Section::shown}, {AppKey(b), Section::shown}});
-        timings.profile.order = {AppKey(b), AppKey(a)};
+        startProfile = makeProfile({{AppKey(a), Section::shown}, {AppKey(b), Section::shown}});
+        startProfile.order = {AppKey(b), AppKey(a)};
         apps->running = {a, b};
         reorderer->table = barTable();
     }
@@ -302,9 +302,9 @@ TEST_F(Order, AnUngrantedFolderKeepsOnlyAReorderWaiting) {
     }
     // The same profile again keeps the wait; another profile ends it.
     Coordinator& c = *coordinator;
-    c.setProfile(Probe::profile(c));
+    profiles->put(Probe::profile(c));
     EXPECT_TRUE(Probe::orderWriting(c).isReorderWaitingForFolder());
-    c.setProfile(core::Profile(core::Uuid::random(), "仕事", {}, {}, Section::hidden));
+    profiles->put(core::Profile(core::Uuid::random(), "仕事", {}, {}, Section::hidden));
     EXPECT_FALSE(Probe::orderWriting(c).isReorderWaitingForFolder());
 }
 
@@ -361,9 +361,9 @@ TEST_F(Order, MissingShownApplicationsGoFarLeftUnlessTheUserReordered) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reordered);
         coordinator.reset();
-        timings.profile.sections[AppKey(m1)] = Section::shown;
-        timings.profile.sections[AppKey(m2)] = Section::shown;
-        timings.profile.order = {AppKey(b), AppKey(m1), AppKey(a), AppKey(m2)};
+        startProfile.sections[AppKey(m1)] = Section::shown;
+        startProfile.sections[AppKey(m2)] = Section::shown;
+        startProfile.order = {AppKey(b), AppKey(m1), AppKey(a), AppKey(m2)};
         reorderer->table = barTable();
         apps->running = {a, b};
         Coordinator& c = at(State::collapsed);
@@ -396,9 +396,11 @@ TEST_F(Order, AProfileSwitchDuringTheWriteKeepsTheNewProfilesOrder) {
     reorderer->writes.hold();
     auto written = order(true);
     ASSERT_EQ(reorderer->writes.waitingCount(), 1U);
-    const core::Profile work(core::Uuid::random(), "仕事", {{AppKey(a), Section::shown}}, {AppKey(a)},
-                             Section::hidden);
-    c.setProfile(work);
+    // Its order is the one the bar ends in, so the write the switch sets off
+    // for it takes in nothing more.
+    const core::Profile work(core::Uuid::random(), "仕事", {{AppKey(a), Section::shown}},
+                             {AppKey(b), AppKey(a)}, Section::hidden);
+    profiles->put(work);
     take();
     reorderer->writes.release(Table::ok({{keyOf(selfID), 100}, {keyOf(b), 45}, {keyOf(a), 40}}));
     executor.runUntilIdle();
@@ -420,9 +422,9 @@ TEST_F(Order, PlacingShownItemsReadsTheTableOnlyWhenSomethingCouldBeMissing) {
         {{a, b}, OrderOutcome::unchanged(), 1},
         {{a, b, "com.example.fresh"}, OrderOutcome::written(1), 2},
     };
-    timings.profile.sections[AppKey("com.example.hiddenOnly")] = Section::hidden;
-    timings.profile.sections[AppKey("com.example.fresh")] = Section::shown;
-    timings.profile.order = {AppKey(a), AppKey(b)};
+    startProfile.sections[AppKey("com.example.hiddenOnly")] = Section::hidden;
+    startProfile.sections[AppKey("com.example.fresh")] = Section::shown;
+    startProfile.order = {AppKey(a), AppKey(b)};
     Coordinator& c = at(State::collapsed);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.reads);
@@ -455,7 +457,7 @@ TEST_F(Order, OnlyACollapseThatBeginsHidingPlacesShownItems) {
         {State::paused, true},
         {State::privacyOverride, true},
     };
-    timings.profile.sections[AppKey("com.example.fresh")] = Section::shown;
+    startProfile.sections[AppKey("com.example.fresh")] = Section::shown;
     apps->running = {a, b, "com.example.fresh"};
     for (const Row& row : rows) {
         SCOPED_TRACE(core::rawValue(row.from));
@@ -486,8 +488,8 @@ TEST_F(Order, OnlyACollapseThatBeginsHidingPlacesShownItems) {
 }
 
 TEST_F(Order, ALaunchOfAShownApplicationPlacesItTwoSecondsLater) {
-    timings.profile.sections[AppKey("com.example.fresh")] = Section::shown;
-    timings.profile.order = {AppKey(a), AppKey(b)};
+    startProfile.sections[AppKey("com.example.fresh")] = Section::shown;
+    startProfile.order = {AppKey(a), AppKey(b)};
     Coordinator& c = at(State::collapsed);
     launch("com.example.fresh");
     executor.runUntilIdle();
@@ -499,9 +501,9 @@ TEST_F(Order, ALaunchOfAShownApplicationPlacesItTwoSecondsLater) {
 }
 
 TEST_F(Order, ShownIconCountsHoldRunningShownApplicationsOnly) {
-    timings.profile.sections[AppKey("com.example.hide")] = Section::hidden;
+    startProfile.sections[AppKey("com.example.hide")] = Section::hidden;
     // New applications go to shown.
-    timings.profile.newItemSection = Section::shown;
+    startProfile.newItemSection = Section::shown;
     apps->running = {a, b, "com.example.hide", "com.apple.Music", selfID, "com.example.known"};
     // An earlier read knew the control item and one more application; the last one finds
     // two items of a, one of an application that has quit and Apple's.

@@ -34,7 +34,7 @@ protected:
     static constexpr Duration menuOpenFor = 2s;
 
     PressEndToEnd() {
-        timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
+        startProfile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
         apps->running = {shown, hidden};
         accessibility->setProcesses(hidden, {hiddenPid});
         accessibility->setPlacement([this](std::int32_t, int) { return std::optional<bool>(!barHides()); });

@@ -452,7 +452,7 @@ TEST_F(Pressing, PausedByThePersonARoomTheRestrictionDoesNotMakeFailsTheRevealAn
 class PausedKeepingTheBarWhole : public Pressing, public ::testing::WithParamInterface<PauseReason> {};
 
 TEST_P(PausedKeepingTheBarWhole, RefusesARevealThatNeedsRoomAndSaysWhy) {
-    timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
+    startProfile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
     apps->running = {shown, hidden, "com.apple.Music"};
     reader->items = {item(selfID)};
     Coordinator& c = givenPaused(GetParam());
@@ -486,7 +486,7 @@ INSTANTIATE_TEST_SUITE_P(Reasons, PausedKeepingTheBarWhole,
 // The press tells why its item got no room until the next press begins, and
 // not when its menu opened all the same.
 TEST_F(Pressing, APanelPressKeepsWhyItsItemGotNoRoomUntilTheNextPress) {
-    timings.profile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
+    startProfile = makeProfile({{AppKey(shown), Section::shown}, {AppKey(hidden), Section::hidden}});
     apps->running = {shown, hidden, "com.apple.Music"};
     reader->items = {item(selfID)};
     Coordinator& c = givenPaused(PauseReason::osVersionChanged());
@@ -604,11 +604,11 @@ TEST_F(Pressing, ALiftRemovesTheRestrictionUntilItsTicketEnds) {
 
 TEST_F(Pressing, PressableItemsAddRememberedItemsAndPlaceholdersInTheProfileOrder) {
     const std::string table = "com.example.table";
-    timings.profile = makeProfile({{AppKey(shown), Section::shown},
-                                   {AppKey(hidden), Section::hidden},
-                                   {AppKey(table), Section::hidden},
-                                   {AppKey("com.example.quit"), Section::hidden}});
-    timings.profile.order = {AppKey(table), AppKey(hidden), AppKey(shown)};
+    startProfile = makeProfile({{AppKey(shown), Section::shown},
+                                {AppKey(hidden), Section::hidden},
+                                {AppKey(table), Section::hidden},
+                                {AppKey("com.example.quit"), Section::hidden}});
+    startProfile.order = {AppKey(table), AppKey(hidden), AppKey(shown)};
     apps->running = {shown, hidden, table};
     reader->items = {item(shown, 0), item(hidden, 0), item(hidden, 1)};
     Coordinator& c = givenCollapsed();

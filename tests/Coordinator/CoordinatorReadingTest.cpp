@@ -224,7 +224,7 @@ TEST_F(Reading, QuickReadsOfTwoApplicationsAnsweredInEitherOrderKeepBoth) {
 TEST_F(Reading, ANewOwnerReadIsEnforcedAtOnce) {
     // New applications are shown; these two are not among the running ones the
     // watcher lists, so only a read makes them current owners.
-    timings.profile = makeProfile({}, Section::shown);
+    startProfile = makeProfile({}, Section::shown);
     collapsed();
     visibility->applied.clear();
     reader->ownerReads(alpha).immediate(readOf({item(alpha)}));
@@ -278,7 +278,7 @@ class Adoption : public Reading, public ::testing::WithParamInterface<AdoptCase>
 
 TEST_P(Adoption, PutsNewApplicationsIntoTheNewItemSection) {
     const auto& param = GetParam();
-    timings.profile = makeProfile({{AppKey(other), Section::shown}}, param.newItemSection);
+    startProfile = makeProfile({{AppKey(other), Section::shown}}, param.newItemSection);
     Coordinator& c = collapsed();
     const int placements = Probe::generation(Probe::orderWriting(c).placementTask());
     std::vector<ItemSnapshot> read;

@@ -47,7 +47,7 @@ class StandIn : public CollapsedCoordinatorFixture {
 protected:
     StandIn() {
         timings.trustCheckInterval = std::nullopt;
-        timings.profile = makeProfile(
+        startProfile = makeProfile(
             {{core::AppKey(shown), core::Section::shown}, {core::AppKey(hidden), core::Section::hidden}});
         reorderer->table = unlisted();
     }

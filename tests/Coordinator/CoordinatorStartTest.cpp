@@ -463,7 +463,7 @@ TEST_F(Starting, RevealsAndACameraDoNotUseUpTheFirstDelays) {
 TEST_F(Starting, NotchChangesExtendTheFirstPhaseEightTimesAtMost) {
     // Only the test's own notch checks, of a shown application that runs.
     timings.notchTick = std::nullopt;
-    timings.profile = makeProfile({{core::AppKey(otherApp), core::Section::shown}});
+    startProfile = makeProfile({{core::AppKey(otherApp), core::Section::shown}});
     apps->running.insert(otherApp);
     Coordinator& c = startFoldRescue();
     for (int i = 0; i < 9; ++i) {

@@ -102,7 +102,7 @@ protected:
             options.profile = usersProfile(newItems);
         }
         desktop = std::make_unique<ComposedDesktop>(executor, std::move(options));
-        Coordinator& c = adopt(desktop->makeCoordinator());
+        Coordinator& c = adopt(desktop->makeCoordinator(), desktop->profiles);
         c.start(std::nullopt);
         runUntil([&] { return isSettledIn(State::collapsed); });
         return c;
@@ -421,7 +421,7 @@ TEST_F(Timeline, AControlItemFoldedByASixthShownApplicationComesBackWhileHidingG
 
     core::Profile moved = c.currentProfile();
     moved.sections[AppKey(lanternmeter)] = Section::shown;
-    c.setProfile(moved);
+    profiles->put(moved);
     auto order = concurrency::spawn(executor, c.applyOrder(false));
     runUntil([&] { return !desktop->onBar(selfID) && chevronOnBar(); }, 10s);
 
@@ -457,7 +457,7 @@ protected:
         runFor(10s);
         core::Profile moved = c.currentProfile();
         moved.sections[AppKey("com.example.lanternmeter")] = Section::shown;
-        c.setProfile(moved);
+        profiles->put(moved);
         orderRun = concurrency::spawn(executor, c.applyOrder(false));
         runUntil([&] { return !desktop->onBar(selfID) && chevronOnBar(); }, 10s);
         runUntil([&] { return desktop->onBar(selfID); }, 30s);
@@ -660,7 +660,7 @@ TEST_F(Timeline, EveryItemOfAnApplicationMovedToShownEndsRightOfTheControlItem) 
     runFor(5s);
     core::Profile moved = c.currentProfile();
     moved.sections[AppKey(lanternmeter)] = Section::shown;
-    c.setProfile(moved);
+    profiles->put(moved);
     auto order = concurrency::spawn(executor, c.applyOrder(false));
     runUntil([&] { return order.isFinished(); });
     runUntil([&] { return isSettledIn(State::collapsed); });

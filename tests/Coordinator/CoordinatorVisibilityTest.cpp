@@ -21,7 +21,7 @@ using PauseReason = coordinator::PauseReason;
 class Visibility : public CollapsedCoordinatorFixture {};
 
 TEST_F(Visibility, TheFirstAllowPlanIsConfirmedWithItsCountAndTheOthers) {
-    timings.profile = makeProfile({{AppKey(shown), Section::shown}});
+    startProfile = makeProfile({{AppKey(shown), Section::shown}});
     apps->running = {shown, "com.apple.Music", "com.apple.Safari"};
     // The layout table already places the shown application, so the placement on collapse stays quiet.
     reorderer->table = {{"status:app.trayvane.pellacor::Item-0", 100},
@@ -165,7 +165,7 @@ class FailedRestriction : public Visibility, public ::testing::WithParamInterfac
 
 TEST_P(FailedRestriction, PausesWithTheProblemRemovesAndAResumeResendsThePlan) {
     const auto& param = GetParam();
-    timings.profile = makeProfile({{AppKey(shown), Section::shown}});
+    startProfile = makeProfile({{AppKey(shown), Section::shown}});
     apps->running = {shown};
     start();
     take();
@@ -270,11 +270,11 @@ class NotchPlanOverflow : public Visibility, public ::testing::WithParamInterfac
 
 TEST_P(NotchPlanOverflow, Rules) {
     const auto& param = GetParam();
-    timings.profile = makeProfile({{AppKey("com.example.a"), Section::shown},
-                                   {AppKey("com.example.b"), Section::shown},
-                                   {AppKey("com.apple.Music"), Section::shown},
-                                   {AppKey(selfID), Section::shown},
-                                   {AppKey("com.example.h"), Section::hidden}});
+    startProfile = makeProfile({{AppKey("com.example.a"), Section::shown},
+                                {AppKey("com.example.b"), Section::shown},
+                                {AppKey("com.apple.Music"), Section::shown},
+                                {AppKey(selfID), Section::shown},
+                                {AppKey("com.example.h"), Section::hidden}});
     apps->running = {"com.example.a", "com.apple.Music", selfID, "com.example.h", "com.example.x"};
     // The start reads b, which does not run now; under the fold rescue it misses the control item.
     reader->items = {item("com.example.b")};

@@ -57,8 +57,8 @@ ComposedDesktop::ComposedDesktop(concurrency::ManualExecutor& executor, Options 
     app::CoordinatorComposition::Inputs inputs{
         .platform = simulated->services(),
         .selfBundleID = std::string(selfID),
-        .profile =
-            options.profile ? std::move(*options.profile) : *core::StoredState::initial().activeProfile(),
+        .profiles = profiles = std::make_shared<HeldProfile>(
+            options.profile ? std::move(*options.profile) : *core::StoredState::initial().activeProfile()),
         .bundleURL = desktop->ownBundlePath(),
         .applicationsFolder = desktop->applicationsFolder(),
         .controlFrame = [control]() -> std::optional<core::Rect> {
@@ -87,6 +87,7 @@ ComposedDesktop::~ComposedDesktop() {
 std::shared_ptr<Coordinator> ComposedDesktop::makeCoordinator() {
     auto made = composition->makeCoordinator();
     if (made) {
+        profiles->follower = made;
         made->setSwitch(core::FeatureSwitch::hoverReveal, switches.hoverReveal);
         made->setSwitch(core::FeatureSwitch::belowBar, switches.belowBar);
         made->setSwitch(core::FeatureSwitch::userSwitcherStandIn, switches.userSwitcherStandIn);

@@ -8,6 +8,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Platform/StatusItem.h"
 #include "Support/DesktopTime.h"
+#include "Support/HeldProfile.h"
 #include "Support/TempDir.h"
 #include "Support/TrackedComposition.h"
 #include "Support/TrackedServices.h"
@@ -89,6 +90,8 @@ public:
     // Counts the wake-ups of the executor and of the drag watcher's queue.
     std::unique_ptr<DesktopTime> time;
     std::unique_ptr<app::CoordinatorComposition> composition;
+    // The active profile's owner the coordinator reads.
+    std::shared_ptr<HeldProfile> profiles;
     Switches switches;
 };
 

@@ -26,8 +26,7 @@ CoordinatorFixture::CoordinatorFixture()
       hover(std::make_shared<FakeHoverSensor>(executor)), trust(std::make_shared<FakeTrustCheck>()),
       presser(std::make_shared<FakeItemPresser>(executor)), drag(std::make_shared<FakeDragWatcher>()),
       screens(std::make_shared<FakeScreenSensor>()),
-      reorderer(std::make_shared<FakeItemReorderer>(executor)), timings{.profile = makeProfile({}),
-                                                                        .selfBundleID = selfID},
+      reorderer(std::make_shared<FakeItemReorderer>(executor)), timings{.selfBundleID = selfID},
       sink_(std::make_shared<EventSink>(events)) {
     core::Log::addSink(sink_);
 }
@@ -57,6 +56,7 @@ void CoordinatorFixture::launch(const std::string& bundleID) {
 }
 
 CoordinatorFixture::Coordinator::Services CoordinatorFixture::services() {
+    profiles = std::make_shared<HeldProfile>(startProfile);
     return Coordinator::Services{
         .reader = realReader ? realReader : reader,
         .visibility = realVisibility ? realVisibility : visibility,
@@ -69,6 +69,14 @@ CoordinatorFixture::Coordinator::Services CoordinatorFixture::services() {
         .dragWatcher = realDragWatcher ? realDragWatcher : drag,
         .screens = realScreens ? realScreens : screens,
         .reorderer = reorderer,
+        .profiles = profileOwner ? std::make_shared<ToldProfile>(profileOwner,
+                                                                 [this](const core::ProfileEdit& edit) {
+                                                                     note("profile");
+                                                                     if (alsoOnProfileEdit) {
+                                                                         alsoOnProfileEdit(edit);
+                                                                     }
+                                                                 })
+                                 : std::static_pointer_cast<coordinator::ProfileSource>(profiles),
         .makePresser = makePresser ? makePresser : [this](std::weak_ptr<system::PressRevealing>)
             -> std::shared_ptr<system::ItemPressing> { return presser; },
         .ownItemPlaced = [this] { return ownItemPlaced; },
@@ -93,9 +101,22 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::build() {
     return adopt(Coordinator::create(services(), timings, clocks()));
 }
 
-CoordinatorFixture::Coordinator& CoordinatorFixture::adopt(std::shared_ptr<Coordinator> made) {
+CoordinatorFixture::Coordinator& CoordinatorFixture::adopt(std::shared_ptr<Coordinator> made,
+                                                           std::shared_ptr<HeldProfile> owner) {
     coordinator = std::move(made);
     EXPECT_NE(coordinator, nullptr);
+    if (owner) {
+        profiles = std::move(owner);
+    }
+    if (profiles) {
+        profiles->follower = coordinator;
+        profiles->onEdit = [this](const core::ProfileEdit& edit) {
+            note("profile");
+            if (alsoOnProfileEdit) {
+                alsoOnProfileEdit(edit);
+            }
+        };
+    }
     Coordinator& c = *coordinator;
     EXPECT_TRUE(c.connect({
         .belowBarVisible = [this] { return belowBarVisible; },
@@ -107,13 +128,7 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::adopt(std::shared_ptr<Coord
                 }
             },
         .onItemsChange = [this](const auto& list) { note("items({})", list.size()); },
-        .onProfileEdit =
-            [this](const core::ProfileEdit& edit) {
-                note("profile");
-                if (alsoOnProfileEdit) {
-                    alsoOnProfileEdit(edit);
-                }
-            },
+        .onOrderNeedsFolder = [this] { note("orderNeedsFolder"); },
         .onTrustChange = [this](bool b) { note("trust({})", b); },
         .onPermissionWaitChange = [this](bool b) { note("permissionWait({})", b); },
         .onRestrictionConfirmed = [this] { note("restrictionConfirmed"); },
@@ -150,7 +165,7 @@ CoordinatorFixture::Coordinator& CoordinatorFixture::start(std::optional<PauseRe
 
 CoordinatorFixture::Coordinator& CoordinatorFixture::startCollapsed(const std::string& shown,
                                                                     const std::string& hidden) {
-    timings.profile = makeProfile(
+    startProfile = makeProfile(
         {{core::AppKey(shown), core::Section::shown}, {core::AppKey(hidden), core::Section::hidden}});
     apps->running = {shown, hidden, "com.apple.Music"};
     holdStartRead = false;
@@ -385,7 +400,7 @@ CoordinatorFixture::pressUnderWay(const std::string& app) {
 void CoordinatorFixture::setSection(const std::string& app, core::Section section) {
     core::Profile next = coordinator->currentProfile();
     next.sections[core::AppKey(app)] = section;
-    coordinator->setProfile(std::move(next));
+    profiles->put(std::move(next));
 }
 
 std::vector<std::string> CoordinatorFixture::take() {

@@ -10,6 +10,7 @@
 #include "Support/FakeSensing.h"
 #include "Support/FakeVisibilityController.h"
 #include "Support/FakeWatchers.h"
+#include "Support/HeldProfile.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 
 #include <fmt/format.h>
@@ -86,7 +87,8 @@ protected:
 
     // Takes a coordinator built some other way (over real services, say) and
     // records its callbacks in `events`.
-    Coordinator& adopt(std::shared_ptr<Coordinator> made);
+    // `owner`: the profile's owner the coordinator was made with, when not the fixture's own.
+    Coordinator& adopt(std::shared_ptr<Coordinator> made, std::shared_ptr<HeldProfile> owner = nullptr);
 
     Coordinator& start(std::optional<PauseReason> pauseAtLaunch = std::nullopt);
 
@@ -198,6 +200,12 @@ protected:
     std::function<void(const core::ProfileEdit&)> alsoOnProfileEdit;
 
     Coordinator::Timings timings;
+    // The profile the coordinator starts from, and its owner, made with the services.
+    core::Profile startProfile = makeProfile({});
+    std::shared_ptr<HeldProfile> profiles;
+    // Another owner of the profile the coordinator is to read instead (given before `build()`),
+    // which tells the coordinator itself.
+    std::shared_ptr<coordinator::ProfileSource> profileOwner;
     std::vector<std::string> events;
     std::vector<concurrency::Duration> sleeps;
     std::vector<concurrency::Duration> revealSleeps;

@@ -41,7 +41,7 @@ public:
     static const concurrency::TaskHandle<void>& trustTask(Coordinator& c) { return c.trustTask.handle(); }
     static bool knownUntrusted(Coordinator& c) { return c.knownUntrusted(); }
 
-    static const core::Profile& profile(const Coordinator& c) { return c.profile; }
+    static const core::Profile& profile(const Coordinator& c) { return c.profile(); }
     // The items read, the owners seen and the reads, through their own reads.
     static const BarReading& reading(const Coordinator& c) { return *c.reading; }
 

@@ -225,7 +225,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
             crowded.assign(AppKey(bundleID), core::Section::shown);
         }
     }
-    run.coordinator().setProfile(crowded);
+    delegate.settingsStore()->updateActive(crowded, core::EditOrigin::person);
     ASSERT_EQ(
         run.time->runUntil([&] { return !run.coordinator().currentNotchState().overflow.empty(); }, 60s),
         pellacor::testing::DesktopTime::Outcome::done);
@@ -421,7 +421,7 @@ TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown
     // The application is shown now, as far as the coordinator's profile goes.
     core::Profile profile = run.coordinator().currentProfile();
     profile.assign(AppKey(hiddenApp), core::Section::shown);
-    run.coordinator().setProfile(profile);
+    delegate.settingsStore()->updateActive(profile, core::EditOrigin::person);
     run.events().onNotchOverflowChange.notify({});
     EXPECT_FALSE(listed()) << "refreshed while shown";
 
@@ -430,7 +430,7 @@ TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown
     run.coordinator().belowBarDidClose();
     ASSERT_FALSE(run.coordinator().belowBarShown());
     profile.assign(AppKey(hiddenApp), core::Section::hidden);
-    run.coordinator().setProfile(profile);
+    delegate.settingsStore()->updateActive(profile, core::EditOrigin::person);
     run.events().onNotchOverflowChange.notify({AppKey("com.example.anything")});
     EXPECT_FALSE(listed()) << "not refreshed while closed";
 }

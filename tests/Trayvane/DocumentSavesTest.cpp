@@ -48,12 +48,23 @@ void PrintTo(const Cost& cost, std::ostream* out) {
     *out << cost.saves << " saves, " << cost.rebuilds << " rebuilds";
 }
 
+// The desktop, the layout folder granted to the program or not.
+platform::Scenario desktop(const Computer& computer, bool layoutFolderGranted) {
+    platform::Scenario scenario = computer.scenario();
+    scenario.home.menuBarContainerGranted = layoutFolderGranted;
+    return scenario;
+}
+
 // The program with two profiles, "everyday" in use and "Writing", on a disk
-// that counts its saves, and the sections page's rebuilds counted.
+// that counts its saves, and the sections page's rebuilds counted; the
+// layout folder granted (as the README has every person do in the first
+// minutes, so the order of the bar is written and read back) or not.
 struct Program {
+    explicit Program(bool layoutFolderGranted) : granted(layoutFolderGranted) {}
+    bool granted;
     Computer computer;
     std::shared_ptr<CountingDisk> disk = std::make_shared<CountingDisk>();
-    ProgramRun run{computer, computer.scenario(), [this](app::AppDelegate::Environment& environment) {
+    ProgramRun run{computer, desktop(computer, granted), [this](app::AppDelegate::Environment& environment) {
                        environment.stateFileSystem = disk;
                    }};
     app::AppDelegate* delegate = nullptr;
@@ -171,20 +182,23 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
              EXPECT_EQ(loaded.state()->activeProfileID, p.writing);
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Program program;
-        program.launch();
-        c.before(program);
-        EXPECT_EQ(program.costOf([&] { c.change(program); }), (Cost{1, 1}));
-        c.check(program);
+    for (const bool granted : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (granted ? ", the layout folder granted" : ", no layout folder"));
+            Program program(granted);
+            program.launch();
+            c.before(program);
+            EXPECT_EQ(program.costOf([&] { c.change(program); }), (Cost{1, 1}));
+            c.check(program);
+        }
     }
 }
 
 // Saves wait for the next turn; termination makes the one still due, so a
 // change made just before the program ends is on disk all the same.
 TEST(DocumentSavesTest, AChangeMadeJustBeforeTerminationIsSavedByIt) {
-    Program program;
+    Program program(true);
     program.launch();
     ASSERT_TRUE(program.delegate->settings().sectionsModel()->move({hiddenApp}, Section::shown));
     program.delegate->applicationWillTerminate();

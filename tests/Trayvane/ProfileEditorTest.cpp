@@ -69,9 +69,10 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
     }
     void openStore(std::shared_ptr<SettingsStore> opened) {
         store = std::move(opened);
+        profileOwner = store;
         build();
         sections = std::make_shared<SectionsModel>(store->activeProfile(), selfID);
-        editor = std::make_unique<ProfileEditor>(store, coordinator, executor);
+        editor = std::make_unique<ProfileEditor>(store, coordinator);
         following =
             app::StoreFollowers{
                 .profiles = profiles,
@@ -116,17 +117,12 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
         everyday = Profile(everyday.id(), "ふだん", bothShown, {AppKey(a), AppKey(b)}, Section::hidden);
         work = Profile(work.id(), "仕事", bothShown, {AppKey(b), AppKey(a)}, Section::hidden);
         quiet = Profile(quiet.id(), "静か", bothShown, {}, Section::hidden);
-        timings.profile = everyday;
+        startProfile = everyday;
         apps->running = {a, b};
         reorderer->table = {{"status:" + std::string(selfID) + "::Item-0", 100},
                             {"status:" + std::string(a) + "::Item-0", 50},
                             {"status:" + std::string(b) + "::Item-0", 40}};
         open(document());
-        alsoOnProfileEdit = [weak = std::weak_ptr<SettingsStore>(store)](const core::ProfileEdit& edit) {
-            if (const auto saving = weak.lock()) {
-                saving->apply(edit);
-            }
-        };
         givenCollapsed();
         take();
         reorderer->log.clearCalls();
@@ -450,7 +446,7 @@ TEST_F(ProfileEditorTest, AKillDuringAnEditsSaveLeavesTheOldOrTheNewDocument) {
                 core::Log::setSinks({});
                 childEditor =
                     std::make_unique<ProfileEditor>(std::make_shared<SettingsStore>(core::Store(file)),
-                                                    std::weak_ptr<coordinator::Coordinator>(), childExecutor);
+                                                    std::weak_ptr<coordinator::Coordinator>());
                 renameOnce();
             },
             [&] {

@@ -177,7 +177,7 @@ TEST_F(SettingsStoreTest, ANewerOrDamagedFileStaysByteForByteThroughAnyNumberOfE
         ASSERT_EQ(::stat(file.c_str(), &before), 0);
         const auto store = open();
         concurrency::ManualExecutor executor;
-        app::ProfileEditor editor(store, {}, executor);
+        app::ProfileEditor editor(store, {});
 
         for (int round = 0; round < 5; ++round) {
             EXPECT_TRUE(editor.edit(true, "追加", [&](StoredState& s) {
@@ -322,10 +322,12 @@ TEST_F(SettingsStoreTest, AFailedSaveIsLoggedAndWarnedAboutUntilASaveSucceeds) {
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store.state()));
 }
 
-TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsAFreshFallbackEachTime) {
+// The engine reads the active profile where the store holds it, again and
+// again: the fallback stays one profile, or every read would be another one.
+TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsOneFallbackHeldInMemory) {
     const auto store = open();
     concurrency::ManualExecutor executor;
-    app::ProfileEditor editor(store, {}, executor);
+    app::ProfileEditor editor(store, {});
     ASSERT_TRUE(editor.edit(false, "テスト", [](StoredState& s) {
         s.profiles.clear();
         return true;
@@ -334,8 +336,13 @@ TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsAFreshFallbackEachTime)
     const Profile b = store->activeProfile();
     EXPECT_EQ(a.name, "ふだん");
     EXPECT_EQ(a.newItemSection, Section::hidden);
-    EXPECT_NE(a.id(), b.id());
+    EXPECT_EQ(a, b);
     EXPECT_TRUE(editor.choices().empty());
+    // The engine's change of it is made in memory; there is nowhere to save it.
+    EXPECT_TRUE(store->apply(core::ProfileEdit::assigning(
+        a.id(), {{core::AppKey("com.example.a"), Section::shown}}, core::EditOrigin::engine)));
+    EXPECT_EQ(store->activeProfile().section(core::AppKey("com.example.a")), Section::shown);
+    EXPECT_TRUE(store->state().profiles.empty());
     executor.runUntilIdle();
 }
 

@@ -13,8 +13,9 @@ namespace pellacor::core {
 // One view of the world to plan the menu bar's restriction from.
 struct VisibilityInput {
     MenuBarState state;
-    // The active profile; only its sections and its new-item section are read.
-    Profile profile;
+    // The active profile; only its sections and its new-item section are read
+    // (not at all when the planner is handed the profile beside the input).
+    Profile profile = Profile(Uuid(), {}, {}, {}, Section::hidden);
     // The applications that own status items now (read owners and running applications).
     std::vector<AppKey> currentOwners;
     // Applications the notch moved off the bar.

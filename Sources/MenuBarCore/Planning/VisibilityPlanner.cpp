@@ -143,6 +143,10 @@ private:
 } // namespace
 
 VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
+    return plan(input, input.profile);
+}
+
+VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input, const Profile& profile) {
     std::string self = Text::trimmed(input.selfBundleID);
     if (self.empty()) {
         return VisibilityPlan::noRestriction();
@@ -202,7 +206,7 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
 
     // The profile's sections are a map in the owners' order, so one walk over
     // both judges every candidate with its section, in order.
-    const auto& sections = input.profile.sections;
+    const auto& sections = profile.sections;
     const std::vector<Keyed> owners = orderedOwners(input.currentOwners);
     AllowList allowed(std::move(extra), owners.size() + sections.size());
     auto owner = owners.begin();
@@ -215,7 +219,7 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input) {
     while (owner != owners.end() || named) {
         if (!named || (owner != owners.end() && *owner < *named)) {
             // An owner the profile does not name yet falls in its new-item section.
-            if (isAllowed(owner->app(), input.profile.newItemSection)) {
+            if (isAllowed(owner->app(), profile.newItemSection)) {
                 allowed.add(*owner);
             }
             ++owner;

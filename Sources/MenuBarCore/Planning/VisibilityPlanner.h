@@ -20,6 +20,10 @@ public:
     // temporarily shown application, in `collapsed`, `revealed` and
     // `revealedAll` alike, no section is shown.
     static VisibilityPlan plan(const VisibilityInput& input);
+    // The same plan for `profile`, read where it lies instead of copied into
+    // the input (whose own profile is not read): a copy of its sections costs
+    // as much as the rest of a toggle.
+    static VisibilityPlan plan(const VisibilityInput& input, const Profile& profile);
 };
 
 } // namespace pellacor::core

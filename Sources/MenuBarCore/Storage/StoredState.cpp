@@ -14,17 +14,21 @@ StoredState StoredState::initial() {
 }
 
 std::optional<Profile> StoredState::activeProfile() const {
+    if (const Profile* active = activeProfileInPlace()) {
+        return *active;
+    }
+    return std::nullopt;
+}
+
+const Profile* StoredState::activeProfileInPlace() const {
     if (activeProfileID) {
         for (const auto& profile : profiles) {
             if (profile.id() == *activeProfileID) {
-                return profile;
+                return &profile;
             }
         }
     }
-    if (profiles.empty()) {
-        return std::nullopt;
-    }
-    return profiles.front();
+    return profiles.empty() ? nullptr : &profiles.front();
 }
 
 void StoredState::replaceActive(const Profile& profile) {

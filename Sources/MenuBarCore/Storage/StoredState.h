@@ -43,6 +43,9 @@ struct StoredState {
     // The profile with `activeProfileID`, else the first profile; absent only
     // when there are no profiles.
     std::optional<Profile> activeProfile() const;
+    // The same profile where the document holds it, valid until the profiles change; none when there are
+    // none.
+    const Profile* activeProfileInPlace() const;
     // Stores an edited profile in place (or appends it when its id is new) and
     // makes it the active one.
     void replaceActive(const Profile& profile);

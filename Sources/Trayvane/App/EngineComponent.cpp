@@ -1,6 +1,5 @@
 #include "Trayvane/App/EngineComponent.h"
 
-#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/App/EngineEvents.h"
 #include "Trayvane/App/SharedServices.h"
@@ -23,7 +22,7 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
     CoordinatorComposition::Inputs inputs{
         .platform = environment.platform,
         .selfBundleID = services.selfBundleID,
-        .profile = store->activeProfile(),
+        .profiles = store,
         .bundleURL = environment.bundleURL,
         .applicationsFolder = environment.applicationsFolder,
         // Screen coordinates, y up, as the button's window has them.
@@ -49,11 +48,7 @@ EngineComponent::EngineComponent(const ProgramEnvironment& environment, const Sh
         core::Log::app().error("司令塔を作れませんでした（隠しません）");
         return;
     }
-    Coordinator::Callbacks callbacks = events_->callbacks();
-    callbacks.onProfileEdit = concurrency::whileAlive(
-        std::weak_ptr<SettingsStore>(store),
-        [](SettingsStore& document, const core::ProfileEdit& edit) { document.apply(edit); });
-    coordinator_->connect(std::move(callbacks));
+    coordinator_->connect(events_->callbacks());
 }
 
 EngineComponent::~EngineComponent() = default;

@@ -55,8 +55,7 @@ coordinator::Coordinator::Callbacks EngineEvents::callbacks() {
             },
         .onStateChange = teller(weak, &EngineEvents::onStateChange),
         .onItemsChange = teller(weak, &EngineEvents::onItemsChange),
-        // For the document's store, which the engine component gives it.
-        .onProfileEdit = {},
+        .onOrderNeedsFolder = teller(weak, &EngineEvents::onOrderNeedsFolder),
         .onTrustChange = teller(weak, &EngineEvents::onTrustChange),
         .onPermissionWaitChange = teller(weak, &EngineEvents::onPermissionWaitChange),
         .onRestrictionConfirmed = teller(weak, &EngineEvents::onRestrictionConfirmed),

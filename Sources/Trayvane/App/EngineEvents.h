@@ -43,6 +43,7 @@ public:
     core::Observers<bool> onUserSwitcherStandIn;
     core::Observers<std::set<core::AppKey>> onNotchOverflowChange;
     core::Observers<std::optional<std::vector<core::AppKey>>> onLayoutOrder;
+    core::Observers<> onOrderNeedsFolder;
     core::Observers<bool> onUserSwitcherAnswer;
     core::Observers<double> onUserSwitcherWidth;
 
@@ -55,8 +56,7 @@ public:
     bool belowBarVisible() const;
 
     // The coordinator's callbacks and query: each tells its list, or asks the
-    // answerer, while the events live (afterwards, nothing and false). The
-    // edits of the profile are left unset, for the document's store.
+    // answerer, while the events live (afterwards, nothing and false).
     coordinator::Coordinator::Callbacks callbacks();
 
 private:

@@ -82,7 +82,7 @@ SettingsComponent::SettingsComponent(const ProgramEnvironment& environment, cons
     // and where it lies, from the start.
     sectionsModel_->setDocumentPlace(documentPlaceLine(store_->notice()));
     rulesModel_->setDocumentWarning(rulesDocumentWarning(store_->notice()));
-    profileEditor_ = std::make_shared<ProfileEditor>(store_, coordinator_, *executor_);
+    profileEditor_ = std::make_shared<ProfileEditor>(store_, coordinator_);
     settingsWindow_ =
         SettingsWindowController::create(sectionsModel_, profilesModel_, rulesModel_, general_,
                                          SettingsWindowController::Services{
@@ -109,22 +109,18 @@ SettingsComponent::~SettingsComponent() {
 // The sections page's changes go into the store, which the page, the
 // coordinator and the panels follow (`StoreFollowers`), as do the
 // coordinator's own, which it hands the store itself; built with the engine,
-// so that the first items read already reach the page.
+// so that the first items read already reach the page. The coordinator,
+// following the store, puts a move or a new order on the bar (and says when
+// that needs the layout folder, which is then asked for).
 void SettingsComponent::wireSections(EngineEvents& events) {
-    const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
     const std::weak_ptr<SettingsStore> weakStore = store_;
     const auto save = whileAlive(weakStore, [](SettingsStore& store, const core::Profile& profile) {
-        store.updateActive(profile, core::EditOrigin::person);
+        store.updateActive(profile, core::EditOrigin::person, true);
     });
     sectionsModel_->onChange = save;
-    sectionsModel_->onMove = [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
-        concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, false), "section order");
-    };
-    sectionsModel_->onReorder = [save, weakSelf, weakCoordinator = coordinator_,
-                                 executor = executor_](const core::Profile& profile) {
-        save(profile);
-        concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, true), "reorder");
-    };
+    sectionsModel_->onReorder = save;
+    engineNews_.push_back(events.onOrderNeedsFolder.observe(
+        whileAlive(weak_from_this(), [](SettingsComponent& self) { self.chooseLayoutFolder(); })));
     engineNews_.push_back(events.onLayoutOrder.observe(
         whileAlive(std::weak_ptr<SectionsModel>(sectionsModel_),
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
@@ -316,19 +312,6 @@ concurrency::Task<void> SettingsComponent::rereadLayoutOrder(std::weak_ptr<Coord
 }
 
 // -- The layout-folder grant -------------------------------------------------------
-
-concurrency::Task<void> SettingsComponent::applyOrderFromPage(std::weak_ptr<SettingsComponent> weakSelf,
-                                                              std::weak_ptr<Coordinator> weak,
-                                                              bool reordered) {
-    auto apply = [reordered](Coordinator& coordinator) { return coordinator.applyOrder(reordered); };
-    const auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), apply);
-    if (!outcome || !needsTheFolder(*outcome)) {
-        co_return;
-    }
-    if (const auto self = weakSelf.lock()) {
-        self->chooseLayoutFolder();
-    }
-}
 
 void SettingsComponent::chooseLayoutFolder() {
     if (layoutFolderPanelUp_) {

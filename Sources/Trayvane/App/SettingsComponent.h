@@ -101,10 +101,6 @@ private:
     // The settings window while it is on screen, a sheet's parent; else nothing.
     QWidget* visibleWindow() const;
     void layoutFolderPanelEnded(const std::optional<std::filesystem::path>& chosen);
-    // Writes the order after a change on the sections page; asks for the folder when it needs it.
-    static concurrency::Task<void> applyOrderFromPage(std::weak_ptr<SettingsComponent> weakSelf,
-                                                      std::weak_ptr<coordinator::Coordinator> weak,
-                                                      bool reordered);
     static concurrency::Task<void> applyGrantedOrder(std::weak_ptr<coordinator::Coordinator> weak);
     static concurrency::Task<void> rereadLayoutOrder(std::weak_ptr<coordinator::Coordinator> weak);
 

@@ -32,8 +32,8 @@ system::HangWatchdog::Environment pingingThrough(system::HangWatchdog::Environme
 }
 
 // The program runs on the coordinator's own defaults; only what it runs over is its own.
-Coordinator::Timings defaultTimings(core::Profile profile, std::string selfBundleID) {
-    return Coordinator::Timings{.profile = std::move(profile), .selfBundleID = std::move(selfBundleID)};
+Coordinator::Timings defaultTimings(std::string selfBundleID) {
+    return Coordinator::Timings{.selfBundleID = std::move(selfBundleID)};
 }
 
 } // namespace
@@ -80,6 +80,7 @@ CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& execut
           .dragWatcher = dragWatcher,
           .screens = screens,
           .reorderer = reorderer,
+          .profiles = inputs.profiles,
           .makePresser = [this](std::weak_ptr<system::PressRevealing> revealer)
               -> std::shared_ptr<system::ItemPressing> {
               presser = makePresser(std::move(revealer));
@@ -89,7 +90,7 @@ CoordinatorComposition::CoordinatorComposition(concurrency::MainExecutor& execut
           .ownItemOnBar = inputs.ownItemOnBar,
       },
       // The coordinator's own defaults are the program's timings.
-      timings(defaultTimings(inputs.profile, inputs.selfBundleID)),
+      timings(defaultTimings(inputs.selfBundleID)),
       // The executor's clock and sleeps; the date for the notch planner.
       clocks(executor), executor_(executor), inputs_(std::move(inputs)) {
     if (inputs_.startWatchdog) {

@@ -38,8 +38,8 @@ namespace pellacor::app {
 // which platform lies below, so the application delegate and the tests that run
 // the engine over the simulated desktop compose the program the same way.
 //
-// The delegate loads the state document first (the active profile is an
-// input), keeps this object for the whole run (it owns the services and the
+// The delegate loads the state document first (its store, the active
+// profile's owner, is an input), keeps this object for the whole run (it owns the services and the
 // queues), builds the coordinator with `makeCoordinator`, sets its switches and
 // callbacks, and starts it.
 class CoordinatorComposition {
@@ -62,8 +62,8 @@ public:
         platform::PlatformServices platform;
         // The main bundle's identifier, or the built-in one when it has none.
         std::string selfBundleID;
-        // The loaded state document's active profile.
-        core::Profile profile;
+        // The active profile's owner, the loaded state document's store.
+        std::shared_ptr<coordinator::ProfileSource> profiles;
         // The main bundle's location, and the folder that stands for
         // "/Applications" on the computer below (another one on a simulated disk).
         std::filesystem::path bundleURL;

@@ -44,7 +44,7 @@ std::vector<concurrency::Duration> Coordinator::standInPlacementDelays() {
 
 std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timings, Clocks clocks) {
     if (!services.reader || !services.visibility || !services.appWatcher || !services.captureWatcher ||
-        !services.health) {
+        !services.health || !services.profiles) {
         return nullptr;
     }
     if (clocks.executor == nullptr || !clocks.now || !clocks.sleep || !clocks.revealSleep ||
@@ -78,7 +78,6 @@ std::shared_ptr<Coordinator> Coordinator::create(Services services, Timings timi
 
 Coordinator::Coordinator(Services givenServices, Timings givenTimings, Clocks givenClocks)
     : services(std::move(givenServices)), clocks(std::move(givenClocks)), timings(std::move(givenTimings)),
-      profile(timings.profile),
       notch(NotchWatch::create(*clocks.executor, services.screens, timings.notchTick, clocks.sleep)),
       orderWriting(OrderWriting::create(*clocks.executor, clocks.sleep)),
       temporary(TemporaryReveals::create(*clocks.executor, clocks.revealSleep)),
@@ -186,7 +185,7 @@ void Coordinator::Lifecycle::appActivity(Coordinator& self, const system::AppAct
     const std::string bundleID = event.bundleID(); // NOLINT(performance-unnecessary-copy-initialization)
     const core::AppKey app(bundleID);
     if (bundleID != self.timings.selfBundleID &&
-        (app.isApple() || self.profile.section(app) == core::Section::shown)) {
+        (app.isApple() || self.profile().section(app) == core::Section::shown)) {
         self.schedulePlaceShown(2s);
     }
     if (self.reading->knownOwners().contains(app)) {

@@ -43,6 +43,7 @@
 #include "Trayvane/Coordinator/OrderWriting.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Coordinator/PressSource.h"
+#include "Trayvane/Coordinator/ProfileSource.h"
 #include "Trayvane/Coordinator/TemporaryReveals.h"
 
 #include <array>
@@ -83,8 +84,8 @@ public:
     using Instant = concurrency::Instant;
     using Generation = concurrency::Generation;
 
-    // The services the coordinator talks to. The first five are required; an
-    // absent optional one switches its feature off.
+    // The services the coordinator talks to. The first five and `profiles`
+    // are required; an absent optional one switches its feature off.
     struct Services {
         std::shared_ptr<system::ItemReading> reader;
         std::shared_ptr<system::VisibilityControlling> visibility;
@@ -97,6 +98,9 @@ public:
         std::shared_ptr<system::MenuBarDragWatching> dragWatcher;
         std::shared_ptr<system::ScreenSensing> screens;
         std::shared_ptr<system::ItemReordering> reorderer;
+        // The active profile's owner, required: the engine reads the profile
+        // there and asks it for its own changes.
+        std::shared_ptr<ProfileSource> profiles;
         // Makes the presser that the panels' and the stand-in's presses go
         // through, given the coordinator as the revealer it shows items
         // through (to be held weakly). Called once, by `create`, and not
@@ -109,10 +113,8 @@ public:
         std::function<std::optional<bool>()> ownItemOnBar;
     };
 
-    // The fixed values: timings, limits, the own identifier and the profile the
-    // coordinator starts from.
+    // The fixed values: timings, limits and the own identifier.
     struct Timings {
-        core::Profile profile;
         std::string selfBundleID;
         std::optional<Duration> autoCollapseAfter = std::chrono::seconds(10);
         std::optional<Duration> trustCheckInterval = std::chrono::seconds(2);
@@ -174,11 +176,9 @@ public:
         std::function<void(core::MenuBarState)> onStateChange;
         // A read changed the items.
         std::function<void(const std::vector<core::ItemSnapshot>&)> onItemsChange;
-        // The coordinator changed the active profile itself (new applications
-        // adopted, the bar's order adopted, both its own; a Command-drag, the
-        // person's): the same change, saying who made it, for the state
-        // document's owner to make on its copy.
-        std::function<void(const core::ProfileEdit&)> onProfileEdit;
+        // A write of the layout order that the person's change on the
+        // sections page set off needs the layout folder, not granted yet.
+        std::function<void()> onOrderNeedsFolder;
         // The Accessibility trust became known or changed.
         std::function<void(bool)> onTrustChange;
         // The base state entered (true) or left (false) `needsPermission`.
@@ -240,9 +240,9 @@ public:
     core::MenuBarState effectiveState() const;
     core::MenuBarState baseState() const { return base; }
     const std::optional<PauseReason>& currentPauseReason() const { return pauseReason; }
-    // The active profile as the coordinator holds it, its own bundle identifier
-    // as given, and whether it has been shut down: what the shell reads.
-    const core::Profile& currentProfile() const { return profile; }
+    // The active profile as its owner holds it, the coordinator's own bundle
+    // identifier as given, and whether it has been shut down: what the shell reads.
+    const core::Profile& currentProfile() const { return profile(); }
     // The items of the latest read, every one of them.
     const std::vector<core::ItemSnapshot>& currentItems() const { return reading->items(); }
     const std::string& ownBundleID() const { return timings.selfBundleID; }
@@ -355,9 +355,11 @@ public:
 
     // -- Layout order ---------------------------------------------------------------
 
-    // Makes the profile the active one and enforces again; another profile's id
+    // The profile's owner changed the active profile (`change` says how): the
+    // coordinator enforces again and decides, here alone, whether the change
+    // is put on the bar by writing the layout order. Another profile's id
     // forgets a reorder that waits for the layout folder.
-    void setProfile(core::Profile next);
+    void profileChanged(const ProfileChange& change);
     // Writes the order the active profile asks for into the layout table;
     // `reordered` when the user changed the order itself, so the profile's order
     // is imposed on the bar instead of taken from it.
@@ -416,6 +418,11 @@ public:
     }
 
 private:
+    // The active profile, read where its owner holds it.
+    const core::Profile& profile() const { return services.profiles->activeProfile(); }
+    // The applications of a read the active profile does not place yet, with
+    // the section each would get.
+    std::map<core::AppKey, core::Section> newcomersIn(const std::vector<core::ItemSnapshot>& read) const;
     // The feature switches, at their places in `core::allFeatureSwitches`.
     std::array<bool, core::featureSwitchCount> switches{};
 
@@ -557,8 +564,7 @@ private:
     // -- What it was made with ------------------------------------------------------
 
     // The services, the executor with the clocks and sleeps every timing uses,
-    // and the fixed timing values and limits, as given. `timings.profile` is
-    // the profile it started from; the active one is `profile` below.
+    // and the fixed timing values and limits, as given.
     const Services services;
     const Clocks clocks;
     const Timings timings;
@@ -574,7 +580,6 @@ private:
     core::MenuBarState base = core::MenuBarState::starting;
     bool captureInUse = false;
     std::optional<PauseReason> pauseReason;
-    core::Profile profile;
     std::optional<core::VisibilityPlan> requestedPlan;
     // What the bar was let show before the restriction last changed, and when
     // the change was asked for or took effect (no restriction: everything).

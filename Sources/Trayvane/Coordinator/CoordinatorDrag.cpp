@@ -160,7 +160,7 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
             }
         }
     }
-    const core::Profile current = profile;
+    const core::Profile& current = profile();
     const DragSorting::Outcome outcome =
         DragSorting::changes(grab, *read, current, timings.selfBundleID, visible, drop);
     switch (outcome.kind()) {
@@ -189,21 +189,17 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
         return;
     }
 
-    core::Profile changed = current;
     std::map<core::AppKey, core::Section> moves;
     for (const auto& change : changes) {
-        // An Apple application is refused here; the planner never lists one.
-        (void)changed.assign(change.app, change.to);
+        // An Apple application is refused by the edit; the planner never lists one.
         moves.insert_or_assign(change.app, change.to);
     }
-    // Stored directly: the order waiting for the layout folder stays waiting.
-    profile = changed;
     log.info("⌘ドラッグで区画を変えました（{}）", describeChanges(changes));
-    if (callbacks.onProfileEdit) {
-        callbacks.onProfileEdit(
-            core::ProfileEdit::assigning(changed.id(), std::move(moves), core::EditOrigin::person));
-    }
-    enforce();
+    // The owner makes the change and tells the coordinator, which enforces
+    // it; the items are on the bar where the person put them, so no order is
+    // written, and one waiting for the layout folder stays waiting.
+    services.profiles->edit(
+        core::ProfileEdit::assigning(current.id(), std::move(moves), core::EditOrigin::person));
 }
 
 } // namespace pellacor::coordinator

@@ -178,7 +178,8 @@ std::set<std::string> Coordinator::Notch::secondReadOwners(const Coordinator& se
         }
     }
     for (const auto& bundleID : self.services.appWatcher->runningBundleIDs()) {
-        if (allowedSet.contains(bundleID) && self.profile.section(AppKey(bundleID)) == core::Section::shown) {
+        if (allowedSet.contains(bundleID) &&
+            self.profile().section(AppKey(bundleID)) == core::Section::shown) {
             owners.insert(bundleID);
         }
     }
@@ -197,7 +198,7 @@ NotchPlanner::Input Coordinator::notchInput(std::vector<core::ItemSnapshot> read
     }
     return NotchPlanner::Input{
         .items = std::move(readItems),
-        .profile = profile,
+        .profile = profile(),
         .visible = std::move(visible),
         .selfBundleID = timings.selfBundleID,
         .notchRight = notchRight,

@@ -111,6 +111,11 @@ struct Coordinator::Order {
     static std::set<core::AppKey> runningApps(const Coordinator& self);
     static concurrency::Task<void> refreshLayoutOrder(std::weak_ptr<Coordinator> weak);
     static concurrency::Task<OrderOutcome> placeMissingShown(std::weak_ptr<Coordinator> weak);
+    // Writes the order after a change of the profile, holding the change's
+    // save meanwhile; tells when a change made on the sections page needs the
+    // layout folder.
+    static concurrency::Task<void> afterChange(std::weak_ptr<Coordinator> weak, bool reordered, bool onPage,
+                                               std::shared_ptr<void> saveHold);
 };
 
 std::shared_ptr<Coordinator> Coordinator::Order::lockForWriting(const std::weak_ptr<Coordinator>& weak,
@@ -145,7 +150,7 @@ std::map<core::AppKey, int> Coordinator::shownIconCounts() const {
         }
     }
     std::set<core::AppKey> listed = reading->knownOwners();
-    for (const auto& [app, section] : profile.sections) {
+    for (const auto& [app, section] : profile().sections) {
         listed.insert(app);
     }
     for (const auto& app : listed) {
@@ -156,20 +161,57 @@ std::map<core::AppKey, int> Coordinator::shownIconCounts() const {
     std::erase_if(counts, [this](const auto& entry) {
         const core::AppKey& app = entry.first;
         return app.isApple() || app.bundleID() == timings.selfBundleID ||
-               profile.section(app) != core::Section::shown;
+               profile().section(app) != core::Section::shown;
     });
     return counts;
 }
 
-void Coordinator::setProfile(core::Profile next) {
+void Coordinator::profileChanged(const ProfileChange& change) {
     if (isShutDown) {
         return;
     }
-    if (next.id() != profile.id()) {
+    const core::Profile& now = profile();
+    const bool switched = now.id() != change.before.id();
+    if (switched) {
         orderWriting->forgetReorderWaitingForFolder();
     }
-    profile = std::move(next);
     enforce();
+    // The one place that decides whether a change of the profile is written
+    // into the layout table. Another profile brings its own order, when it
+    // has one that differs; a change the person made on the sections page is
+    // put on the bar, their order imposed when they reordered. What the
+    // engine took in from the bar, and a Command-drag, are on the bar already
+    // (applications it newly shows get their places from the placement).
+    std::optional<bool> reordered;
+    if (switched) {
+        reordered = !now.order.empty() && now.order != change.before.order;
+    } else if (change.changedOffBar && change.origin == core::EditOrigin::person &&
+               (now.sections != change.before.sections || now.order != change.before.order)) {
+        reordered = now.order != change.before.order;
+    }
+    if (!reordered || !services.reorderer) {
+        return;
+    }
+    // Taken now, before the change's save comes due on the next turn.
+    concurrency::spawn(
+        *clocks.executor,
+        Order::afterChange(weak_from_this(), *reordered, change.changedOffBar, services.profiles->holdSave()),
+        "profile order");
+}
+
+concurrency::Task<void> Coordinator::Order::afterChange(std::weak_ptr<Coordinator> weak, bool reordered,
+                                                        bool onPage, std::shared_ptr<void> saveHold) {
+    auto apply = [reordered](Coordinator& self) { return self.applyOrder(reordered); };
+    const auto outcome = co_await concurrency::awaitWhileAlive(weak, apply);
+    // The order the run took in from the bar is in the document now: the
+    // change and it are saved together once the hold goes.
+    saveHold.reset();
+    if (!onPage || !outcome || outcome->kind() != OrderOutcome::Kind::needsFolder) {
+        co_return;
+    }
+    if (const auto self = weak.lock(); self && self->callbacks.onOrderNeedsFolder) {
+        self->callbacks.onOrderNeedsFolder();
+    }
 }
 
 concurrency::Task<OrderOutcome> Coordinator::applyOrder(bool reordered) {
@@ -275,8 +317,8 @@ concurrency::Task<OrderOutcome> Coordinator::Order::attempt(std::weak_ptr<Coordi
         if (!self) {
             co_return OrderOutcome::skipped();
         }
-        startOrder = self->profile.order;
-        startID = self->profile.id();
+        startOrder = self->profile().order;
+        startID = self->profile().id();
     }
 
     const auto read = co_await service->readTable();
@@ -351,7 +393,7 @@ std::optional<core::LayoutTable>
 Coordinator::Order::plannedChanges(const Coordinator& self, const core::LayoutTable& table, bool reordered) {
     const core::Log log = core::Log::app();
     const std::string& selfBundleID = self.timings.selfBundleID;
-    core::Profile planned = self.profile;
+    core::Profile planned = self.profile();
     const std::vector<std::string> missing =
         OrderPlanner::missingShownKeys(table, planned, selfBundleID, self.shownIconCounts());
     if (!missing.empty()) {
@@ -411,20 +453,14 @@ void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
     if (callbacks.onLayoutOrder) {
         callbacks.onLayoutOrder(barOrder);
     }
-    if (profile.order == barOrder) {
+    if (profile().order == barOrder) {
         return;
     }
     // Somebody else changed the profile during the awaits: their order stands.
-    if (profile.order != startOrder || profile.id() != startID || isShutDown) {
+    if (profile().order != startOrder || profile().id() != startID || isShutDown) {
         return;
     }
-    core::Profile adopted = profile;
-    adopted.order = barOrder;
-    setProfile(adopted);
-    if (callbacks.onProfileEdit) {
-        callbacks.onProfileEdit(
-            core::ProfileEdit::ordering(adopted.id(), barOrder, core::EditOrigin::engine));
-    }
+    services.profiles->edit(core::ProfileEdit::ordering(startID, barOrder, core::EditOrigin::engine));
 }
 
 concurrency::Task<void> Coordinator::refreshLayoutOrder() {
@@ -483,7 +519,7 @@ concurrency::Task<OrderOutcome> Coordinator::Order::placeMissingShown(std::weak_
         co_return OrderOutcome::skipped();
     }
     const core::LayoutTable table = *read.value();
-    const auto missing = OrderPlanner::missingShownKeys(table, self->profile, self->timings.selfBundleID,
+    const auto missing = OrderPlanner::missingShownKeys(table, self->profile(), self->timings.selfBundleID,
                                                         self->shownIconCounts());
     const auto apple = OrderPlanner::appleKeysLeftOfControl(table, self->timings.selfBundleID,
                                                             {standInItemName}, runningApps(*self));

@@ -155,12 +155,12 @@ bool Coordinator::mayMakeRoom() const {
 
 std::vector<core::ItemSnapshot> Coordinator::pressableItems() const {
     std::set<core::AppKey> tableApps;
-    for (const auto& [app, section] : profile.sections) {
+    for (const auto& [app, section] : profile().sections) {
         tableApps.insert(app);
     }
     const auto listed = core::BelowBarList::withRemembered(
         reading->items(), reading->rememberedItems(), tableApps, services.appWatcher->runningBundleIDs());
-    return core::BelowBarList::stableOrder(listed, profile.order, reading->firstSeenRank());
+    return core::BelowBarList::stableOrder(listed, profile().order, reading->firstSeenRank());
 }
 
 bool Coordinator::isHidden(const std::string& bundleID) {

@@ -62,10 +62,26 @@ void Coordinator::absorbQuickFind(const std::string& bundleID, std::vector<ItemS
     }
 }
 
+std::map<core::AppKey, core::Section> Coordinator::newcomersIn(const std::vector<ItemSnapshot>& read) const {
+    std::set<core::AppKey> placed;
+    for (const auto& [app, section] : profile().sections) {
+        placed.insert(app);
+    }
+    // The profile is copied only when the read brings an application it does not place.
+    if (core::IdentityMatcher::newApps(read, placed).empty()) {
+        return {};
+    }
+    core::Profile adopting = profile();
+    return core::IdentityMatcher::adoptNewApps(adopting, read, timings.selfBundleID);
+}
+
 bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
     const bool ownersAdded = reading->noteOwners(read);
+    const auto newcomers = newcomersIn(read);
+    // The read is in place before anyone hears of it, so whoever follows the
+    // profile's change below builds from the new items.
+    const bool itemsChanged = reading->keep(std::move(read));
 
-    const auto newcomers = core::IdentityMatcher::adoptNewApps(profile, read, timings.selfBundleID);
     const bool added = !newcomers.empty();
     if (added) {
         std::vector<std::string> names;
@@ -73,20 +89,17 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
         for (const auto& [app, section] : newcomers) {
             names.push_back(app.bundleID());
         }
-        const core::Section section = profile.newItemSection;
+        const core::Section section = profile().newItemSection;
         core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）", core::rawValue(section),
                               fmt::join(names, ","));
-        // The document's owner makes the same change on its copy.
-        if (callbacks.onProfileEdit) {
-            callbacks.onProfileEdit(
-                core::ProfileEdit::adopting(profile.id(), newcomers, core::EditOrigin::engine));
-        }
+        services.profiles->edit(
+            core::ProfileEdit::adopting(profile().id(), newcomers, core::EditOrigin::engine));
         if (section == core::Section::shown) {
             schedulePlaceShown(0s);
         }
     }
 
-    if (reading->keep(std::move(read)) && callbacks.onItemsChange) {
+    if (itemsChanged && callbacks.onItemsChange) {
         const std::vector<ItemSnapshot> changed = reading->items();
         callbacks.onItemsChange(changed);
     }

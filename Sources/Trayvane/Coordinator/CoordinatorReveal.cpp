@@ -270,7 +270,7 @@ Coordinator::Duration Coordinator::Reveal::untilSettled(const Coordinator& self)
 
 bool Coordinator::Reveal::isRevealedApp(const Coordinator& self, const core::AppKey& app) {
     if (app.isApple() || app.bundleID().empty() || app.bundleID() == self.timings.selfBundleID ||
-        self.profile.section(app) == core::Section::shown) {
+        self.profile().section(app) == core::Section::shown) {
         return false;
     }
     const auto allowed = self.allowedOnBar();

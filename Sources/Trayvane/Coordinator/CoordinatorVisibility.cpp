@@ -76,7 +76,7 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     // leaves the bar meanwhile, which makes room for it left of the notch.
     for (const auto& owner : Visibility::currentOwners(*this)) {
         if (!owner.isApple() && owner.bundleID() != timings.selfBundleID &&
-            profile.section(owner) == core::Section::shown) {
+            profile().section(owner) == core::Section::shown) {
             overflow.insert(owner);
         }
     }
@@ -160,13 +160,8 @@ void Coordinator::enforce() {
     if (makeRoom && state == core::MenuBarState::paused) {
         state = core::MenuBarState::revealedAll;
     }
-    // The profile is lent to the planner for the call, not copied: a copy of
-    // its sections cost as much as the rest of a toggle. Everything else is
-    // gathered first, and the planner is pure and calls nothing back, so
-    // nothing reads the profile while it is lent.
     core::VisibilityInput input{
         .state = state,
-        .profile = std::move(profile),
         .currentOwners = std::move(owners),
         .notchOverflow = std::move(overflow),
         .temporarilyShown = std::move(shownForNow),
@@ -174,8 +169,7 @@ void Coordinator::enforce() {
         .selfBundleID = timings.selfBundleID,
         .makeRoom = makeRoom,
     };
-    auto plan = core::VisibilityPlanner::plan(input);
-    profile = std::move(input.profile);
+    auto plan = core::VisibilityPlanner::plan(input, profile());
     restrict(std::move(plan));
 }
 

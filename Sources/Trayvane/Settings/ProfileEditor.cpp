@@ -1,7 +1,5 @@
 #include "Trayvane/Settings/ProfileEditor.h"
 
-#include "Concurrency/TaskHandle.h"
-#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Matching/IdentityMatcher.h"
 #include "MenuBarCore/Support/Log.h"
 
@@ -12,13 +10,10 @@
 namespace pellacor::app {
 
 ProfileEditor::ProfileEditor(std::shared_ptr<SettingsStore> store,
-                             std::weak_ptr<coordinator::Coordinator> coordinator,
-                             concurrency::MainExecutor& executor)
-    : store_(std::move(store)), coordinator_(std::move(coordinator)), executor_(executor) {}
+                             std::weak_ptr<coordinator::Coordinator> coordinator)
+    : store_(std::move(store)), coordinator_(std::move(coordinator)) {}
 
 bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) {
-    const core::Profile before = store_->activeProfile();
-
     core::StoredState copy = store_->state();
     const std::optional<core::Uuid> activeID = copy.activeProfileIDResolved();
     const bool changed = body(copy);
@@ -31,14 +26,9 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
         }
         adoptSeen(copy);
     }
-    // A failed save shows as the store's warning.
+    // A failed save shows as the store's warning. The coordinator follows
+    // the store, and writes the order another profile brings.
     store_->replace(std::move(copy), label, byUser ? core::EditOrigin::person : core::EditOrigin::engine);
-
-    const core::Profile after = store_->activeProfile();
-    if (after.id() != before.id()) {
-        const bool reordered = !after.order.empty() && after.order != before.order;
-        concurrency::spawn(executor_, applyOrder(coordinator_, reordered), "profile order");
-    }
     if (onEdited) {
         onEdited();
     }
@@ -68,15 +58,6 @@ void ProfileEditor::adoptSeen(core::StoredState& state) const {
         }
         return;
     }
-}
-
-concurrency::Task<void> ProfileEditor::applyOrder(std::weak_ptr<coordinator::Coordinator> weak,
-                                                  bool reordered) {
-    // The coordinator's own task holds it weakly, so this one lets it go.
-    auto apply = [reordered](coordinator::Coordinator& coordinator) {
-        return coordinator.applyOrder(reordered);
-    };
-    [[maybe_unused]] auto outcome = co_await concurrency::awaitWhileAlive(std::move(weak), apply);
 }
 
 } // namespace pellacor::app

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Concurrency/MainExecutor.h"
-#include "Concurrency/Task.h"
 #include "MenuBarCore/Storage/StoredState.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/SettingsStore.h"
@@ -24,9 +22,8 @@ public:
     // One operation on the document; true when it changed anything.
     using Body = std::function<bool(core::StoredState&)>;
 
-    // The coordinator is held weakly; the order tasks run on `executor`.
-    ProfileEditor(std::shared_ptr<SettingsStore> store, std::weak_ptr<coordinator::Coordinator> coordinator,
-                  concurrency::MainExecutor& executor);
+    // The coordinator is held weakly.
+    ProfileEditor(std::shared_ptr<SettingsStore> store, std::weak_ptr<coordinator::Coordinator> coordinator);
 
     // Every stored profile in stored order, named as the menus show it, the
     // active one marked.
@@ -41,7 +38,7 @@ public:
     // applications the coordinator has already read on the bar and it does
     // not place yet, as the coordinator's next read would put them (so the
     // switch and that adoption are one change, saved and told once); the
-    // coordinator then also writes its order, in a task of its own. A user's
+    // coordinator, following the store, then writes its order. A user's
     // switch away from a rule's profile marks that rule as overridden
     // (`byUser` is false only for the rules' own switching, which the store
     // takes as the program's own change, not the person's). Answers the
@@ -55,11 +52,9 @@ private:
     // Puts the applications the coordinator has read, and the newly active
     // profile does not place, into its section for new ones.
     void adoptSeen(core::StoredState& state) const;
-    static concurrency::Task<void> applyOrder(std::weak_ptr<coordinator::Coordinator> weak, bool reordered);
 
     std::shared_ptr<SettingsStore> store_;
     std::weak_ptr<coordinator::Coordinator> coordinator_;
-    concurrency::MainExecutor& executor_;
 };
 
 } // namespace pellacor::app

@@ -23,6 +23,16 @@ std::vector<core::SectionRow> SectionsModel::rows(core::Section section) const {
 }
 
 void SectionsModel::setProfile(core::Profile profile) {
+    // The bar's order taken into the profile, which the rows already follow
+    // (`setLayoutOrder` came first), changes nothing shown: no rebuild.
+    if (layoutOrder_ && profile.order == *layoutOrder_ && profile.order != profile_.order) {
+        core::Profile sameOrder = profile_;
+        sameOrder.order = profile.order;
+        if (sameOrder == profile) {
+            profile_ = std::move(profile);
+            return;
+        }
+    }
     if (observers.assign(profile_, std::move(profile), Property::profile)) {
         rebuild();
     }

@@ -9,6 +9,7 @@
 #include "MenuBarCore/Support/Observers.h"
 #include "Trayvane/Common/DocumentNotice.h"
 #include "Trayvane/Common/RereadPolicy.h"
+#include "Trayvane/Coordinator/ProfileSource.h"
 #include "Trayvane/Settings/StateDocumentFile.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
 
@@ -23,7 +24,9 @@
 namespace pellacor::app {
 
 // The state document's one owner in memory: the profiles and rules the
-// program runs on, and the only code that changes them. Its file
+// program runs on, and the only code that changes them. The engine keeps no
+// profile of its own: it reads the active one here and sends its changes as
+// edits (`coordinator::ProfileSource`). Its file
 // (`StateDocumentFile`) reads it at start and saves it behind a guard; the
 // store decides from each change's origin (`core::EditOrigin`) whether it may
 // still be replaced by a file read on a later turn: a change the person makes
@@ -33,13 +36,14 @@ namespace pellacor::app {
 // of change come in: the profile editor's edits, made on a copy and put in
 // place with `replace`; the sections page's changes of the active profile,
 // through `updateActive`; and the engine's changes of a profile, as edits
-// made here on the stored profile (`apply`). Each is in effect at once, and
+// made here on the stored profile (`edit`). Each is in effect at once, and
 // the store then tells its observers what changed, so everything that shows
-// or runs on the document follows it from one place. Given the main
+// or runs on the document follows it from one place: the engine among them,
+// told after its own state is updated. Given the main
 // executor, the changes of one turn are saved together on the next turn
 // (`saveNow` makes that save at once, as termination does); without one,
 // each as it is made. Main thread.
-class SettingsStore {
+class SettingsStore final : public coordinator::ProfileSource {
 public:
     // What the observers are told, in this order, after every change.
     enum class Change {
@@ -75,7 +79,7 @@ public:
     explicit SettingsStore(const core::Store& store, Clock now = std::chrono::system_clock::now,
                            concurrency::MainExecutor* executor = nullptr);
     // A save still due is made first; no read is tried any more.
-    ~SettingsStore();
+    ~SettingsStore() override;
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
@@ -84,14 +88,16 @@ public:
     const std::optional<SaveBlock>& saveBlock() const { return file_.saveBlock(); }
     bool lastSaveFailed() const { return file_.lastSaveFailed(); }
 
-    // The document's active profile; a fresh fallback profile (new items
-    // hidden, a new id on every call) when the document has none.
-    core::Profile activeProfile() const;
+    // The document's active profile, valid until the next change; a fallback
+    // profile (new items hidden, made once) when the document has none.
+    const core::Profile& activeProfile() const override;
     // Stores the profile in place of the stored one with its id and saves;
     // refused (and logged) for a profile the document does not hold, which
-    // leaves everything as it was. True when the document was saved, or,
-    // with an executor, when a save is due (never while saving is blocked).
-    bool updateActive(const core::Profile& profile, core::EditOrigin origin);
+    // leaves everything as it was. `onPage`: the person changed it where
+    // only a write of the layout order puts it on the bar (the sections
+    // page). True when the document was saved, or, with an executor, when a
+    // save is due (never while saving is blocked).
+    bool updateActive(const core::Profile& profile, core::EditOrigin origin, bool onPage = false);
     // Puts an edited document in place of the one in memory and saves it (a
     // failed save shows in `notice`), logging the change under `label`.
     // True as for `updateActive`.
@@ -101,6 +107,10 @@ public:
     // change that changes nothing is not saved and not told. True when the
     // document changed.
     bool apply(const core::ProfileEdit& edit);
+    // The same for the engine, which does not ask for the answer.
+    void edit(const core::ProfileEdit& edit) override { apply(edit); }
+    // A due save waits while a hold is kept; see `coordinator::ProfileSource`.
+    std::shared_ptr<void> holdSave() override;
     // Makes the save that waits for the next turn at once, then tells
     // `saved`: at termination, before anything that reads the file. False
     // when no save was due, or it failed.
@@ -118,6 +128,9 @@ public:
     // or empty one), after a save made on a later turn, and after the
     // document was read on a later turn.
     core::Observers<Change> observers;
+    // How the active profile last changed: what its followers hand the
+    // engine with `activeProfile`.
+    const coordinator::ProfileChange& lastActiveChange() const { return lastActiveChange_; }
 
 private:
     // The document read on a later turn, in place of the content run on meanwhile.
@@ -130,11 +143,19 @@ private:
     bool save() { return file_.saveChange(state_); }
     // Tells the observers of a change, the active profile's when it differs
     // from the one that was active before.
-    void tell(const std::optional<core::Profile>& activeBefore);
+    void tell(core::Profile activeBefore, core::EditOrigin origin, bool onPage = false);
+    // The save that came due while held is made on the next turn.
+    void releaseSave();
 
     StateDocumentFile file_;
     // The document in memory, the only copy the program edits.
     core::StoredState state_;
+    // The active profile of a document without profiles.
+    core::Profile fallback_ = StateDocumentFile::fallbackProfile(core::Section::hidden);
+    concurrency::MainExecutor* executor_;
+    int saveHolds_ = 0;
+    coordinator::ProfileChange lastActiveChange_{.before = fallback_};
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 } // namespace pellacor::app

@@ -26,13 +26,15 @@ void followSave(const SettingsStore& store, const StoreFollowers& followers) {
 }
 
 void followActiveProfile(const SettingsStore& store, const StoreFollowers& followers) {
-    const core::Profile active = store.activeProfile();
-    if (const auto sections = followers.sections.lock(); sections && sections->profile() != active) {
-        sections->setProfile(active);
+    // Copied: what follows may change the profile again.
+    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
+    const coordinator::ProfileChange change = store.lastActiveChange();
+    if (const auto sections = followers.sections.lock();
+        sections && sections->profile() != store.activeProfile()) {
+        sections->setProfile(store.activeProfile());
     }
-    if (const auto coordinator = followers.coordinator.lock();
-        coordinator && coordinator->currentProfile() != active) {
-        coordinator->setProfile(active);
+    if (const auto coordinator = followers.coordinator.lock()) {
+        coordinator->profileChanged(change);
     }
     if (followers.afterActiveProfile) {
         followers.afterActiveProfile();

@@ -19,11 +19,11 @@ class SettingsStore;
 // in one order. After every change: the profile bar's choices, then the
 // sections page's warning. After a change of the active profile, whoever made
 // it (the profile editor, the sections page, the coordinator itself): the
-// sections page's profile (its rows follow), the coordinator's, then
-// `afterActiveProfile` (the panels' refresh). The page and the coordinator
-// are handed the profile only when theirs differs, so a change that one of
-// them made comes back as nothing to do: the coordinator does not enforce
-// again, and nothing here ever starts an order. After a save made on a later
+// sections page's profile (its rows follow), then the coordinator, which
+// reads the profile from the store and decides whether to write the layout
+// order, then `afterActiveProfile` (the panels' refresh). The page is handed
+// the profile only when its own differs, so a change it made comes back as
+// nothing to do. After a save made on a later
 // turn than its changes, the sections page's warning again. After the
 // document was read on a later turn than the start (it could not be read
 // then), the sections page's line on where it lies, then `afterRead` (the

@@ -39,7 +39,7 @@ struct ExternalControlWiringTest : pellacor::testing::CoordinatorFixture {
                   core::Store::SaveResult::saved());
         store = std::make_shared<app::SettingsStore>(core::Store(file));
         start(pauseAtLaunch);
-        editor = std::make_shared<app::ProfileEditor>(store, coordinator, executor);
+        editor = std::make_shared<app::ProfileEditor>(store, coordinator);
         following = app::StoreFollowers{.profiles = {},
                                         .sections = {},
                                         .coordinator = coordinator,
