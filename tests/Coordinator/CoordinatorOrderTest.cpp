@@ -2,8 +2,11 @@
 #include "Support/CoordinatorFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <optional>
+#include <string_view>
 
 namespace pellacor::testing {
 namespace PELLACOR_TEST_FILE {
@@ -527,6 +530,80 @@ TEST_F(Order, TheLayoutOrderIsReportedInEveryState) {
     concurrency::spawn(executor, c.refreshLayoutOrder());
     executor.runUntilIdle();
     EXPECT_EQ(take(), (std::vector<std::string>{"layoutOrder(2)", "layoutOrder(-1)"}));
+}
+
+// Whoever changed the profile, the coordinator alone decides whether the
+// change is written into the layout table: another profile brings its own
+// order, a change on the sections page is put on the bar; a Command-drag and
+// what the engine took in from the bar are there already. Only a change on
+// the page asks for the layout folder when the write needs it.
+TEST_F(Order, TheCoordinatorAloneDecidesWhichChangesOfTheProfileAreWritten) {
+    struct Row {
+        const char* name;
+        std::function<void(const core::Profile&)> change;
+        // The bar's applications left to right afterwards; nothing: no write was tried.
+        std::optional<std::vector<AppKey>> bar;
+    };
+    // The profile in use wants the order the bar has.
+    const auto withOrder = [](core::Profile profile, std::vector<AppKey> order) {
+        profile.order = std::move(order);
+        return profile;
+    };
+    const auto hiding = [](core::Profile profile, const char* app) {
+        profile.sections[AppKey(app)] = Section::hidden;
+        return profile;
+    };
+    const auto another = [](const core::Profile& like, std::vector<AppKey> order) {
+        return core::Profile(core::Uuid::random(), "仕事", like.sections, std::move(order), Section::hidden);
+    };
+    const std::vector<AppKey> asOnTheBar{AppKey(a), AppKey(b)};
+    const std::vector<AppKey> reversed{AppKey(b), AppKey(a)};
+    const Row rows[] = {
+        {"another profile with an order of its own",
+         [&](const core::Profile& p) { profiles->put(another(p, reversed)); }, reversed},
+        {"another profile without one", [&](const core::Profile& p) { profiles->put(another(p, {})); },
+         asOnTheBar},
+        {"a reorder on the sections page",
+         [&](const core::Profile& p) { profiles->put(withOrder(p, reversed), true); }, reversed},
+        {"a move on the sections page", [&](const core::Profile& p) { profiles->put(hiding(p, b), true); },
+         reversed}, // the hidden application goes left, away from the shown
+        {"the same profile put in place again from the page",
+         [&](const core::Profile& p) { profiles->put(p, true); }, std::nullopt},
+        {"a Command-drag",
+         [&](const core::Profile& p) {
+             profiles->edit(core::ProfileEdit::assigning(p.id(), {{AppKey(b), Section::hidden}},
+                                                         core::EditOrigin::person));
+         },
+         std::nullopt},
+        {"the bar's order taken in",
+         [&](const core::Profile& p) {
+             profiles->edit(core::ProfileEdit::ordering(p.id(), asOnTheBar, core::EditOrigin::engine));
+         },
+         std::nullopt},
+    };
+    for (const bool granted : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (granted ? "" : ", the folder not granted"));
+            coordinator.reset();
+            reorderer->table = barTable();
+            reorderer->folderGranted = granted;
+            startProfile.order = asOnTheBar;
+            Coordinator& c = at(State::collapsed);
+            ASSERT_EQ(bar(), asOnTheBar);
+            row.change(Probe::profile(c));
+            executor.runUntilIdle();
+            const auto events = take();
+            if (!row.bar) {
+                EXPECT_EQ(reorderer->log.callCount(), 0U);
+            } else if (granted) {
+                EXPECT_EQ(bar(), *row.bar);
+            } else {
+                EXPECT_THAT(reorderer->log.calls(), Contains("readTable"));
+            }
+            const bool onPage = std::string_view(row.name).find("page") != std::string_view::npos;
+            EXPECT_EQ(std::ranges::count(events, "orderNeedsFolder"), !granted && onPage && row.bar ? 1 : 0);
+        }
+    }
 }
 
 TEST_F(Order, ShutDownOrWithoutAServiceNothingIsAsked) {

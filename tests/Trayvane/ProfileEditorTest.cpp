@@ -273,6 +273,29 @@ TEST_F(ProfileEditorTest, ASwitchTakesAlongTheApplicationsTheCoordinatorHasRead)
     EXPECT_EQ(countOf(settle(), "profile"), 0u) << "the coordinator's read adopts nothing more";
 }
 
+// A read that finds an application the profile does not place yet is in
+// place before the store's followers hear of the profile's change, so the
+// page and the panels are built once from the new read, never from the old.
+TEST_F(ProfileEditorTest, TheFollowersOfANewcomersAdoptionFindTheReadThatBroughtItInPlace) {
+    constexpr const char* c = "com.example.c";
+    openCollapsedOverTheBar();
+    ASSERT_FALSE(store->activeProfile().sections.contains(AppKey(c)));
+    std::vector<bool> readInPlace;
+    const auto watching = store->observers.observe([&](SettingsStore::Change change) {
+        if (change == SettingsStore::Change::activeProfile) {
+            const auto& items = coordinator->currentItems();
+            readInPlace.push_back(std::ranges::any_of(
+                items, [&](const core::ItemSnapshot& item) { return item.ownerBundleID() == c; }));
+        }
+    });
+    reader->items = {item(selfID), item(c)};
+    coordinator->refreshItems();
+    settle();
+    EXPECT_EQ(readInPlace, std::vector<bool>{true});
+    EXPECT_EQ(store->activeProfile().section(AppKey(c)), Section::hidden);
+    EXPECT_EQ(sections->profile(), store->activeProfile());
+}
+
 // With saves on the next turn, the sections page learns how the save went
 // once it was tried.
 TEST_F(ProfileEditorTest, WithSavesOnTheNextTurnThePageWarnsOfAFailedSaveOnceItWasTried) {

@@ -229,6 +229,46 @@ TEST_F(SettingsStoreTest, UpdateActiveReplacesTheStoredProfileWithItsIdAndRefuse
               std::vector<std::string>{"error: 保存に無いプロファイルの変更が届きました（足しません）"});
 }
 
+// While the engine writes the order a change set off, the change's save
+// waits, so that the order it then takes in from the bar goes into the same
+// save; it is made on the turn after the last hold goes, and termination
+// makes it whatever holds it.
+TEST_F(SettingsStoreTest, AHeldSaveIsMadeOnceAfterTheLastHoldGoesAndAtTerminationAnyway) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    concurrency::ManualExecutor executor;
+    const auto store =
+        std::make_shared<SettingsStore>(core::Store(file), std::chrono::system_clock::now, &executor);
+    int saves = 0;
+    const auto counting = store->observers.observe(
+        [&](SettingsStore::Change change) { saves += change == SettingsStore::Change::saved ? 1 : 0; });
+    const Uuid active = store->activeProfile().id();
+    const core::AppKey app("com.example.a");
+
+    auto first = store->holdSave();
+    auto second = store->holdSave();
+    EXPECT_TRUE(store->apply(
+        core::ProfileEdit::assigning(active, {{app, Section::shown}}, core::EditOrigin::person)));
+    executor.runUntilIdle();
+    EXPECT_EQ(saves, 0) << "held";
+    EXPECT_TRUE(store->apply(core::ProfileEdit::ordering(active, {app}, core::EditOrigin::engine)));
+    first.reset();
+    executor.runUntilIdle();
+    EXPECT_EQ(saves, 0) << "still held by the second";
+    second.reset();
+    executor.runUntilIdle();
+    EXPECT_EQ(saves, 1) << "both changes in one save";
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+
+    auto held = store->holdSave();
+    EXPECT_TRUE(store->apply(
+        core::ProfileEdit::assigning(active, {{app, Section::hidden}}, core::EditOrigin::person)));
+    EXPECT_TRUE(store->saveNow()) << "termination does not wait";
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    held.reset();
+    executor.runUntilIdle();
+    EXPECT_EQ(saves, 2) << "nothing was left to save";
+}
+
 // Whatever changed the document, its observers hear of it once it is in
 // place and saved; of the active profile only when that really changed.
 TEST_F(SettingsStoreTest, ObserversAreToldOfEveryChangeAndOfTheActiveProfileOnlyWhenItChanged) {
