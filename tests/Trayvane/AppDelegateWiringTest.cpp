@@ -717,7 +717,8 @@ TEST(AppDelegateWiringTest, GrantingTheLayoutFolderWritesTheReorderThatWaitedFor
         reorderTwoShown(delegate);
         run.time->settle();
         ASSERT_EQ(panels.size(), 1U) << "the order needs the folder: the panel is up";
-        EXPECT_TRUE(run.coordinator().reorderIsWaitingForFolder());
+        EXPECT_TRUE(
+            coordinator::CoordinatorProbe::orderWriting(run.coordinator()).isReorderWaitingForFolder());
         const auto folder = computer.folder / "home/Library/Group Containers/com.apple.MenuBar";
         EXPECT_EQ(panels.front().first.directory, folder);
         EXPECT_EQ(panels.front().first.prompt, "開く");
@@ -739,7 +740,8 @@ TEST(AppDelegateWiringTest, GrantingTheLayoutFolderWritesTheReorderThatWaitedFor
         ASSERT_TRUE(run.time->runFor(3s) == Outcome::done);
         EXPECT_FALSE(delegate.settings().isLayoutFolderPanelUp());
         EXPECT_EQ(delegate.settings().sectionsModel()->layoutFolderNote(), c.note);
-        EXPECT_EQ(run.coordinator().reorderIsWaitingForFolder(), !c.granted);
+        EXPECT_EQ(coordinator::CoordinatorProbe::orderWriting(run.coordinator()).isReorderWaitingForFolder(),
+                  !c.granted);
         if (c.granted) {
             EXPECT_TRUE(log.contains("app", "配置表のフォルダが選ばれました"));
             const auto order = core::OrderPlanner::currentOrder(run.simulated->desktop()->layoutTable(),

@@ -7,6 +7,7 @@
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "ProgramOnDesktop.h"
 #include "ProgramRun.h"
+#include "Support/CoordinatorProbe.h"
 #include "Support/LogCapture.h"
 #include "Trayvane/App/LayoutFolderPanel.h"
 #include "Trayvane/Common/AppInfo.h"
@@ -265,7 +266,7 @@ TEST(ProgramOnDemoDesktopTest, GrantingTheLayoutFolderInTheRealDialogMakesTheBar
     EXPECT_TRUE(answered);
     EXPECT_EQ(openedIn, folder.string());
     EXPECT_TRUE(run.simulated->desktop()->isMenuBarContainerGranted()) << "choosing it granted it";
-    EXPECT_FALSE(run.coordinator().reorderIsWaitingForFolder());
+    EXPECT_FALSE(coordinator::CoordinatorProbe::orderWriting(run.coordinator()).isReorderWaitingForFolder());
     desktop.view.refresh();
     const auto after = desktop.barOrder();
     EXPECT_LT(std::find(after.begin(), after.end(), left), std::find(after.begin(), after.end(), right))

@@ -27,13 +27,8 @@ namespace pellacor::app {
 
 using concurrency::whileAlive;
 using coordinator::Coordinator;
-using coordinator::OrderOutcome;
 
 namespace {
-
-bool needsTheFolder(const OrderOutcome& outcome) {
-    return outcome.kind() == OrderOutcome::Kind::needsFolder;
-}
 
 // One edit of the profiles by the user, through the editor while it lives.
 bool editProfiles(const std::weak_ptr<ProfileEditor>& weakEditor, std::string_view label,
@@ -358,25 +353,10 @@ void SettingsComponent::layoutFolderPanelEnded(const std::optional<std::filesyst
         return;
     }
     log.notice("配置表のフォルダが選ばれました");
-    concurrency::spawn(*executor_, applyGrantedOrder(coordinator_), "layout folder granted");
-}
-
-concurrency::Task<void> SettingsComponent::applyGrantedOrder(std::weak_ptr<Coordinator> weak) {
-    auto refresh = [](Coordinator& coordinator) { return coordinator.refreshLayoutOrder(); };
-    const bool refreshed = co_await concurrency::awaitWhileAlive(weak, refresh);
-    if (!refreshed) {
-        co_return;
-    }
-    // The reorder that waited for the folder is carried out now.
-    auto applyWaiting = [](Coordinator& coordinator) {
-        return coordinator.applyOrder(coordinator.reorderIsWaitingForFolder());
-    };
-    const auto outcome = co_await concurrency::awaitWhileAlive(weak, applyWaiting);
-    const auto coordinator = weak.lock();
-    if (coordinator && outcome && !needsTheFolder(*outcome) &&
-        outcome->kind() != OrderOutcome::Kind::skipped) {
-        coordinator->forgetReorderWaitingForFolder();
-    }
+    // The coordinator decides what the grant writes; the task holds it weakly.
+    auto granted = [](Coordinator& coordinator) { return coordinator.layoutFolderGranted(); };
+    concurrency::spawn(*executor_, concurrency::awaitWhileAlive(coordinator_, granted),
+                       "layout folder granted");
 }
 
 } // namespace pellacor::app

@@ -101,7 +101,6 @@ private:
     // The settings window while it is on screen, a sheet's parent; else nothing.
     QWidget* visibleWindow() const;
     void layoutFolderPanelEnded(const std::optional<std::filesystem::path>& chosen);
-    static concurrency::Task<void> applyGrantedOrder(std::weak_ptr<coordinator::Coordinator> weak);
     static concurrency::Task<void> rereadLayoutOrder(std::weak_ptr<coordinator::Coordinator> weak);
 
     concurrency::MainExecutor* executor_;

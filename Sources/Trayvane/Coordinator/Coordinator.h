@@ -277,10 +277,6 @@ public:
     // How long the bar takes, after a change of the restriction, to show
     // every item it newly may.
     static constexpr Duration restrictionSettle = std::chrono::seconds(3);
-    // A reorder of the user's waits for the layout folder's grant; the grant
-    // replays it, and forgets it once it no longer needs the folder.
-    bool reorderIsWaitingForFolder() const { return orderWriting->isReorderWaitingForFolder(); }
-    void forgetReorderWaitingForFolder() { orderWriting->forgetReorderWaitingForFolder(); }
 
     // -- Enforcement -----------------------------------------------------------
 
@@ -367,6 +363,10 @@ public:
     // Reads the table and tells the bar's order of applications (nothing when the
     // layout folder is not granted) through `onLayoutOrder`.
     concurrency::Task<void> refreshLayoutOrder();
+    // The person granted the layout folder: tells the bar's order, then
+    // writes the profile's, as a reorder when one of the person's waited for
+    // the folder (forgotten once it no longer needs the folder).
+    concurrency::Task<void> layoutFolderGranted();
 
     // -- Command-drag sorting ------------------------------------------------------
 

@@ -116,6 +116,7 @@ struct Coordinator::Order {
     // layout folder.
     static concurrency::Task<void> afterChange(std::weak_ptr<Coordinator> weak, bool reordered, bool onPage,
                                                std::shared_ptr<void> saveHold);
+    static concurrency::Task<void> folderGranted(std::weak_ptr<Coordinator> weak);
 };
 
 std::shared_ptr<Coordinator> Coordinator::Order::lockForWriting(const std::weak_ptr<Coordinator>& weak,
@@ -461,6 +462,26 @@ void Coordinator::reportAndAdopt(const std::vector<core::AppKey>& barOrder,
         return;
     }
     services.profiles->edit(core::ProfileEdit::ordering(startID, barOrder, core::EditOrigin::engine));
+}
+
+concurrency::Task<void> Coordinator::layoutFolderGranted() {
+    return Order::folderGranted(weak_from_this());
+}
+
+concurrency::Task<void> Coordinator::Order::folderGranted(std::weak_ptr<Coordinator> weak) {
+    auto refresh = [](Coordinator& self) { return self.refreshLayoutOrder(); };
+    if (!co_await concurrency::awaitWhileAlive(weak, refresh)) {
+        co_return;
+    }
+    auto applyWaiting = [](Coordinator& self) {
+        return self.applyOrder(self.orderWriting->isReorderWaitingForFolder());
+    };
+    const auto outcome = co_await concurrency::awaitWhileAlive(weak, applyWaiting);
+    const auto self = weak.lock();
+    if (self && outcome && outcome->kind() != OrderOutcome::Kind::needsFolder &&
+        outcome->kind() != OrderOutcome::Kind::skipped) {
+        self->orderWriting->forgetReorderWaitingForFolder();
+    }
 }
 
 concurrency::Task<void> Coordinator::refreshLayoutOrder() {
