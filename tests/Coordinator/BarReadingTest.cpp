@@ -2,6 +2,7 @@
 
 #include "Concurrency/ManualExecutor.h"
 #include "Support/FakeItemReader.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using concurrency::Duration;
 using coordinator::BarReading;
+using coordinator::PartReads;
 using core::AppKey;
 using core::ItemSnapshot;
 using ::testing::ElementsAre;
@@ -114,7 +116,7 @@ TEST_F(BarReadingTest, AFullReadKeepsOnlyTheQuickFindsMadeAfterItBegan) {
     reader->items = {item("com.example.a"), item("com.example.new")};
     executor.advanceBy(300ms);
     EXPECT_THAT(absorber->finds, ElementsAre("com.example.new"));
-    EXPECT_EQ(reading->quickFound().at("com.example.new"), 2);
+    EXPECT_EQ(PartReads::quickFound(*reading).at("com.example.new"), 2);
 
     const std::vector<ItemSnapshot> lacking{item("com.example.a")};
     EXPECT_THAT(reading->withLaterFinds(lacking, 1),
@@ -136,7 +138,7 @@ TEST_F(BarReadingTest, AQuickReadReadsItsOwnerUntilItsItemsShowUpAndPutsThemInPl
     executor.advanceBy(400ms);
     EXPECT_THAT(absorber->finds, ElementsAre("com.example.new"));
     EXPECT_THAT(reading->items(), ElementsAre(item("com.example.a"), item("com.example.new")));
-    EXPECT_THAT(reading->quickReads(), IsEmpty());
+    EXPECT_THAT(PartReads::quickReads(*reading), IsEmpty());
     executor.advanceBy(1min);
     EXPECT_EQ(reader->log.count("readItems(com.example.new)"), 2U);
 }
@@ -146,7 +148,7 @@ TEST_F(BarReadingTest, AtMostFourOwnersAreQuickReadAtOnce) {
          {"com.example.1", "com.example.2", "com.example.3", "com.example.4", "com.example.5"}) {
         reading->quickRead(owner);
     }
-    EXPECT_EQ(reading->quickReads(),
+    EXPECT_EQ(PartReads::quickReads(*reading),
               (std::set<std::string>{"com.example.1", "com.example.2", "com.example.3", "com.example.4"}));
 }
 
@@ -165,8 +167,8 @@ TEST_F(BarReadingTest, RereadsRunWholeCyclesAndARequestDuringOneBuysOneMore) {
     EXPECT_EQ(absorber->fullReads[0].mark, std::optional<BarReading::Generation>(7));
     EXPECT_EQ(absorber->fullReads[0].startedAt, 0);
     EXPECT_EQ(absorber->fullReads[1].startedAt, 1) << "the first read changed the items";
-    EXPECT_EQ(reading->rereadRequests(), 3);
-    EXPECT_FALSE(reading->rereadTask());
+    EXPECT_EQ(PartReads::rereadRequests(*reading), 3);
+    EXPECT_FALSE(PartReads::rereadTask(*reading));
 
     reading->reread(); // after the cycles ended: a new one
     executor.advanceBy(1min);
@@ -182,7 +184,7 @@ TEST_F(BarReadingTest, ARefreshIsDroppedWhileOneIsInFlight) {
     reader->allReads.release(BarReading::Result::ok({item("com.example.a")}));
     executor.runUntilIdle();
     EXPECT_THAT(reading->items(), ElementsAre(item("com.example.a")));
-    EXPECT_FALSE(reading->refreshTask()) << "over: the next one reads again";
+    EXPECT_FALSE(PartReads::refreshTask(*reading)) << "over: the next one reads again";
     reading->refresh(std::nullopt);
     executor.runUntilIdle();
     EXPECT_EQ(reader->log.count("readItems"), 2U);
@@ -203,7 +205,7 @@ TEST_F(BarReadingTest, AfterStopNothingIsReadOrTakenIn) {
     EXPECT_EQ(reader->log.count("readItems(com.example.new)"), 0U);
     EXPECT_THAT(absorber->fullReads, IsEmpty());
     EXPECT_THAT(reading->items(), IsEmpty());
-    EXPECT_THAT(reading->quickReads(), IsEmpty());
+    EXPECT_THAT(PartReads::quickReads(*reading), IsEmpty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "Support/CoordinatorFixture.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace PELLACOR_TEST_FILE {
 namespace {
 
 using namespace std::chrono_literals;
+using coordinator::PartReads;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -323,13 +325,13 @@ TEST_F(Lifecycle, DeferredOrderIsReplayedOnlyInAWritableState) {
     // A reorder asked for while starting waits.
     concurrency::spawn(executor, c.applyOrder(true));
     executor.runUntilIdle();
-    ASSERT_EQ(Probe::orderWriting(c).deferred(), true);
+    ASSERT_EQ(PartReads::deferred(Probe::orderWriting(c)), true);
     c.pause();
-    EXPECT_EQ(Probe::orderWriting(c).deferred(), true);
+    EXPECT_EQ(PartReads::deferred(Probe::orderWriting(c)), true);
     givenNeedsPermission();
-    EXPECT_EQ(Probe::orderWriting(c).deferred(), true);
+    EXPECT_EQ(PartReads::deferred(Probe::orderWriting(c)), true);
     givenCollapsed();
-    EXPECT_EQ(Probe::orderWriting(c).deferred(), std::nullopt);
+    EXPECT_EQ(PartReads::deferred(Probe::orderWriting(c)), std::nullopt);
 }
 
 // A launch enforces at once; placement and reads depend on who launched.

@@ -1,4 +1,5 @@
 #include "Support/CoordinatorFixture.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@ namespace PELLACOR_TEST_FILE {
 namespace {
 
 using namespace std::chrono_literals;
+using coordinator::PartReads;
 using core::AppKey;
 using core::NotchPlanner;
 using core::Rect;
@@ -110,7 +112,7 @@ TEST_F(Notch, ANotchedScreenSeenPlainNeedsTwoChecksInARow) {
     reader->items = ownAndApple(3000);
     EXPECT_FALSE(check());
     EXPECT_THAT(take(), ElementsAre("log(info) いま使っている画面は、ノッチの無い画面です"));
-    EXPECT_EQ(Probe::notch(c).plainStreak(), 1);
+    EXPECT_EQ(PartReads::plainStreak(Probe::notch(c)), 1);
     EXPECT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
 
     EXPECT_TRUE(check());
@@ -127,7 +129,7 @@ TEST_F(Notch, ANotchedScreenSeenPlainNeedsTwoChecksInARow) {
     reader->items = crowdedBar();
     executor.advanceBy(3s); // past the planner's hold after a change
     check();
-    EXPECT_EQ(Probe::notch(c).plainStreak(), 0);
+    EXPECT_EQ(PartReads::plainStreak(Probe::notch(c)), 0);
     ASSERT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
     reader->items = ownAndApple(3000);
     EXPECT_FALSE(check());
@@ -338,7 +340,7 @@ TEST_F(Notch, ScreenNoticesAreDebouncedToOneASecond) {
 TEST_F(Notch, SwitchingOffEmptiesTheOverflowWithOneCallbackAndStopsTheWatch) {
     Coordinator& c = collapsed();
     EXPECT_TRUE(screens->isWatching());
-    EXPECT_TRUE(Probe::notch(c).watchTask().handle());
+    EXPECT_TRUE(PartReads::watchTask(Probe::notch(c)).handle());
     overflowShown();
     c.setSwitch(core::FeatureSwitch::notchOverflow, false);
     executor.runUntilIdle();
@@ -350,7 +352,7 @@ TEST_F(Notch, SwitchingOffEmptiesTheOverflowWithOneCallbackAndStopsTheWatch) {
                             "com.example.shown）",
                             "restrictionConfirmed"));
     EXPECT_FALSE(screens->isWatching());
-    EXPECT_FALSE(Probe::notch(c).watchTask().handle());
+    EXPECT_FALSE(PartReads::watchTask(Probe::notch(c)).handle());
     // Off with nothing hidden: no callback.
     c.notchSettingChanged();
     EXPECT_THAT(take(), IsEmpty());

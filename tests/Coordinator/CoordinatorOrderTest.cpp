@@ -1,5 +1,6 @@
 #include "MenuBarCore/Planning/OrderPlanner.h"
 #include "Support/CoordinatorFixture.h"
+#include "Support/PartReads.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,6 +15,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using coordinator::OrderOutcome;
+using coordinator::PartReads;
 using core::AppKey;
 using core::Section;
 using ::testing::Contains;
@@ -121,11 +123,11 @@ TEST_F(Order, RequestsWhilePausedMergeIntoOneReorderRunOnCollapse) {
     EXPECT_EQ(order(false).result(), OrderOutcome::skipped());
     EXPECT_EQ(order(true).result(), OrderOutcome::skipped());
     EXPECT_EQ(order(false).result(), OrderOutcome::skipped());
-    EXPECT_EQ(Probe::orderWriting(c).deferred(), true);
+    EXPECT_EQ(PartReads::deferred(Probe::orderWriting(c)), true);
     EXPECT_EQ(reorderer->log.callCount(), 0U);
 
     givenCollapsed();
-    EXPECT_EQ(Probe::orderWriting(c).deferred(), std::nullopt);
+    EXPECT_EQ(PartReads::deferred(Probe::orderWriting(c)), std::nullopt);
     // A reorder: the profile's order is imposed, once.
     EXPECT_EQ(reorderer->written.size(), 1U);
     EXPECT_EQ(bar(), (std::vector{AppKey(b), AppKey(a)}));
@@ -160,7 +162,7 @@ TEST_F(Order, TheEffectiveStateDecidesWhetherTheTableIsWritten) {
         take();
         const auto outcome = order(true).result();
         EXPECT_EQ(outcome.has_value() && outcome->kind() == OrderOutcome::Kind::written, row.writes);
-        EXPECT_EQ(Probe::orderWriting(c).deferred().has_value(), !row.writes);
+        EXPECT_EQ(PartReads::deferred(Probe::orderWriting(c)).has_value(), !row.writes);
         EXPECT_THAT(logLines(), Contains(row.line));
     }
 }

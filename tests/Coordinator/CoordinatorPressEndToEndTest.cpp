@@ -1,6 +1,7 @@
 #include "MenuBarSystem/Pressing/ItemPresser.h"
 #include "Support/CoordinatorFixture.h"
 #include "Support/FakePressAccessibility.h"
+#include "Support/PartReads.h"
 #include "Support/PressPrinters.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@ namespace {
 using namespace std::chrono_literals;
 using concurrency::Duration;
 using concurrency::Instant;
+using coordinator::PartReads;
 using core::AppKey;
 using core::Section;
 using core::VisibilityPlan;
@@ -107,7 +109,7 @@ TEST_F(PressEndToEnd, AHiddenItemIsRevealedPressedAndHiddenAgainWhenItsMenuClose
     runUntil([&] { return Probe::temporary(c).shown().empty(); });
     EXPECT_LT(executor.now() - Instant{}, 15s);
     EXPECT_TRUE(c.isHidden(hidden));
-    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
+    EXPECT_THAT(PartReads::deadlines(Probe::temporary(c)), IsEmpty());
     EXPECT_TRUE(realPresser->heldTicketIds().empty());
     EXPECT_EQ(visibility->currentPlan(), VisibilityPlan::allow({"app.trayvane.pellacor", shown}));
     const auto lines = logLines();

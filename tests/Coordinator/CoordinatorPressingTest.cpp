@@ -1,4 +1,5 @@
 #include "Support/CoordinatorFixture.h"
+#include "Support/PartReads.h"
 #include "Support/PressPrinters.h"
 
 #include <gmock/gmock.h>
@@ -13,6 +14,7 @@ using concurrency::Duration;
 using concurrency::TaskHandle;
 using coordinator::Coordinator;
 using coordinator::NoRoom;
+using coordinator::PartReads;
 using coordinator::PauseReason;
 using coordinator::PressSource;
 using core::AppKey;
@@ -228,7 +230,7 @@ TEST_F(Pressing, ARevealLetsTheApplicationThroughUntilItsTicketEnds) {
     EXPECT_EQ(visibility->applied.back(), collapsedPlan());
     EXPECT_TRUE(c.isHidden(hidden));
     EXPECT_EQ(logLines().front(), "log(info) 一時的に見せたのを戻します（com.example.hidden）");
-    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
+    EXPECT_THAT(PartReads::deadlines(Probe::temporary(c)), IsEmpty());
 
     // Again: nothing happens, nothing is enforced.
     take();
@@ -243,7 +245,7 @@ TEST_F(Pressing, ARevealLetsTheApplicationThroughUntilItsTicketEnds) {
 TEST_F(Pressing, AnEmptyBundleIdentifierGetsNoTicketAndNoLine) {
     Coordinator& c = collapsed();
     EXPECT_EQ(revealForPress(""), std::nullopt);
-    EXPECT_EQ(Probe::temporary(c).serial(), 0);
+    EXPECT_EQ(PartReads::serial(Probe::temporary(c)), 0);
     EXPECT_THAT(take(), IsEmpty());
     EXPECT_EQ(visibility->log.callCount(), 0u);
 }
@@ -309,7 +311,7 @@ TEST_P(RevealFailure, EndsTheTicketAndGivesNone) {
     EXPECT_THAT(logLines(),
                 ::testing::Contains("log(default) 一時的に見せられませんでした（com.example.hidden）"));
     EXPECT_THAT(Probe::temporary(c).shown(), IsEmpty());
-    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
+    EXPECT_THAT(PartReads::deadlines(Probe::temporary(c)), IsEmpty());
     EXPECT_THAT(revealSleeps, IsEmpty());
 }
 
@@ -466,7 +468,7 @@ TEST_P(PausedKeepingTheBarWhole, RefusesARevealThatNeedsRoomAndSaysWhy) {
     EXPECT_THAT(logLines(), ElementsAre("log(default) 一時停止（" + toString(GetParam()) +
                                         "）のあいだはほかのアプリをどかさないので、場所を空けられません（com."
                                         "example.hidden）"));
-    EXPECT_EQ(Probe::temporary(c).serial(), 0);
+    EXPECT_EQ(PartReads::serial(Probe::temporary(c)), 0);
 
     // What needs no room is shown as ever.
     EXPECT_TRUE(revealForPress(shown, RevealPurpose::leaveShown).has_value());
@@ -534,10 +536,10 @@ TEST_P(RevealDeadline, EndsTheTicketThroughTheRevealSleepAlone) {
     EXPECT_NE(visibility->currentPlan(), collapsedPlan());
 
     executor.advanceBy(param.limit - 1ms);
-    EXPECT_EQ(Probe::temporary(c).deadlines(), (std::set<int>{ticket->id}));
+    EXPECT_EQ(PartReads::deadlines(Probe::temporary(c)), (std::set<int>{ticket->id}));
     take();
     executor.advanceBy(1ms);
-    EXPECT_THAT(Probe::temporary(c).deadlines(), IsEmpty());
+    EXPECT_THAT(PartReads::deadlines(Probe::temporary(c)), IsEmpty());
     EXPECT_THAT(Probe::temporary(c).shown(), IsEmpty());
     EXPECT_THAT(Probe::temporary(c).lifts(), IsEmpty());
     EXPECT_EQ(visibility->currentPlan(), collapsedPlan());

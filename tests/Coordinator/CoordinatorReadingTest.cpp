@@ -1,4 +1,5 @@
 #include "Support/CoordinatorFixture.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using concurrency::Duration;
+using coordinator::PartReads;
 using core::AppKey;
 using core::ItemSnapshot;
 using core::Rect;
@@ -66,16 +68,16 @@ TEST_F(Reading, ALaunchDuringARereadCycleBuysOneMoreCycleOfTheSameTask) {
     Coordinator& c = collapsed();
     launch(alpha);
     executor.runUntilIdle();
-    const auto task = Probe::reading(c).rereadTask();
+    const auto task = PartReads::rereadTask(Probe::reading(c));
     ASSERT_TRUE(task);
     executor.advanceBy(1s);
     launch(beta);
-    EXPECT_EQ(Probe::reading(c).rereadTask(), task);
+    EXPECT_EQ(PartReads::rereadTask(Probe::reading(c)), task);
 
     executor.advanceBy(30s);
     EXPECT_EQ(fullReads(), (Durations{1500ms, 6500ms, 8000ms, 13000ms}));
-    EXPECT_FALSE(Probe::reading(c).rereadTask());
-    EXPECT_EQ(Probe::reading(c).rereadRequests(), 2);
+    EXPECT_FALSE(PartReads::rereadTask(Probe::reading(c)));
+    EXPECT_EQ(PartReads::rereadRequests(Probe::reading(c)), 2);
 
     // Once the task has ended, a launch starts a new one with a single cycle.
     launch("com.example.gamma");
@@ -111,8 +113,8 @@ TEST_F(Reading, AQuickFindSurvivesAFullReadThatBeganBeforeIt) {
     executor.advanceBy(700ms);
     EXPECT_EQ(quickReads(alpha), (Durations{1300ms, 1700ms}));
     EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other), item(alpha)));
-    EXPECT_EQ(Probe::reading(c).quickFound().at(alpha), Probe::reading(c).generation());
-    EXPECT_THAT(Probe::reading(c).quickReads(), ElementsAre(beta));
+    EXPECT_EQ(PartReads::quickFound(Probe::reading(c)).at(alpha), Probe::reading(c).generation());
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)), ElementsAre(beta));
     ASSERT_EQ(reader->allReads.waitingCount(), 1U);
     take();
 
@@ -145,8 +147,8 @@ TEST_F(Reading, AQuickReadThatNeverFindsReadsSixTimesAndLeavesTheItemsAlone) {
     EXPECT_EQ(quickReads(alpha), (Durations{300ms, 700ms, 1200ms, 2000ms, 3000ms, 4500ms}));
     EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(other)));
     EXPECT_EQ(Probe::reading(c).generation(), generation);
-    EXPECT_FALSE(Probe::reading(c).quickFound().contains(alpha));
-    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
+    EXPECT_FALSE(PartReads::quickFound(Probe::reading(c)).contains(alpha));
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)), IsEmpty());
     EXPECT_EQ(c.effectiveState(), State::collapsed);
 }
 
@@ -159,19 +161,19 @@ TEST_F(Reading, AtMostFourQuickReadsRunAtOnce) {
     }
     // A second launch of a running quick read's application adds none.
     launch("com.example.one");
-    EXPECT_THAT(Probe::reading(c).quickReads(),
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)),
                 ElementsAre("com.example.four", "com.example.one", "com.example.three", "com.example.two"));
 
     executor.advanceBy(20s);
     EXPECT_EQ(quickReads("com.example.one").size(), 6U);
     EXPECT_THAT(quickReads("com.example.five"), IsEmpty());
-    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)), IsEmpty());
     // It still gets the reread, which the others share.
-    EXPECT_EQ(Probe::reading(c).rereadRequests(), 6);
+    EXPECT_EQ(PartReads::rereadRequests(Probe::reading(c)), 6);
 
     // Their entries are gone with them, so the next launch gets a quick read again.
     launch("com.example.six");
-    EXPECT_THAT(Probe::reading(c).quickReads(), ElementsAre("com.example.six"));
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)), ElementsAre("com.example.six"));
 }
 
 TEST_F(Reading, NoQuickReadWhileStarting) {
@@ -190,7 +192,7 @@ TEST_F(Reading, ShutdownEndsTheReadsAndDropsAnAnswerInFlight) {
     executor.advanceBy(300ms);
     ASSERT_EQ(reader->ownerReads(alpha).waitingCount(), 1U);
     c.shutdown();
-    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)), IsEmpty());
     take();
 
     reader->ownerReads(alpha).release(readOf({item(alpha)}));
@@ -216,7 +218,7 @@ TEST_F(Reading, QuickReadsOfTwoApplicationsAnsweredInEitherOrderKeepBoth) {
     executor.runUntilIdle();
     EXPECT_THAT(Probe::reading(c).items(),
                 ElementsAre(item(other), item(beta, 0), item(beta, 1), item(alpha)));
-    EXPECT_THAT(Probe::reading(c).quickReads(), IsEmpty());
+    EXPECT_THAT(PartReads::quickReads(Probe::reading(c)), IsEmpty());
 }
 
 // -- Absorbing ------------------------------------------------------------------------
@@ -455,7 +457,7 @@ TEST_F(Reading, ARefreshInFlightDropsFurtherRequests) {
 
     reader->allReads.release(readOf({item(alpha)}));
     executor.runUntilIdle();
-    EXPECT_FALSE(Probe::reading(c).refreshTask());
+    EXPECT_FALSE(PartReads::refreshTask(Probe::reading(c)));
     EXPECT_THAT(Probe::reading(c).items(), ElementsAre(item(alpha)));
     c.refreshItems();
     executor.runUntilIdle();

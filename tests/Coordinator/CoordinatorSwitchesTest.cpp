@@ -1,4 +1,5 @@
 #include "Support/CoordinatorFixture.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@ namespace pellacor::testing {
 namespace PELLACOR_TEST_FILE {
 namespace {
 
+using coordinator::PartReads;
 using core::FeatureSwitch;
 using ::testing::IsEmpty;
 
@@ -19,7 +21,7 @@ protected:
     std::vector<bool> governed() {
         Coordinator& c = *coordinator;
         return {static_cast<bool>(Probe::hoverTask(c)), Probe::isDragWatchRunning(c),
-                Probe::notch(c).isScreenWatchRunning(), Probe::isUserSwitcherStandInShown(c)};
+                PartReads::isScreenWatchRunning(Probe::notch(c)), Probe::isUserSwitcherStandInShown(c)};
     }
 };
 

@@ -3,6 +3,7 @@
 #include "Concurrency/ManualExecutor.h"
 #include "Support/FakeWatchers.h"
 #include "Support/LogCapture.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using coordinator::NotchWatch;
+using coordinator::PartReads;
 using core::AppKey;
 using core::NotchPlanner;
 using ::testing::ElementsAre;
@@ -99,7 +101,7 @@ TEST_F(NotchWatchTest, APlainScreenIsBelievedFromItsSecondSightingInARow) {
     for (const Step& step : steps) {
         SCOPED_TRACE(index++);
         EXPECT_EQ(watch->sighted(step.seen), step.next);
-        EXPECT_EQ(watch->plainStreak(), step.streak);
+        EXPECT_EQ(PartReads::plainStreak(*watch), step.streak);
     }
     // Each change between notched and plain is told once; unknown tells nothing.
     EXPECT_THAT(lines(), ElementsAre("いま使っている画面は、ノッチのある画面です",
@@ -132,7 +134,7 @@ TEST_F(NotchWatchTest, TheWatchAsksItsCheckerAndHoldsNeitherItNorItself) {
     const std::weak_ptr<CountingChecker> held = checker;
     checker.reset();
     EXPECT_TRUE(held.expired());
-    const auto task = watch->watchTask().handle();
+    const auto task = PartReads::watchTask(*watch).handle();
     executor.advanceBy(10s);
     EXPECT_TRUE(task.isFinished());
 
@@ -142,7 +144,7 @@ TEST_F(NotchWatchTest, TheWatchAsksItsCheckerAndHoldsNeitherItNorItself) {
     watch->stop();
     EXPECT_FALSE(screens->isWatching());
     watch->run();
-    const auto running = watch->watchTask().handle();
+    const auto running = PartReads::watchTask(*watch).handle();
     const std::weak_ptr<NotchWatch> owner = watch;
     watch.reset();
     EXPECT_TRUE(owner.expired());
@@ -155,8 +157,8 @@ TEST_F(NotchWatchTest, WithoutAScreenSensorNothingRuns) {
     auto blind = NotchWatch::create(executor, nullptr, 2500ms, concurrency::defaultSleep());
     blind->setChecker(checker);
     blind->run();
-    EXPECT_FALSE(blind->isScreenWatchRunning());
-    EXPECT_FALSE(blind->watchTask().holdsTask());
+    EXPECT_FALSE(PartReads::isScreenWatchRunning(*blind));
+    EXPECT_FALSE(PartReads::watchTask(*blind).holdsTask());
     EXPECT_EQ(blind->screens(), std::nullopt);
     executor.advanceBy(10s);
     EXPECT_EQ(checker->checks, 0);

@@ -1,6 +1,7 @@
 #include "Trayvane/Coordinator/OrderWriting.h"
 
 #include "Concurrency/ManualExecutor.h"
+#include "Support/PartReads.h"
 
 #include <gtest/gtest.h>
 #include <vector>
@@ -12,6 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using coordinator::OrderOutcome;
 using coordinator::OrderWriting;
+using coordinator::PartReads;
 
 // What a placement runs: counts the placements, and notes the requests
 // made again.
@@ -64,12 +66,12 @@ TEST_F(OrderWritingTest, RequestsThatWaitForTheControlKeyAreMergedAndMadeAgainOn
     executor.advanceBy(3s);
     writing->waitForControlKey(true, 5s);
     writing->waitForControlKey(false, 5s);
-    EXPECT_EQ(writing->waitingForControlKey(), std::optional(true));
+    EXPECT_EQ(PartReads::waitingForControlKey(*writing), std::optional(true));
     executor.advanceBy(5s - 1ms);
     EXPECT_TRUE(placer->requests.empty()) << "not before the bar has had its time";
     executor.advanceBy(1ms);
     EXPECT_EQ(placer->requests, std::vector<bool>{true}) << "a reorder if any of them was";
-    EXPECT_EQ(writing->waitingForControlKey(), std::nullopt);
+    EXPECT_EQ(PartReads::waitingForControlKey(*writing), std::nullopt);
     executor.advanceBy(1min);
     EXPECT_EQ(placer->requests.size(), 1U);
 }

@@ -1,6 +1,7 @@
 #include "Trayvane/Coordinator/TemporaryReveals.h"
 
 #include "Concurrency/ManualExecutor.h"
+#include "Support/PartReads.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@ namespace PELLACOR_TEST_FILE {
 namespace {
 
 using namespace std::chrono_literals;
+using coordinator::PartReads;
 using coordinator::TemporaryReveals;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
@@ -86,11 +88,11 @@ TEST_F(TemporaryRevealsTest, ADeadlineEndsOnlyTheTicketLeftOpenAtItsLimit) {
     reveals->endAfter(left, 15s);
     reveals->endAfter(ended, 15s);
     reveals->endAfter(lift, 40s);
-    EXPECT_EQ(reveals->deadlines(), (std::set<int>{1, 2, 3}));
+    EXPECT_EQ(PartReads::deadlines(*reveals), (std::set<int>{1, 2, 3}));
 
     executor.advanceBy(5s);
     EXPECT_TRUE(reveals->end(ended));
-    EXPECT_EQ(reveals->deadlines(), (std::set<int>{1, 3})) << "its deadline goes with it";
+    EXPECT_EQ(PartReads::deadlines(*reveals), (std::set<int>{1, 3})) << "its deadline goes with it";
     executor.advanceBy(10s - 1ms);
     EXPECT_THAT(revealer->ended, IsEmpty());
     executor.advanceBy(1ms);
@@ -99,7 +101,7 @@ TEST_F(TemporaryRevealsTest, ADeadlineEndsOnlyTheTicketLeftOpenAtItsLimit) {
     executor.advanceBy(25s);
     EXPECT_THAT(revealer->ended, ElementsAre(left.id, lift.id));
     EXPECT_TRUE(reveals->isEmpty());
-    EXPECT_THAT(reveals->deadlines(), IsEmpty());
+    EXPECT_THAT(PartReads::deadlines(*reveals), IsEmpty());
 }
 
 TEST_F(TemporaryRevealsTest, ClearingForgetsEveryTicketAndNoDeadlineFiresAfterIt) {
@@ -108,7 +110,7 @@ TEST_F(TemporaryRevealsTest, ClearingForgetsEveryTicketAndNoDeadlineFiresAfterIt
     reveals->clear();
     EXPECT_TRUE(reveals->isEmpty());
     EXPECT_FALSE(reveals->makesRoom());
-    EXPECT_THAT(reveals->deadlines(), IsEmpty());
+    EXPECT_THAT(PartReads::deadlines(*reveals), IsEmpty());
     executor.advanceBy(1min);
     EXPECT_THAT(revealer->ended, IsEmpty());
 }

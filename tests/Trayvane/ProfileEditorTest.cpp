@@ -3,6 +3,7 @@
 #include "MenuBarCore/Planning/OrderPlanner.h"
 #include "Support/CoordinatorFixture.h"
 #include "Support/ForkedChild.h"
+#include "Support/PartReads.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/SectionsDocumentText.h"
@@ -22,6 +23,7 @@ using app::ProfileEditor;
 using app::ProfilesModel;
 using app::SectionsModel;
 using app::SettingsStore;
+using coordinator::PartReads;
 using core::AppKey;
 using core::Profile;
 using core::Section;
@@ -103,7 +105,7 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
         return take();
     }
     const Profile& coordinatorProfile() { return Probe::profile(*coordinator); }
-    std::optional<bool> orderRequested() { return Probe::orderWriting(*coordinator).deferred(); }
+    std::optional<bool> orderRequested() { return PartReads::deferred(Probe::orderWriting(*coordinator)); }
 
     // The program's coordinator, its own changes going into the store as the
     // settings have them go, collapsed over a layout table that holds the

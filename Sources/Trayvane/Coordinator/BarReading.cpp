@@ -208,14 +208,6 @@ concurrency::Task<void> BarReading::quickReadUntilFound(std::weak_ptr<BarReading
     }
 }
 
-std::set<std::string> BarReading::quickReads() const {
-    std::set<std::string> owners;
-    for (const auto& [bundleID, task] : quickReads_) {
-        owners.insert(bundleID);
-    }
-    return owners;
-}
-
 // -- The model --------------------------------------------------------------------
 
 bool BarReading::noteOwners(const std::vector<ItemSnapshot>& read) {

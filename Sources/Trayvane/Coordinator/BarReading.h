@@ -101,15 +101,9 @@ public:
     }
     const std::map<core::AppKey, int>& firstSeenRank() const { return firstSeenRank_; }
 
-    // -- For the tests' reads --------------------------------------------------------
-
-    const std::map<std::string, int>& quickFound() const { return quickFound_; }
-    std::set<std::string> quickReads() const;
-    int rereadRequests() const { return rereadRequests_; }
-    const concurrency::TaskHandle<void>& rereadTask() const { return reread_.handle(); }
-    const concurrency::TaskHandle<void>& refreshTask() const { return refresh_.handle(); }
-
 private:
+    friend class PartReads; // the tests' reads
+
     BarReading(concurrency::MainExecutor& executor, std::shared_ptr<system::ItemReading> reader,
                Timings timings, concurrency::Sleep sleep);
 

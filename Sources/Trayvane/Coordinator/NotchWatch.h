@@ -101,13 +101,9 @@ public:
     // Changes of the hidden set; the fold rescue waits while it moves.
     int changeCount() const { return changeCount_; }
 
-    // -- For the tests' reads --------------------------------------------------------
-
-    bool isScreenWatchRunning() const { return isScreenWatchRunning_; }
-    int plainStreak() const { return plainStreak_; }
-    const concurrency::TaskSlot<>& watchTask() const { return watch_; }
-
 private:
+    friend class PartReads; // the tests' reads
+
     NotchWatch(concurrency::MainExecutor& executor, std::shared_ptr<system::ScreenSensing> screens,
                std::optional<concurrency::Duration> tick, concurrency::Sleep sleep);
 

@@ -60,8 +60,6 @@ public:
     void defer(bool reordered) { merge(deferred_, reordered); }
     // The request waiting for such a state, taken.
     std::optional<bool> takeDeferred();
-    // What waits for such a state, for the tests' reads.
-    const std::optional<bool>& deferred() const { return deferred_; }
 
     // -- A reorder that waits for the layout folder ------------------------------
 
@@ -75,8 +73,6 @@ public:
     // request is made again after `after`, when the bar has had the time to.
     // Requests that come meanwhile merge into it and wait for the same time.
     void waitForControlKey(bool reordered, concurrency::Duration after);
-    // Whether a request waits for the control item's key, for the tests' reads.
-    const std::optional<bool>& waitingForControlKey() const { return waitingForKey_; }
     // A plan was refused for want of a single control key: true the first
     // time since a plan was last made, so that the fault is said once.
     bool noteRefusal() { return !std::exchange(refusalSaid_, true); }
@@ -93,6 +89,7 @@ public:
     const concurrency::TaskSlot<>& placementTask() const { return placement_; }
 
 private:
+    friend class PartReads; // the tests' reads
     OrderWriting(concurrency::MainExecutor& executor, concurrency::Sleep sleep);
 
     // A request merged into a waiting one.

@@ -98,12 +98,4 @@ bool TemporaryReveals::isShown(const core::AppKey& app) const {
                        [&app](const auto& entry) { return entry.second == app; });
 }
 
-std::set<int> TemporaryReveals::deadlines() const {
-    std::set<int> ids;
-    for (const auto& [id, task] : deadlines_) {
-        ids.insert(id);
-    }
-    return ids;
-}
-
 } // namespace pellacor::coordinator

@@ -59,12 +59,9 @@ public:
     // none asks for room any more.
     void forgetRoom() { roomMakers_.clear(); }
 
-    // -- For the tests' reads --------------------------------------------------------
-
-    int serial() const { return serial_; }
-    std::set<int> deadlines() const;
-
 private:
+    friend class PartReads; // the tests' reads
+
     TemporaryReveals(concurrency::MainExecutor& executor, concurrency::Sleep sleep);
 
     static concurrency::Task<void> deadline(std::weak_ptr<TemporaryReveals> weak,
