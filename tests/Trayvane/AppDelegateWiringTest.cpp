@@ -440,7 +440,7 @@ TEST(AppDelegateWiringTest, ItemsReadPrefetchOnlyTheIconsOfApplicationsNotApple)
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    const auto& icons = delegate.services().icons->images();
+    const auto& icons = parts(delegate).services().icons->images();
     EXPECT_TRUE(icons.contains(hiddenApp));
     for (const auto& [bundleID, image] : icons) {
         EXPECT_FALSE(bundleID.starts_with("com.apple.")) << bundleID;
@@ -455,7 +455,7 @@ TEST(AppDelegateWiringTest, WhatTheCoordinatorAdoptsIsSavedAndShownOnTheSections
         ProgramRun run(computer, computer.scenario());
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        const auto adopted = delegate.settingsStore()->activeProfile();
+        const auto adopted = parts(delegate).settingsStore()->activeProfile();
         EXPECT_TRUE(adopted.sections.contains(AppKey(hiddenApp))) << "new owners saved through the store";
         EXPECT_EQ(delegate.settings().sectionsModel()->profile(), run.coordinator().currentProfile());
         EXPECT_FALSE(delegate.settings().sectionsModel()->items().empty()) << "the page is fed every read";
@@ -530,7 +530,7 @@ TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsANoticeAtTheTopOfTheMe
         ProgramRun run(computer, computer.scenario());
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        const auto entries = delegate.statusItems().controlItem()->menuModel();
+        const auto entries = parts(delegate).statusItems().controlItem()->menuModel();
         ASSERT_FALSE(entries.empty());
         if (!c.notice) {
             EXPECT_EQ(entries[0].action, app::ControlAction::revealAll);
@@ -540,8 +540,8 @@ TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsANoticeAtTheTopOfTheMe
         EXPECT_EQ(entries[0].action, app::ControlAction::notice);
         EXPECT_TRUE(entries[1].isSeparator);
 
-        delegate.statusItems().controlItem()->choose(entries[0]);
-        auto& help = delegate.support().help();
+        parts(delegate).statusItems().controlItem()->choose(entries[0]);
+        auto& help = parts(delegate).support().help();
         ASSERT_NE(help.window(), nullptr);
         EXPECT_TRUE(help.window()->isVisible());
         const int row = help.contents()->currentRow();
@@ -591,7 +591,7 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
             auto& delegate = first.launch();
             ASSERT_TRUE(first.reaches(MenuBarState::collapsed));
             ASSERT_TRUE(delegate.settings().profilesModel()->onAdd("Writing"));
-            writing = *delegate.settingsStore()->state().activeProfileIDResolved();
+            writing = *parts(delegate).settingsStore()->state().activeProfileIDResolved();
             ASSERT_TRUE(delegate.settings().rulesModel()->onAdd("com.example.pebblemail",
                                                                 core::AppRule::Condition::running, writing));
             first.time->runFor(1s);
@@ -605,10 +605,10 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
                        [&](AppDelegate::Environment& environment) { environment.stateFileSystem = disk; });
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        const auto& store = *delegate.settingsStore();
+        const auto& store = *parts(delegate).settingsStore();
         const auto& sections = *delegate.settings().sectionsModel();
         const auto& rules = *delegate.settings().rulesModel();
-        auto entries = delegate.statusItems().controlItem()->menuModel();
+        auto entries = parts(delegate).statusItems().controlItem()->menuModel();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries[0].title, "⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
         EXPECT_TRUE(run.onBar(hiddenApp)) << "everything shown meanwhile";
@@ -636,7 +636,7 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
         EXPECT_EQ(rules.documentWarning(), std::nullopt);
         ASSERT_EQ(rules.rows().size(), 1U);
         EXPECT_EQ(rules.rows()[0].profileID, writing);
-        entries = delegate.statusItems().controlItem()->menuModel();
+        entries = parts(delegate).statusItems().controlItem()->menuModel();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries[0].action, app::ControlAction::revealAll) << "no notice any more";
         EXPECT_FALSE(run.onBar(hiddenApp));
@@ -968,7 +968,7 @@ TEST(AppDelegateWiringTest, TheControlItemAndTheGuideHearTheEngineBeforeTheGener
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    const auto& control = *delegate.statusItems().controlItem();
+    const auto& control = *parts(delegate).statusItems().controlItem();
     const auto& guide = delegate.panels().permissionGuide().model();
     std::vector<std::string> seen;
     const auto following =
@@ -1002,7 +1002,7 @@ TEST(AppDelegateWiringTest, TheRelaunchShutsDownInTerminationsOrderOnceAndThenEn
     delegate.panels().permissionGuide().model().relaunch();
     delegate.relaunch();
     run.time->settle();
-    EXPECT_TRUE(delegate.isRelaunching());
+    EXPECT_TRUE(parts(delegate).isRelaunching());
     EXPECT_EQ(started, std::vector<std::string>{"lifted"}) << "one new instance, after the restriction went";
     EXPECT_FALSE(delegate.panels().search().isOpen());
     EXPECT_TRUE(run.coordinator().hasShutDown());
@@ -1029,7 +1029,7 @@ TEST(AppDelegateWiringTest, TheSwitchToTheLoginWindowIsLoggedAsItEnds) {
         ProgramRun run(computer, scenario);
         auto& delegate = run.launch();
         const pellacor::testing::LogCapture log;
-        delegate.statusItems().controlItem()->onSwitchUser();
+        parts(delegate).statusItems().controlItem()->actions().onSwitchUser();
         // The switch runs on a queue of its own, which settling does not wait
         // for: its answer comes when it comes, late on a busy machine.
         EXPECT_TRUE(
@@ -1044,12 +1044,13 @@ TEST(AppDelegateWiringTest, TheControlItemsProfileMenuSwitchesThroughTheEditor) 
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     ASSERT_TRUE(delegate.settings().profileEditor()->edit(
         true, "追加", [](core::StoredState& state) { return state.addProfile("仕事").has_value(); }));
-    const auto choices = delegate.statusItems().controlItem()->profileChoices();
+    const auto choices = parts(delegate).statusItems().controlItem()->actions().profileChoices();
     ASSERT_EQ(choices.size(), 2U);
-    EXPECT_FALSE(delegate.statusItems().controlItem()->profileIsAutomatic()) << "no rule in force";
+    EXPECT_FALSE(parts(delegate).statusItems().controlItem()->actions().profileIsAutomatic())
+        << "no rule in force";
     const auto other =
         std::find_if(choices.begin(), choices.end(), [](const auto& c) { return !c.isActive; });
-    delegate.statusItems().controlItem()->onSwitchProfile(other->id);
+    parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(other->id);
     run.time->settle();
     EXPECT_EQ(run.coordinator().currentProfile().id(), other->id);
     EXPECT_EQ(delegate.settings().sectionsModel()->profile().id(), other->id);
@@ -1062,7 +1063,7 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
     BelowBarRun launched;
     auto& run = launched.run;
     auto& delegate = launched.delegate();
-    const core::Uuid first = delegate.settingsStore()->activeProfile().id();
+    const core::Uuid first = parts(delegate).settingsStore()->activeProfile().id();
     // A second profile in which the hidden application is shown, made active.
     ASSERT_TRUE(delegate.settings().profileEditor()->edit(true, "追加", [](core::StoredState& state) {
         const auto added = state.addProfile("仕事");
@@ -1073,7 +1074,7 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
         }
         return added.has_value();
     }));
-    const core::Uuid second = delegate.settingsStore()->activeProfile().id();
+    const core::Uuid second = parts(delegate).settingsStore()->activeProfile().id();
     run.time->settle();
     run.clickControl();
     ASSERT_TRUE(delegate.panels().belowBar().isOpen());
@@ -1084,10 +1085,10 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
     };
     ASSERT_FALSE(listed()) << "shown in this profile";
 
-    delegate.statusItems().controlItem()->onSwitchProfile(first);
+    parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(first);
     EXPECT_TRUE(listed()) << "hidden again in the first profile, at once";
     EXPECT_EQ(run.coordinator().currentProfile().id(), first);
-    delegate.statusItems().controlItem()->onSwitchProfile(second);
+    parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(second);
     EXPECT_FALSE(listed());
 }
 
@@ -1096,30 +1097,31 @@ TEST(AppDelegateWiringTest, TheMainMenuAndTheSettingsHelpButtonOpenTheHelpAtItsT
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    auto* menu = delegate.mainMenu();
+    auto* menu = parts(delegate).mainMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->action("openHelp:")->isEnabled());
     EXPECT_TRUE(menu->action("openAbout:")->isEnabled());
-    EXPECT_EQ(delegate.support().help().window(), nullptr) << "nothing built before it is first shown";
+    EXPECT_EQ(parts(delegate).support().help().window(), nullptr) << "nothing built before it is first shown";
 
     EXPECT_TRUE(menu->perform("openHelp:"));
-    ASSERT_NE(delegate.support().help().window(), nullptr);
-    EXPECT_TRUE(delegate.support().help().window()->isVisible());
-    EXPECT_EQ(delegate.support().help().contents()->currentRow(), -1) << "at its top";
-    delegate.support().help().close();
+    ASSERT_NE(parts(delegate).support().help().window(), nullptr);
+    EXPECT_TRUE(parts(delegate).support().help().window()->isVisible());
+    EXPECT_EQ(parts(delegate).support().help().contents()->currentRow(), -1) << "at its top";
+    parts(delegate).support().help().close();
 
     delegate.settings().general()->onOpenHelp();
-    EXPECT_TRUE(delegate.support().help().window()->isVisible()) << "the settings window's help button";
-    EXPECT_EQ(delegate.support().help().contents()->currentRow(), -1);
+    EXPECT_TRUE(parts(delegate).support().help().window()->isVisible())
+        << "the settings window's help button";
+    EXPECT_EQ(parts(delegate).support().help().contents()->currentRow(), -1);
 
     EXPECT_TRUE(menu->perform("openAbout:"));
-    ASSERT_NE(delegate.support().about().window(), nullptr);
-    EXPECT_TRUE(delegate.support().about().window()->isVisible());
+    ASSERT_NE(parts(delegate).support().about().window(), nullptr);
+    EXPECT_TRUE(parts(delegate).support().about().window()->isVisible());
 
     // Termination takes whatever is open down first.
     delegate.applicationWillTerminate();
-    EXPECT_FALSE(delegate.support().help().window()->isVisible());
-    EXPECT_FALSE(delegate.support().about().window()->isVisible());
+    EXPECT_FALSE(parts(delegate).support().help().window()->isVisible());
+    EXPECT_FALSE(parts(delegate).support().about().window()->isVisible());
 }
 
 // The entries of a menu model that nobody acts on: leaves shown greyed.
@@ -1138,12 +1140,12 @@ TEST(AppDelegateWiringTest, AfterStartUpNoMenuEntryWaitsForAHandler) {
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     std::vector<std::string> greyed;
-    collectGreyed(delegate.statusItems().controlItem()->menuModel(), greyed);
+    collectGreyed(parts(delegate).statusItems().controlItem()->menuModel(), greyed);
     EXPECT_TRUE(greyed.empty()) << "greyed: " << (greyed.empty() ? "" : greyed.front());
     for (const char* action : {"openSettings:", "openAbout:", "openHelp:", "sendFeedback:", "checkForUpdate:",
                                "terminate:", "performClose:", "copy:"}) {
-        ASSERT_NE(delegate.mainMenu()->action(action), nullptr) << action;
-        EXPECT_TRUE(delegate.mainMenu()->action(action)->isEnabled()) << action;
+        ASSERT_NE(parts(delegate).mainMenu()->action(action), nullptr) << action;
+        EXPECT_TRUE(parts(delegate).mainMenu()->action(action)->isEnabled()) << action;
     }
 }
 
@@ -1156,7 +1158,7 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     ASSERT_EQ(model.choices().size(), 1U);
     const core::Uuid first = model.choices()[0].id;
     EXPECT_EQ(model.suggestName(model.choices()[0].name), "ふだん 2");
-    EXPECT_EQ(model.storedName(first), delegate.settingsStore()->state().profiles[0].name);
+    EXPECT_EQ(model.storedName(first), parts(delegate).settingsStore()->state().profiles[0].name);
     EXPECT_FALSE(model.storedName(core::Uuid::random()));
 
     EXPECT_TRUE(model.onAdd(" Work\n"));
@@ -1183,7 +1185,7 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     EXPECT_EQ(model.ruleCount(first), 0);
     model.onDelete(second);
     EXPECT_EQ(model.choices().size(), 1U);
-    EXPECT_TRUE(delegate.settingsStore()->state().rules.empty()) << "they went with it";
+    EXPECT_TRUE(parts(delegate).settingsStore()->state().rules.empty()) << "they went with it";
     model.onDelete(first);
     EXPECT_EQ(model.choices().size(), 1U) << "the last profile stays";
 }

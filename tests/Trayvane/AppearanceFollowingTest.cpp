@@ -627,7 +627,7 @@ TEST_F(AppearanceFollowingTest, TheControlItemsOpenMenuFollowsTheAppearance) {
         menu.hide();
     };
     app::ControlItem item(platform->statusBar(), platform->input(), run, platform->programWindows());
-    item.onPause = [] {};
+    item.connect({.onPause = [] {}});
     item.buttonPressed({{platform::StatusItem::ClickEvent::Kind::rightMouseUp, 0}});
     ASSERT_FALSE(light.isNull());
     switchWhileOpen = false;

@@ -75,7 +75,7 @@ struct Program {
                 rebuilds += property == app::SectionsModel::Property::profile ? 1 : 0;
             });
     }
-    core::Uuid active() const { return *delegate->settingsStore()->state().activeProfileIDResolved(); }
+    core::Uuid active() const { return *parts(*delegate).settingsStore()->state().activeProfileIDResolved(); }
     Cost counted() const { return {disk->saves, rebuilds}; }
     // What `change` and everything it sets off cost, once all has happened.
     Cost costOf(const std::function<void()>& change) {
@@ -147,7 +147,9 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
              p.start(mailApp);
              p.run.time->runFor(10s);
          },
-         [](Program& p) { p.delegate->statusItems().controlItem()->onSwitchProfile(p.writing); },
+         [](Program& p) {
+             parts(*p.delegate).statusItems().controlItem()->actions().onSwitchProfile(p.writing);
+         },
          [](Program& p) {
              EXPECT_EQ(p.run.coordinator().currentProfile().id(), p.writing);
              EXPECT_EQ(p.saved(p.writing).section(AppKey(mailApp)), Section::hidden);

@@ -59,10 +59,10 @@ struct RulesInProgram : ::testing::Test {
     void SetUp() override {
         delegate = &run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        everyday = *delegate->settingsStore()->state().activeProfileIDResolved();
+        everyday = *parts(*delegate).settingsStore()->state().activeProfileIDResolved();
         // A second profile that shows the hidden application, then back to the first.
         ASSERT_TRUE(delegate->settings().profilesModel()->onAdd("Writing"));
-        writing = *delegate->settingsStore()->state().activeProfileIDResolved();
+        writing = *parts(*delegate).settingsStore()->state().activeProfileIDResolved();
         core::Profile profile = delegate->settings().sectionsModel()->profile();
         profile.assign(AppKey(hiddenApp), core::Section::shown);
         delegate->settings().sectionsModel()->onChange(profile);
@@ -72,7 +72,7 @@ struct RulesInProgram : ::testing::Test {
         ASSERT_FALSE(barShows(hiddenApp));
     }
 
-    core::Uuid active() const { return *delegate->settingsStore()->state().activeProfileIDResolved(); }
+    core::Uuid active() const { return *parts(*delegate).settingsStore()->state().activeProfileIDResolved(); }
     bool barShows(const std::string& bundleID) {
         run.time->runFor(500ms);
         return run.onBar(bundleID);
@@ -275,7 +275,7 @@ TEST_F(RulesInProgram, EveryRuleEditIsTheUsersEditUnderItsOwnLabelAndTheRowsFoll
 TEST_F(RulesInProgram, AfterTerminationNoApplicationEventSwitchesTheProfile) {
     ASSERT_TRUE(delegate->settings().rulesModel()->onAdd(mailApp, AppRule::Condition::running, writing));
     delegate->applicationWillTerminate();
-    EXPECT_FALSE(delegate->rules().runner()->isStarted());
+    EXPECT_FALSE(parts(*delegate).rules().runner()->isStarted());
     press("controls-launch", "Pebblemail");
     run.time->runFor(2s);
     EXPECT_EQ(active(), everyday);

@@ -46,6 +46,32 @@ namespace {
 
 constexpr std::string_view appleBundlePrefix = "com.apple.";
 
+// The control item's profile menu acts through the editor, as the user's
+// switch, and marks a profile that a rule chose; the menu's notice of a
+// document the store could not take follows the store too.
+void addProfileMenu(ControlItem::Actions& control, const std::weak_ptr<ProfileEditor>& weakEditor,
+                    const std::weak_ptr<SettingsStore>& weakStore) {
+    control.profileChoices = [weakEditor] {
+        const auto editor = weakEditor.lock();
+        return editor ? editor->choices() : std::vector<ProfileChoice>{};
+    };
+    control.onSwitchProfile = [weakEditor](core::Uuid id) {
+        if (const auto editor = weakEditor.lock()) {
+            editor->edit(true, "切り替え",
+                         [id](core::StoredState& state) { return state.switchProfile(id); });
+        }
+    };
+    control.profileIsAutomatic = [weakStore] {
+        const auto store = weakStore.lock();
+        return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
+    };
+    // A document the store could not take is a notice at the menu's top.
+    control.documentNotice = [weakStore] {
+        const auto store = weakStore.lock();
+        return store ? documentMenuNotice(store->notice()) : std::nullopt;
+    };
+}
+
 } // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment, bool modifierAtLaunch,
@@ -211,52 +237,61 @@ void AppDelegate::followStore() {
 void AppDelegate::connectMenus() {
     const std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
     const std::weak_ptr<Coordinator> weakCoordinator = engine_->coordinator();
-    ControlItem& control = *statusItems_->controlItem();
-    control.onToggle = whileAlive(weakCoordinator, [](Coordinator& c, bool withAll) { c.toggle(withAll); });
-    control.onPause = whileAlive(weakCoordinator, [](Coordinator& c) { c.pause(); });
-    control.onResume = whileAlive(weakCoordinator, [](Coordinator& c) { c.resume(); });
     const auto showGuide = whileAlive(weakSelf, [](AppDelegate& self) { self.showPermissionGuide(); });
     const auto openHelp = whileAlive(weakSelf, [](AppDelegate& self) { self.openHelp(); });
     const auto openAbout = whileAlive(weakSelf, [](AppDelegate& self) { self.openAbout(); });
     const auto sendFeedback = whileAlive(weakSelf, [](AppDelegate& self) { self.sendFeedback(); });
     const auto checkForUpdate = whileAlive(weakSelf, [](AppDelegate& self) { self.checkForUpdate(); });
     const auto openSettings = whileAlive(weakSelf, [](AppDelegate& self) { self.openSettings(); });
-    control.onOpenPermissionGuide = showGuide;
-    control.onOpenHelp =
-        whileAlive(weakSelf, [](AppDelegate& self, std::optional<HelpTopic> topic) { self.openHelp(topic); });
-    control.onOpenAbout = openAbout;
-    control.onSendFeedback = sendFeedback;
-    control.onCheckForUpdate = checkForUpdate;
-    // While a check runs, its menu entry says so and cannot be chosen.
-    control.isCheckingForUpdate = [weakSelf] {
-        const auto self = weakSelf.lock();
-        return self && self->support_.isCheckingForUpdate();
+    ControlItem::Actions control{
+        .onToggle = whileAlive(weakCoordinator, [](Coordinator& c, bool withAll) { c.toggle(withAll); }),
+        .onPause = whileAlive(weakCoordinator, [](Coordinator& c) { c.pause(); }),
+        .onResume = whileAlive(weakCoordinator, [](Coordinator& c) { c.resume(); }),
+        .onOpenSettings = openSettings,
+        .onOpenPermissionGuide = showGuide,
+        .onOpenHelp = whileAlive(
+            weakSelf, [](AppDelegate& self, std::optional<HelpTopic> topic) { self.openHelp(topic); }),
+        .onOpenAbout = openAbout,
+        .onSendFeedback = sendFeedback,
+        .onCheckForUpdate = checkForUpdate,
+        // While a check runs, its menu entry says so and cannot be chosen.
+        .isCheckingForUpdate =
+            [weakSelf] {
+                const auto self = weakSelf.lock();
+                return self && self->support_.isCheckingForUpdate();
+            },
+        .onSwitchUser = statusItems_->switchUser(),
+        .onManageProfiles =
+            whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
+                       [](SettingsWindowController& window) { window.show(SettingsPage::sections); }),
+        // The shown applications the bar had no room for, by name.
+        .keptOffForRoom =
+            [weakCoordinator, nameOf = services_.nameOf()] {
+                std::vector<std::string> names;
+                if (const auto coordinator = weakCoordinator.lock()) {
+                    for (const auto& app : coordinator->keptOffForRoom()) {
+                        names.push_back(nameOf(app.bundleID()));
+                    }
+                }
+                return names;
+            },
+        // The revealed applications it had no room for, folded behind the chevron.
+        .foldedWhileRevealed =
+            [weakCoordinator, nameOf = services_.nameOf()] {
+                std::vector<std::string> names;
+                if (const auto coordinator = weakCoordinator.lock()) {
+                    for (const auto& app : coordinator->foldedWhileRevealed()) {
+                        names.push_back(nameOf(app.bundleID()));
+                    }
+                }
+                return names;
+            },
     };
-    control.onOpenSettings = openSettings;
-    // The shown applications the bar had no room for, by name.
-    control.keptOffForRoom = [weakCoordinator, nameOf = services_.nameOf()] {
-        std::vector<std::string> names;
-        if (const auto coordinator = weakCoordinator.lock()) {
-            for (const auto& app : coordinator->keptOffForRoom()) {
-                names.push_back(nameOf(app.bundleID()));
-            }
-        }
-        return names;
-    };
-    // The revealed applications it had no room for, folded behind the chevron.
-    control.foldedWhileRevealed = [weakCoordinator, nameOf = services_.nameOf()] {
-        std::vector<std::string> names;
-        if (const auto coordinator = weakCoordinator.lock()) {
-            for (const auto& app : coordinator->foldedWhileRevealed()) {
-                names.push_back(nameOf(app.bundleID()));
-            }
-        }
-        return names;
-    };
-    control.onManageProfiles =
-        whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
-                   [](SettingsWindowController& window) { window.show(SettingsPage::sections); });
-    connectProfileMenu();
+    if (environment_.terminate) {
+        control.terminate = environment_.terminate;
+    }
+    addProfileMenu(control, settings_->profileEditor(), settingsStore_);
+    statusItems_->controlItem()->connect(std::move(control));
     mainMenu_->setDelegateAction("openSettings:", openSettings);
     mainMenu_->setDelegateAction("openHelp:", openHelp);
     mainMenu_->setDelegateAction("openAbout:", openAbout);
@@ -269,33 +304,6 @@ void AppDelegate::connectMenus() {
     general.onOpenHelp = openHelp;
     panels_->permissionGuide().model().onRelaunch =
         whileAlive(weakSelf, [](AppDelegate& self) { self.relaunch(); });
-}
-
-// The control item's profile menu acts through the editor, as the user's
-// switch, and marks a profile that a rule chose; the menu's notice of a
-// document the store could not take follows the store too.
-void AppDelegate::connectProfileMenu() {
-    ControlItem& control = *statusItems_->controlItem();
-    const std::weak_ptr<ProfileEditor> weakEditor = settings_->profileEditor();
-    control.profileChoices = [weakEditor] {
-        const auto editor = weakEditor.lock();
-        return editor ? editor->choices() : std::vector<ProfileChoice>{};
-    };
-    control.onSwitchProfile = [weakEditor](core::Uuid id) {
-        if (const auto editor = weakEditor.lock()) {
-            editor->edit(true, "切り替え",
-                         [id](core::StoredState& state) { return state.switchProfile(id); });
-        }
-    };
-    control.profileIsAutomatic = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
-        const auto store = weakStore.lock();
-        return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
-    };
-    // A document the store could not take is a notice at the menu's top.
-    control.documentNotice = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
-        const auto store = weakStore.lock();
-        return store ? documentMenuNotice(store->notice()) : std::nullopt;
-    };
 }
 
 void AppDelegate::showState(MenuBarState state) {
