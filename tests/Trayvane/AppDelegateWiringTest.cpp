@@ -123,7 +123,7 @@ TEST(AppDelegateWiringTest, EverySwitchIsWrittenShownAndLoggedAndReachesTheCoord
             int told = 0;
             auto subscription = general.observers.observe([&](app::GeneralModel::Property) { ++told; });
             const bool before = general.switchOn(c.which);
-            general.onSetSwitch(c.which, on);
+            general.actions().onSetSwitch(c.which, on);
             subscription.reset();
             EXPECT_EQ(computer.defaults(*run.simulated).boolValue(c.key), std::optional(on)) << "written";
             EXPECT_EQ(general.switchOn(c.which), on);
@@ -151,8 +151,8 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
     {
         const pellacor::testing::FileWritesFail diskFull;
         ASSERT_TRUE(diskFull.holds());
-        general.onSetSwitch(FeatureSwitch::hoverReveal, true);
-        general.onSetSwitch(FeatureSwitch::dragSort, false);
+        general.actions().onSetSwitch(FeatureSwitch::hoverReveal, true);
+        general.actions().onSetSwitch(FeatureSwitch::dragSort, false);
     }
     EXPECT_TRUE(general.switchOn(FeatureSwitch::hoverReveal));
     EXPECT_TRUE(run.coordinator().switchOn(FeatureSwitch::hoverReveal)) << "it works for this run";
@@ -175,7 +175,7 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
         << "not in the file";
 
     // The next store that succeeds writes both.
-    general.onSetSwitch(FeatureSwitch::notchOverflow, true);
+    general.actions().onSetSwitch(FeatureSwitch::notchOverflow, true);
     EXPECT_EQ(general.saveWarning(), std::nullopt);
     EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), std::optional(true));
     EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort)), std::optional(false));
@@ -196,19 +196,19 @@ TEST(AppDelegateWiringTest, ASwitchSetToTheValueItHoldsCallsNoReaction) {
 
     // Set on while on: the watch runs on, and the choice is stored.
     auto& general = *delegate.settings().general();
-    general.onSetSwitch(core::FeatureSwitch::dragSort, true);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, true);
     run.time->settle();
     EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator)) << "no reaction for an unchanged field";
     EXPECT_EQ(stored(), std::optional(true));
     // Off stops it, off again leaves it stopped; on and off again starts and stops it.
-    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
-    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
     EXPECT_EQ(stored(), std::optional(false));
-    general.onSetSwitch(core::FeatureSwitch::dragSort, true);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, true);
     EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator));
-    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
 }
@@ -241,7 +241,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
         seen.emplace_back(run.coordinator().belowBarShown() ? "shown" : "not shown");
     });
     const pellacor::testing::LogCapture log;
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, false);
+    delegate.settings().general()->actions().onSetSwitch(core::FeatureSwitch::belowBar, false);
     run.time->settle();
     EXPECT_EQ(seen, (std::vector<std::string>{"closed", "not shown"}))
         << "the panel closed before the notch handling was judged again";
@@ -257,7 +257,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
     }
 
     // Switching it on again does not open it.
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, true);
+    delegate.settings().general()->actions().onSetSwitch(core::FeatureSwitch::belowBar, true);
     run.time->settle();
     EXPECT_FALSE(delegate.panels().belowBar().isOpen());
 }
@@ -930,7 +930,7 @@ TEST(AppDelegateWiringTest, TheLoginItemSwitchShowsWhatTheSystemAnswered) {
         computer.defaults(*run.simulated).setBool(app::DefaultsKey::loginItemDefaultApplied, true);
         auto& delegate = run.launch();
         const pellacor::testing::LogCapture log;
-        delegate.settings().general()->onSetLoginItem(c.on);
+        delegate.settings().general()->actions().onSetLoginItem(c.on);
         EXPECT_EQ(delegate.settings().general()->loginStatus(), c.status);
         EXPECT_EQ(delegate.settings().general()->loginChangeFailed(), c.failed);
         EXPECT_TRUE(log.contains("app", c.line)) << fmt::format("{}", fmt::join(log.messages("app"), "\n"));
@@ -948,14 +948,14 @@ TEST(AppDelegateWiringTest, TheGeneralPageFollowsTheStateAndItsPauseAndResumeBut
     EXPECT_TRUE(general.inApplicationsFolder());
     EXPECT_EQ(general.loginStatus(), system::LoginItemStatus::enabled) << "after the first launch's default";
 
-    general.onResume();
+    general.actions().onResume();
     run.time->settle();
     EXPECT_EQ(run.state(), MenuBarState::collapsed) << "resume does nothing unless paused";
-    general.onPause();
+    general.actions().onPause();
     run.time->settle();
     EXPECT_EQ(general.state(), MenuBarState::paused);
     EXPECT_EQ(general.pauseReason(), std::optional(coordinator::PauseReason::manual()));
-    general.onResume();
+    general.actions().onResume();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     EXPECT_EQ(general.pauseReason(), std::nullopt);
 }
@@ -1109,7 +1109,7 @@ TEST(AppDelegateWiringTest, TheMainMenuAndTheSettingsHelpButtonOpenTheHelpAtItsT
     EXPECT_EQ(parts(delegate).support().help().contents()->currentRow(), -1) << "at its top";
     parts(delegate).support().help().close();
 
-    delegate.settings().general()->onOpenHelp();
+    delegate.settings().general()->actions().onOpenHelp();
     EXPECT_TRUE(parts(delegate).support().help().window()->isVisible())
         << "the settings window's help button";
     EXPECT_EQ(parts(delegate).support().help().contents()->currentRow(), -1);

@@ -393,7 +393,7 @@ TEST_F(SettingsWindow, TheHelpButtonAsksForTheHelpAndIsSkippedWithoutACallback) 
     EXPECT_EQ(help->text(), "ヘルプ");
     QTest::mouseClick(help, Qt::LeftButton);
     int asked = 0;
-    general->onOpenHelp = [&asked] { ++asked; };
+    general->connect({.onOpenHelp = [&asked] { ++asked; }});
     QTest::mouseClick(help, Qt::LeftButton);
     EXPECT_EQ(asked, 1);
 }
@@ -403,7 +403,7 @@ TEST_F(SettingsWindow, TheHelpButtonAsksForTheHelpAndIsSkippedWithoutACallback) 
 TEST_F(SettingsWindow, TheWindowKeepsItsGeneralModelAfterItsMakerLetsGo) {
     make();
     int asked = 0;
-    general->onOpenHelp = [&asked] { ++asked; };
+    general->connect({.onOpenHelp = [&asked] { ++asked; }});
     const std::weak_ptr<app::GeneralModel> weak = general;
     general.reset();
     EXPECT_FALSE(weak.expired());

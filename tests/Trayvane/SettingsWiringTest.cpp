@@ -114,7 +114,7 @@ TEST(SettingsWiringTest, EveryWayOfOpeningTheSettingsBringsUpTheOneWindow) {
     EXPECT_TRUE(log.contains("app", "もう一度開かれたので、設定の窓を出します"));
 
     auto& help = *delegate.settings().general();
-    EXPECT_TRUE(static_cast<bool>(help.onOpenHelp)) << "the window's help button reaches the help";
+    EXPECT_TRUE(static_cast<bool>(help.actions().onOpenHelp)) << "the window's help button reaches the help";
     controller.rootView()->helpButton().click();
     ASSERT_NE(parts(delegate).support().help().window(), nullptr);
     EXPECT_TRUE(parts(delegate).support().help().window()->isVisible());

@@ -155,7 +155,7 @@ TEST(SupportWiringTest, TheReportGivesEachSwitchAsTheDefaultsHoldIt) {
                             .userSwitcherStandIn = false};
     EXPECT_EQ(facts.switches, launched);
 
-    delegate.settings().general()->onSetSwitch(FeatureSwitch::notchOverflow, true);
+    delegate.settings().general()->actions().onSetSwitch(FeatureSwitch::notchOverflow, true);
     Switches changed = launched;
     changed.notchOverflow = true;
     EXPECT_EQ(delegate.feedbackEnvironment().switches, changed);

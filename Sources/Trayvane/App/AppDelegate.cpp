@@ -124,8 +124,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     settings_ =
         SettingsComponent::create(environment_, services_, settingsStore_, coordinator, engine_->events());
     statusItems_->addStandIn(coordinator, engine_->events());
-    panels_ = PanelsComponent::create(environment_, services_, coordinator, engine_->events(),
-                                      statusItems_->controlItem(), launchedAt_);
+    panels_ = PanelsComponent::create(
+        environment_, services_, coordinator, engine_->events(), statusItems_->controlItem(), launchedAt_,
+        whileAlive(weak_from_this(), [](AppDelegate& self) { self.relaunch(); }));
     rules_ = RulesComponent::create(environment_, services_, settingsStore_, settings_->profileEditor(),
                                     settings_->rulesModel());
     integrations_ =
@@ -232,8 +233,7 @@ void AppDelegate::followStore() {
 }
 
 // The control item's menu, the main menu's commands and the General page's
-// buttons that open another window or drive the engine, and the guide's
-// relaunch.
+// buttons that open another window, each handed over once.
 void AppDelegate::connectMenus() {
     const std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
     const std::weak_ptr<Coordinator> weakCoordinator = engine_->coordinator();
@@ -299,11 +299,7 @@ void AppDelegate::connectMenus() {
     mainMenu_->setDelegateAction("checkForUpdate:", checkForUpdate);
 
     // The settings window's help button opens the help at its top.
-    GeneralModel& general = *settings_->general();
-    general.onOpenPermissionGuide = showGuide;
-    general.onOpenHelp = openHelp;
-    panels_->permissionGuide().model().onRelaunch =
-        whileAlive(weakSelf, [](AppDelegate& self) { self.relaunch(); });
+    settings_->connectGeneral({.onOpenPermissionGuide = showGuide, .onOpenHelp = openHelp});
 }
 
 void AppDelegate::showState(MenuBarState state) {

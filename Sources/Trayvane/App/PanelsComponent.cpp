@@ -45,15 +45,17 @@ std::optional<core::Rect> controlItemFrame(const std::weak_ptr<ControlItem>& con
 
 } // namespace
 
-std::shared_ptr<PanelsComponent>
-PanelsComponent::create(const ProgramEnvironment& environment, const SharedServices& services,
-                        const std::shared_ptr<Coordinator>& coordinator, EngineEvents& events,
-                        const std::weak_ptr<ControlItem>& control, double launchedAt) {
+std::shared_ptr<PanelsComponent> PanelsComponent::create(const ProgramEnvironment& environment,
+                                                         const SharedServices& services,
+                                                         const std::shared_ptr<Coordinator>& coordinator,
+                                                         EngineEvents& events,
+                                                         const std::weak_ptr<ControlItem>& control,
+                                                         double launchedAt, std::function<void()> relaunch) {
     auto component =
         std::shared_ptr<PanelsComponent>(new PanelsComponent(environment, services, coordinator, launchedAt));
     component->wireBelowBar(events, control);
     component->wireSearch();
-    component->wireGuide(events, services.places);
+    component->wireGuide(events, services.places, std::move(relaunch));
     return component;
 }
 
@@ -150,14 +152,17 @@ void PanelsComponent::wireSearch() {
     };
 }
 
-// The guide's buttons other than the relaunch (the delegate's), and the
+// The guide's buttons (the relaunch is the delegate's), and the
 // coordinator's wait for the permission.
-void PanelsComponent::wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places) {
+void PanelsComponent::wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places,
+                                std::function<void()> relaunch) {
     const std::weak_ptr<PanelsComponent> weakSelf = weak_from_this();
-    auto& guide = permissionGuide_->model();
-    guide.onOpenSettings = whileAlive(std::weak_ptr<SystemPlaces>(places),
-                                      [](SystemPlaces& system) { system.openAccessibilitySettings(); });
-    guide.onClose = whileAlive(weakSelf, [](PanelsComponent& self) { self.permissionGuide_->close(); });
+    permissionGuide_->model().connect({
+        .onOpenSettings = whileAlive(std::weak_ptr<SystemPlaces>(places),
+                                     [](SystemPlaces& system) { system.openAccessibilitySettings(); }),
+        .onRelaunch = std::move(relaunch),
+        .onClose = whileAlive(weakSelf, [](PanelsComponent& self) { self.permissionGuide_->close(); }),
+    });
     engineNews_.push_back(events.onPermissionWaitChange.observe(whileAlive(
         weakSelf, [](PanelsComponent& self, bool waiting) { self.permissionWaitChanged(waiting); })));
 }

@@ -142,8 +142,8 @@ void SettingsComponent::wireSections(EngineEvents& events) {
         }));
 }
 
-// The login item's default once per installation, the General page's login
-// status and folder flag, and its two login actions.
+// The login item's default once per installation, and the General page's
+// login status and folder flag.
 void SettingsComponent::wireGeneral(const ProgramEnvironment& environment, const SharedServices& services) {
     const bool inApplicationsFolder =
         system::HealthCheck::isInApplicationsFolder(environment.bundleURL, environment.applicationsFolder);
@@ -151,14 +151,23 @@ void SettingsComponent::wireGeneral(const ProgramEnvironment& environment, const
     launchPreferences.applyLoginItemDefault(*loginItem_, inApplicationsFolder);
     general_->setLoginStatus(loginItem_->status());
     general_->setInApplicationsFolder(inApplicationsFolder);
+}
 
+// The General page's actions: the delegate's buttons for other windows, with
+// the login item's two, the switches' and the engine's pause and resume.
+void SettingsComponent::connectGeneral(GeneralModel::Actions windows) {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
-    general_->onSetLoginItem =
-        whileAlive(weakSelf, [](SettingsComponent& self, bool enabled) { self.setLoginItem(enabled); });
-    general_->onOpenLoginSettings =
-        whileAlive(weakSelf, [](SettingsComponent& self) { self.loginItem_->openSystemSettings(); });
-    general_->onPause = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.pause(); });
-    general_->onResume = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.resume(); });
+    general_->connect({
+        .onSetLoginItem =
+            whileAlive(weakSelf, [](SettingsComponent& self, bool enabled) { self.setLoginItem(enabled); }),
+        .onSetSwitch = featureSwitches_ ? featureSwitches_->switchAction() : nullptr,
+        .onOpenLoginSettings =
+            whileAlive(weakSelf, [](SettingsComponent& self) { self.loginItem_->openSystemSettings(); }),
+        .onOpenPermissionGuide = std::move(windows.onOpenPermissionGuide),
+        .onPause = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.pause(); }),
+        .onResume = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.resume(); }),
+        .onOpenHelp = std::move(windows.onOpenHelp),
+    });
 }
 
 void SettingsComponent::defaultsRead(LaunchPreferences launchPreferences) {
