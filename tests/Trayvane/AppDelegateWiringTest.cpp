@@ -74,7 +74,7 @@ void reorderTwoShown(const AppDelegate& delegate) {
     profile.assign(AppKey(shownLeft), core::Section::shown);
     profile.assign(AppKey(shownRight), core::Section::shown);
     profile.order = {AppKey(shownLeft), AppKey(shownRight)};
-    delegate.settings().sectionsModel()->onReorder(profile);
+    delegate.settings().sectionsModel()->actions().onReorder(profile);
 }
 
 // A launch with the below-bar switch on, collapsed.
@@ -590,10 +590,10 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
             ProgramRun first(computer, scenario());
             auto& delegate = first.launch();
             ASSERT_TRUE(first.reaches(MenuBarState::collapsed));
-            ASSERT_TRUE(delegate.settings().profilesModel()->onAdd("Writing"));
+            ASSERT_TRUE(delegate.settings().profilesModel()->actions().onAdd("Writing"));
             writing = *parts(delegate).settingsStore()->state().activeProfileIDResolved();
-            ASSERT_TRUE(delegate.settings().rulesModel()->onAdd("com.example.pebblemail",
-                                                                core::AppRule::Condition::running, writing));
+            ASSERT_TRUE(delegate.settings().rulesModel()->actions().onAdd(
+                "com.example.pebblemail", core::AppRule::Condition::running, writing));
             first.time->runFor(1s);
             ASSERT_FALSE(first.onBar(hiddenApp));
         }
@@ -1157,36 +1157,36 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     app::ProfilesModel& model = *delegate.settings().profilesModel();
     ASSERT_EQ(model.choices().size(), 1U);
     const core::Uuid first = model.choices()[0].id;
-    EXPECT_EQ(model.suggestName(model.choices()[0].name), "ふだん 2");
-    EXPECT_EQ(model.storedName(first), parts(delegate).settingsStore()->state().profiles[0].name);
-    EXPECT_FALSE(model.storedName(core::Uuid::random()));
+    EXPECT_EQ(model.actions().suggestName(model.choices()[0].name), "ふだん 2");
+    EXPECT_EQ(model.actions().storedName(first), parts(delegate).settingsStore()->state().profiles[0].name);
+    EXPECT_FALSE(model.actions().storedName(core::Uuid::random()));
 
-    EXPECT_TRUE(model.onAdd(" Work\n"));
+    EXPECT_TRUE(model.actions().onAdd(" Work\n"));
     ASSERT_EQ(model.choices().size(), 2U) << "the list follows the edit";
     EXPECT_EQ(model.active()->name, "Work") << "added under the normalized name, and made active";
-    EXPECT_FALSE(model.onAdd("ＷＯＲＫ")) << "refused: taken in other letters";
+    EXPECT_FALSE(model.actions().onAdd("ＷＯＲＫ")) << "refused: taken in other letters";
     EXPECT_EQ(model.choices().size(), 2U);
-    EXPECT_TRUE(model.isNameTaken("work", std::nullopt));
-    EXPECT_FALSE(model.isNameTaken("work", model.active()->id));
+    EXPECT_TRUE(model.actions().isNameTaken("work", std::nullopt));
+    EXPECT_FALSE(model.actions().isNameTaken("work", model.active()->id));
 
     const core::Uuid second = model.active()->id;
-    EXPECT_TRUE(model.onRename(second, "出張"));
-    EXPECT_FALSE(model.onRename(second, "出張")) << "no change";
+    EXPECT_TRUE(model.actions().onRename(second, "出張"));
+    EXPECT_FALSE(model.actions().onRename(second, "出張")) << "no change";
     EXPECT_EQ(model.active()->name, "出張");
-    model.onSwitch(first);
+    model.actions().onSwitch(first);
     run.time->settle();
     EXPECT_EQ(model.active()->id, first);
     EXPECT_EQ(run.coordinator().currentProfile().id(), first);
     // The delete sheet counts the rules that go with a profile.
     app::RulesModel& rules = *delegate.settings().rulesModel();
-    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", core::AppRule::Condition::running, second));
-    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", core::AppRule::Condition::frontmost, second));
-    EXPECT_EQ(model.ruleCount(second), 2);
-    EXPECT_EQ(model.ruleCount(first), 0);
-    model.onDelete(second);
+    ASSERT_TRUE(rules.actions().onAdd("com.example.murmurtask", core::AppRule::Condition::running, second));
+    ASSERT_TRUE(rules.actions().onAdd("com.example.murmurtask", core::AppRule::Condition::frontmost, second));
+    EXPECT_EQ(model.actions().ruleCount(second), 2);
+    EXPECT_EQ(model.actions().ruleCount(first), 0);
+    model.actions().onDelete(second);
     EXPECT_EQ(model.choices().size(), 1U);
     EXPECT_TRUE(parts(delegate).settingsStore()->state().rules.empty()) << "they went with it";
-    model.onDelete(first);
+    model.actions().onDelete(first);
     EXPECT_EQ(model.choices().size(), 1U) << "the last profile stays";
 }
 

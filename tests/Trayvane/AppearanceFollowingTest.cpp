@@ -1,6 +1,7 @@
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/DesktopWindow.h"
 #include "ProgramOnDesktop.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Help/AboutWindow.h"
 #include "Trayvane/Help/HelpWindow.h"
 #include "Trayvane/Onboarding/PermissionGuideView.h"
@@ -354,10 +355,12 @@ struct RuleSheetModels {
     app::RulesModel rules;
     RuleSheetModels() {
         rules.setProfiles({{core::Uuid::random(), "ふだん", true}, {core::Uuid::random(), "仕事", false}});
-        rules.runningApps = [] {
-            return std::vector<app::RuleAppChoice>{{"com.example.fernlight", "Fernlight"},
-                                                   {"com.example.cobalt", "Cobalt"}};
-        };
+        rewire(rules, [&](auto& actions) {
+            actions.runningApps = [] {
+                return std::vector<app::RuleAppChoice>{{"com.example.fernlight", "Fernlight"},
+                                                       {"com.example.cobalt", "Cobalt"}};
+            };
+        });
     }
 };
 

@@ -66,9 +66,9 @@ struct Program {
         delegate = &run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
         everyday = active();
-        ASSERT_TRUE(delegate->settings().profilesModel()->onAdd("Writing"));
+        ASSERT_TRUE(delegate->settings().profilesModel()->actions().onAdd("Writing"));
         writing = active();
-        delegate->settings().profilesModel()->onSwitch(everyday);
+        delegate->settings().profilesModel()->actions().onSwitch(everyday);
         run.time->runFor(10s);
         counting = delegate->settings().sectionsModel()->observers.observe(
             [this](app::SectionsModel::Property property) {
@@ -124,8 +124,8 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
     const Case cases[] = {
         {"a rule's switch",
          [](Program& p) {
-             ASSERT_TRUE(
-                 p.delegate->settings().rulesModel()->onAdd(mailApp, AppRule::Condition::running, p.writing));
+             ASSERT_TRUE(p.delegate->settings().rulesModel()->actions().onAdd(
+                 mailApp, AppRule::Condition::running, p.writing));
              p.run.time->runFor(1s);
              const Cost before = p.counted();
              p.start(mailApp);
@@ -162,8 +162,8 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
          [](Program& p) { EXPECT_EQ(p.saved(p.everyday).section(AppKey(hiddenApp)), Section::shown); }},
         {"a rule added on the rules page that applies at once", [](Program&) {},
          [](Program& p) {
-             ASSERT_TRUE(p.delegate->settings().rulesModel()->onAdd("com.example.murmurtask",
-                                                                    AppRule::Condition::running, p.writing));
+             ASSERT_TRUE(p.delegate->settings().rulesModel()->actions().onAdd(
+                 "com.example.murmurtask", AppRule::Condition::running, p.writing));
          },
          [](Program& p) {
              EXPECT_EQ(p.active(), p.writing);

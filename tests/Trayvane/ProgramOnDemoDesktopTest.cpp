@@ -229,7 +229,7 @@ TEST(ProgramOnDemoDesktopTest, GrantingTheLayoutFolderInTheRealDialogMakesTheBar
     core::Profile profile = delegate.settings().sectionsModel()->profile();
     profile.assign(AppKey(left), core::Section::shown);
     profile.assign(AppKey(right), core::Section::shown);
-    delegate.settings().sectionsModel()->onChange(profile);
+    delegate.settings().sectionsModel()->actions().onChange(profile);
     ASSERT_EQ(run.time->runFor(5s), Outcome::done);
     const auto before = desktop.barOrder();
     ASSERT_LT(std::find(before.begin(), before.end(), right), std::find(before.begin(), before.end(), left))
@@ -257,7 +257,7 @@ TEST(ProgramOnDemoDesktopTest, GrantingTheLayoutFolderInTheRealDialogMakesTheBar
     });
     // The sections page's reorder: the first one further left.
     profile.order = {AppKey(left), AppKey(right)};
-    delegate.settings().sectionsModel()->onReorder(profile);
+    delegate.settings().sectionsModel()->actions().onReorder(profile);
     ASSERT_EQ(run.time->runFor(3s), Outcome::done);
     // The dialog is answered on the application's next turn.
     QCoreApplication::processEvents();

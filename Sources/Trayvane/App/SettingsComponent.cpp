@@ -116,15 +116,20 @@ void SettingsComponent::wireSections(EngineEvents& events) {
     const auto save = whileAlive(weakStore, [](SettingsStore& store, const core::Profile& profile) {
         store.updateActive(profile, core::EditOrigin::person);
     });
-    sectionsModel_->onChange = save;
-    sectionsModel_->onMove = [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
-        concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, false), "section order");
-    };
-    sectionsModel_->onReorder = [save, weakSelf, weakCoordinator = coordinator_,
-                                 executor = executor_](const core::Profile& profile) {
-        save(profile);
-        concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, true), "reorder");
-    };
+    sectionsModel_->connect({
+        .onChange = save,
+        .onMove =
+            [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
+                concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, false),
+                                   "section order");
+            },
+        .onReorder =
+            [save, weakSelf, weakCoordinator = coordinator_,
+             executor = executor_](const core::Profile& profile) {
+                save(profile);
+                concurrency::spawn(*executor, applyOrderFromPage(weakSelf, weakCoordinator, true), "reorder");
+            },
+    });
     engineNews_.push_back(events.onLayoutOrder.observe(
         whileAlive(std::weak_ptr<SectionsModel>(sectionsModel_),
                    [](SectionsModel& sections, const std::optional<std::vector<core::AppKey>>& order) {
@@ -184,49 +189,59 @@ void SettingsComponent::defaultsRead(LaunchPreferences launchPreferences) {
 void SettingsComponent::wireProfileBar() {
     profilesModel_->setChoices(profileEditor_->choices());
     const std::weak_ptr<ProfileEditor> weakEditor = profileEditor_;
-    ProfilesModel& model = *profilesModel_;
-    model.onSwitch = [weakEditor](const core::Uuid& id) {
-        editProfiles(weakEditor, "切り替え",
-                     [id](core::StoredState& state) { return state.switchProfile(id); });
-    };
-    model.onAdd = [weakEditor](const std::string& name) {
-        return editProfiles(weakEditor, "追加",
-                            [&name](core::StoredState& state) { return state.addProfile(name).has_value(); });
-    };
-    model.onRename = [weakEditor](const core::Uuid& id, const std::string& name) {
-        return editProfiles(weakEditor, "名前の変更",
-                            [&](core::StoredState& state) { return state.renameProfile(id, name); });
-    };
-    model.onDelete = [weakEditor](const core::Uuid& id) {
-        editProfiles(weakEditor, "削除", [id](core::StoredState& state) { return state.removeProfile(id); });
-    };
     const std::weak_ptr<SettingsStore> weakStore = store_;
-    model.suggestName = [weakStore](const std::string& base) {
-        const auto store = weakStore.lock();
-        return store ? store->state().uniqueProfileName(base) : base;
-    };
-    model.isNameTaken = [weakStore](const std::string& name, const std::optional<core::Uuid>& except) {
-        const auto store = weakStore.lock();
-        return store && store->state().isProfileNameTaken(name, except);
-    };
-    model.storedName = [weakStore](const core::Uuid& id) -> std::optional<std::string> {
-        const auto store = weakStore.lock();
-        if (!store) {
-            return std::nullopt;
-        }
-        for (const auto& profile : store->state().profiles) {
-            if (profile.id() == id) {
-                return profile.name;
+    profilesModel_->connect({
+        .onSwitch =
+            [weakEditor](const core::Uuid& id) {
+                editProfiles(weakEditor, "切り替え",
+                             [id](core::StoredState& state) { return state.switchProfile(id); });
+            },
+        .onAdd =
+            [weakEditor](const std::string& name) {
+                return editProfiles(weakEditor, "追加", [&name](core::StoredState& state) {
+                    return state.addProfile(name).has_value();
+                });
+            },
+        .onRename =
+            [weakEditor](const core::Uuid& id, const std::string& name) {
+                return editProfiles(weakEditor, "名前の変更",
+                                    [&](core::StoredState& state) { return state.renameProfile(id, name); });
+            },
+        .onDelete =
+            [weakEditor](const core::Uuid& id) {
+                editProfiles(weakEditor, "削除",
+                             [id](core::StoredState& state) { return state.removeProfile(id); });
+            },
+        .suggestName =
+            [weakStore](const std::string& base) {
+                const auto store = weakStore.lock();
+                return store ? store->state().uniqueProfileName(base) : base;
+            },
+        .isNameTaken =
+            [weakStore](const std::string& name, const std::optional<core::Uuid>& except) {
+                const auto store = weakStore.lock();
+                return store && store->state().isProfileNameTaken(name, except);
+            },
+        .storedName = [weakStore](const core::Uuid& id) -> std::optional<std::string> {
+            const auto store = weakStore.lock();
+            if (!store) {
+                return std::nullopt;
             }
-        }
-        return std::nullopt;
-    };
-    model.ruleCount = [weakStore](const core::Uuid& id) {
-        const auto store = weakStore.lock();
-        return store
-                   ? static_cast<int>(std::ranges::count(store->state().rules, id, &core::AppRule::profileID))
-                   : 0;
-    };
+            for (const auto& profile : store->state().profiles) {
+                if (profile.id() == id) {
+                    return profile.name;
+                }
+            }
+            return std::nullopt;
+        },
+        .ruleCount =
+            [weakStore](const core::Uuid& id) {
+                const auto store = weakStore.lock();
+                return store ? static_cast<int>(
+                                   std::ranges::count(store->state().rules, id, &core::AppRule::profileID))
+                             : 0;
+            },
+    });
 }
 
 // The window's refresh rereads the items and the sections page's inputs; its
@@ -234,13 +249,16 @@ void SettingsComponent::wireProfileBar() {
 // have changed outside the program.
 void SettingsComponent::wireWindow() {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
-    settingsWindow_->onRefresh = whileAlive(weakSelf, [](SettingsComponent& self) { self.refresh(); });
-    settingsWindow_->onShow = [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
-        if (const auto self = weakSelf.lock()) {
-            self->general_->setLoginStatus(self->loginItem_->status());
-        }
-        concurrency::spawn(*executor, rereadLayoutOrder(weakCoordinator), "settings layout order");
-    };
+    settingsWindow_->connect({
+        .onRefresh = whileAlive(weakSelf, [](SettingsComponent& self) { self.refresh(); }),
+        .onShow =
+            [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
+                if (const auto self = weakSelf.lock()) {
+                    self->general_->setLoginStatus(self->loginItem_->status());
+                }
+                concurrency::spawn(*executor, rereadLayoutOrder(weakCoordinator), "settings layout order");
+            },
+    });
 }
 
 void SettingsComponent::open() {

@@ -64,8 +64,8 @@ void SettingsWindowController::show() {
     const bool reused = window_.isBuilt();
     const core::Log log = core::Log::app();
     log.info("設定の窓を出します");
-    if (onShow) {
-        onShow();
+    if (actions_.onShow) {
+        actions_.onShow();
     }
     if (!window_.isBuilt()) {
         makeWindow();
@@ -159,8 +159,8 @@ void SettingsWindowController::relist() {
 }
 
 void SettingsWindowController::startRefreshing() {
-    if (onRefresh) {
-        onRefresh();
+    if (actions_.onRefresh) {
+        actions_.onRefresh();
     }
     if (refreshTimer_) {
         return;
@@ -188,8 +188,8 @@ void SettingsWindowController::tick(concurrency::Instant deadline) {
     if (!isSeen()) {
         return;
     }
-    if (onRefresh) {
-        onRefresh();
+    if (actions_.onRefresh) {
+        actions_.onRefresh();
     }
 }
 
