@@ -277,7 +277,7 @@ TEST(AppDelegateWiringTest, ACellOfTheBelowBarPanelOpensThatHiddenItemsMenu) {
     ASSERT_NE(entry, entries.end());
     EXPECT_FALSE(run.onBar(hiddenApp));
 
-    delegate.panels().belowBar().onPress(*entry);
+    delegate.panels().belowBar().actions().onPress(*entry);
     ASSERT_EQ(run.time->runUntil(
                   [&] {
                       const auto press = lastPressOf(run, hiddenApp);
@@ -301,7 +301,7 @@ TEST(AppDelegateWiringTest, TheSearchPanelPressesTheItemItFinds) {
         return c.entry.bundleID == hiddenApp;
     });
     ASSERT_NE(found, candidates.end());
-    delegate.panels().search().onPress(found->entry);
+    delegate.panels().search().actions().onPress(found->entry);
     EXPECT_EQ(run.time->runUntil(
                   [&] {
                       const auto press = lastPressOf(run, hiddenApp);
@@ -343,7 +343,7 @@ void pressFromSearch(ProgramRun& run, const std::string& bundleID) {
                   10s),
               Outcome::done)
         << bundleID;
-    search.model().onPress(found->entry);
+    search.model().actions().onPress(found->entry);
     EXPECT_FALSE(search.isOpen()) << "closed for the press";
 }
 

@@ -134,7 +134,9 @@ struct AppearanceFollowingTest : ::testing::Test, pellacor::testing::DesktopWith
                                               icons,
                                               [](const std::string& id) { return id; },
                                               {}});
-        controller->controlFrame = [] { return std::optional<core::Rect>(core::Rect(1180, 958, 28, 24)); };
+        rewire(*controller, [&](auto& actions) {
+            actions.controlFrame = [] { return std::optional<core::Rect>(core::Rect(1180, 958, 28, 24)); };
+        });
         return {controller, [controller] { return static_cast<QWidget*>(controller->panel()); },
                 [controller, entries] { controller->show(entries, core::Rect(1180, 958, 28, 24)); },
                 [controller] { controller->close(); }};

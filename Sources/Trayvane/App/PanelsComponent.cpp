@@ -100,13 +100,16 @@ PanelsComponent::~PanelsComponent() = default;
 // notch's overflow.
 void PanelsComponent::wireBelowBar(EngineEvents& events, const std::weak_ptr<ControlItem>& control) {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator_;
-    belowBar_->onPress = [weakCoordinator, executor = executor_](const core::BelowBarEntry& entry) {
-        concurrency::spawn(*executor, pressFromPanel(weakCoordinator, entry, PressSource::belowBar),
-                           "below-bar press");
-    };
-    belowBar_->onClosedByUser =
-        whileAlive(weakCoordinator, [](Coordinator& coordinator) { coordinator.belowBarDidClose(); });
-    belowBar_->controlFrame = [control] { return controlItemFrame(control); };
+    belowBar_->connect({
+        .onPress =
+            [weakCoordinator, executor = executor_](const core::BelowBarEntry& entry) {
+                concurrency::spawn(*executor, pressFromPanel(weakCoordinator, entry, PressSource::belowBar),
+                                   "below-bar press");
+            },
+        .onClosedByUser =
+            whileAlive(weakCoordinator, [](Coordinator& coordinator) { coordinator.belowBarDidClose(); }),
+        .controlFrame = [control] { return controlItemFrame(control); },
+    });
 
     const std::weak_ptr<PanelsComponent> weakSelf = weak_from_this();
     engineNews_.push_back(events.answerBelowBarVisible([weakSelf] {
@@ -135,21 +138,27 @@ void PanelsComponent::wireBelowBar(EngineEvents& events, const std::weak_ptr<Con
 // reads the items again, and it waits while a press is under way.
 void PanelsComponent::wireSearch() {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator_;
-    search_->onPress = [weakSelf = weak_from_this(), weakCoordinator,
-                        executor = executor_](const core::BelowBarEntry& entry) {
-        concurrency::spawn(*executor, pressFromSearch(weakSelf, weakCoordinator, entry), "search press");
-    };
-    search_->onOpen = [weakCoordinator] {
-        const auto coordinator = weakCoordinator.lock();
-        if (coordinator && !coordinator->hasShutDown()) {
-            coordinator->setBelowBar(false);
-            coordinator->refreshItems();
-        }
-    };
-    search_->isBusy = [weakCoordinator] {
-        const auto coordinator = weakCoordinator.lock();
-        return coordinator && coordinator->pressingItem();
-    };
+    search_->connect({
+        .onPress =
+            [weakSelf = weak_from_this(), weakCoordinator,
+             executor = executor_](const core::BelowBarEntry& entry) {
+                concurrency::spawn(*executor, pressFromSearch(weakSelf, weakCoordinator, entry),
+                                   "search press");
+            },
+        .onOpen =
+            [weakCoordinator] {
+                const auto coordinator = weakCoordinator.lock();
+                if (coordinator && !coordinator->hasShutDown()) {
+                    coordinator->setBelowBar(false);
+                    coordinator->refreshItems();
+                }
+            },
+        .isBusy =
+            [weakCoordinator] {
+                const auto coordinator = weakCoordinator.lock();
+                return coordinator && coordinator->pressingItem();
+            },
+    });
 }
 
 // The guide's buttons (the relaunch is the delegate's), and the
