@@ -99,8 +99,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     const std::string osVersion = AppInfo::osVersion(*environment_.platform.hostInfo);
     // Defaults not read yet give no confirmed version: no pause for it now,
     // and the question is asked again once they read.
-    defaultsAtStart_ =
-        std::make_unique<DefaultsAtStart>(services_.launchPreferences.defaults, environment_.executor);
+    defaultsAtStart_ = std::make_unique<DefaultsAtStart>(
+        services_.launchPreferences.defaults, environment_.executor,
+        whileAlive(weak_from_this(), [](AppDelegate& self) { self.defaultsRead(); }));
     const auto reason = services_.launchPreferences.pauseReasonAtLaunch(modifierAtLaunch_, osVersion);
     mainMenu_ = std::make_unique<MainMenuActions>(MainMenu::make());
     core::Log::app().notice("起動しました（{}・macOS {}）",
@@ -138,7 +139,6 @@ void AppDelegate::applicationDidFinishLaunching() {
                                                   *statusItems_->controlItem());
 
     engine_->start(reason);
-    defaultsAtStart_->onRead = whileAlive(weak_from_this(), [](AppDelegate& self) { self.defaultsRead(); });
     // After the coordinator, so that a profile the rules choose reaches an engine that runs.
     rules_->start();
     showState(coordinator ? coordinator->effectiveState() : MenuBarState::paused);

@@ -69,7 +69,8 @@ RulesComponent::RulesComponent(const ProgramEnvironment& environment, const Shar
 void RulesComponent::connectModel(const ProgramEnvironment& environment, const std::string& selfBundleID) {
     const std::weak_ptr<ProfileEditor> weakEditor = editor_;
     if (const auto editor = weakEditor.lock()) {
-        editor->onEdited = whileAlive(weak_from_this(), [](RulesComponent& self) { self.refresh(); });
+        editor->connect(
+            {.onEdited = whileAlive(weak_from_this(), [](RulesComponent& self) { self.refresh(); })});
     }
     const std::weak_ptr<RuleRunner> weakRunner = runner_;
     const auto& platform = environment.platform;

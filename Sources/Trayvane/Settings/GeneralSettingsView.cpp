@@ -106,11 +106,11 @@ QVBoxLayout* GeneralSettingsView::loginSection() {
     stack->addWidget(heading("ログイン時に起動", content));
     loginBox_ = new SettingsCheckBox(qtText(localized("Mac にログインしたら、自動で起動する")), content);
     loginBox_->setObjectName("general:loginItem");
-    loginBox_->onRequest = [this](bool wanted) {
+    loginBox_->setActions({.onRequest = [this](bool wanted) {
         if (model_.actions().onSetLoginItem) {
             model_.actions().onSetLoginItem(wanted);
         }
-    };
+    }});
     stack->addWidget(loginBox_, 0, Qt::AlignLeft);
     loginNote_ = wrapping({}, content);
     loginNote_->setObjectName("general:loginNote");
@@ -136,11 +136,11 @@ QVBoxLayout* GeneralSettingsView::revealSection() {
         box->setObjectName(qtText("general:" + std::string(row.name)));
         // Never disabled: the notch box stays clickable while the below-bar
         // switch is off; only its help text says it then does nothing.
-        box->onRequest = [this, which = row.which](bool wanted) {
+        box->setActions({.onRequest = [this, which = row.which](bool wanted) {
             if (model_.actions().onSetSwitch) {
                 model_.actions().onSetSwitch(which, wanted);
             }
-        };
+        }});
         stack->addWidget(box, 0, Qt::AlignLeft);
         stack->addWidget(helpText(row.help, content));
         switchBoxes_[core::indexOf(row.which)] = box;

@@ -39,8 +39,8 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
         const bool reordered = !after.order.empty() && after.order != before.order;
         concurrency::spawn(executor_, applyOrder(coordinator_, reordered), "profile order");
     }
-    if (onEdited) {
-        onEdited();
+    if (actions_.onEdited) {
+        actions_.onEdited();
     }
     return true;
 }

@@ -122,7 +122,8 @@ void RuleAddSheet::addConditionGroup() {
             qtText(core::title(condition)),
             QStringLiteral("ruleAdd:condition:") + qtText(std::string(core::rawValue(condition))), *choices);
     }
-    conditions_->onPick = [this](std::size_t index) { chooseCondition(core::allConditions[index]); };
+    conditions_->setActions(
+        {.onPick = [this](std::size_t index) { chooseCondition(core::allConditions[index]); }});
     conditionGroup->addLayout(choices);
     // Why "while in front" never switches for the chosen application, while it
     // lives in the menu bar only; both choices stay the person's.

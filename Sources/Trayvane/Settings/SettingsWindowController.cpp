@@ -45,8 +45,7 @@ SettingsWindowController::~SettingsWindowController() {
         services_.executor->cancelTimer(*refreshTimer_);
     }
     if (auto* frame = this->frame()) {
-        frame->onClose = nullptr;
-        frame->onGeometryChange = nullptr;
+        frame->setWindowActions({});
     }
 }
 
@@ -128,16 +127,20 @@ void SettingsWindowController::makeWindow() {
     frame.setMinimumSize(SettingsRootView::minimumWidth, SettingsRootView::minimumHeight);
     frame.resize(contentWidth, contentHeight);
     const std::weak_ptr<SettingsWindowController> weak = weak_from_this();
-    frame.onClose = [weak] {
-        if (const auto self = weak.lock()) {
-            self->windowWillClose();
-        }
-    };
-    frame.onGeometryChange = [weak] {
-        if (const auto self = weak.lock()) {
-            self->relist();
-        }
-    };
+    frame.setWindowActions({
+        .onClose =
+            [weak] {
+                if (const auto self = weak.lock()) {
+                    self->windowWillClose();
+                }
+            },
+        .onGeometryChange =
+            [weak] {
+                if (const auto self = weak.lock()) {
+                    self->relist();
+                }
+            },
+    });
 }
 
 void SettingsWindowController::relist() {
