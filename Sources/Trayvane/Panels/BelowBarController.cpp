@@ -91,11 +91,11 @@ void BelowBarController::closeByUser() {
 void BelowBarController::makePanel() {
     panel_ = std::make_unique<BelowBarPanel>();
     view_ = new BelowBarView(services_.icons, services_.name, cellFrames_, panel_.get());
-    view_->onPress = [this](const core::BelowBarEntry& entry) {
+    view_->setActions({.onPress = [this](const core::BelowBarEntry& entry) {
         if (actions_.onPress) {
             actions_.onPress(entry);
         }
-    };
+    }});
     view_->move(0, 0);
     panel_->setActions({.onCancel = [this] { closeByUser(); }});
 }
