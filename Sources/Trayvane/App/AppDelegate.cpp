@@ -46,29 +46,20 @@ namespace {
 
 constexpr std::string_view appleBundlePrefix = "com.apple.";
 
-// The control item's profile menu acts through the editor, as the user's
-// switch, and marks a profile that a rule chose; the menu's notice of a
-// document the store could not take follows the store too.
-void addProfileMenu(ControlItem::Actions& control, const std::weak_ptr<ProfileEditor>& weakEditor,
-                    const std::weak_ptr<SettingsStore>& weakStore) {
-    control.profileChoices = [weakEditor] {
-        const auto editor = weakEditor.lock();
-        return editor ? editor->choices() : std::vector<ProfileChoice>{};
-    };
-    control.onSwitchProfile = [weakEditor](core::Uuid id) {
-        if (const auto editor = weakEditor.lock()) {
-            editor->edit(true, "切り替え",
-                         [id](core::StoredState& state) { return state.switchProfile(id); });
+// The names of the applications one of the coordinator's sets holds, asked
+// at every call; none once the coordinator is gone.
+template <typename Apps>
+std::function<std::vector<std::string>()> appNames(std::weak_ptr<Coordinator> weakCoordinator,
+                                                   std::function<std::string(const std::string&)> nameOf,
+                                                   Apps apps) {
+    return [weakCoordinator = std::move(weakCoordinator), nameOf = std::move(nameOf), apps] {
+        std::vector<std::string> names;
+        if (const auto coordinator = weakCoordinator.lock()) {
+            for (const auto& app : ((*coordinator).*apps)()) {
+                names.push_back(nameOf(app.bundleID()));
+            }
         }
-    };
-    control.profileIsAutomatic = [weakStore] {
-        const auto store = weakStore.lock();
-        return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
-    };
-    // A document the store could not take is a notice at the menu's top.
-    control.documentNotice = [weakStore] {
-        const auto store = weakStore.lock();
-        return store ? documentMenuNotice(store->notice()) : std::nullopt;
+        return names;
     };
 }
 
@@ -243,7 +234,9 @@ void AppDelegate::connectMenus() {
     const auto sendFeedback = whileAlive(weakSelf, [](AppDelegate& self) { self.sendFeedback(); });
     const auto checkForUpdate = whileAlive(weakSelf, [](AppDelegate& self) { self.checkForUpdate(); });
     const auto openSettings = whileAlive(weakSelf, [](AppDelegate& self) { self.openSettings(); });
-    ControlItem::Actions control{
+    const std::weak_ptr<ProfileEditor> weakEditor = settings_->profileEditor();
+    const std::weak_ptr<SettingsStore> weakStore = settingsStore_;
+    statusItems_->controlItem()->connect({
         .onToggle = whileAlive(weakCoordinator, [](Coordinator& c, bool withAll) { c.toggle(withAll); }),
         .onPause = whileAlive(weakCoordinator, [](Coordinator& c) { c.pause(); }),
         .onResume = whileAlive(weakCoordinator, [](Coordinator& c) { c.resume(); }),
@@ -261,37 +254,42 @@ void AppDelegate::connectMenus() {
                 return self && self->support_.isCheckingForUpdate();
             },
         .onSwitchUser = statusItems_->switchUser(),
+        // The profile menu acts through the editor, as the user's switch, and
+        // marks a profile that a rule chose.
+        .profileChoices =
+            [weakEditor] {
+                const auto editor = weakEditor.lock();
+                return editor ? editor->choices() : std::vector<ProfileChoice>{};
+            },
+        .onSwitchProfile =
+            [weakEditor](core::Uuid id) {
+                if (const auto editor = weakEditor.lock()) {
+                    editor->edit(true, "切り替え",
+                                 [id](core::StoredState& state) { return state.switchProfile(id); });
+                }
+            },
         .onManageProfiles =
             whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
                        [](SettingsWindowController& window) { window.show(SettingsPage::sections); }),
-        // The shown applications the bar had no room for, by name.
-        .keptOffForRoom =
-            [weakCoordinator, nameOf = services_.nameOf()] {
-                std::vector<std::string> names;
-                if (const auto coordinator = weakCoordinator.lock()) {
-                    for (const auto& app : coordinator->keptOffForRoom()) {
-                        names.push_back(nameOf(app.bundleID()));
-                    }
-                }
-                return names;
+        .profileIsAutomatic =
+            [weakStore] {
+                const auto store = weakStore.lock();
+                return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
             },
+        .terminate = environment_.terminate ? environment_.terminate
+                                            : std::function<void()>(ControlItem::quitApplication),
+        // A document the store could not take is a notice at the menu's top.
+        .documentNotice =
+            [weakStore] {
+                const auto store = weakStore.lock();
+                return store ? documentMenuNotice(store->notice()) : std::nullopt;
+            },
+        // The shown applications the bar had no room for, by name.
+        .keptOffForRoom = appNames(weakCoordinator, services_.nameOf(), &Coordinator::keptOffForRoom),
         // The revealed applications it had no room for, folded behind the chevron.
         .foldedWhileRevealed =
-            [weakCoordinator, nameOf = services_.nameOf()] {
-                std::vector<std::string> names;
-                if (const auto coordinator = weakCoordinator.lock()) {
-                    for (const auto& app : coordinator->foldedWhileRevealed()) {
-                        names.push_back(nameOf(app.bundleID()));
-                    }
-                }
-                return names;
-            },
-    };
-    if (environment_.terminate) {
-        control.terminate = environment_.terminate;
-    }
-    addProfileMenu(control, settings_->profileEditor(), settingsStore_);
-    statusItems_->controlItem()->connect(std::move(control));
+            appNames(weakCoordinator, services_.nameOf(), &Coordinator::foldedWhileRevealed),
+    });
     mainMenu_->setDelegateAction("openSettings:", openSettings);
     mainMenu_->setDelegateAction("openHelp:", openHelp);
     mainMenu_->setDelegateAction("openAbout:", openAbout);
