@@ -31,10 +31,10 @@ public:
     SearchController(const SearchController&) = delete;
     SearchController& operator=(const SearchController&) = delete;
 
-    // Called with the entry to press, after the panel has closed.
     // What the controller reports and asks, handed over once by `connect`;
     // one that is not set is skipped.
     struct Actions {
+        // Called with the entry to press, after the panel has closed.
         std::function<void(const core::BelowBarEntry&)> onPress{};
         // Called once the panel is open and key.
         std::function<void()> onOpen{};
