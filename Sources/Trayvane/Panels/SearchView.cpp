@@ -150,6 +150,20 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     stack->addWidget(emptyText_);
     column->addWidget(listArea);
 
+    connectInputs();
+    connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { revealVisibleRows(); });
+    modelChanges_ =
+        model_->observers.observe([this](SearchModel::Property changed) { modelChanged(changed); });
+
+    field_->sync(model_->query());
+    showNotice();
+    showResults();
+    adjustSize();
+}
+
+// The field's keys and the rows' clicks act on the model.
+void SearchView::connectInputs() {
     field_->setActions({
         .onMove =
             [this](int step) {
@@ -169,15 +183,6 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
         model_->select(candidate);
         model_->submit();
     }});
-    connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
-            [this] { revealVisibleRows(); });
-    modelChanges_ =
-        model_->observers.observe([this](SearchModel::Property changed) { modelChanged(changed); });
-
-    field_->sync(model_->query());
-    showNotice();
-    showResults();
-    adjustSize();
 }
 
 QSize SearchView::sizeHint() const {
