@@ -62,10 +62,10 @@ struct Models {
                           .name = [](const std::string& id) { return "App " + id.substr(15); }},
             });
         // What the shell's refresh does with the page's inputs when the items read changes nothing.
-        made->onRefresh = [this] {
+        made->connect({.onRefresh = [this] {
             ++refreshes;
             sections->refresh(running, screens, std::nullopt);
-        };
+        }});
         return made;
     }
 };

@@ -118,14 +118,14 @@ TEST(AppDelegateTest, AfterStartUpTheBarIsCollapsedAndClicksAndTheHotKeyToggleIt
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     EXPECT_FALSE(run.onBar(hiddenApp)) << "a first run hides what it has not seen before";
     EXPECT_TRUE(run.onBar(std::string(core::bundleIdentifier)));
-    EXPECT_EQ(delegate.statusItems().controlItem()->state(), MenuBarState::collapsed)
+    EXPECT_EQ(parts(delegate).statusItems().controlItem()->state(), MenuBarState::collapsed)
         << "the control item follows";
     EXPECT_EQ(log.lines("app").front(), "default: 起動しました（バージョン 0.1.0・macOS 15.1.0）");
 
     run.clickControl();
     ASSERT_TRUE(run.reaches(MenuBarState::revealed));
     ASSERT_TRUE(run.time->runUntil([&] { return run.onBar(hiddenApp); }, 5s) == Outcome::done);
-    EXPECT_EQ(delegate.statusItems().controlItem()->state(), MenuBarState::revealed);
+    EXPECT_EQ(parts(delegate).statusItems().controlItem()->state(), MenuBarState::revealed);
     run.clickControl();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     run.clickControl(InputState::shiftFlag);
@@ -173,12 +173,13 @@ TEST(AppDelegateTest, TheLaunchDecidesWhetherHidingStartsPaused) {
             computer.defaults(*run.simulated).setString(app::DefaultsKey::confirmedOSVersion, *c.confirmed);
         }
         auto& delegate = run.launch();
-        EXPECT_EQ(delegate.modifierAtLaunch(), c.modifiers != 0 && c.modifiers != InputState::controlFlag);
+        EXPECT_EQ(parts(delegate).modifierAtLaunch(),
+                  c.modifiers != 0 && c.modifiers != InputState::controlFlag);
         if (c.paused) {
             EXPECT_EQ(run.coordinator().baseState(), MenuBarState::paused);
             ASSERT_TRUE(run.coordinator().currentPauseReason());
             EXPECT_EQ(run.coordinator().currentPauseReason()->kind(), *c.paused);
-            EXPECT_EQ(delegate.statusItems().controlItem()->pauseReason(),
+            EXPECT_EQ(parts(delegate).statusItems().controlItem()->pauseReason(),
                       run.coordinator().currentPauseReason())
                 << "the control item shows why";
             EXPECT_EQ(run.time->runFor(5s), Outcome::done);
@@ -284,7 +285,7 @@ TEST(AppDelegateTest, TheHoverSensorGetsTheControlItemsFrameInScreenCoordinates)
     run.simulated->input()->moveMouse({300, 300});
     EXPECT_EQ(run.time->runFor(1s), Outcome::done);
     ASSERT_EQ(run.state(), MenuBarState::collapsed);
-    const auto frame = run.delegate->statusItems().controlItem()->statusItem()->buttonWindow()->frame;
+    const auto frame = parts(*run.delegate).statusItems().controlItem()->statusItem()->buttonWindow()->frame;
     run.simulated->input()->moveMouse({frame.midX(), frame.midY()});
     EXPECT_TRUE(run.reaches(MenuBarState::revealed, 2s)) << "a rest on the control item reveals";
 }
@@ -400,7 +401,7 @@ TEST(AppDelegateTest, AHotKeyThatCannotBeHadIsLoggedAndTheRevealKeysProblemIsSho
         c.arrange(*run.simulated->hotkeyManager());
         const pellacor::testing::LogCapture log;
         auto& delegate = run.launch();
-        EXPECT_EQ(delegate.statusItems().controlItem()->hotkeyNote, c.note);
+        EXPECT_EQ(parts(delegate).statusItems().controlItem()->hotkeyNote, c.note);
         std::vector<std::string> errors;
         for (const auto& record : log.records()) {
             if (record.level == core::LogLevel::error && record.message.rfind("ホットキー", 0) == 0) {
@@ -464,7 +465,7 @@ TEST(AppDelegateTest, NoClosureKeepsTheCoordinatorOrTheControlItemAlive) {
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     ASSERT_TRUE(coordinator::CoordinatorProbe::presser(run.coordinator())) << "made with it";
     const std::weak_ptr<coordinator::Coordinator> coordinator = run.delegate->engine().coordinator();
-    const std::weak_ptr<app::ControlItem> control = run.delegate->statusItems().controlItem();
+    const std::weak_ptr<app::ControlItem> control = parts(*run.delegate).statusItems().controlItem();
     run.delegate->applicationWillTerminate();
     run.time->settle();
     run.delegate.reset();
@@ -486,7 +487,7 @@ TEST(AppDelegateTest, TheControlItemsQuitEndsTheApplicationThroughItsOwnTerminat
     const Computer computer;
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
-    delegate.statusItems().controlItem()->terminate();
+    parts(delegate).statusItems().controlItem()->actions().terminate();
     EXPECT_EQ(run.quits, 1);
 }
 

@@ -40,15 +40,15 @@ TEST(AppDelegateUrlIntakeTest, URLsBeforeTheEndOfStartUpWaitAndRunInArrivalOrder
     delegate.open(
         {"pellacor://reveal?all=1", "pellacor://resume", "pellacor://pause", "pellacor://collapse"});
     // The oldest five are kept, without a word about the rest.
-    EXPECT_EQ(delegate.pendingURLs(),
+    EXPECT_EQ(parts(delegate).pendingURLs(),
               (std::vector<std::string>{"pellacor://pause", "pellacor://reveal", "pellacor://collapse",
                                         "pellacor://reveal?all=1", "pellacor://resume"}));
     EXPECT_EQ(urlLines(log), std::vector<std::string>{});
     EXPECT_EQ(ExternalControl::shared(), nullptr);
 
     delegate.applicationDidFinishLaunching();
-    EXPECT_EQ(ExternalControl::shared(), delegate.integrations().externalControl());
-    EXPECT_TRUE(delegate.pendingURLs().empty());
+    EXPECT_EQ(ExternalControl::shared(), parts(delegate).integrations().externalControl());
+    EXPECT_TRUE(parts(delegate).pendingURLs().empty());
     EXPECT_EQ(urlLines(log), (std::vector<std::string>{
                                  "default: 外から（URL）：一時停止",
                                  "default: 外から（URL）：出す",
@@ -91,7 +91,7 @@ TEST(AppDelegateUrlIntakeTest, AfterTerminationURLsAreQueuedAndNeverRun) {
     delegate.open({"pellacor://reveal"});
     run.time->settle();
     EXPECT_EQ(urlLines(log), std::vector<std::string>{});
-    EXPECT_EQ(delegate.pendingURLs(), std::vector<std::string>{"pellacor://reveal"});
+    EXPECT_EQ(parts(delegate).pendingURLs(), std::vector<std::string>{"pellacor://reveal"});
     run.delegate.reset();
 }
 

@@ -74,7 +74,7 @@ void reorderTwoShown(const AppDelegate& delegate) {
     profile.assign(AppKey(shownLeft), core::Section::shown);
     profile.assign(AppKey(shownRight), core::Section::shown);
     profile.order = {AppKey(shownLeft), AppKey(shownRight)};
-    delegate.settings().sectionsModel()->onReorder(profile);
+    delegate.settings().sectionsModel()->actions().onReorder(profile);
 }
 
 // A launch with the below-bar switch on, collapsed.
@@ -123,7 +123,7 @@ TEST(AppDelegateWiringTest, EverySwitchIsWrittenShownAndLoggedAndReachesTheCoord
             int told = 0;
             auto subscription = general.observers.observe([&](app::GeneralModel::Property) { ++told; });
             const bool before = general.switchOn(c.which);
-            general.onSetSwitch(c.which, on);
+            general.actions().onSetSwitch(c.which, on);
             subscription.reset();
             EXPECT_EQ(computer.defaults(*run.simulated).boolValue(c.key), std::optional(on)) << "written";
             EXPECT_EQ(general.switchOn(c.which), on);
@@ -151,8 +151,8 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
     {
         const pellacor::testing::FileWritesFail diskFull;
         ASSERT_TRUE(diskFull.holds());
-        general.onSetSwitch(FeatureSwitch::hoverReveal, true);
-        general.onSetSwitch(FeatureSwitch::dragSort, false);
+        general.actions().onSetSwitch(FeatureSwitch::hoverReveal, true);
+        general.actions().onSetSwitch(FeatureSwitch::dragSort, false);
     }
     EXPECT_TRUE(general.switchOn(FeatureSwitch::hoverReveal));
     EXPECT_TRUE(run.coordinator().switchOn(FeatureSwitch::hoverReveal)) << "it works for this run";
@@ -175,7 +175,7 @@ TEST(AppDelegateWiringTest, ASwitchThatCannotBeStoredWorksForNowAndThePageSaysIt
         << "not in the file";
 
     // The next store that succeeds writes both.
-    general.onSetSwitch(FeatureSwitch::notchOverflow, true);
+    general.actions().onSetSwitch(FeatureSwitch::notchOverflow, true);
     EXPECT_EQ(general.saveWarning(), std::nullopt);
     EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::hoverReveal)), std::optional(true));
     EXPECT_EQ(stored(app::DefaultsKey::featureSwitch(core::FeatureSwitch::dragSort)), std::optional(false));
@@ -196,19 +196,19 @@ TEST(AppDelegateWiringTest, ASwitchSetToTheValueItHoldsCallsNoReaction) {
 
     // Set on while on: the watch runs on, and the choice is stored.
     auto& general = *delegate.settings().general();
-    general.onSetSwitch(core::FeatureSwitch::dragSort, true);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, true);
     run.time->settle();
     EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator)) << "no reaction for an unchanged field";
     EXPECT_EQ(stored(), std::optional(true));
     // Off stops it, off again leaves it stopped; on and off again starts and stops it.
-    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
-    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
     EXPECT_EQ(stored(), std::optional(false));
-    general.onSetSwitch(core::FeatureSwitch::dragSort, true);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, true);
     EXPECT_TRUE(CoordinatorProbe::isDragWatchRunning(coordinator));
-    general.onSetSwitch(core::FeatureSwitch::dragSort, false);
+    general.actions().onSetSwitch(core::FeatureSwitch::dragSort, false);
     run.time->settle();
     EXPECT_FALSE(CoordinatorProbe::isDragWatchRunning(coordinator));
 }
@@ -225,7 +225,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
             crowded.assign(AppKey(bundleID), core::Section::shown);
         }
     }
-    delegate.settingsStore()->updateActive(crowded, core::EditOrigin::person);
+    parts(delegate).settingsStore()->updateActive(crowded, core::EditOrigin::person);
     ASSERT_EQ(
         run.time->runUntil([&] { return !run.coordinator().currentNotchState().overflow.empty(); }, 60s),
         pellacor::testing::DesktopTime::Outcome::done);
@@ -241,7 +241,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
         seen.emplace_back(run.coordinator().belowBarShown() ? "shown" : "not shown");
     });
     const pellacor::testing::LogCapture log;
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, false);
+    delegate.settings().general()->actions().onSetSwitch(core::FeatureSwitch::belowBar, false);
     run.time->settle();
     EXPECT_EQ(seen, (std::vector<std::string>{"closed", "not shown"}))
         << "the panel closed before the notch handling was judged again";
@@ -257,7 +257,7 @@ TEST(AppDelegateWiringTest, SwitchingTheBelowBarOffWhileShownClosesThePanelBefor
     }
 
     // Switching it on again does not open it.
-    delegate.settings().general()->onSetSwitch(core::FeatureSwitch::belowBar, true);
+    delegate.settings().general()->actions().onSetSwitch(core::FeatureSwitch::belowBar, true);
     run.time->settle();
     EXPECT_FALSE(delegate.panels().belowBar().isOpen());
 }
@@ -277,7 +277,7 @@ TEST(AppDelegateWiringTest, ACellOfTheBelowBarPanelOpensThatHiddenItemsMenu) {
     ASSERT_NE(entry, entries.end());
     EXPECT_FALSE(run.onBar(hiddenApp));
 
-    delegate.panels().belowBar().onPress(*entry);
+    delegate.panels().belowBar().actions().onPress(*entry);
     ASSERT_EQ(run.time->runUntil(
                   [&] {
                       const auto press = lastPressOf(run, hiddenApp);
@@ -301,7 +301,7 @@ TEST(AppDelegateWiringTest, TheSearchPanelPressesTheItemItFinds) {
         return c.entry.bundleID == hiddenApp;
     });
     ASSERT_NE(found, candidates.end());
-    delegate.panels().search().onPress(found->entry);
+    delegate.panels().search().actions().onPress(found->entry);
     EXPECT_EQ(run.time->runUntil(
                   [&] {
                       const auto press = lastPressOf(run, hiddenApp);
@@ -343,7 +343,7 @@ void pressFromSearch(ProgramRun& run, const std::string& bundleID) {
                   10s),
               Outcome::done)
         << bundleID;
-    search.model().onPress(found->entry);
+    search.model().actions().onPress(found->entry);
     EXPECT_FALSE(search.isOpen()) << "closed for the press";
 }
 
@@ -421,7 +421,7 @@ TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown
     // The application is shown now, as far as the coordinator's profile goes.
     core::Profile profile = run.coordinator().currentProfile();
     profile.assign(AppKey(hiddenApp), core::Section::shown);
-    delegate.settingsStore()->updateActive(profile, core::EditOrigin::person);
+    parts(delegate).settingsStore()->updateActive(profile, core::EditOrigin::person);
     run.events().onNotchOverflowChange.notify({});
     EXPECT_FALSE(listed()) << "refreshed while shown";
 
@@ -430,7 +430,7 @@ TEST(AppDelegateWiringTest, TheOverflowChangeRefreshesThePanelOnlyWhileItIsShown
     run.coordinator().belowBarDidClose();
     ASSERT_FALSE(run.coordinator().belowBarShown());
     profile.assign(AppKey(hiddenApp), core::Section::hidden);
-    delegate.settingsStore()->updateActive(profile, core::EditOrigin::person);
+    parts(delegate).settingsStore()->updateActive(profile, core::EditOrigin::person);
     run.events().onNotchOverflowChange.notify({AppKey("com.example.anything")});
     EXPECT_FALSE(listed()) << "not refreshed while closed";
 }
@@ -440,7 +440,7 @@ TEST(AppDelegateWiringTest, ItemsReadPrefetchOnlyTheIconsOfApplicationsNotApple)
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    const auto& icons = delegate.services().icons->images();
+    const auto& icons = parts(delegate).services().icons->images();
     EXPECT_TRUE(icons.contains(hiddenApp));
     for (const auto& [bundleID, image] : icons) {
         EXPECT_FALSE(bundleID.starts_with("com.apple.")) << bundleID;
@@ -455,7 +455,7 @@ TEST(AppDelegateWiringTest, WhatTheCoordinatorAdoptsIsSavedAndShownOnTheSections
         ProgramRun run(computer, computer.scenario());
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        const auto adopted = delegate.settingsStore()->activeProfile();
+        const auto adopted = parts(delegate).settingsStore()->activeProfile();
         EXPECT_TRUE(adopted.sections.contains(AppKey(hiddenApp))) << "new owners saved through the store";
         EXPECT_EQ(delegate.settings().sectionsModel()->profile(), run.coordinator().currentProfile());
         EXPECT_FALSE(delegate.settings().sectionsModel()->items().empty()) << "the page is fed every read";
@@ -530,7 +530,7 @@ TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsANoticeAtTheTopOfTheMe
         ProgramRun run(computer, computer.scenario());
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        const auto entries = delegate.statusItems().controlItem()->menuModel();
+        const auto entries = parts(delegate).statusItems().controlItem()->menuModel();
         ASSERT_FALSE(entries.empty());
         if (!c.notice) {
             EXPECT_EQ(entries[0].action, app::ControlAction::revealAll);
@@ -540,8 +540,8 @@ TEST(AppDelegateWiringTest, ADocumentThatCouldNotBeTakenIsANoticeAtTheTopOfTheMe
         EXPECT_EQ(entries[0].action, app::ControlAction::notice);
         EXPECT_TRUE(entries[1].isSeparator);
 
-        delegate.statusItems().controlItem()->choose(entries[0]);
-        auto& help = delegate.support().help();
+        parts(delegate).statusItems().controlItem()->choose(entries[0]);
+        auto& help = parts(delegate).support().help();
         ASSERT_NE(help.window(), nullptr);
         EXPECT_TRUE(help.window()->isVisible());
         const int row = help.contents()->currentRow();
@@ -590,10 +590,10 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
             ProgramRun first(computer, scenario());
             auto& delegate = first.launch();
             ASSERT_TRUE(first.reaches(MenuBarState::collapsed));
-            ASSERT_TRUE(delegate.settings().profilesModel()->onAdd("Writing"));
-            writing = *delegate.settingsStore()->state().activeProfileIDResolved();
-            ASSERT_TRUE(delegate.settings().rulesModel()->onAdd("com.example.pebblemail",
-                                                                core::AppRule::Condition::running, writing));
+            ASSERT_TRUE(delegate.settings().profilesModel()->actions().onAdd("Writing"));
+            writing = *parts(delegate).settingsStore()->state().activeProfileIDResolved();
+            ASSERT_TRUE(delegate.settings().rulesModel()->actions().onAdd(
+                "com.example.pebblemail", core::AppRule::Condition::running, writing));
             first.time->runFor(1s);
             ASSERT_FALSE(first.onBar(hiddenApp));
         }
@@ -605,10 +605,10 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
                        [&](AppDelegate::Environment& environment) { environment.stateFileSystem = disk; });
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        const auto& store = *delegate.settingsStore();
+        const auto& store = *parts(delegate).settingsStore();
         const auto& sections = *delegate.settings().sectionsModel();
         const auto& rules = *delegate.settings().rulesModel();
-        auto entries = delegate.statusItems().controlItem()->menuModel();
+        auto entries = parts(delegate).statusItems().controlItem()->menuModel();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries[0].title, "⚠ 保存のファイルをまだ読めていません（変えた設定は保存しません）");
         EXPECT_TRUE(run.onBar(hiddenApp)) << "everything shown meanwhile";
@@ -636,7 +636,7 @@ TEST(AppDelegateWiringTest, ADocumentNotReadAtStartForAPassingReasonIsTakenOnceI
         EXPECT_EQ(rules.documentWarning(), std::nullopt);
         ASSERT_EQ(rules.rows().size(), 1U);
         EXPECT_EQ(rules.rows()[0].profileID, writing);
-        entries = delegate.statusItems().controlItem()->menuModel();
+        entries = parts(delegate).statusItems().controlItem()->menuModel();
         ASSERT_FALSE(entries.empty());
         EXPECT_EQ(entries[0].action, app::ControlAction::revealAll) << "no notice any more";
         EXPECT_FALSE(run.onBar(hiddenApp));
@@ -932,7 +932,7 @@ TEST(AppDelegateWiringTest, TheLoginItemSwitchShowsWhatTheSystemAnswered) {
         computer.defaults(*run.simulated).setBool(app::DefaultsKey::loginItemDefaultApplied, true);
         auto& delegate = run.launch();
         const pellacor::testing::LogCapture log;
-        delegate.settings().general()->onSetLoginItem(c.on);
+        delegate.settings().general()->actions().onSetLoginItem(c.on);
         EXPECT_EQ(delegate.settings().general()->loginStatus(), c.status);
         EXPECT_EQ(delegate.settings().general()->loginChangeFailed(), c.failed);
         EXPECT_TRUE(log.contains("app", c.line)) << fmt::format("{}", fmt::join(log.messages("app"), "\n"));
@@ -950,14 +950,14 @@ TEST(AppDelegateWiringTest, TheGeneralPageFollowsTheStateAndItsPauseAndResumeBut
     EXPECT_TRUE(general.inApplicationsFolder());
     EXPECT_EQ(general.loginStatus(), system::LoginItemStatus::enabled) << "after the first launch's default";
 
-    general.onResume();
+    general.actions().onResume();
     run.time->settle();
     EXPECT_EQ(run.state(), MenuBarState::collapsed) << "resume does nothing unless paused";
-    general.onPause();
+    general.actions().onPause();
     run.time->settle();
     EXPECT_EQ(general.state(), MenuBarState::paused);
     EXPECT_EQ(general.pauseReason(), std::optional(coordinator::PauseReason::manual()));
-    general.onResume();
+    general.actions().onResume();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     EXPECT_EQ(general.pauseReason(), std::nullopt);
 }
@@ -970,7 +970,7 @@ TEST(AppDelegateWiringTest, TheControlItemAndTheGuideHearTheEngineBeforeTheGener
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    const auto& control = *delegate.statusItems().controlItem();
+    const auto& control = *parts(delegate).statusItems().controlItem();
     const auto& guide = delegate.panels().permissionGuide().model();
     std::vector<std::string> seen;
     const auto following =
@@ -1004,7 +1004,7 @@ TEST(AppDelegateWiringTest, TheRelaunchShutsDownInTerminationsOrderOnceAndThenEn
     delegate.panels().permissionGuide().model().relaunch();
     delegate.relaunch();
     run.time->settle();
-    EXPECT_TRUE(delegate.isRelaunching());
+    EXPECT_TRUE(parts(delegate).isRelaunching());
     EXPECT_EQ(started, std::vector<std::string>{"lifted"}) << "one new instance, after the restriction went";
     EXPECT_FALSE(delegate.panels().search().isOpen());
     EXPECT_TRUE(run.coordinator().hasShutDown());
@@ -1031,7 +1031,7 @@ TEST(AppDelegateWiringTest, TheSwitchToTheLoginWindowIsLoggedAsItEnds) {
         ProgramRun run(computer, scenario);
         auto& delegate = run.launch();
         const pellacor::testing::LogCapture log;
-        delegate.statusItems().controlItem()->onSwitchUser();
+        parts(delegate).statusItems().controlItem()->actions().onSwitchUser();
         // The switch runs on a queue of its own, which settling does not wait
         // for: its answer comes when it comes, late on a busy machine.
         EXPECT_TRUE(
@@ -1046,12 +1046,13 @@ TEST(AppDelegateWiringTest, TheControlItemsProfileMenuSwitchesThroughTheEditor) 
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     ASSERT_TRUE(delegate.settings().profileEditor()->edit(
         true, "追加", [](core::StoredState& state) { return state.addProfile("仕事").has_value(); }));
-    const auto choices = delegate.statusItems().controlItem()->profileChoices();
+    const auto choices = parts(delegate).statusItems().controlItem()->actions().profileChoices();
     ASSERT_EQ(choices.size(), 2U);
-    EXPECT_FALSE(delegate.statusItems().controlItem()->profileIsAutomatic()) << "no rule in force";
+    EXPECT_FALSE(parts(delegate).statusItems().controlItem()->actions().profileIsAutomatic())
+        << "no rule in force";
     const auto other =
         std::find_if(choices.begin(), choices.end(), [](const auto& c) { return !c.isActive; });
-    delegate.statusItems().controlItem()->onSwitchProfile(other->id);
+    parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(other->id);
     run.time->settle();
     EXPECT_EQ(run.coordinator().currentProfile().id(), other->id);
     EXPECT_EQ(delegate.settings().sectionsModel()->profile().id(), other->id);
@@ -1064,7 +1065,7 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
     BelowBarRun launched;
     auto& run = launched.run;
     auto& delegate = launched.delegate();
-    const core::Uuid first = delegate.settingsStore()->activeProfile().id();
+    const core::Uuid first = parts(delegate).settingsStore()->activeProfile().id();
     // A second profile in which the hidden application is shown, made active.
     ASSERT_TRUE(delegate.settings().profileEditor()->edit(true, "追加", [](core::StoredState& state) {
         const auto added = state.addProfile("仕事");
@@ -1075,7 +1076,7 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
         }
         return added.has_value();
     }));
-    const core::Uuid second = delegate.settingsStore()->activeProfile().id();
+    const core::Uuid second = parts(delegate).settingsStore()->activeProfile().id();
     run.time->settle();
     run.clickControl();
     ASSERT_TRUE(delegate.panels().belowBar().isOpen());
@@ -1086,10 +1087,10 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
     };
     ASSERT_FALSE(listed()) << "shown in this profile";
 
-    delegate.statusItems().controlItem()->onSwitchProfile(first);
+    parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(first);
     EXPECT_TRUE(listed()) << "hidden again in the first profile, at once";
     EXPECT_EQ(run.coordinator().currentProfile().id(), first);
-    delegate.statusItems().controlItem()->onSwitchProfile(second);
+    parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(second);
     EXPECT_FALSE(listed());
 }
 
@@ -1098,30 +1099,31 @@ TEST(AppDelegateWiringTest, TheMainMenuAndTheSettingsHelpButtonOpenTheHelpAtItsT
     ProgramRun run(computer, computer.scenario());
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-    auto* menu = delegate.mainMenu();
+    auto* menu = parts(delegate).mainMenu();
     ASSERT_NE(menu, nullptr);
     EXPECT_TRUE(menu->action("openHelp:")->isEnabled());
     EXPECT_TRUE(menu->action("openAbout:")->isEnabled());
-    EXPECT_EQ(delegate.support().help().window(), nullptr) << "nothing built before it is first shown";
+    EXPECT_EQ(parts(delegate).support().help().window(), nullptr) << "nothing built before it is first shown";
 
     EXPECT_TRUE(menu->perform("openHelp:"));
-    ASSERT_NE(delegate.support().help().window(), nullptr);
-    EXPECT_TRUE(delegate.support().help().window()->isVisible());
-    EXPECT_EQ(delegate.support().help().contents()->currentRow(), -1) << "at its top";
-    delegate.support().help().close();
+    ASSERT_NE(parts(delegate).support().help().window(), nullptr);
+    EXPECT_TRUE(parts(delegate).support().help().window()->isVisible());
+    EXPECT_EQ(parts(delegate).support().help().contents()->currentRow(), -1) << "at its top";
+    parts(delegate).support().help().close();
 
-    delegate.settings().general()->onOpenHelp();
-    EXPECT_TRUE(delegate.support().help().window()->isVisible()) << "the settings window's help button";
-    EXPECT_EQ(delegate.support().help().contents()->currentRow(), -1);
+    delegate.settings().general()->actions().onOpenHelp();
+    EXPECT_TRUE(parts(delegate).support().help().window()->isVisible())
+        << "the settings window's help button";
+    EXPECT_EQ(parts(delegate).support().help().contents()->currentRow(), -1);
 
     EXPECT_TRUE(menu->perform("openAbout:"));
-    ASSERT_NE(delegate.support().about().window(), nullptr);
-    EXPECT_TRUE(delegate.support().about().window()->isVisible());
+    ASSERT_NE(parts(delegate).support().about().window(), nullptr);
+    EXPECT_TRUE(parts(delegate).support().about().window()->isVisible());
 
     // Termination takes whatever is open down first.
     delegate.applicationWillTerminate();
-    EXPECT_FALSE(delegate.support().help().window()->isVisible());
-    EXPECT_FALSE(delegate.support().about().window()->isVisible());
+    EXPECT_FALSE(parts(delegate).support().help().window()->isVisible());
+    EXPECT_FALSE(parts(delegate).support().about().window()->isVisible());
 }
 
 // The entries of a menu model that nobody acts on: leaves shown greyed.
@@ -1140,12 +1142,12 @@ TEST(AppDelegateWiringTest, AfterStartUpNoMenuEntryWaitsForAHandler) {
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     std::vector<std::string> greyed;
-    collectGreyed(delegate.statusItems().controlItem()->menuModel(), greyed);
+    collectGreyed(parts(delegate).statusItems().controlItem()->menuModel(), greyed);
     EXPECT_TRUE(greyed.empty()) << "greyed: " << (greyed.empty() ? "" : greyed.front());
     for (const char* action : {"openSettings:", "openAbout:", "openHelp:", "sendFeedback:", "checkForUpdate:",
                                "terminate:", "performClose:", "copy:"}) {
-        ASSERT_NE(delegate.mainMenu()->action(action), nullptr) << action;
-        EXPECT_TRUE(delegate.mainMenu()->action(action)->isEnabled()) << action;
+        ASSERT_NE(parts(delegate).mainMenu()->action(action), nullptr) << action;
+        EXPECT_TRUE(parts(delegate).mainMenu()->action(action)->isEnabled()) << action;
     }
 }
 
@@ -1157,36 +1159,36 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     app::ProfilesModel& model = *delegate.settings().profilesModel();
     ASSERT_EQ(model.choices().size(), 1U);
     const core::Uuid first = model.choices()[0].id;
-    EXPECT_EQ(model.suggestName(model.choices()[0].name), "ふだん 2");
-    EXPECT_EQ(model.storedName(first), delegate.settingsStore()->state().profiles[0].name);
-    EXPECT_FALSE(model.storedName(core::Uuid::random()));
+    EXPECT_EQ(model.actions().suggestName(model.choices()[0].name), "ふだん 2");
+    EXPECT_EQ(model.actions().storedName(first), parts(delegate).settingsStore()->state().profiles[0].name);
+    EXPECT_FALSE(model.actions().storedName(core::Uuid::random()));
 
-    EXPECT_TRUE(model.onAdd(" Work\n"));
+    EXPECT_TRUE(model.actions().onAdd(" Work\n"));
     ASSERT_EQ(model.choices().size(), 2U) << "the list follows the edit";
     EXPECT_EQ(model.active()->name, "Work") << "added under the normalized name, and made active";
-    EXPECT_FALSE(model.onAdd("ＷＯＲＫ")) << "refused: taken in other letters";
+    EXPECT_FALSE(model.actions().onAdd("ＷＯＲＫ")) << "refused: taken in other letters";
     EXPECT_EQ(model.choices().size(), 2U);
-    EXPECT_TRUE(model.isNameTaken("work", std::nullopt));
-    EXPECT_FALSE(model.isNameTaken("work", model.active()->id));
+    EXPECT_TRUE(model.actions().isNameTaken("work", std::nullopt));
+    EXPECT_FALSE(model.actions().isNameTaken("work", model.active()->id));
 
     const core::Uuid second = model.active()->id;
-    EXPECT_TRUE(model.onRename(second, "出張"));
-    EXPECT_FALSE(model.onRename(second, "出張")) << "no change";
+    EXPECT_TRUE(model.actions().onRename(second, "出張"));
+    EXPECT_FALSE(model.actions().onRename(second, "出張")) << "no change";
     EXPECT_EQ(model.active()->name, "出張");
-    model.onSwitch(first);
+    model.actions().onSwitch(first);
     run.time->settle();
     EXPECT_EQ(model.active()->id, first);
     EXPECT_EQ(run.coordinator().currentProfile().id(), first);
     // The delete sheet counts the rules that go with a profile.
     app::RulesModel& rules = *delegate.settings().rulesModel();
-    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", core::AppRule::Condition::running, second));
-    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", core::AppRule::Condition::frontmost, second));
-    EXPECT_EQ(model.ruleCount(second), 2);
-    EXPECT_EQ(model.ruleCount(first), 0);
-    model.onDelete(second);
+    ASSERT_TRUE(rules.actions().onAdd("com.example.murmurtask", core::AppRule::Condition::running, second));
+    ASSERT_TRUE(rules.actions().onAdd("com.example.murmurtask", core::AppRule::Condition::frontmost, second));
+    EXPECT_EQ(model.actions().ruleCount(second), 2);
+    EXPECT_EQ(model.actions().ruleCount(first), 0);
+    model.actions().onDelete(second);
     EXPECT_EQ(model.choices().size(), 1U);
-    EXPECT_TRUE(delegate.settingsStore()->state().rules.empty()) << "they went with it";
-    model.onDelete(first);
+    EXPECT_TRUE(parts(delegate).settingsStore()->state().rules.empty()) << "they went with it";
+    model.actions().onDelete(first);
     EXPECT_EQ(model.choices().size(), 1U) << "the last profile stays";
 }
 

@@ -1,6 +1,7 @@
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/DesktopWindow.h"
 #include "ProgramOnDesktop.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Help/AboutWindow.h"
 #include "Trayvane/Help/HelpWindow.h"
 #include "Trayvane/Onboarding/PermissionGuideView.h"
@@ -133,7 +134,9 @@ struct AppearanceFollowingTest : ::testing::Test, pellacor::testing::DesktopWith
                                               icons,
                                               [](const std::string& id) { return id; },
                                               {}});
-        controller->controlFrame = [] { return std::optional<core::Rect>(core::Rect(1180, 958, 28, 24)); };
+        rewire(*controller, [&](auto& actions) {
+            actions.controlFrame = [] { return std::optional<core::Rect>(core::Rect(1180, 958, 28, 24)); };
+        });
         return {controller, [controller] { return static_cast<QWidget*>(controller->panel()); },
                 [controller, entries] { controller->show(entries, core::Rect(1180, 958, 28, 24)); },
                 [controller] { controller->close(); }};
@@ -354,10 +357,12 @@ struct RuleSheetModels {
     app::RulesModel rules;
     RuleSheetModels() {
         rules.setProfiles({{core::Uuid::random(), "ふだん", true}, {core::Uuid::random(), "仕事", false}});
-        rules.runningApps = [] {
-            return std::vector<app::RuleAppChoice>{{"com.example.fernlight", "Fernlight"},
-                                                   {"com.example.cobalt", "Cobalt"}};
-        };
+        rewire(rules, [&](auto& actions) {
+            actions.runningApps = [] {
+                return std::vector<app::RuleAppChoice>{{"com.example.fernlight", "Fernlight"},
+                                                       {"com.example.cobalt", "Cobalt"}};
+            };
+        });
     }
 };
 
@@ -627,7 +632,7 @@ TEST_F(AppearanceFollowingTest, TheControlItemsOpenMenuFollowsTheAppearance) {
         menu.hide();
     };
     app::ControlItem item(platform->statusBar(), platform->input(), run, platform->programWindows());
-    item.onPause = [] {};
+    item.connect({.onPause = [] {}});
     item.buttonPressed({{platform::StatusItem::ClickEvent::Kind::rightMouseUp, 0}});
     ASSERT_FALSE(light.isNull());
     switchWhileOpen = false;

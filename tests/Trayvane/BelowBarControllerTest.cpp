@@ -5,6 +5,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "ProgramOnDesktop.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Panels/BelowBarCell.h"
 #include "Trayvane/Panels/BelowBarPanel.h"
 #include "Trayvane/Panels/BelowBarView.h"
@@ -76,9 +77,11 @@ struct BelowBarControllerTest : ::testing::Test, pellacor::testing::DesktopWithI
                                               appName,
                                               {}};
         auto result = std::make_unique<BelowBarController>(std::move(services));
-        result->onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
-        result->onClosedByUser = [this] { ++closedByUser; };
-        result->controlFrame = [this] { return control; };
+        rewire(*result, [&](auto& actions) {
+            actions.onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
+            actions.onClosedByUser = [this] { ++closedByUser; };
+            actions.controlFrame = [this] { return control; };
+        });
         return result;
     }
     app::BelowBarCell* cell(const BelowBarEntry& e) const {

@@ -7,6 +7,7 @@
 #include "MenuBarCore/Support/AppIdentity.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "ProgramOnDesktop.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Panels/BelowBarCell.h"
 #include "Trayvane/Panels/BelowBarController.h"
 #include "Trayvane/Panels/BelowBarPanel.h"
@@ -50,9 +51,11 @@ struct BelowBarDesktopTest : ::testing::Test {
         view.resize(view.sizeHint());
         view.show();
         item.show(core::MenuBarState::collapsed, std::nullopt);
-        controller.onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
-        controller.onClosedByUser = [this] { ++closedByUser; };
-        controller.controlFrame = [this]() -> std::optional<core::Rect> { return controlFrame(); };
+        rewire(controller, [&](auto& actions) {
+            actions.onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
+            actions.onClosedByUser = [this] { ++closedByUser; };
+            actions.controlFrame = [this]() -> std::optional<core::Rect> { return controlFrame(); };
+        });
         const core::Profile profile(core::Uuid::random(), "ふだん",
                                     {{core::AppKey("com.example.zephyrin"), core::Section::shown},
                                      {core::AppKey("com.example.lanternmeter"), core::Section::shown}},

@@ -40,7 +40,7 @@ struct ControlItemDesktopTest : ::testing::Test {
 
     ControlItemDesktopTest() {
         view.resize(view.sizeHint());
-        item.onToggle = [this](bool all) { toggles.push_back(all); };
+        item.connect({.onToggle = [this](bool all) { toggles.push_back(all); }});
         item.show(MenuBarState::collapsed, std::nullopt);
         QCoreApplication::processEvents();
     }

@@ -126,6 +126,8 @@ struct ControlItemTest : ::testing::Test {
     // The title of the entry to choose while the menu is open, if any.
     std::string chooseWhileOpen;
     std::unique_ptr<ControlItem> item;
+    // What the fixture's item was connected to; a case changes it and connects again.
+    ControlItem::Actions fixtureActions;
 
     ControlItemTest() {
         item = std::make_unique<ControlItem>(
@@ -142,16 +144,20 @@ struct ControlItemTest : ::testing::Test {
                 menuFrames.push_back(frame);
             },
             platform->programWindows());
-        item->onToggle = [this](bool all) { calls.push_back(all ? "toggle(all)" : "toggle"); };
-        item->onPause = [this] { calls.push_back("pause"); };
-        item->onResume = [this] { calls.push_back("resume"); };
-        item->onOpenPermissionGuide = [this] { calls.push_back("guide"); };
-        item->onOpenSettings = [this] { calls.push_back("settings"); };
-        item->onOpenHelp = [this](std::optional<HelpTopic> topic) {
-            calls.push_back("help(" + std::string(topic ? rawValue(*topic) : "nil") + ")");
+        fixtureActions = {
+            .onToggle = [this](bool all) { calls.push_back(all ? "toggle(all)" : "toggle"); },
+            .onPause = [this] { calls.push_back("pause"); },
+            .onResume = [this] { calls.push_back("resume"); },
+            .onOpenSettings = [this] { calls.push_back("settings"); },
+            .onOpenPermissionGuide = [this] { calls.push_back("guide"); },
+            .onOpenHelp =
+                [this](std::optional<HelpTopic> topic) {
+                    calls.push_back("help(" + std::string(topic ? rawValue(*topic) : "nil") + ")");
+                },
+            .onSwitchProfile = [this](core::Uuid id) { calls.push_back("profile " + id.uuidString()); },
+            .terminate = [this] { calls.push_back("quit"); },
         };
-        item->onSwitchProfile = [this](core::Uuid id) { calls.push_back("profile " + id.uuidString()); };
-        item->terminate = [this] { calls.push_back("quit"); };
+        item->connect(fixtureActions);
     }
 
     void click(StatusItem::ClickEvent::Kind kind, std::uint64_t flags = 0) {
@@ -248,7 +254,7 @@ TEST_F(ControlItemTest, MenuOpensAtTheButtonAsAWindowOfTheProgramAndDetachesAfte
     EXPECT_EQ(platform->desktop()->windows().size(), before) << "closed with the menu";
     // Detached again: the next plain click on the bar reaches the action and toggles.
     std::vector<std::string> toggles;
-    item->onToggle = [&](bool) { toggles.push_back("toggle"); };
+    item->connect({.onToggle = [&](bool) { toggles.push_back("toggle"); }});
     dynamic_cast<platform::SimulatedProgramStatusItem&>(*item->statusItem()).click({});
     EXPECT_EQ(toggles.size(), 1U);
 }
@@ -260,14 +266,16 @@ TEST_F(ControlItemTest, AMenuThatStaysOpenKeepsTheButtonUntilItHidesAndItsEntryH
         [](QMenu& menu, const core::Rect&) { menu.popup(QPoint(900, 40)); }, platform->programWindows());
     auto& button = dynamic_cast<platform::SimulatedProgramStatusItem&>(*item->statusItem());
     bool highlightedWhenChosen = false;
-    item->onOpenSettings = [&] { highlightedWhenChosen = button.isHighlighted(); };
+    ControlItem::Actions chosen{.onOpenSettings = [&] { highlightedWhenChosen = button.isHighlighted(); }};
+    item->connect(chosen);
     item->show(MenuBarState::collapsed, std::nullopt);
     click(StatusItem::ClickEvent::Kind::rightMouseUp);
     ASSERT_TRUE(item->menu().isVisible()) << "the click returned with the menu still open";
     EXPECT_TRUE(button.isHighlighted());
     EXPECT_EQ(platform->desktop()->windows().size(), before + 1);
     std::vector<std::string> toggles;
-    item->onToggle = [&](bool) { toggles.push_back("toggle"); };
+    chosen.onToggle = [&](bool) { toggles.push_back("toggle"); };
+    item->connect(chosen);
     button.click({});
     EXPECT_TRUE(toggles.empty()) << "a click while the menu is open belongs to the menu";
 
@@ -289,7 +297,8 @@ TEST_F(ControlItemTest, AMenuThatStaysOpenKeepsTheButtonUntilItHidesAndItsEntryH
 TEST_F(ControlItemTest, MenuIsRebuiltOnEveryOpening) {
     item->show(MenuBarState::collapsed, std::nullopt);
     bool checking = false;
-    item->isCheckingForUpdate = [&] { return checking; };
+    fixtureActions.isCheckingForUpdate = [&] { return checking; };
+    item->connect(fixtureActions);
     click(StatusItem::ClickEvent::Kind::rightMouseUp);
     checking = true;
     item->show(MenuBarState::revealed, std::nullopt);
@@ -309,7 +318,8 @@ TEST_F(ControlItemTest, MenuIsRebuiltOnEveryOpening) {
 
 TEST_F(ControlItemTest, ChosenEntriesCallTheirCallbacks) {
     const auto work = core::Uuid::random();
-    item->profileChoices = [&] { return std::vector<ProfileChoice>{{work, "仕事", true}}; };
+    fixtureActions.profileChoices = [&] { return std::vector<ProfileChoice>{{work, "仕事", true}}; };
+    item->connect(fixtureActions);
     item->hotkeyNote = "note";
     item->show(MenuBarState::paused, PauseReason::osVersionChanged());
     for (const char* title :
@@ -345,7 +355,7 @@ TEST_F(ControlItemTest, RevealAllDoesNothingOnceTheStateLeftCollapsed) {
 TEST_F(ControlItemTest, UnsetCallbacksDoNothing) {
     ControlItem bare(platform->statusBar(), platform->input(), [](QMenu&, const core::Rect&) {});
     bare.show(MenuBarState::collapsed, std::nullopt);
-    bare.terminate = nullptr;
+    bare.connect({.terminate = nullptr});
     for (const auto& entry : bare.menuModel()) {
         bare.choose(entry);
     }
@@ -355,7 +365,7 @@ TEST_F(ControlItemTest, UnsetCallbacksDoNothing) {
 
 TEST_F(ControlItemTest, EntriesNobodyActsOnShowDisabledButKeepTheirText) {
     ControlItem bare(platform->statusBar(), platform->input(), [](QMenu&, const core::Rect&) {});
-    bare.onPause = [] {};
+    bare.connect({.onPause = [] {}});
     bare.show(MenuBarState::paused, PauseReason::osVersionChanged());
     const auto titles = [](const std::vector<ControlMenuEntry>& entries, bool enabled) {
         std::vector<std::string> found;
@@ -377,8 +387,11 @@ TEST_F(ControlItemTest, EntriesNobodyActsOnShowDisabledButKeepTheirText) {
         EXPECT_NE(std::find(disabled.begin(), disabled.end(), title), disabled.end()) << title;
     }
 
-    bare.onResume = [] {};
-    bare.onOpenHelp = [](std::optional<HelpTopic>) {};
+    bare.connect({
+        .onPause = [] {},
+        .onResume = [] {},
+        .onOpenHelp = [](std::optional<HelpTopic>) {},
+    });
     const auto wired = titles(bare.menuModel(), true);
     for (const char* title :
          {"macOS が新しくなったので、念のため一時停止中です。下の「再開」を選んでください", "再開",

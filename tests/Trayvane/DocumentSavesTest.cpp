@@ -77,16 +77,16 @@ struct Program {
         delegate = &run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
         everyday = active();
-        ASSERT_TRUE(delegate->settings().profilesModel()->onAdd("Writing"));
+        ASSERT_TRUE(delegate->settings().profilesModel()->actions().onAdd("Writing"));
         writing = active();
-        delegate->settings().profilesModel()->onSwitch(everyday);
+        delegate->settings().profilesModel()->actions().onSwitch(everyday);
         run.time->runFor(10s);
         counting = delegate->settings().sectionsModel()->observers.observe(
             [this](app::SectionsModel::Property property) {
                 rebuilds += property == app::SectionsModel::Property::profile ? 1 : 0;
             });
     }
-    core::Uuid active() const { return *delegate->settingsStore()->state().activeProfileIDResolved(); }
+    core::Uuid active() const { return *parts(*delegate).settingsStore()->state().activeProfileIDResolved(); }
     Cost counted() const { return {disk->saves, rebuilds}; }
     // What `change` and everything it sets off cost, once all has happened.
     Cost costOf(const std::function<void()>& change) {
@@ -135,8 +135,8 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
     const Case cases[] = {
         {"a rule's switch",
          [](Program& p) {
-             ASSERT_TRUE(
-                 p.delegate->settings().rulesModel()->onAdd(mailApp, AppRule::Condition::running, p.writing));
+             ASSERT_TRUE(p.delegate->settings().rulesModel()->actions().onAdd(
+                 mailApp, AppRule::Condition::running, p.writing));
              p.run.time->runFor(1s);
              const Cost before = p.counted();
              p.start(mailApp);
@@ -158,7 +158,9 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
              p.start(mailApp);
              p.run.time->runFor(10s);
          },
-         [](Program& p) { p.delegate->statusItems().controlItem()->onSwitchProfile(p.writing); },
+         [](Program& p) {
+             parts(*p.delegate).statusItems().controlItem()->actions().onSwitchProfile(p.writing);
+         },
          [](Program& p) {
              EXPECT_EQ(p.run.coordinator().currentProfile().id(), p.writing);
              EXPECT_EQ(p.saved(p.writing).section(AppKey(mailApp)), Section::hidden);
@@ -171,8 +173,8 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
          [](Program& p) { EXPECT_EQ(p.saved(p.everyday).section(AppKey(hiddenApp)), Section::shown); }},
         {"a rule added on the rules page that applies at once", [](Program&) {},
          [](Program& p) {
-             ASSERT_TRUE(p.delegate->settings().rulesModel()->onAdd("com.example.murmurtask",
-                                                                    AppRule::Condition::running, p.writing));
+             ASSERT_TRUE(p.delegate->settings().rulesModel()->actions().onAdd(
+                 "com.example.murmurtask", AppRule::Condition::running, p.writing));
          },
          [](Program& p) {
              EXPECT_EQ(p.active(), p.writing);

@@ -163,17 +163,20 @@ struct GeneralPage : ::testing::Test {
         const auto record = [this](std::string name) {
             return [this, name](bool wanted) { asked.emplace_back(name, wanted); };
         };
-        model.onSetLoginItem = record("login");
-        model.onSetSwitch = [this](FeatureSwitch which, bool wanted) {
-            static constexpr std::array<const char*, core::featureSwitchCount> names{
-                "hover", "belowBar", "standIn", "dragSort", "notch"};
-            asked.emplace_back(names.at(core::indexOf(which)), wanted);
-        };
         const auto press = [this](std::string name) { return [this, name] { pressed.push_back(name); }; };
-        model.onOpenLoginSettings = press("loginSettings");
-        model.onOpenPermissionGuide = press("guide");
-        model.onPause = press("pause");
-        model.onResume = press("resume");
+        model.connect({
+            .onSetLoginItem = record("login"),
+            .onSetSwitch =
+                [this](FeatureSwitch which, bool wanted) {
+                    static constexpr std::array<const char*, core::featureSwitchCount> names{
+                        "hover", "belowBar", "standIn", "dragSort", "notch"};
+                    asked.emplace_back(names.at(core::indexOf(which)), wanted);
+                },
+            .onOpenLoginSettings = press("loginSettings"),
+            .onOpenPermissionGuide = press("guide"),
+            .onPause = press("pause"),
+            .onResume = press("resume"),
+        });
         page->resize(560, 900);
         page->show();
         QCoreApplication::processEvents();
@@ -283,7 +286,9 @@ TEST_F(GeneralPage, TheWholeRowOfABoxTakesTheClick) {
 }
 
 TEST_F(GeneralPage, WithoutACallbackABoxDoesNothingAndKeepsItsLook) {
-    model.onSetSwitch = nullptr;
+    app::GeneralModel::Actions withoutSwitches = model.actions();
+    withoutSwitches.onSetSwitch = nullptr;
+    model.connect(std::move(withoutSwitches));
     auto* drag = box("general:dragSort");
     click(drag);
     EXPECT_TRUE(asked.empty());

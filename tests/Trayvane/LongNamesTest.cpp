@@ -1,6 +1,7 @@
 #include "Concurrency/ManualExecutor.h"
 #include "DemoDesktop/OffscreenApplication.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/ProfileBar.h"
 #include "Trayvane/Settings/ProfileDeleteSheet.h"
@@ -187,13 +188,15 @@ struct LongNames : ::testing::Test {
             first = false;
         }
         rules->setRows(rows);
-        rules->runningApps = [] {
-            std::vector<app::RuleAppChoice> running;
-            for (const auto& [id, name] : appNames) {
-                running.push_back({id, name});
-            }
-            return running;
-        };
+        rewire(*rules, [&](auto& actions) {
+            actions.runningApps = [] {
+                std::vector<app::RuleAppChoice> running;
+                for (const auto& [id, name] : appNames) {
+                    running.push_back({id, name});
+                }
+                return running;
+            };
+        });
         controller = SettingsWindowController::create(
             sections, profiles, rules, general,
             SettingsWindowController::Services{

@@ -52,9 +52,11 @@ TEST(PermissionGuideModelTest, TellsItsObserversOnlyOfAChangedPermission) {
     model.relaunch();
     model.close();
     std::vector<std::string> pressed;
-    model.onOpenSettings = [&] { pressed.emplace_back("settings"); };
-    model.onRelaunch = [&] { pressed.emplace_back("relaunch"); };
-    model.onClose = [&] { pressed.emplace_back("close"); };
+    model.connect({
+        .onOpenSettings = [&] { pressed.emplace_back("settings"); },
+        .onRelaunch = [&] { pressed.emplace_back("relaunch"); },
+        .onClose = [&] { pressed.emplace_back("close"); },
+    });
     model.openSettings();
     model.relaunch();
     model.close();
@@ -122,9 +124,11 @@ struct PermissionGuideWindowTest : ::testing::Test {
     std::vector<std::string> pressed;
 
     PermissionGuideWindowTest() {
-        guide.model().onOpenSettings = [this] { pressed.emplace_back("settings"); };
-        guide.model().onRelaunch = [this] { pressed.emplace_back("relaunch"); };
-        guide.model().onClose = [this] { pressed.emplace_back("close"); };
+        guide.model().connect({
+            .onOpenSettings = [this] { pressed.emplace_back("settings"); },
+            .onRelaunch = [this] { pressed.emplace_back("relaunch"); },
+            .onClose = [this] { pressed.emplace_back("close"); },
+        });
     }
     ~PermissionGuideWindowTest() override {
         if (guide.window() != nullptr) {

@@ -2,6 +2,7 @@
 
 #include "DemoDesktop/OffscreenApplication.h"
 #include "MenuMarks.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Settings/ProfileDeleteSheet.h"
 #include "Trayvane/Settings/ProfileNameSheet.h"
 #include "Trayvane/Theme/AppButton.h"
@@ -55,13 +56,17 @@ struct Bar : ::testing::Test {
     void SetUp() override {
         pellacor::testing::offscreenApplication();
         model.setChoices({{home, "家", false}, {work, "仕事", true}, {trip, "旅行", false}});
-        model.onSwitch = [this](const Uuid& id) { calls.push_back("switch:" + id.uuidString()); };
-        model.onAdd = [this](const std::string& name) { return calls.push_back("add:" + name), answer; };
-        model.onRename = [this](const Uuid& id, const std::string& name) {
-            return calls.push_back("rename:" + id.uuidString() + ":" + name), answer;
-        };
-        model.onDelete = [this](const Uuid& id) { calls.push_back("delete:" + id.uuidString()); };
-        model.suggestName = [](const std::string& base) { return base + " 2"; };
+        rewire(model, [&](auto& actions) {
+            actions.onSwitch = [this](const Uuid& id) { calls.push_back("switch:" + id.uuidString()); };
+            actions.onAdd = [this](const std::string& name) {
+                return calls.push_back("add:" + name), answer;
+            };
+            actions.onRename = [this](const Uuid& id, const std::string& name) {
+                return calls.push_back("rename:" + id.uuidString() + ":" + name), answer;
+            };
+            actions.onDelete = [this](const Uuid& id) { calls.push_back("delete:" + id.uuidString()); };
+            actions.suggestName = [](const std::string& base) { return base + " 2"; };
+        });
         bar = std::make_unique<ProfileBar>(model);
         bar->show();
     }
@@ -127,19 +132,21 @@ TEST_F(Bar, TheMenusChecksFollowTheModelNotTheClick) {
               (std::vector<std::string>{"switch:" + trip.uuidString(), "switch:" + work.uuidString()}));
 
     // A shell that switches writes the new list, and the checks follow it.
-    model.onSwitch = [this](const Uuid& id) {
-        auto choices = model.choices();
-        for (auto& choice : choices) {
-            choice.isActive = choice.id == id;
-        }
-        model.setChoices(std::move(choices));
-    };
+    rewire(model, [&](auto& actions) {
+        actions.onSwitch = [this](const Uuid& id) {
+            auto choices = model.choices();
+            for (auto& choice : choices) {
+                choice.isActive = choice.id == id;
+            }
+            model.setChoices(std::move(choices));
+        };
+    });
     bar->profileMenu().actions()[0]->trigger();
     QApplication::processEvents(); // the old entries go away
     EXPECT_EQ(checks(), (std::vector<bool>{true, false, false}));
     EXPECT_EQ(bar->findChild<QPushButton*>("profile:picker")->text().toStdString(), "家");
 
-    model.onSwitch = nullptr;
+    rewire(model, [&](auto& actions) { actions.onSwitch = nullptr; });
     bar->profileMenu().actions()[2]->trigger();
     EXPECT_EQ(checks(), (std::vector<bool>{true, false, false}));
 }
@@ -289,12 +296,14 @@ TEST_F(Bar, TheDeleteSheetSaysHowManyRulesGoWithTheProfile) {
         SCOPED_TRACE(testCase.rules.value_or(-1));
         std::vector<Uuid> asked;
         if (testCase.rules) {
-            model.ruleCount = [&asked, count = *testCase.rules](const Uuid& id) {
-                asked.push_back(id);
-                return count;
-            };
+            rewire(model, [&](auto& actions) {
+                actions.ruleCount = [&asked, count = *testCase.rules](const Uuid& id) {
+                    asked.push_back(id);
+                    return count;
+                };
+            });
         } else {
-            model.ruleCount = nullptr;
+            rewire(model, [&](auto& actions) { actions.ruleCount = nullptr; });
         }
         ProfileDeleteSheet sheet({work, "仕事", true}, model, bar.get());
         sheet.show();
@@ -309,7 +318,7 @@ TEST_F(Bar, TheDeleteSheetSaysHowManyRulesGoWithTheProfile) {
 
     // A rule deleted elsewhere while the sheet is open: the next list says so.
     int rules = 2;
-    model.ruleCount = [&rules](const Uuid&) { return rules; };
+    rewire(model, [&](auto& actions) { actions.ruleCount = [&rules](const Uuid&) { return rules; }; });
     ProfileDeleteSheet sheet({work, "仕事", true}, model, bar.get());
     sheet.show();
     const int withLine = sheet.height();

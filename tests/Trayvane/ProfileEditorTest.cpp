@@ -85,7 +85,7 @@ struct ProfileEditorTest : pellacor::testing::CoordinatorFixture {
             }
                 .follow(store);
         profiles->setChoices(editor->choices());
-        editor->onEdited = [this] { events.emplace_back("edited"); };
+        editor->connect({.onEdited = [this] { events.emplace_back("edited"); }});
         profilesSeen =
             profiles->observers.observe([this](ProfilesModel::Property) { events.emplace_back("choices"); });
         sectionsSeen = sections->observers.observe([this](SectionsModel::Property p) {

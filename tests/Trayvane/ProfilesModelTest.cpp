@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Model/Profile.h"
 #include "MenuBarCore/Storage/StoredState.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Settings/ProfileNameCommit.h"
 
 #include <gtest/gtest.h>
@@ -53,17 +54,19 @@ struct ThreeProfiles {
             choices.push_back({profile.id(), profile.displayName(state.profiles), profile.id() == usual});
         }
         model.setChoices(std::move(choices));
-        model.isNameTaken = [this](const std::string& name, const std::optional<Uuid>& except) {
-            return state.isProfileNameTaken(name, except);
-        };
-        model.storedName = [this](const Uuid& id) -> std::optional<std::string> {
-            for (const auto& profile : state.profiles) {
-                if (profile.id() == id) {
-                    return profile.name;
+        rewire(model, [&](auto& actions) {
+            actions.isNameTaken = [this](const std::string& name, const std::optional<Uuid>& except) {
+                return state.isProfileNameTaken(name, except);
+            };
+            actions.storedName = [this](const Uuid& id) -> std::optional<std::string> {
+                for (const auto& profile : state.profiles) {
+                    if (profile.id() == id) {
+                        return profile.name;
+                    }
                 }
-            }
-            return std::nullopt;
-        };
+                return std::nullopt;
+            };
+        });
     }
 };
 
@@ -163,16 +166,18 @@ TEST(ProfileNameCommitTest, HandsTheTypedNameOnAndSaysWhatStands) {
                 f.model.setChoices(std::move(choices));
             }
         };
-        f.model.onAdd = [&](const std::string& name) {
-            calls.push_back("add:" + name);
-            listTheName(name);
-            return c.answer;
-        };
-        f.model.onRename = [&](const Uuid& id, const std::string& name) {
-            EXPECT_EQ(id, f.work) << c.what;
-            calls.push_back("rename:" + name);
-            return c.answer;
-        };
+        rewire(f.model, [&](auto& actions) {
+            actions.onAdd = [&](const std::string& name) {
+                calls.push_back("add:" + name);
+                listTheName(name);
+                return c.answer;
+            };
+            actions.onRename = [&](const Uuid& id, const std::string& name) {
+                EXPECT_EQ(id, f.work) << c.what;
+                calls.push_back("rename:" + name);
+                return c.answer;
+            };
+        });
         const ProfileBarEditor editor{Uuid::random(),
                                       c.adding ? ProfileBarEditor::Kind{ProfileBarEditor::Add{}}
                                                : ProfileBarEditor::Kind{ProfileBarEditor::Rename{f.work}},
@@ -185,7 +190,9 @@ TEST(ProfileNameCommitTest, HandsTheTypedNameOnAndSaysWhatStands) {
 TEST(ProfileNameCommitTest, RenamingTheDefaultProfileToItsStoredNameClosesWithoutAsking) {
     ThreeProfiles f;
     int asked = 0;
-    f.model.onRename = [&](const Uuid&, const std::string&) { return ++asked, false; };
+    rewire(f.model, [&](auto& actions) {
+        actions.onRename = [&](const Uuid&, const std::string&) { return ++asked, false; };
+    });
     const ProfileBarEditor editor{Uuid::random(), ProfileBarEditor::Rename{f.usual}, "ふだん"};
     EXPECT_EQ(ProfileNameCommit::run(f.model, editor, "Default"), std::nullopt);
     EXPECT_EQ(ProfileNameCommit::run(f.model, editor, "ふだん"), std::nullopt);

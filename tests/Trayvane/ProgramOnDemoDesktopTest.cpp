@@ -144,19 +144,20 @@ TEST(ProgramOnDemoDesktopTest,
     desktop.clickControlItem();
     chooseInOpenMenu("⇧ か ⌥ を押して起動したので、一時停止中です");
     desktop.run.time->settle();
-    QWidget* help = delegate.support().help().window();
+    QWidget* help = parts(delegate).support().help().window();
     ASSERT_TRUE(help != nullptr && help->isVisible()) << "the notice opened the help";
-    const int row = delegate.support().help().contents()->currentRow();
+    const int row = parts(delegate).support().help().contents()->currentRow();
     ASSERT_GE(row, 0);
-    const auto& title = delegate.support().help().page().rows[static_cast<std::size_t>(row)].title;
+    const auto& title = parts(delegate).support().help().page().rows[static_cast<std::size_t>(row)].title;
     EXPECT_TRUE(title == "何も隠れない" || title == "Nothing is hidden") << title;
-    EXPECT_EQ(delegate.support().help().text()->textCursor().position(),
-              static_cast<int>(delegate.support().help().page().rows[static_cast<std::size_t>(row)].start));
+    EXPECT_EQ(
+        parts(delegate).support().help().text()->textCursor().position(),
+        static_cast<int>(parts(delegate).support().help().page().rows[static_cast<std::size_t>(row)].start));
 
     desktop.clickControlItem();
     chooseInOpenMenu("Pellacor について");
     desktop.run.time->settle();
-    QWidget* about = delegate.support().about().window();
+    QWidget* about = parts(delegate).support().about().window();
     ASSERT_TRUE(about != nullptr && about->isVisible()) << "About is no longer greyed";
     const auto* version = about->findChild<QLabel*>("about:version");
     ASSERT_NE(version, nullptr);
@@ -229,7 +230,7 @@ TEST(ProgramOnDemoDesktopTest, GrantingTheLayoutFolderInTheRealDialogMakesTheBar
     core::Profile profile = delegate.settings().sectionsModel()->profile();
     profile.assign(AppKey(left), core::Section::shown);
     profile.assign(AppKey(right), core::Section::shown);
-    delegate.settings().sectionsModel()->onChange(profile);
+    delegate.settings().sectionsModel()->actions().onChange(profile);
     ASSERT_EQ(run.time->runFor(5s), Outcome::done);
     const auto before = desktop.barOrder();
     ASSERT_LT(std::find(before.begin(), before.end(), right), std::find(before.begin(), before.end(), left))
@@ -257,7 +258,7 @@ TEST(ProgramOnDemoDesktopTest, GrantingTheLayoutFolderInTheRealDialogMakesTheBar
     });
     // The sections page's reorder: the first one further left.
     profile.order = {AppKey(left), AppKey(right)};
-    delegate.settings().sectionsModel()->onReorder(profile);
+    delegate.settings().sectionsModel()->actions().onReorder(profile);
     ASSERT_EQ(run.time->runFor(3s), Outcome::done);
     // The dialog is answered on the application's next turn.
     QCoreApplication::processEvents();
@@ -310,7 +311,7 @@ TEST(ProgramOnDemoDesktopTest, TheGeneralPageSwitchesTheBelowBarPanelAndPausesAt
     EXPECT_TRUE(desktop.run.reaches(MenuBarState::revealed)) << "a click reveals again";
     EXPECT_FALSE(delegate.panels().belowBar().isOpen());
 
-    const auto icon = [&] { return delegate.statusItems().controlItem()->statusItem()->image(); };
+    const auto icon = [&] { return parts(delegate).statusItems().controlItem()->statusItem()->image(); };
     const auto drawn = [](core::MenuBarState state, const std::optional<coordinator::PauseReason>& reason) {
         return app::ControlItem::image(state, reason);
     };

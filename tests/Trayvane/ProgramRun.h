@@ -9,6 +9,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Platform/Simulated/SimulatedProgramStatusItem.h"
 #include "ProgramOnDesktop.h"
+#include "Support/AppDelegateParts.h"
 #include "Support/DesktopTime.h"
 #include "Support/TempDir.h"
 #include "Support/TrackedComposition.h"
@@ -151,7 +152,7 @@ struct ProgramRun {
     // A click on the control item as the bar delivers it, with these modifier keys held.
     void clickControl(std::uint64_t modifiers = 0) {
         auto& item = dynamic_cast<platform::SimulatedProgramStatusItem&>(
-            *delegate->statusItems().controlItem()->statusItem());
+            *parts(*delegate).statusItems().controlItem()->statusItem());
         simulated->input()->setModifierFlags(modifiers);
         item.click({platform::StatusItem::ClickEvent::Kind::leftMouseUp, modifiers});
         simulated->input()->setModifierFlags(0);

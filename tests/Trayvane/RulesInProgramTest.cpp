@@ -39,7 +39,8 @@ constexpr const char* mailApp = "com.example.pebblemail";
 // What the other-application panel answers, once a step posted ahead ends it.
 std::optional<app::RuleAppChoice> answerOf(app::RulesModel& rules) {
     std::optional<std::optional<app::RuleAppChoice>> answer;
-    rules.chooseOtherApp([&](std::optional<app::RuleAppChoice> chosen) { answer = std::move(chosen); });
+    rules.actions().chooseOtherApp(
+        [&](std::optional<app::RuleAppChoice> chosen) { answer = std::move(chosen); });
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!answer && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -59,20 +60,20 @@ struct RulesInProgram : ::testing::Test {
     void SetUp() override {
         delegate = &run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
-        everyday = *delegate->settingsStore()->state().activeProfileIDResolved();
+        everyday = *parts(*delegate).settingsStore()->state().activeProfileIDResolved();
         // A second profile that shows the hidden application, then back to the first.
-        ASSERT_TRUE(delegate->settings().profilesModel()->onAdd("Writing"));
-        writing = *delegate->settingsStore()->state().activeProfileIDResolved();
+        ASSERT_TRUE(delegate->settings().profilesModel()->actions().onAdd("Writing"));
+        writing = *parts(*delegate).settingsStore()->state().activeProfileIDResolved();
         core::Profile profile = delegate->settings().sectionsModel()->profile();
         profile.assign(AppKey(hiddenApp), core::Section::shown);
-        delegate->settings().sectionsModel()->onChange(profile);
-        delegate->settings().profilesModel()->onSwitch(everyday);
+        delegate->settings().sectionsModel()->actions().onChange(profile);
+        delegate->settings().profilesModel()->actions().onSwitch(everyday);
         run.time->settle();
         ASSERT_EQ(active(), everyday);
         ASSERT_FALSE(barShows(hiddenApp));
     }
 
-    core::Uuid active() const { return *delegate->settingsStore()->state().activeProfileIDResolved(); }
+    core::Uuid active() const { return *parts(*delegate).settingsStore()->state().activeProfileIDResolved(); }
     bool barShows(const std::string& bundleID) {
         run.time->runFor(500ms);
         return run.onBar(bundleID);
@@ -94,14 +95,14 @@ struct RulesInProgram : ::testing::Test {
 TEST_F(RulesInProgram,
        LaunchingTheRulesApplicationSwitchesToItsProfileAfterTheQuietTimeAndQuittingSwitchesBack) {
     auto& rules = *delegate->settings().rulesModel();
-    ASSERT_TRUE(rules.onAdd(mailApp, AppRule::Condition::running, writing));
+    ASSERT_TRUE(rules.actions().onAdd(mailApp, AppRule::Condition::running, writing));
     ASSERT_EQ(rules.rows().size(), 1U) << "the page's rows follow the edit";
     EXPECT_EQ(rules.rows()[0].appName, "Pebblemail");
     EXPECT_EQ(rules.rows()[0].profileName, "Writing");
     EXPECT_FALSE(rules.rows()[0].isApplying);
     EXPECT_EQ(active(), everyday) << "the application is not running";
     // The second rule for the same application and condition is refused.
-    EXPECT_FALSE(rules.onAdd(mailApp, AppRule::Condition::running, everyday));
+    EXPECT_FALSE(rules.actions().onAdd(mailApp, AppRule::Condition::running, everyday));
 
     press("controls-launch", "Pebblemail");
     run.time->runFor(590ms);
@@ -122,7 +123,7 @@ TEST_F(RulesInProgram,
 
 TEST_F(RulesInProgram, AFrontmostRuleFollowsTheApplicationTheControlsBringToTheFront) {
     auto& rules = *delegate->settings().rulesModel();
-    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", AppRule::Condition::frontmost, writing));
+    ASSERT_TRUE(rules.actions().onAdd("com.example.murmurtask", AppRule::Condition::frontmost, writing));
     EXPECT_EQ(active(), everyday) << "another application is in front";
     press("controls-front", "Murmurtask");
     run.time->runFor(610ms);
@@ -134,7 +135,7 @@ TEST_F(RulesInProgram, AFrontmostRuleFollowsTheApplicationTheControlsBringToTheF
 
 TEST_F(RulesInProgram, AFrontmostRuleHoldsForTheWindowClickedOnTheDesktopAndOutlastsAMenuBarApplication) {
     auto& rules = *delegate->settings().rulesModel();
-    ASSERT_TRUE(rules.onAdd(mailApp, AppRule::Condition::frontmost, writing));
+    ASSERT_TRUE(rules.actions().onAdd(mailApp, AppRule::Condition::frontmost, writing));
     demo::DesktopView view(run.simulated);
     view.resize(view.sizeHint());
     // A click where the view shows a window; the editor's spans 220 to 1120
@@ -174,15 +175,15 @@ TEST_F(RulesInProgram, AFrontmostRuleHoldsForTheWindowClickedOnTheDesktopAndOutl
 // policy it runs under, and once it has quit by what its bundle declares.
 TEST_F(RulesInProgram, AMenuBarApplicationIsKnownRunningOrNotAndNeverSwitchesWhileInFront) {
     auto& rules = *delegate->settings().rulesModel();
-    ASSERT_TRUE(rules.isMenuBarOnly);
+    ASSERT_TRUE(rules.actions().isMenuBarOnly);
     constexpr const char* meter = "com.example.lanternmeter";
-    EXPECT_TRUE(rules.isMenuBarOnly(meter));
+    EXPECT_TRUE(rules.actions().isMenuBarOnly(meter));
     EXPECT_TRUE(rules.frontmostNote(meter).has_value());
-    EXPECT_FALSE(rules.isMenuBarOnly("com.example.murmurtask")) << "running, with windows";
-    EXPECT_FALSE(rules.isMenuBarOnly(mailApp)) << "installed, not running, with windows";
-    EXPECT_FALSE(rules.isMenuBarOnly("com.example.nowhere")) << "nothing known of it";
+    EXPECT_FALSE(rules.actions().isMenuBarOnly("com.example.murmurtask")) << "running, with windows";
+    EXPECT_FALSE(rules.actions().isMenuBarOnly(mailApp)) << "installed, not running, with windows";
+    EXPECT_FALSE(rules.actions().isMenuBarOnly("com.example.nowhere")) << "nothing known of it";
 
-    ASSERT_TRUE(rules.onAdd(meter, AppRule::Condition::frontmost, writing));
+    ASSERT_TRUE(rules.actions().onAdd(meter, AppRule::Condition::frontmost, writing));
     press("controls-front", "Lanternmeter");
     run.time->runFor(1s);
     EXPECT_EQ(active(), everyday) << "in front, it does not count";
@@ -190,14 +191,14 @@ TEST_F(RulesInProgram, AMenuBarApplicationIsKnownRunningOrNotAndNeverSwitchesWhi
     press("controls-quit", "Lanternmeter");
     run.time->runFor(1s);
     ASSERT_FALSE(run.simulated->desktop()->runningApplication(meter));
-    EXPECT_TRUE(rules.isMenuBarOnly(meter)) << "its bundle says so";
+    EXPECT_TRUE(rules.actions().isMenuBarOnly(meter)) << "its bundle says so";
     EXPECT_EQ(rules.rows().size(), 1U) << "the rule is kept as stored";
 }
 
 TEST_F(RulesInProgram, TheRulesPageOffersTheRunningUserApplicationsAndEditsApplyAtOnce) {
     auto& rules = *delegate->settings().rulesModel();
-    ASSERT_TRUE(rules.runningApps);
-    const auto offered = rules.runningApps();
+    ASSERT_TRUE(rules.actions().runningApps);
+    const auto offered = rules.actions().runningApps();
     const auto has = [&](const std::string& id) {
         return std::any_of(offered.begin(), offered.end(),
                            [&](const auto& choice) { return choice.bundleID == id; });
@@ -212,20 +213,20 @@ TEST_F(RulesInProgram, TheRulesPageOffersTheRunningUserApplicationsAndEditsApply
     }));
 
     // A rule on an application that runs now applies with the edit, without waiting.
-    ASSERT_TRUE(rules.onAdd("com.example.murmurtask", AppRule::Condition::running, writing));
+    ASSERT_TRUE(rules.actions().onAdd("com.example.murmurtask", AppRule::Condition::running, writing));
     EXPECT_EQ(active(), writing);
     // Changing its condition to one that does not hold switches back at once.
-    ASSERT_TRUE(rules.onSetCondition(rules.rows()[0].id, AppRule::Condition::frontmost));
+    ASSERT_TRUE(rules.actions().onSetCondition(rules.rows()[0].id, AppRule::Condition::frontmost));
     EXPECT_EQ(active(), everyday);
     EXPECT_EQ(rules.rows()[0].condition, AppRule::Condition::frontmost);
     // Deleting it leaves no rows.
-    rules.onDelete(rules.rows()[0].id);
+    rules.actions().onDelete(rules.rows()[0].id);
     EXPECT_TRUE(rules.rows().empty());
 }
 
 TEST_F(RulesInProgram, AnotherApplicationIsChosenInTheRealPanelOverTheApplicationsFolder) {
     auto& rules = *delegate->settings().rulesModel();
-    ASSERT_TRUE(rules.chooseOtherApp);
+    ASSERT_TRUE(rules.actions().chooseOtherApp);
     const auto folder = run.simulated->desktop()->applicationsFolder();
     QTimer::singleShot(0, qApp, [folder] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -248,22 +249,22 @@ TEST_F(RulesInProgram, AnotherApplicationIsChosenInTheRealPanelOverTheApplicatio
 TEST_F(RulesInProgram, EveryRuleEditIsTheUsersEditUnderItsOwnLabelAndTheRowsFollowIt) {
     auto& rules = *delegate->settings().rulesModel();
     pellacor::testing::LogCapture log;
-    ASSERT_TRUE(rules.onAdd(mailApp, AppRule::Condition::running, writing));
-    ASSERT_TRUE(rules.onAdd("com.example.quartzpen", AppRule::Condition::running, everyday));
+    ASSERT_TRUE(rules.actions().onAdd(mailApp, AppRule::Condition::running, writing));
+    ASSERT_TRUE(rules.actions().onAdd("com.example.quartzpen", AppRule::Condition::running, everyday));
     ASSERT_EQ(rules.rows().size(), 2U);
     const core::Uuid mailRule = rules.rows()[0].id;
     const core::Uuid editorRule = rules.rows()[1].id;
     // The editor's rule holds now: the profile stays the one in use, and the row says so.
     EXPECT_TRUE(rules.rows()[1].isApplying);
 
-    rules.onMoveUp(editorRule);
+    rules.actions().onMoveUp(editorRule);
     ASSERT_EQ(rules.rows().size(), 2U);
     EXPECT_EQ(rules.rows()[0].id, editorRule);
-    EXPECT_TRUE(rules.onSetProfile(editorRule, writing));
+    EXPECT_TRUE(rules.actions().onSetProfile(editorRule, writing));
     EXPECT_EQ(rules.rows()[0].profileName, "Writing");
     EXPECT_EQ(active(), writing) << "the changed rule applies at once";
-    EXPECT_FALSE(rules.onSetProfile(editorRule, writing)) << "no change, no edit";
-    rules.onDelete(mailRule);
+    EXPECT_FALSE(rules.actions().onSetProfile(editorRule, writing)) << "no change, no edit";
+    rules.actions().onDelete(mailRule);
     EXPECT_EQ(rules.rows().size(), 1U);
 
     for (const char* label :
@@ -273,9 +274,10 @@ TEST_F(RulesInProgram, EveryRuleEditIsTheUsersEditUnderItsOwnLabelAndTheRowsFoll
 }
 
 TEST_F(RulesInProgram, AfterTerminationNoApplicationEventSwitchesTheProfile) {
-    ASSERT_TRUE(delegate->settings().rulesModel()->onAdd(mailApp, AppRule::Condition::running, writing));
+    ASSERT_TRUE(
+        delegate->settings().rulesModel()->actions().onAdd(mailApp, AppRule::Condition::running, writing));
     delegate->applicationWillTerminate();
-    EXPECT_FALSE(delegate->rules().runner()->isStarted());
+    EXPECT_FALSE(parts(*delegate).rules().runner()->isStarted());
     press("controls-launch", "Pebblemail");
     run.time->runFor(2s);
     EXPECT_EQ(active(), everyday);

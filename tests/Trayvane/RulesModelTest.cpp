@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/RulesModel.h"
 
 #include "MenuBarCore/Support/Localized.h"
+#include "Support/Rewire.h"
 
 #include <gtest/gtest.h>
 
@@ -61,17 +62,19 @@ TEST(RulesModelTest, UpdateTellsOnlyAboutTheListsThatChanged) {
 
 TEST(RulesModelTest, SettingACallbackTellsNobody) {
     Watched watched;
-    watched.model.onAdd = [](const std::string&, Condition, const Uuid&) { return true; };
-    watched.model.onSetCondition = [](const Uuid&, Condition) { return true; };
-    watched.model.onSetProfile = [](const Uuid&, const Uuid&) { return true; };
-    watched.model.onMoveUp = [](const Uuid&) {};
-    watched.model.onDelete = [](const Uuid&) {};
-    watched.model.runningApps = [] { return std::vector<app::RuleAppChoice>{}; };
-    watched.model.chooseOtherApp = [](const RulesModel::AppCompletion& done) {
-        done(std::nullopt);
-        return std::function<void()>();
-    };
-    watched.model.onDelete = nullptr;
+    rewire(watched.model, [&](auto& actions) {
+        actions.onAdd = [](const std::string&, Condition, const Uuid&) { return true; };
+        actions.onSetCondition = [](const Uuid&, Condition) { return true; };
+        actions.onSetProfile = [](const Uuid&, const Uuid&) { return true; };
+        actions.onMoveUp = [](const Uuid&) {};
+        actions.onDelete = [](const Uuid&) {};
+        actions.runningApps = [] { return std::vector<app::RuleAppChoice>{}; };
+        actions.chooseOtherApp = [](const RulesModel::AppCompletion& done) {
+            done(std::nullopt);
+            return std::function<void()>();
+        };
+        actions.onDelete = nullptr;
+    });
     EXPECT_TRUE(watched.told.empty());
 }
 

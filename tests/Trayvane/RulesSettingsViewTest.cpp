@@ -1,6 +1,7 @@
 #include "Trayvane/Settings/RulesSettingsView.h"
 
 #include "DemoDesktop/OffscreenApplication.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Settings/RuleAddSheet.h"
 #include "Trayvane/Settings/RuleLayoutChooser.h"
 #include "Trayvane/Settings/RuleRowView.h"
@@ -51,28 +52,31 @@ struct RulesPage : ::testing::Test {
     void SetUp() override {
         pellacor::testing::offscreenApplication();
         model.setProfiles({{home, "家", false}, {work, "仕事", true}});
-        model.onAdd = [this](const std::string& bundleID, Condition condition, const Uuid& profile) {
-            calls.push_back("add:" + bundleID + ":" + core::toString(condition) + ":" +
-                            (profile == home ? "home" : "work"));
-            return answer;
-        };
-        model.onSetCondition = [this](const Uuid& id, Condition condition) {
-            calls.push_back("condition:" + name(id) + ":" + core::toString(condition));
-            return true;
-        };
-        model.onSetProfile = [this](const Uuid& id, const Uuid& profile) {
-            calls.push_back("profile:" + name(id) + ":" + (profile == home ? "home" : "work"));
-            return true;
-        };
-        model.onMoveUp = [this](const Uuid& id) { calls.push_back("up:" + name(id)); };
-        model.onDelete = [this](const Uuid& id) { calls.push_back("delete:" + name(id)); };
-        model.runningApps = [] {
-            return std::vector<RuleAppChoice>{{"com.example.mail", "Mail"}, {"com.example.notes", "Notes"}};
-        };
-        model.chooseOtherApp = [this](const RulesModel::AppCompletion& done) {
-            done(other);
-            return std::function<void()>();
-        };
+        rewire(model, [&](auto& actions) {
+            actions.onAdd = [this](const std::string& bundleID, Condition condition, const Uuid& profile) {
+                calls.push_back("add:" + bundleID + ":" + core::toString(condition) + ":" +
+                                (profile == home ? "home" : "work"));
+                return answer;
+            };
+            actions.onSetCondition = [this](const Uuid& id, Condition condition) {
+                calls.push_back("condition:" + name(id) + ":" + core::toString(condition));
+                return true;
+            };
+            actions.onSetProfile = [this](const Uuid& id, const Uuid& profile) {
+                calls.push_back("profile:" + name(id) + ":" + (profile == home ? "home" : "work"));
+                return true;
+            };
+            actions.onMoveUp = [this](const Uuid& id) { calls.push_back("up:" + name(id)); };
+            actions.onDelete = [this](const Uuid& id) { calls.push_back("delete:" + name(id)); };
+            actions.runningApps = [] {
+                return std::vector<RuleAppChoice>{{"com.example.mail", "Mail"},
+                                                  {"com.example.notes", "Notes"}};
+            };
+            actions.chooseOtherApp = [this](const RulesModel::AppCompletion& done) {
+                done(other);
+                return std::function<void()>();
+            };
+        });
         page = std::make_unique<RulesSettingsView>(model, nullptr);
         page->resize(640, 600);
         page->show();
@@ -215,15 +219,17 @@ TEST_F(RulesPage, AShellThatRefreshesDuringAClickLeavesThePageWhole) {
     model.setRows({rule("a", "A", Condition::running), rule("b", "B", Condition::running)});
     // As the shell does: the edit and the refresh of the rows happen inside
     // the click, while the pressed button's row is still on the stack.
-    model.onDelete = [this](const Uuid& id) {
-        std::vector<RuleRow> rows;
-        for (const auto& row : model.rows()) {
-            if (row.id != id) {
-                rows.push_back(row);
+    rewire(model, [&](auto& actions) {
+        actions.onDelete = [this](const Uuid& id) {
+            std::vector<RuleRow> rows;
+            for (const auto& row : model.rows()) {
+                if (row.id != id) {
+                    rows.push_back(row);
+                }
             }
-        }
-        model.setRows(std::move(rows));
-    };
+            model.setRows(std::move(rows));
+        };
+    });
     find<QPushButton>("rule:delete:a:running").click();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(page->findChild<QPushButton*>("rule:delete:a:running"));
@@ -287,7 +293,7 @@ TEST_F(RulesPage, CommitNamesTheFirstThingMissingInOrder) {
     EXPECT_EQ(sheet.problem(), "追加できませんでした。もう一度試してください。");
     EXPECT_EQ(calls, std::vector<std::string>{"add:com.example.mail:running:work"});
 
-    model.onAdd = nullptr;
+    rewire(model, [&](auto& actions) { actions.onAdd = nullptr; });
     sheet.commit();
     EXPECT_EQ(sheet.problem(), "追加できませんでした。もう一度試してください。") << "no one to add it";
 }
@@ -309,10 +315,12 @@ std::optional<std::string> shownText(const QWidget& parent, const QString& name)
 // from the panel, and leaves both conditions to choose.
 TEST_F(RulesPage, TheSheetSaysWhenTheChosenApplicationNeverComesToTheFront) {
     std::vector<std::string> asked;
-    model.isMenuBarOnly = [&asked](const std::string& bundleID) {
-        asked.push_back(bundleID);
-        return bundleID == "com.example.notes" || bundleID == "org.example.clock";
-    };
+    rewire(model, [&](auto& actions) {
+        actions.isMenuBarOnly = [&asked](const std::string& bundleID) {
+            asked.push_back(bundleID);
+            return bundleID == "com.example.notes" || bundleID == "org.example.clock";
+        };
+    });
     RuleAddSheet& sheet = openSheet();
     const QString note = "ruleAdd:frontmostNote";
     EXPECT_EQ(shownText(sheet, note), std::nullopt) << "no application chosen yet";
@@ -339,7 +347,7 @@ TEST_F(RulesPage, TheSheetSaysWhenTheChosenApplicationNeverComesToTheFront) {
     EXPECT_EQ(calls, std::vector<std::string>{"add:org.example.clock:frontmost:home"});
 
     // Nobody to ask: nothing said.
-    model.isMenuBarOnly = nullptr;
+    rewire(model, [&](auto& actions) { actions.isMenuBarOnly = nullptr; });
     RuleAddSheet unknown(model, nullptr);
     unknown.chooseApp({"com.example.notes", "Notes"});
     EXPECT_EQ(shownText(unknown, note), std::nullopt);
@@ -349,7 +357,9 @@ TEST_F(RulesPage, TheSheetSaysWhenTheChosenApplicationNeverComesToTheFront) {
 // it is, and its row says why it never switches; a rule "while running" for
 // it, or "while in front" for another application, says nothing.
 TEST_F(RulesPage, ARowSaysWhenItsRuleNeverSwitches) {
-    model.isMenuBarOnly = [](const std::string& bundleID) { return bundleID == "com.example.notes"; };
+    rewire(model, [&](auto& actions) {
+        actions.isMenuBarOnly = [](const std::string& bundleID) { return bundleID == "com.example.notes"; };
+    });
     model.setRows({rule("com.example.notes", "Notes", Condition::frontmost),
                    rule("com.example.notes", "Notes", Condition::running),
                    rule("com.example.mail", "Mail", Condition::frontmost)});
@@ -438,10 +448,12 @@ TEST_F(RulesPage, CancellingAnotherAppKeepsTheEarlierChoice) {
 TEST_F(RulesPage, AnotherAppIsTakenWhenThePanelEndsAndTheSheetGoingTakesThePanelAway) {
     RulesModel::AppCompletion pending;
     int dismissed = 0;
-    model.chooseOtherApp = [&](RulesModel::AppCompletion done) {
-        pending = std::move(done);
-        return std::function<void()>([&] { ++dismissed; });
-    };
+    rewire(model, [&](auto& actions) {
+        actions.chooseOtherApp = [&](RulesModel::AppCompletion done) {
+            pending = std::move(done);
+            return std::function<void()>([&] { ++dismissed; });
+        };
+    });
     const RuleAppChoice paint{"org.example.paint", "Paint"};
     RuleAddSheet& sheet = openSheet();
     QAction* chooseOther = find<QPushButton>("ruleAdd:app").menu()->actions().back();

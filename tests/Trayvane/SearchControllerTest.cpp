@@ -3,6 +3,7 @@
 #include "Concurrency/ManualExecutor.h"
 #include "ProgramOnDesktop.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -81,9 +82,11 @@ struct SearchControllerTest : ::testing::Test {
             events.push_back("beep");
             ++beeps;
         });
-        result->onPress = [this](const BelowBarEntry& entry) { events.push_back("press " + entry.id()); };
-        result->onOpen = [this] { events.push_back("open"); };
-        result->isBusy = [this] { return busy; };
+        rewire(*result, [&](auto& actions) {
+            actions.onPress = [this](const BelowBarEntry& entry) { events.push_back("press " + entry.id()); };
+            actions.onOpen = [this] { events.push_back("open"); };
+            actions.isBusy = [this] { return busy; };
+        });
         return result;
     }
     // The "app" lines written since the last look, as "level: message".
@@ -247,7 +250,7 @@ TEST_F(SearchControllerTest, APressWhileAnEarlierOneIsPendingBeepsAndKeepsEveryt
     model->submit();
     EXPECT_EQ(events.back(), "press com.example.murmur#0");
 
-    controller->isBusy = nullptr; // no query set: not busy
+    rewire(*controller, [](auto& actions) { actions.isBusy = nullptr; }); // no query set: not busy
     controller->show(three);
     model->submit();
     EXPECT_EQ(events.back(), "press com.example.fern#0");
@@ -291,9 +294,10 @@ TEST_F(SearchControllerTest, TheUserDismissesOnceWithTheReasonGiven) {
         std::string reason;
     };
     const std::vector<Case> cases{
-        {"Esc in the field", [this] { model->onCancel(); }, "Esc"},
-        {"Esc at the panel", [this] { window->onDismissedByUser("Esc"); }, "Esc"},
-        {"a click elsewhere", [this] { window->onDismissedByUser("ほかを押した"); }, "ほかを押した"},
+        {"Esc in the field", [this] { model->actions().onCancel(); }, "Esc"},
+        {"Esc at the panel", [this] { window->actions().onDismissedByUser("Esc"); }, "Esc"},
+        {"a click elsewhere", [this] { window->actions().onDismissedByUser("ほかを押した"); },
+         "ほかを押した"},
     };
     for (const auto& c : cases) {
         controller->show(three);
@@ -308,9 +312,9 @@ TEST_F(SearchControllerTest, TheUserDismissesOnceWithTheReasonGiven) {
 
 TEST_F(SearchControllerTest, TheClosuresHandedOutGoWithTheController) {
     controller.reset();
-    EXPECT_FALSE(model->onPress);
-    EXPECT_FALSE(model->onCancel);
-    EXPECT_FALSE(window->onDismissedByUser);
+    EXPECT_FALSE(model->actions().onPress);
+    EXPECT_FALSE(model->actions().onCancel);
+    EXPECT_FALSE(window->actions().onDismissedByUser);
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -7,6 +7,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "ProgramOnDesktop.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchField.h"
 #include "Trayvane/Panels/SearchPanel.h"
@@ -53,7 +54,9 @@ struct SearchDesktopTest : ::testing::Test, pellacor::testing::DesktopWithIcons 
                                     {}, core::Section::hidden);
         candidates = core::SearchList::candidates(pellacor::testing::itemSnapshots(*platform->desktop()),
                                                   profile, core::bundleIdentifier);
-        controller.onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
+        rewire(controller, [&](auto& actions) {
+            actions.onPress = [this](const BelowBarEntry& e) { pressed.push_back(e); };
+        });
         QCoreApplication::processEvents();
     }
     // Opens the panel as the program does, and lets the window system answer.

@@ -1,5 +1,7 @@
 #include "Trayvane/Panels/SearchModel.h"
 
+#include "Support/Rewire.h"
+
 #include <gtest/gtest.h>
 #include <map>
 #include <string>
@@ -49,7 +51,9 @@ struct SearchModelTest : ::testing::Test {
         seeing = model.observers.observe([this](Property property) {
             seen.push_back({property, model.results().size(), model.selection()});
         });
-        model.onPress = [this](const BelowBarEntry& entry) { pressed.push_back(entry); };
+        rewire(model, [&](auto& actions) {
+            actions.onPress = [this](const BelowBarEntry& entry) { pressed.push_back(entry); };
+        });
     }
     std::vector<Property> properties() const {
         std::vector<Property> result;
@@ -183,7 +187,7 @@ TEST_F(SearchModelTest, SubmitPressesTheSelectedResultOnly) {
     model.submit();
     EXPECT_TRUE(pressed.empty()) << "no result selected: Return does nothing";
 
-    model.onPress = nullptr;
+    rewire(model, [&](auto& actions) { actions.onPress = nullptr; });
     model.setQuery("");
     model.submit(); // nobody to tell: nothing happens
 }

@@ -6,6 +6,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "ProgramOnDesktop.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/Panels/SearchController.h"
 #include "Trayvane/Panels/SearchField.h"
@@ -95,11 +96,13 @@ struct SearchWindowTest : ::testing::Test, pellacor::testing::DesktopWithIcons {
     }
     std::unique_ptr<SearchController> makeController() {
         auto result = std::make_unique<SearchController>(model, window, icons, [this] { ++beeps; });
-        result->onPress = [this](const BelowBarEntry& entry) {
-            pressed.push_back(entry);
-            visibleAtPress.push_back(window->panel()->isVisible());
-        };
-        result->isBusy = [this] { return busy; };
+        rewire(*result, [&](auto& actions) {
+            actions.onPress = [this](const BelowBarEntry& entry) {
+                pressed.push_back(entry);
+                visibleAtPress.push_back(window->panel()->isVisible());
+            };
+            actions.isBusy = [this] { return busy; };
+        });
         return result;
     }
     // Opens the panel as the program does, and lets the window system answer.

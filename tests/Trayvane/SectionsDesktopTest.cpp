@@ -53,7 +53,7 @@ TEST(SectionsDesktopTest, MovingAHiddenApplicationToShownPutsItsItemsOnTheBarAnd
     ASSERT_TRUE(sections.move({hiddenApp}, Section::shown));
     EXPECT_EQ(run.coordinator().currentProfile().section(AppKey(hiddenApp)), Section::shown)
         << "handed to the coordinator at once";
-    EXPECT_EQ(delegate.settingsStore()->activeProfile().section(AppKey(hiddenApp)), Section::shown)
+    EXPECT_EQ(parts(delegate).settingsStore()->activeProfile().section(AppKey(hiddenApp)), Section::shown)
         << "saved as the active profile";
     ASSERT_EQ(run.time->runUntil([&] { return run.onBar(hiddenApp); }, 10s), Outcome::done)
         << "the coordinator enforced the new profile on the bar";
@@ -294,9 +294,9 @@ TEST(SectionsDesktopTest, DraggingARowToTheShownBandPutsTheApplicationOnTheBarAn
     delegate.settings().refresh();
     run.time->settle();
     ASSERT_FALSE(run.onBar(hiddenApp));
-    const auto names = delegate.services().names;
+    const auto names = parts(delegate).services().names;
     app::SectionsSettingsView page(*delegate.settings().sectionsModel(), *delegate.settings().profilesModel(),
-                                   delegate.services().icons,
+                                   parts(delegate).services().icons,
                                    [names](const std::string& id) { return names->name(id); });
     page.resize(640, 1600);
     page.show();
@@ -344,9 +344,9 @@ TEST(SectionsDesktopTest, ARealPointerDragOfARowToTheShownBandPutsTheApplication
     delegate.settings().refresh();
     run.time->settle();
     ASSERT_FALSE(run.onBar(hiddenApp));
-    const auto names = delegate.services().names;
+    const auto names = parts(delegate).services().names;
     app::SectionsSettingsView page(*delegate.settings().sectionsModel(), *delegate.settings().profilesModel(),
-                                   delegate.services().icons,
+                                   parts(delegate).services().icons,
                                    [names](const std::string& id) { return names->name(id); });
     page.setGeometry(0, 0, 640, 1000);
     page.show();
@@ -390,7 +390,7 @@ TEST(SectionsDesktopTest, ARealPointerDragOfARowToTheShownBandPutsTheApplication
     EXPECT_EQ(row->parentWidget(), &box);
     ASSERT_EQ(run.time->runUntil([&] { return run.onBar(hiddenApp); }, 10s), Outcome::done);
     run.time->settle();
-    EXPECT_EQ(delegate.settingsStore()->activeProfile().section(AppKey(hiddenApp)), Section::shown);
+    EXPECT_EQ(parts(delegate).settingsStore()->activeProfile().section(AppKey(hiddenApp)), Section::shown);
 }
 
 } // namespace PELLACOR_TEST_FILE

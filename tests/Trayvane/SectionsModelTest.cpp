@@ -2,6 +2,7 @@
 
 #include "Support/LogCapture.h"
 #include "Support/ModelPrinters.h"
+#include "Support/Rewire.h"
 
 #include <fmt/format.h>
 #include <functional>
@@ -75,9 +76,11 @@ struct Board {
                                 : p == Property::saveWarning ? "saveWarning"
                                                              : "layoutFolderNote");
         });
-        model.onChange = [this](const Profile&) { events.emplace_back("onChange"); };
-        model.onMove = [this] { events.emplace_back("onMove"); };
-        model.onReorder = [this](const Profile&) { events.emplace_back("onReorder"); };
+        rewire(model, [&](auto& actions) {
+            actions.onChange = [this](const Profile&) { events.emplace_back("onChange"); };
+            actions.onMove = [this] { events.emplace_back("onMove"); };
+            actions.onReorder = [this](const Profile&) { events.emplace_back("onReorder"); };
+        });
     }
     std::vector<std::string> movableOrder() const {
         std::vector<std::string> result;

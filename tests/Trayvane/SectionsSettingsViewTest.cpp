@@ -5,6 +5,7 @@
 #include "MenuBarCore/Storage/StoredState.h"
 #include "Support/FakeWorkspace.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Panels/PanelColor.h"
 #include "Trayvane/Settings/AppIconView.h"
@@ -121,9 +122,11 @@ struct Page : ::testing::Test {
                      {selfID, appleID, a, b, c, d, e}, std::nullopt);
         // One screen, so that an item below the bar counts as hidden by the system.
         model.refresh(model.running(), {core::Rect(0, 0, 1440, 900)}, std::nullopt);
-        model.onChange = [this](const Profile&) { calls.emplace_back("onChange"); };
-        model.onMove = [this] { calls.emplace_back("onMove"); };
-        model.onReorder = [this](const Profile&) { calls.emplace_back("onReorder"); };
+        rewire(model, [&](auto& actions) {
+            actions.onChange = [this](const Profile&) { calls.emplace_back("onChange"); };
+            actions.onMove = [this] { calls.emplace_back("onMove"); };
+            actions.onReorder = [this](const Profile&) { calls.emplace_back("onReorder"); };
+        });
         page = std::make_unique<SectionsSettingsView>(
             model, profiles, nullptr, [](const std::string& id) { return "Name " + id.substr(12); });
         page->resize(600, 1400);

@@ -2,6 +2,7 @@
 #include "DemoDesktop/OffscreenApplication.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 #include "Trayvane/App/LayoutFolderPanel.h"
 #include "Trayvane/Settings/GeneralModel.h"
 #include "Trayvane/Settings/GeneralSettingsView.h"
@@ -55,12 +56,14 @@ struct SettingsWindow : ::testing::Test {
                 .windows = {platform->screens(), platform->input(), {}, platform->programWindows()},
                 .pages = {},
             });
-        controller->onRefresh = [this] { ++refreshes; };
-        controller->onShow = [this] {
-            // Comes before the window is made or brought forward.
-            shownBeforeWindow.push_back(controller->window() == nullptr ||
-                                        !controller->window()->isVisible());
-        };
+        rewire(*controller, [&](auto& actions) {
+            actions.onRefresh = [this] { ++refreshes; };
+            actions.onShow = [this] {
+                // Comes before the window is made or brought forward.
+                shownBeforeWindow.push_back(controller->window() == nullptr ||
+                                            !controller->window()->isVisible());
+            };
+        });
     }
 
     ~SettingsWindow() override {
@@ -281,8 +284,10 @@ TEST_F(SettingsWindow, AfterASheetClosesTheWindowHasTheKeyboardAgain) {
     const core::Uuid home = core::Uuid::random();
     const core::Uuid work = core::Uuid::random();
     profiles->setChoices({{home, "家", true}, {work, "仕事", false}});
-    profiles->onAdd = [](const std::string&) { return true; };
-    profiles->suggestName = [](const std::string& base) { return base + " 2"; };
+    rewire(*profiles, [&](auto& actions) {
+        actions.onAdd = [](const std::string&) { return true; };
+        actions.suggestName = [](const std::string& base) { return base + " 2"; };
+    });
     rules->setProfiles({{home, "家", true}, {work, "仕事", false}});
     make();
     controller->show();
@@ -393,7 +398,7 @@ TEST_F(SettingsWindow, TheHelpButtonAsksForTheHelpAndIsSkippedWithoutACallback) 
     EXPECT_EQ(help->text(), "ヘルプ");
     QTest::mouseClick(help, Qt::LeftButton);
     int asked = 0;
-    general->onOpenHelp = [&asked] { ++asked; };
+    general->connect({.onOpenHelp = [&asked] { ++asked; }});
     QTest::mouseClick(help, Qt::LeftButton);
     EXPECT_EQ(asked, 1);
 }
@@ -403,7 +408,7 @@ TEST_F(SettingsWindow, TheHelpButtonAsksForTheHelpAndIsSkippedWithoutACallback) 
 TEST_F(SettingsWindow, TheWindowKeepsItsGeneralModelAfterItsMakerLetsGo) {
     make();
     int asked = 0;
-    general->onOpenHelp = [&asked] { ++asked; };
+    general->connect({.onOpenHelp = [&asked] { ++asked; }});
     const std::weak_ptr<app::GeneralModel> weak = general;
     general.reset();
     EXPECT_FALSE(weak.expired());

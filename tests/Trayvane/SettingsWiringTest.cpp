@@ -76,9 +76,9 @@ TEST(SettingsWiringTest, EveryWayOfOpeningTheSettingsBringsUpTheOneWindow) {
     auto& delegate = run.launch();
     ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
     const pellacor::testing::LogCapture log;
-    ASSERT_TRUE(delegate.mainMenu()->action("openSettings:")->isEnabled()) << "no longer greyed";
+    ASSERT_TRUE(parts(delegate).mainMenu()->action("openSettings:")->isEnabled()) << "no longer greyed";
     bool entryEnabled = false;
-    for (const auto& entry : delegate.statusItems().controlItem()->menuModel()) {
+    for (const auto& entry : parts(delegate).statusItems().controlItem()->menuModel()) {
         if (entry.title == "設定…") {
             entryEnabled = entry.isEnabled();
         }
@@ -86,7 +86,7 @@ TEST(SettingsWiringTest, EveryWayOfOpeningTheSettingsBringsUpTheOneWindow) {
     EXPECT_TRUE(entryEnabled);
     ASSERT_FALSE(settingsShown(delegate));
 
-    delegate.statusItems().controlItem()->onOpenSettings();
+    parts(delegate).statusItems().controlItem()->actions().onOpenSettings();
     ASSERT_TRUE(settingsShown(delegate));
     auto& controller = *delegate.settings().settingsWindow();
     QWidget* window = controller.window();
@@ -98,13 +98,13 @@ TEST(SettingsWiringTest, EveryWayOfOpeningTheSettingsBringsUpTheOneWindow) {
     EXPECT_TRUE(log.contains("app", "設定の窓を出します"));
 
     window->close();
-    EXPECT_TRUE(delegate.mainMenu()->perform("openSettings:"));
+    EXPECT_TRUE(parts(delegate).mainMenu()->perform("openSettings:"));
     EXPECT_TRUE(settingsShown(delegate));
     EXPECT_EQ(controller.window(), window);
     EXPECT_EQ(log.matching("作り直さずに").size(), 1U);
 
     controller.navigation().setPage(SettingsPage::general);
-    delegate.statusItems().controlItem()->onManageProfiles();
+    parts(delegate).statusItems().controlItem()->actions().onManageProfiles();
     EXPECT_EQ(controller.navigation().page(), SettingsPage::sections)
         << "the profiles live on the sections page";
 
@@ -114,10 +114,10 @@ TEST(SettingsWiringTest, EveryWayOfOpeningTheSettingsBringsUpTheOneWindow) {
     EXPECT_TRUE(log.contains("app", "もう一度開かれたので、設定の窓を出します"));
 
     auto& help = *delegate.settings().general();
-    EXPECT_TRUE(static_cast<bool>(help.onOpenHelp)) << "the window's help button reaches the help";
+    EXPECT_TRUE(static_cast<bool>(help.actions().onOpenHelp)) << "the window's help button reaches the help";
     controller.rootView()->helpButton().click();
-    ASSERT_NE(delegate.support().help().window(), nullptr);
-    EXPECT_TRUE(delegate.support().help().window()->isVisible());
+    ASSERT_NE(parts(delegate).support().help().window(), nullptr);
+    EXPECT_TRUE(parts(delegate).support().help().window()->isVisible());
 
     delegate.applicationWillTerminate();
     EXPECT_FALSE(settingsShown(delegate)) << "termination takes the window down";
@@ -191,7 +191,7 @@ TEST(SettingsWiringTest, ASectionChangedInTheWindowReachesTheBarAndOutlastsARest
         auto& delegate = run.launch();
         ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
         ASSERT_FALSE(run.onBar(hiddenApp));
-        delegate.statusItems().controlItem()->onOpenSettings();
+        parts(delegate).statusItems().controlItem()->actions().onOpenSettings();
         run.time->settle();
         auto* page = delegate.settings().settingsWindow()->rootView()->sectionsPage();
         ASSERT_NE(page, nullptr);

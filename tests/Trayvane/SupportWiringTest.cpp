@@ -53,7 +53,7 @@ struct Support {
                    }};
 
     std::optional<app::ControlMenuEntry> controlEntry(const std::string& title) const {
-        for (const auto& entry : run.delegate->statusItems().controlItem()->menuModel()) {
+        for (const auto& entry : parts(*run.delegate).statusItems().controlItem()->menuModel()) {
             if (entry.title == title) {
                 return entry;
             }
@@ -85,7 +85,7 @@ TEST(SupportWiringTest, SendFeedbackShowsTheReportCopiesAndHandsTheDraftOn) {
     Support support;
     auto& delegate = support.run.launch();
     ASSERT_TRUE(support.run.reaches(MenuBarState::collapsed));
-    ASSERT_TRUE(delegate.mainMenu()->action("sendFeedback:")->isEnabled()) << "no longer greyed";
+    ASSERT_TRUE(parts(delegate).mainMenu()->action("sendFeedback:")->isEnabled()) << "no longer greyed";
     const auto entry = support.controlEntry(app::SupportMenuTitle::feedback());
     ASSERT_TRUE(entry && entry->isEnabled());
 
@@ -104,8 +104,8 @@ TEST(SupportWiringTest, SendFeedbackShowsTheReportCopiesAndHandsTheDraftOn) {
         << "every other application once, the program itself left out";
     EXPECT_GT(counts.hidden, 0) << "the scenario's hidden applications";
 
-    delegate.statusItems().controlItem()->onSendFeedback();
-    QWidget* window = delegate.support().feedback().window().window();
+    parts(delegate).statusItems().controlItem()->actions().onSendFeedback();
+    QWidget* window = parts(delegate).support().feedback().window().window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), "feedback");
@@ -121,9 +121,9 @@ TEST(SupportWiringTest, SendFeedbackShowsTheReportCopiesAndHandsTheDraftOn) {
 
     click(window, "feedback:close");
     EXPECT_FALSE(window->isVisible());
-    EXPECT_TRUE(delegate.mainMenu()->perform("sendFeedback:"));
+    EXPECT_TRUE(parts(delegate).mainMenu()->perform("sendFeedback:"));
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(delegate.support().feedback().window().model().note(), std::nullopt)
+    EXPECT_EQ(parts(delegate).support().feedback().window().model().note(), std::nullopt)
         << "shown anew without the old note";
     delegate.applicationWillTerminate();
     EXPECT_FALSE(window->isVisible()) << "termination takes the notice down";
@@ -155,7 +155,7 @@ TEST(SupportWiringTest, TheReportGivesEachSwitchAsTheDefaultsHoldIt) {
                             .userSwitcherStandIn = false};
     EXPECT_EQ(facts.switches, launched);
 
-    delegate.settings().general()->onSetSwitch(FeatureSwitch::notchOverflow, true);
+    delegate.settings().general()->actions().onSetSwitch(FeatureSwitch::notchOverflow, true);
     Switches changed = launched;
     changed.notchOverflow = true;
     EXPECT_EQ(delegate.feedbackEnvironment().switches, changed);
@@ -178,12 +178,13 @@ TEST(SupportWiringTest, ACheckInProgressGreysItsEntryUntilTheVerdictShows) {
     Support support;
     auto& delegate = support.run.launch();
     ASSERT_TRUE(support.run.reaches(MenuBarState::collapsed));
-    ASSERT_TRUE(delegate.mainMenu()->action("checkForUpdate:")->isEnabled());
+    ASSERT_TRUE(parts(delegate).mainMenu()->action("checkForUpdate:")->isEnabled());
     const auto idle = support.controlEntry(app::SupportMenuTitle::update());
     ASSERT_TRUE(idle && idle->isEnabled());
 
-    delegate.statusItems().controlItem()->onCheckForUpdate();
-    EXPECT_TRUE(delegate.mainMenu()->perform("checkForUpdate:")) << "taken, and ignored while one runs";
+    parts(delegate).statusItems().controlItem()->actions().onCheckForUpdate();
+    EXPECT_TRUE(parts(delegate).mainMenu()->perform("checkForUpdate:"))
+        << "taken, and ignored while one runs";
     support.run.time->settle();
     EXPECT_EQ(support.fetches.size(), 1U);
     const auto checking = support.controlEntry(app::SupportMenuTitle::updateChecking());
@@ -193,7 +194,7 @@ TEST(SupportWiringTest, ACheckInProgressGreysItsEntryUntilTheVerdictShows) {
 
     support.fetches.back().setValue(UpdateCheck::FetchOutcome::unreachable());
     support.run.time->settle();
-    QWidget* window = delegate.support().updateCheck().window().window();
+    QWidget* window = parts(delegate).support().updateCheck().window().window();
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(window->objectName(), "updateCheck");

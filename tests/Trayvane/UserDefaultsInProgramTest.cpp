@@ -63,7 +63,7 @@ TEST(UserDefaultsInProgramTest, DefaultsNearTheReadBoundKeepEverySwitchForTheNex
         auto& general = *delegate.settings().general();
         expectSwitches(general, first.coordinator());
         first.events().onUserSwitcherWidth.notify(31.5);
-        general.onSetSwitch(FeatureSwitch::dragSort, true);
+        general.actions().onSetSwitch(FeatureSwitch::dragSort, true);
         first.time->settle();
         EXPECT_TRUE(first.coordinator().switchOn(FeatureSwitch::dragSort)) << "in effect for this run";
         const auto warning = general.saveWarning();
@@ -96,7 +96,7 @@ TEST(UserDefaultsInProgramTest, TheSwitchWarningGoesOnceAnyWriteStoresTheSwitch)
     {
         const pellacor::testing::FileWritesFail diskFull;
         ASSERT_TRUE(diskFull.holds());
-        general.onSetSwitch(FeatureSwitch::hoverReveal, true);
+        general.actions().onSetSwitch(FeatureSwitch::hoverReveal, true);
     }
     EXPECT_EQ(general.saveWarning(),
               "「マウスを乗せて出す」を保存できませんでした（ファイルに書き込めません。ディスクが"

@@ -72,8 +72,10 @@ struct UserSwitcherItemTest : ::testing::Test {
         platform->programWindows());
 
     UserSwitcherItemTest() {
-        item->onPress = [this] { calls.emplace_back("press"); };
-        item->onSwitchUser = [this] { calls.emplace_back("switch user"); };
+        item->connect({
+            .onPress = [this] { calls.emplace_back("press"); },
+            .onSwitchUser = [this] { calls.emplace_back("switch user"); },
+        });
     }
 
     // The stand-in as the simulated bar places it.

@@ -38,10 +38,10 @@ struct RulesWithSheet {
         model.setProfiles({{usual, "ふだん", true}, {work, "仕事", false}});
         model.setRows({{core::Uuid::random(), "com.example.driftkey", "DriftKey",
                         core::AppRule::Condition::running, work, "仕事", false}});
-        model.runningApps = [] {
+        model.connect({.runningApps = [] {
             return std::vector<app::RuleAppChoice>{{"com.example.driftkey", "DriftKey"},
                                                    {"com.example.fernlight", "Fernlight"}};
-        };
+        }});
         page = std::make_unique<app::RulesSettingsView>(model, nullptr);
         page->resize(640, 560);
         page->show();

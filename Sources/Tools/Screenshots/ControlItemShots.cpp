@@ -44,20 +44,23 @@ QImage renderControlWith(const ControlState& shot, const std::vector<app::Profil
     menu.withProfiles = withProfiles;
     app::ControlItem item(platform->statusBar(), platform->input(), menu.runner(view, *platform));
     item.userSwitchAvailable = true;
-    item.profileChoices = [profiles] { return profiles; };
+    // Every entry handled, as in the finished program: an entry nobody handles shows greyed.
+    app::ControlItem::Actions actions{
+        .onToggle = [](bool) {},
+        .onOpenHelp = [](std::optional<app::HelpTopic>) {},
+        .profileChoices = [profiles] { return profiles; },
+        .onSwitchProfile = [](core::Uuid) {},
+    };
     if (withProfiles) {
         // Chosen by a rule: the entry's title is at its longest.
-        item.profileIsAutomatic = [] { return true; };
+        actions.profileIsAutomatic = [] { return true; };
     }
-    // Every entry handled, as in the finished program: an entry nobody handles shows greyed.
-    item.onToggle = [](bool) {};
-    for (auto* callback :
-         {&item.onPause, &item.onResume, &item.onOpenSettings, &item.onOpenPermissionGuide, &item.onOpenAbout,
-          &item.onSendFeedback, &item.onCheckForUpdate, &item.onSwitchUser, &item.onManageProfiles}) {
+    for (auto* callback : {&actions.onPause, &actions.onResume, &actions.onOpenSettings,
+                           &actions.onOpenPermissionGuide, &actions.onOpenAbout, &actions.onSendFeedback,
+                           &actions.onCheckForUpdate, &actions.onSwitchUser, &actions.onManageProfiles}) {
         *callback = [] {};
     }
-    item.onOpenHelp = [](std::optional<app::HelpTopic>) {};
-    item.onSwitchProfile = [](core::Uuid) {};
+    item.connect(std::move(actions));
     item.show(shot.state, shot.reason);
     if (shot.menuOpen) {
         item.buttonPressed(
@@ -122,16 +125,19 @@ QImage renderControlMenuOverUnreadDocument(bool dark) {
     view.setDarkAppearance(dark);
     MenuShot menu;
     app::ControlItem item(platform->statusBar(), platform->input(), menu.runner(view, *platform));
-    item.profileChoices = [choices = store.choices()] { return choices; };
-    item.documentNotice = [notice = app::documentMenuNotice(store.notice())] { return notice; };
     // Every entry handled, as in the finished program.
-    item.onToggle = [](bool) {};
-    for (auto* callback : {&item.onPause, &item.onOpenSettings, &item.onOpenAbout, &item.onSendFeedback,
-                           &item.onCheckForUpdate, &item.onManageProfiles}) {
+    app::ControlItem::Actions actions{
+        .onToggle = [](bool) {},
+        .onOpenHelp = [](std::optional<app::HelpTopic>) {},
+        .profileChoices = [choices = store.choices()] { return choices; },
+        .onSwitchProfile = [](core::Uuid) {},
+        .documentNotice = [notice = app::documentMenuNotice(store.notice())] { return notice; },
+    };
+    for (auto* callback : {&actions.onPause, &actions.onOpenSettings, &actions.onOpenAbout,
+                           &actions.onSendFeedback, &actions.onCheckForUpdate, &actions.onManageProfiles}) {
         *callback = [] {};
     }
-    item.onOpenHelp = [](std::optional<app::HelpTopic>) {};
-    item.onSwitchProfile = [](core::Uuid) {};
+    item.connect(std::move(actions));
     item.show(core::MenuBarState::collapsed, std::nullopt);
     item.buttonPressed(
         platform::StatusItem::ClickEvent{platform::StatusItem::ClickEvent::Kind::rightMouseUp, 0});

@@ -51,7 +51,7 @@ QImage renderProfileBar(const ProfileBarState& shot) {
     model.setChoices({{core::Uuid::random(), "ふだん", true},
                       {core::Uuid::random(), "仕事", false},
                       {core::Uuid::random(), "旅行", false}});
-    model.suggestName = [](const std::string& base) { return base + " 2"; };
+    model.connect({.suggestName = [](const std::string& base) { return base + " 2"; }});
     QWidget page;
     app::ProfileBar* bar = profileBarOn(page, model);
 

@@ -206,7 +206,7 @@ int renderLayoutFolderGrant(const QString& folder) {
     const core::AppKey right("com.example.lanternmeter");
     profile.assign(left, core::Section::shown);
     profile.assign(right, core::Section::shown);
-    delegate.settings().sectionsModel()->onChange(profile);
+    delegate.settings().sectionsModel()->actions().onChange(profile);
     // The menu bar records the items it shows a while after they show.
     waitFor([] { return false; }, std::chrono::milliseconds(3500));
     int failures = save(theBar(program.picture()), folder, "program-grant-bar-before-light") ? 0 : 1;
@@ -232,7 +232,7 @@ int renderLayoutFolderGrant(const QString& folder) {
     });
     poll.start(50);
     profile.order = {left, right};
-    delegate.settings().sectionsModel()->onReorder(profile);
+    delegate.settings().sectionsModel()->actions().onReorder(profile);
     const auto follows = [&] {
         const auto order = delegate.settings().sectionsModel()->layoutOrder();
         if (!order) {
@@ -272,7 +272,7 @@ int renderRuleApplicationPanel(const QString& folder) {
     });
     poll.start(50);
     std::optional<std::optional<app::RuleAppChoice>> answer;
-    program.delegate().settings().rulesModel()->chooseOtherApp(
+    program.delegate().settings().rulesModel()->actions().chooseOtherApp(
         [&](std::optional<app::RuleAppChoice> chosen) { answer = std::move(chosen); });
     waitFor([&] { return answer.has_value(); }, std::chrono::seconds(30));
     poll.stop();

@@ -60,16 +60,16 @@ std::optional<core::Uuid> workProfileWithTwoRules(RunningProgram& program) {
     auto& settings = program.delegate().settings();
     auto& profiles = *settings.profilesModel();
     const auto usual = profiles.active();
-    if (!usual || !profiles.onAdd("仕事")) {
+    if (!usual || !profiles.actions().onAdd("仕事")) {
         std::fprintf(stderr, "pellacor-screenshots: the program did not add a profile\n");
         return std::nullopt;
     }
     const core::Uuid work = profiles.active()->id;
-    profiles.onSwitch(usual->id);
+    profiles.actions().onSwitch(usual->id);
     auto& rules = *settings.rulesModel();
     using Condition = core::AppRule::Condition;
-    if (!rules.onAdd("com.example.lanternmeter", Condition::frontmost, work) ||
-        !rules.onAdd("com.example.murmurtask", Condition::running, work)) {
+    if (!rules.actions().onAdd("com.example.lanternmeter", Condition::frontmost, work) ||
+        !rules.actions().onAdd("com.example.murmurtask", Condition::running, work)) {
         std::fprintf(stderr, "pellacor-screenshots: the program did not add the rules\n");
         return std::nullopt;
     }

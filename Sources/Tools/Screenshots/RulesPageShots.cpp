@@ -48,10 +48,10 @@ QImage renderRulesPage(const RulesPageState& shot) {
              false},
         });
     }
-    model.runningApps = [] {
+    model.connect({.runningApps = [] {
         return std::vector<app::RuleAppChoice>{{"com.example.driftkey", "DriftKey"},
                                                {"com.example.fernlight", "Fernlight"}};
-    };
+    }});
     app::RulesSettingsView page(model, nullptr);
     page.setMinimumWidth(0);
     page.resize(shot.width, 400);

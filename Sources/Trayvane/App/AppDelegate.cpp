@@ -46,6 +46,23 @@ namespace {
 
 constexpr std::string_view appleBundlePrefix = "com.apple.";
 
+// The names of the applications one of the coordinator's sets holds, asked
+// at every call; none once the coordinator is gone.
+template <typename Apps>
+std::function<std::vector<std::string>()> appNames(std::weak_ptr<Coordinator> weakCoordinator,
+                                                   std::function<std::string(const std::string&)> nameOf,
+                                                   Apps apps) {
+    return [weakCoordinator = std::move(weakCoordinator), nameOf = std::move(nameOf), apps] {
+        std::vector<std::string> names;
+        if (const auto coordinator = weakCoordinator.lock()) {
+            for (const auto& app : ((*coordinator).*apps)()) {
+                names.push_back(nameOf(app.bundleID()));
+            }
+        }
+        return names;
+    };
+}
+
 } // namespace
 
 std::shared_ptr<AppDelegate> AppDelegate::create(Environment environment, bool modifierAtLaunch,
@@ -73,8 +90,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     const std::string osVersion = AppInfo::osVersion(*environment_.platform.hostInfo);
     // Defaults not read yet give no confirmed version: no pause for it now,
     // and the question is asked again once they read.
-    defaultsAtStart_ =
-        std::make_unique<DefaultsAtStart>(services_.launchPreferences.defaults, environment_.executor);
+    defaultsAtStart_ = std::make_unique<DefaultsAtStart>(
+        services_.launchPreferences.defaults, environment_.executor,
+        whileAlive(weak_from_this(), [](AppDelegate& self) { self.defaultsRead(); }));
     const auto reason = services_.launchPreferences.pauseReasonAtLaunch(modifierAtLaunch_, osVersion);
     mainMenu_ = std::make_unique<MainMenuActions>(MainMenu::make());
     core::Log::app().notice("起動しました（{}・macOS {}）",
@@ -98,8 +116,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     settings_ =
         SettingsComponent::create(environment_, services_, settingsStore_, coordinator, engine_->events());
     statusItems_->addStandIn(coordinator, engine_->events());
-    panels_ = PanelsComponent::create(environment_, services_, coordinator, engine_->events(),
-                                      statusItems_->controlItem(), launchedAt_);
+    panels_ = PanelsComponent::create(
+        environment_, services_, coordinator, engine_->events(), statusItems_->controlItem(), launchedAt_,
+        whileAlive(weak_from_this(), [](AppDelegate& self) { self.relaunch(); }));
     rules_ = RulesComponent::create(environment_, services_, settingsStore_, settings_->profileEditor(),
                                     settings_->rulesModel());
     integrations_ =
@@ -111,7 +130,6 @@ void AppDelegate::applicationDidFinishLaunching() {
                                                   *statusItems_->controlItem());
 
     engine_->start(reason);
-    defaultsAtStart_->onRead = whileAlive(weak_from_this(), [](AppDelegate& self) { self.defaultsRead(); });
     // After the coordinator, so that a profile the rules choose reaches an engine that runs.
     rules_->start();
     showState(coordinator ? coordinator->effectiveState() : MenuBarState::paused);
@@ -206,57 +224,72 @@ void AppDelegate::followStore() {
 }
 
 // The control item's menu, the main menu's commands and the General page's
-// buttons that open another window or drive the engine, and the guide's
-// relaunch.
+// buttons that open another window, each handed over once.
 void AppDelegate::connectMenus() {
     const std::weak_ptr<AppDelegate> weakSelf = weak_from_this();
     const std::weak_ptr<Coordinator> weakCoordinator = engine_->coordinator();
-    ControlItem& control = *statusItems_->controlItem();
-    control.onToggle = whileAlive(weakCoordinator, [](Coordinator& c, bool withAll) { c.toggle(withAll); });
-    control.onPause = whileAlive(weakCoordinator, [](Coordinator& c) { c.pause(); });
-    control.onResume = whileAlive(weakCoordinator, [](Coordinator& c) { c.resume(); });
     const auto showGuide = whileAlive(weakSelf, [](AppDelegate& self) { self.showPermissionGuide(); });
     const auto openHelp = whileAlive(weakSelf, [](AppDelegate& self) { self.openHelp(); });
     const auto openAbout = whileAlive(weakSelf, [](AppDelegate& self) { self.openAbout(); });
     const auto sendFeedback = whileAlive(weakSelf, [](AppDelegate& self) { self.sendFeedback(); });
     const auto checkForUpdate = whileAlive(weakSelf, [](AppDelegate& self) { self.checkForUpdate(); });
     const auto openSettings = whileAlive(weakSelf, [](AppDelegate& self) { self.openSettings(); });
-    control.onOpenPermissionGuide = showGuide;
-    control.onOpenHelp =
-        whileAlive(weakSelf, [](AppDelegate& self, std::optional<HelpTopic> topic) { self.openHelp(topic); });
-    control.onOpenAbout = openAbout;
-    control.onSendFeedback = sendFeedback;
-    control.onCheckForUpdate = checkForUpdate;
-    // While a check runs, its menu entry says so and cannot be chosen.
-    control.isCheckingForUpdate = [weakSelf] {
-        const auto self = weakSelf.lock();
-        return self && self->support_.isCheckingForUpdate();
-    };
-    control.onOpenSettings = openSettings;
-    // The shown applications the bar had no room for, by name.
-    control.keptOffForRoom = [weakCoordinator, nameOf = services_.nameOf()] {
-        std::vector<std::string> names;
-        if (const auto coordinator = weakCoordinator.lock()) {
-            for (const auto& app : coordinator->keptOffForRoom()) {
-                names.push_back(nameOf(app.bundleID()));
-            }
-        }
-        return names;
-    };
-    // The revealed applications it had no room for, folded behind the chevron.
-    control.foldedWhileRevealed = [weakCoordinator, nameOf = services_.nameOf()] {
-        std::vector<std::string> names;
-        if (const auto coordinator = weakCoordinator.lock()) {
-            for (const auto& app : coordinator->foldedWhileRevealed()) {
-                names.push_back(nameOf(app.bundleID()));
-            }
-        }
-        return names;
-    };
-    control.onManageProfiles =
-        whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
-                   [](SettingsWindowController& window) { window.show(SettingsPage::sections); });
-    connectProfileMenu();
+    const std::weak_ptr<ProfileEditor> weakEditor = settings_->profileEditor();
+    const std::weak_ptr<SettingsStore> weakStore = settingsStore_;
+    statusItems_->controlItem()->connect({
+        .onToggle = whileAlive(weakCoordinator, [](Coordinator& c, bool withAll) { c.toggle(withAll); }),
+        .onPause = whileAlive(weakCoordinator, [](Coordinator& c) { c.pause(); }),
+        .onResume = whileAlive(weakCoordinator, [](Coordinator& c) { c.resume(); }),
+        .onOpenSettings = openSettings,
+        .onOpenPermissionGuide = showGuide,
+        .onOpenHelp = whileAlive(
+            weakSelf, [](AppDelegate& self, std::optional<HelpTopic> topic) { self.openHelp(topic); }),
+        .onOpenAbout = openAbout,
+        .onSendFeedback = sendFeedback,
+        .onCheckForUpdate = checkForUpdate,
+        // While a check runs, its menu entry says so and cannot be chosen.
+        .isCheckingForUpdate =
+            [weakSelf] {
+                const auto self = weakSelf.lock();
+                return self && self->support_.isCheckingForUpdate();
+            },
+        .onSwitchUser = statusItems_->switchUser(),
+        // The profile menu acts through the editor, as the user's switch, and
+        // marks a profile that a rule chose.
+        .profileChoices =
+            [weakEditor] {
+                const auto editor = weakEditor.lock();
+                return editor ? editor->choices() : std::vector<ProfileChoice>{};
+            },
+        .onSwitchProfile =
+            [weakEditor](core::Uuid id) {
+                if (const auto editor = weakEditor.lock()) {
+                    editor->edit(true, "切り替え",
+                                 [id](core::StoredState& state) { return state.switchProfile(id); });
+                }
+            },
+        .onManageProfiles =
+            whileAlive(std::weak_ptr<SettingsWindowController>(settings_->settingsWindow()),
+                       [](SettingsWindowController& window) { window.show(SettingsPage::sections); }),
+        .profileIsAutomatic =
+            [weakStore] {
+                const auto store = weakStore.lock();
+                return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
+            },
+        .terminate = environment_.terminate ? environment_.terminate
+                                            : std::function<void()>(ControlItem::quitApplication),
+        // A document the store could not take is a notice at the menu's top.
+        .documentNotice =
+            [weakStore] {
+                const auto store = weakStore.lock();
+                return store ? documentMenuNotice(store->notice()) : std::nullopt;
+            },
+        // The shown applications the bar had no room for, by name.
+        .keptOffForRoom = appNames(weakCoordinator, services_.nameOf(), &Coordinator::keptOffForRoom),
+        // The revealed applications it had no room for, folded behind the chevron.
+        .foldedWhileRevealed =
+            appNames(weakCoordinator, services_.nameOf(), &Coordinator::foldedWhileRevealed),
+    });
     mainMenu_->setDelegateAction("openSettings:", openSettings);
     mainMenu_->setDelegateAction("openHelp:", openHelp);
     mainMenu_->setDelegateAction("openAbout:", openAbout);
@@ -264,38 +297,7 @@ void AppDelegate::connectMenus() {
     mainMenu_->setDelegateAction("checkForUpdate:", checkForUpdate);
 
     // The settings window's help button opens the help at its top.
-    GeneralModel& general = *settings_->general();
-    general.onOpenPermissionGuide = showGuide;
-    general.onOpenHelp = openHelp;
-    panels_->permissionGuide().model().onRelaunch =
-        whileAlive(weakSelf, [](AppDelegate& self) { self.relaunch(); });
-}
-
-// The control item's profile menu acts through the editor, as the user's
-// switch, and marks a profile that a rule chose; the menu's notice of a
-// document the store could not take follows the store too.
-void AppDelegate::connectProfileMenu() {
-    ControlItem& control = *statusItems_->controlItem();
-    const std::weak_ptr<ProfileEditor> weakEditor = settings_->profileEditor();
-    control.profileChoices = [weakEditor] {
-        const auto editor = weakEditor.lock();
-        return editor ? editor->choices() : std::vector<ProfileChoice>{};
-    };
-    control.onSwitchProfile = [weakEditor](core::Uuid id) {
-        if (const auto editor = weakEditor.lock()) {
-            editor->edit(true, "切り替え",
-                         [id](core::StoredState& state) { return state.switchProfile(id); });
-        }
-    };
-    control.profileIsAutomatic = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
-        const auto store = weakStore.lock();
-        return store && store->state().ruleTracker && store->state().ruleTracker->isApplying();
-    };
-    // A document the store could not take is a notice at the menu's top.
-    control.documentNotice = [weakStore = std::weak_ptr<SettingsStore>(settingsStore_)] {
-        const auto store = weakStore.lock();
-        return store ? documentMenuNotice(store->notice()) : std::nullopt;
-    };
+    settings_->connectGeneral({.onOpenPermissionGuide = showGuide, .onOpenHelp = openHelp});
 }
 
 void AppDelegate::showState(MenuBarState state) {

@@ -17,6 +17,10 @@
 #include <string>
 #include <vector>
 
+namespace pellacor::testing {
+class AppDelegateParts;
+} // namespace pellacor::testing
+
 namespace pellacor::app {
 
 class EngineComponent;
@@ -95,28 +99,19 @@ public:
     core::FeedbackReport::Environment feedbackEnvironment() const;
 
     // -- The components ---------------------------------------------------------
-    // The shared services and the support windows exist from creation, the
-    // others once start-up has made them.
+    // The ones made at start-up, for the tools that drive the whole program.
 
-    const SharedServices& services() const { return services_; }
-    const SupportWindowsComponent& support() const { return support_; }
-    MainMenuActions* mainMenu() const { return mainMenu_.get(); }
-    StatusItemsComponent& statusItems() const { return *statusItems_; }
-    // The state document's store: the settings, the rules and the external control write through it.
-    const std::shared_ptr<SettingsStore>& settingsStore() const { return settingsStore_; }
     EngineComponent& engine() const { return *engine_; }
     SettingsComponent& settings() const { return *settings_; }
     PanelsComponent& panels() const { return *panels_; }
-    RulesComponent& rules() const { return *rules_; }
-    IntegrationsComponent& integrations() const { return *integrations_; }
 
     // Start-up has made the components.
     bool hasLaunched() const { return hasLaunched_; }
-    bool modifierAtLaunch() const { return modifierAtLaunch_; }
-    bool isRelaunching() const { return isRelaunching_; }
-    const std::vector<std::string>& pendingURLs() const { return pendingURLs_; }
 
 private:
+    // The tests' view of the components and of the start.
+    friend class ::pellacor::testing::AppDelegateParts;
+
     AppDelegate(Environment environment, bool modifierAtLaunch,
                 CoordinatorComposition::Compose composeEngine);
 
@@ -127,7 +122,6 @@ private:
     // What the control item's menu, the main menu and the General page's
     // buttons for other windows do.
     void connectMenus();
-    void connectProfileMenu();
     // The control item and the General page show a state with the coordinator's pause reason.
     void showState(core::MenuBarState state);
     // Termination's order, shared by termination and the relaunch.

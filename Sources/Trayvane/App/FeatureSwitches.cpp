@@ -47,9 +47,22 @@ std::unique_ptr<FeatureSwitches> FeatureSwitches::connect(const std::shared_ptr<
     std::unique_ptr<FeatureSwitches> switches(new FeatureSwitches(coordinator, general, preferences));
     switches->reread();
     showPending(*general, preferences.defaults);
-    general->onSetSwitch = [weakCoordinator = std::weak_ptr<Coordinator>(coordinator),
-                            weakGeneral = std::weak_ptr<GeneralModel>(general),
-                            defaults = preferences.defaults](FeatureSwitch which, bool on) mutable {
+    // Any write to the defaults may store the switches that waited, or leave
+    // one waiting; told on the thread that wrote, shown on the main thread.
+    switches->pendingWatch_ = preferences.defaults.observePending(
+        [&executor, weakGeneral = std::weak_ptr<GeneralModel>(general), defaults = preferences.defaults] {
+            executor.postFromAnyThread([weakGeneral, defaults] {
+                if (const auto page = weakGeneral.lock()) {
+                    showPending(*page, defaults);
+                }
+            });
+        });
+    return switches;
+}
+
+std::function<void(FeatureSwitch, bool)> FeatureSwitches::switchAction() const {
+    return [weakCoordinator = coordinator_, weakGeneral = general_,
+            defaults = preferences_.defaults](FeatureSwitch which, bool on) mutable {
         const auto page = weakGeneral.lock();
         if (!page) {
             return;
@@ -67,17 +80,6 @@ std::unique_ptr<FeatureSwitches> FeatureSwitches::connect(const std::shared_ptr<
         }
         core::Log::app().info(fmt::runtime(row.logLine), std::string_view(on ? "入" : "切"));
     };
-    // Any write to the defaults may store the switches that waited, or leave
-    // one waiting; told on the thread that wrote, shown on the main thread.
-    switches->pendingWatch_ = preferences.defaults.observePending(
-        [&executor, weakGeneral = std::weak_ptr<GeneralModel>(general), defaults = preferences.defaults] {
-            executor.postFromAnyThread([weakGeneral, defaults] {
-                if (const auto page = weakGeneral.lock()) {
-                    showPending(*page, defaults);
-                }
-            });
-        });
-    return switches;
 }
 
 void FeatureSwitches::reread() {

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "MenuBarCore/Model/FeatureSwitch.h"
 #include "Platform/PreferencesObserving.h"
 #include "Trayvane/Settings/RevealPreferences.h"
 
+#include <functional>
 #include <memory>
 
 namespace pellacor::concurrency {
@@ -20,8 +22,8 @@ class GeneralModel;
 // The feature switches, one for each row of the table of switches: read at
 // launch from the user defaults into the coordinator and the General page
 // (and again by `reread`, when the defaults could not be read then), and live
-// from then on through the page. The page's model gets one closure,
-// `onSetSwitch`, which in this order writes the value into the defaults, sets
+// from then on through the page. The page's `onSetSwitch` is
+// `switchAction`, which in this order writes the value into the defaults, sets
 // the model, sets the coordinator's switch (which reacts only when the value
 // changed), and logs the row's line ("…を入/切にしました"). The closure holds
 // the page and the coordinator weakly.
@@ -41,6 +43,8 @@ public:
     FeatureSwitches(const FeatureSwitches&) = delete;
     FeatureSwitches& operator=(const FeatureSwitches&) = delete;
 
+    // The General page's `onSetSwitch`.
+    std::function<void(core::FeatureSwitch, bool)> switchAction() const;
     // Reads every switch again into the coordinator and the page.
     void reread();
 

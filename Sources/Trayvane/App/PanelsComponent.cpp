@@ -45,15 +45,17 @@ std::optional<core::Rect> controlItemFrame(const std::weak_ptr<ControlItem>& con
 
 } // namespace
 
-std::shared_ptr<PanelsComponent>
-PanelsComponent::create(const ProgramEnvironment& environment, const SharedServices& services,
-                        const std::shared_ptr<Coordinator>& coordinator, EngineEvents& events,
-                        const std::weak_ptr<ControlItem>& control, double launchedAt) {
+std::shared_ptr<PanelsComponent> PanelsComponent::create(const ProgramEnvironment& environment,
+                                                         const SharedServices& services,
+                                                         const std::shared_ptr<Coordinator>& coordinator,
+                                                         EngineEvents& events,
+                                                         const std::weak_ptr<ControlItem>& control,
+                                                         double launchedAt, std::function<void()> relaunch) {
     auto component =
         std::shared_ptr<PanelsComponent>(new PanelsComponent(environment, services, coordinator, launchedAt));
     component->wireBelowBar(events, control);
     component->wireSearch();
-    component->wireGuide(events, services.places);
+    component->wireGuide(events, services.places, std::move(relaunch));
     return component;
 }
 
@@ -98,13 +100,16 @@ PanelsComponent::~PanelsComponent() = default;
 // notch's overflow.
 void PanelsComponent::wireBelowBar(EngineEvents& events, const std::weak_ptr<ControlItem>& control) {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator_;
-    belowBar_->onPress = [weakCoordinator, executor = executor_](const core::BelowBarEntry& entry) {
-        concurrency::spawn(*executor, pressFromPanel(weakCoordinator, entry, PressSource::belowBar),
-                           "below-bar press");
-    };
-    belowBar_->onClosedByUser =
-        whileAlive(weakCoordinator, [](Coordinator& coordinator) { coordinator.belowBarDidClose(); });
-    belowBar_->controlFrame = [control] { return controlItemFrame(control); };
+    belowBar_->connect({
+        .onPress =
+            [weakCoordinator, executor = executor_](const core::BelowBarEntry& entry) {
+                concurrency::spawn(*executor, pressFromPanel(weakCoordinator, entry, PressSource::belowBar),
+                                   "below-bar press");
+            },
+        .onClosedByUser =
+            whileAlive(weakCoordinator, [](Coordinator& coordinator) { coordinator.belowBarDidClose(); }),
+        .controlFrame = [control] { return controlItemFrame(control); },
+    });
 
     const std::weak_ptr<PanelsComponent> weakSelf = weak_from_this();
     engineNews_.push_back(events.answerBelowBarVisible([weakSelf] {
@@ -133,31 +138,40 @@ void PanelsComponent::wireBelowBar(EngineEvents& events, const std::weak_ptr<Con
 // reads the items again, and it waits while a press is under way.
 void PanelsComponent::wireSearch() {
     const std::weak_ptr<Coordinator> weakCoordinator = coordinator_;
-    search_->onPress = [weakSelf = weak_from_this(), weakCoordinator,
-                        executor = executor_](const core::BelowBarEntry& entry) {
-        concurrency::spawn(*executor, pressFromSearch(weakSelf, weakCoordinator, entry), "search press");
-    };
-    search_->onOpen = [weakCoordinator] {
-        const auto coordinator = weakCoordinator.lock();
-        if (coordinator && !coordinator->hasShutDown()) {
-            coordinator->setBelowBar(false);
-            coordinator->refreshItems();
-        }
-    };
-    search_->isBusy = [weakCoordinator] {
-        const auto coordinator = weakCoordinator.lock();
-        return coordinator && coordinator->pressingItem();
-    };
+    search_->connect({
+        .onPress =
+            [weakSelf = weak_from_this(), weakCoordinator,
+             executor = executor_](const core::BelowBarEntry& entry) {
+                concurrency::spawn(*executor, pressFromSearch(weakSelf, weakCoordinator, entry),
+                                   "search press");
+            },
+        .onOpen =
+            [weakCoordinator] {
+                const auto coordinator = weakCoordinator.lock();
+                if (coordinator && !coordinator->hasShutDown()) {
+                    coordinator->setBelowBar(false);
+                    coordinator->refreshItems();
+                }
+            },
+        .isBusy =
+            [weakCoordinator] {
+                const auto coordinator = weakCoordinator.lock();
+                return coordinator && coordinator->pressingItem();
+            },
+    });
 }
 
-// The guide's buttons other than the relaunch (the delegate's), and the
+// The guide's buttons (the relaunch is the delegate's), and the
 // coordinator's wait for the permission.
-void PanelsComponent::wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places) {
+void PanelsComponent::wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places,
+                                std::function<void()> relaunch) {
     const std::weak_ptr<PanelsComponent> weakSelf = weak_from_this();
-    auto& guide = permissionGuide_->model();
-    guide.onOpenSettings = whileAlive(std::weak_ptr<SystemPlaces>(places),
-                                      [](SystemPlaces& system) { system.openAccessibilitySettings(); });
-    guide.onClose = whileAlive(weakSelf, [](PanelsComponent& self) { self.permissionGuide_->close(); });
+    permissionGuide_->model().connect({
+        .onOpenSettings = whileAlive(std::weak_ptr<SystemPlaces>(places),
+                                     [](SystemPlaces& system) { system.openAccessibilitySettings(); }),
+        .onRelaunch = std::move(relaunch),
+        .onClose = whileAlive(weakSelf, [](PanelsComponent& self) { self.permissionGuide_->close(); }),
+    });
     engineNews_.push_back(events.onPermissionWaitChange.observe(whileAlive(
         weakSelf, [](PanelsComponent& self, bool waiting) { self.permissionWaitChanged(waiting); })));
 }

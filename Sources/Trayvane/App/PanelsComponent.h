@@ -43,11 +43,12 @@ struct SharedServices;
 // shutting down. Main thread.
 class PanelsComponent : public std::enable_shared_from_this<PanelsComponent> {
 public:
-    // `launchedAt` is when the program was made, in seconds of the executor's clock.
+    // `launchedAt` is when the program was made, in seconds of the executor's
+    // clock; `relaunch` is the permission guide's relaunch button.
     static std::shared_ptr<PanelsComponent>
     create(const ProgramEnvironment& environment, const SharedServices& services,
            const std::shared_ptr<coordinator::Coordinator>& coordinator, EngineEvents& events,
-           const std::weak_ptr<ControlItem>& control, double launchedAt);
+           const std::weak_ptr<ControlItem>& control, double launchedAt, std::function<void()> relaunch);
     ~PanelsComponent();
     PanelsComponent(const PanelsComponent&) = delete;
     PanelsComponent& operator=(const PanelsComponent&) = delete;
@@ -76,7 +77,8 @@ private:
 
     void wireBelowBar(EngineEvents& events, const std::weak_ptr<ControlItem>& control);
     void wireSearch();
-    void wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places);
+    void wireGuide(EngineEvents& events, const std::shared_ptr<SystemPlaces>& places,
+                   std::function<void()> relaunch);
     void refreshBelowBar();
     void refreshSearch();
     // The wait for the permission: the guide at once, or after a grace delay early in the run.

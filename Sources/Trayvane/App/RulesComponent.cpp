@@ -44,8 +44,7 @@ std::shared_ptr<RulesComponent> RulesComponent::create(const ProgramEnvironment&
                                                        std::shared_ptr<RulesModel> model) {
     auto component = std::shared_ptr<RulesComponent>(
         new RulesComponent(environment, services, std::move(store), editor, std::move(model)));
-    component->wireEdits();
-    component->wireChoices(environment, services.selfBundleID);
+    component->connectModel(environment, services.selfBundleID);
     component->refresh();
     return component;
 }
@@ -64,59 +63,66 @@ RulesComponent::RulesComponent(const ProgramEnvironment& environment, const Shar
                            *environment.executor, platform.workspace, {}, environment.sleep);
 }
 
-// The editor's every edit refreshes the page; the page's edits go through the editor.
-void RulesComponent::wireEdits() {
+// The editor's every edit refreshes the page; the page's edits go through
+// the editor. Its providers hold nothing of the component: the page may
+// outlive it.
+void RulesComponent::connectModel(const ProgramEnvironment& environment, const std::string& selfBundleID) {
     const std::weak_ptr<ProfileEditor> weakEditor = editor_;
     if (const auto editor = weakEditor.lock()) {
-        editor->onEdited = whileAlive(weak_from_this(), [](RulesComponent& self) { self.refresh(); });
+        editor->connect(
+            {.onEdited = whileAlive(weak_from_this(), [](RulesComponent& self) { self.refresh(); })});
     }
     const std::weak_ptr<RuleRunner> weakRunner = runner_;
-    RulesModel& model = *model_;
-    model.onAdd = [weakEditor, weakRunner](const std::string& bundleID, core::AppRule::Condition condition,
-                                           const core::Uuid& profileID) {
-        return editRules(weakEditor, weakRunner, "ルールの追加", [&](core::StoredState& state) {
-            return state.addRule(bundleID, condition, profileID).has_value();
-        });
-    };
-    model.onSetCondition = [weakEditor, weakRunner](const core::Uuid& ruleID,
-                                                    core::AppRule::Condition condition) {
-        return editRules(weakEditor, weakRunner, "ルールの条件の変更", [&](core::StoredState& state) {
-            return state.updateRule(ruleID, condition, std::nullopt);
-        });
-    };
-    model.onSetProfile = [weakEditor, weakRunner](const core::Uuid& ruleID, const core::Uuid& profileID) {
-        return editRules(weakEditor, weakRunner, "ルールの切り替え先の変更", [&](core::StoredState& state) {
-            return state.updateRule(ruleID, std::nullopt, profileID);
-        });
-    };
-    model.onMoveUp = [weakEditor, weakRunner](const core::Uuid& ruleID) {
-        editRules(weakEditor, weakRunner, "ルールの並べ替え",
-                  [&](core::StoredState& state) { return state.moveRuleUp(ruleID); });
-    };
-    model.onDelete = [weakEditor, weakRunner](const core::Uuid& ruleID) {
-        editRules(weakEditor, weakRunner, "ルールの削除",
-                  [&](core::StoredState& state) { return state.removeRule(ruleID); });
-    };
-}
-
-// The providers hold nothing of the component: the page may outlive it.
-void RulesComponent::wireChoices(const ProgramEnvironment& environment, const std::string& selfBundleID) {
     const auto& platform = environment.platform;
-    model_->runningApps = [workspace = std::weak_ptr<platform::Workspace>(platform.workspace), selfBundleID] {
-        const auto shared = workspace.lock();
-        return shared ? RuleApps::running(*shared, selfBundleID) : std::vector<RuleAppChoice>{};
-    };
-    model_->chooseOtherApp = [panel = environment.applicationPanel, folder = environment.applicationsFolder,
-                              files = std::weak_ptr<const platform::FileManager>(platform.fileManager)](
-                                 RulesModel::AppCompletion done) {
-        return RuleApps::chooseFromApplications(panel, folder, files, std::move(done));
-    };
-    model_->isMenuBarOnly = [workspace = std::weak_ptr<platform::Workspace>(platform.workspace),
-                             root =
-                                 environment.applicationsFolder.parent_path()](const std::string& bundleID) {
-        const auto shared = workspace.lock();
-        return shared && RuleApps::isMenuBarOnly(*shared, root, bundleID);
-    };
+    const std::weak_ptr<platform::Workspace> workspace = platform.workspace;
+    model_->connect({
+        .onAdd =
+            [weakEditor, weakRunner](const std::string& bundleID, core::AppRule::Condition condition,
+                                     const core::Uuid& profileID) {
+                return editRules(weakEditor, weakRunner, "ルールの追加", [&](core::StoredState& state) {
+                    return state.addRule(bundleID, condition, profileID).has_value();
+                });
+            },
+        .onSetCondition =
+            [weakEditor, weakRunner](const core::Uuid& ruleID, core::AppRule::Condition condition) {
+                return editRules(weakEditor, weakRunner, "ルールの条件の変更", [&](core::StoredState& state) {
+                    return state.updateRule(ruleID, condition, std::nullopt);
+                });
+            },
+        .onSetProfile =
+            [weakEditor, weakRunner](const core::Uuid& ruleID, const core::Uuid& profileID) {
+                return editRules(weakEditor, weakRunner, "ルールの切り替え先の変更",
+                                 [&](core::StoredState& state) {
+                                     return state.updateRule(ruleID, std::nullopt, profileID);
+                                 });
+            },
+        .onMoveUp =
+            [weakEditor, weakRunner](const core::Uuid& ruleID) {
+                editRules(weakEditor, weakRunner, "ルールの並べ替え",
+                          [&](core::StoredState& state) { return state.moveRuleUp(ruleID); });
+            },
+        .onDelete =
+            [weakEditor, weakRunner](const core::Uuid& ruleID) {
+                editRules(weakEditor, weakRunner, "ルールの削除",
+                          [&](core::StoredState& state) { return state.removeRule(ruleID); });
+            },
+        .runningApps =
+            [workspace, selfBundleID] {
+                const auto shared = workspace.lock();
+                return shared ? RuleApps::running(*shared, selfBundleID) : std::vector<RuleAppChoice>{};
+            },
+        .chooseOtherApp =
+            [panel = environment.applicationPanel, folder = environment.applicationsFolder,
+             files = std::weak_ptr<const platform::FileManager>(platform.fileManager)](
+                RulesModel::AppCompletion done) {
+                return RuleApps::chooseFromApplications(panel, folder, files, std::move(done));
+            },
+        .isMenuBarOnly =
+            [workspace, root = environment.applicationsFolder.parent_path()](const std::string& bundleID) {
+                const auto shared = workspace.lock();
+                return shared && RuleApps::isMenuBarOnly(*shared, root, bundleID);
+            },
+    });
 }
 
 void RulesComponent::start() {

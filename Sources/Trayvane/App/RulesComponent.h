@@ -47,8 +47,7 @@ private:
     RulesComponent(const ProgramEnvironment& environment, const SharedServices& services,
                    std::shared_ptr<SettingsStore> store, const std::shared_ptr<ProfileEditor>& editor,
                    std::shared_ptr<RulesModel> model);
-    void wireEdits();
-    void wireChoices(const ProgramEnvironment& environment, const std::string& selfBundleID);
+    void connectModel(const ProgramEnvironment& environment, const std::string& selfBundleID);
 
     std::shared_ptr<SettingsStore> store_;
     std::weak_ptr<ProfileEditor> editor_;

@@ -112,8 +112,10 @@ void SettingsComponent::wireSections(EngineEvents& events) {
     const auto save = whileAlive(weakStore, [](SettingsStore& store, const core::Profile& profile) {
         store.updateActive(profile, core::EditOrigin::person, true);
     });
-    sectionsModel_->onChange = save;
-    sectionsModel_->onReorder = save;
+    sectionsModel_->connect({
+        .onChange = save,
+        .onReorder = save,
+    });
     engineNews_.push_back(events.onOrderNeedsFolder.observe(
         whileAlive(weak_from_this(), [](SettingsComponent& self) { self.chooseLayoutFolder(); })));
     engineNews_.push_back(events.onLayoutOrder.observe(
@@ -133,8 +135,8 @@ void SettingsComponent::wireSections(EngineEvents& events) {
         }));
 }
 
-// The login item's default once per installation, the General page's login
-// status and folder flag, and its two login actions.
+// The login item's default once per installation, and the General page's
+// login status and folder flag.
 void SettingsComponent::wireGeneral(const ProgramEnvironment& environment, const SharedServices& services) {
     const bool inApplicationsFolder =
         system::HealthCheck::isInApplicationsFolder(environment.bundleURL, environment.applicationsFolder);
@@ -142,14 +144,23 @@ void SettingsComponent::wireGeneral(const ProgramEnvironment& environment, const
     launchPreferences.applyLoginItemDefault(*loginItem_, inApplicationsFolder);
     general_->setLoginStatus(loginItem_->status());
     general_->setInApplicationsFolder(inApplicationsFolder);
+}
 
+// The General page's actions: the delegate's buttons for other windows, with
+// the login item's two, the switches' and the engine's pause and resume.
+void SettingsComponent::connectGeneral(GeneralModel::Actions windows) {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
-    general_->onSetLoginItem =
-        whileAlive(weakSelf, [](SettingsComponent& self, bool enabled) { self.setLoginItem(enabled); });
-    general_->onOpenLoginSettings =
-        whileAlive(weakSelf, [](SettingsComponent& self) { self.loginItem_->openSystemSettings(); });
-    general_->onPause = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.pause(); });
-    general_->onResume = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.resume(); });
+    general_->connect({
+        .onSetLoginItem =
+            whileAlive(weakSelf, [](SettingsComponent& self, bool enabled) { self.setLoginItem(enabled); }),
+        .onSetSwitch = featureSwitches_ ? featureSwitches_->switchAction() : nullptr,
+        .onOpenLoginSettings =
+            whileAlive(weakSelf, [](SettingsComponent& self) { self.loginItem_->openSystemSettings(); }),
+        .onOpenPermissionGuide = std::move(windows.onOpenPermissionGuide),
+        .onPause = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.pause(); }),
+        .onResume = whileAlive(coordinator_, [](Coordinator& coordinator) { coordinator.resume(); }),
+        .onOpenHelp = std::move(windows.onOpenHelp),
+    });
 }
 
 void SettingsComponent::defaultsRead(LaunchPreferences launchPreferences) {
@@ -166,49 +177,59 @@ void SettingsComponent::defaultsRead(LaunchPreferences launchPreferences) {
 void SettingsComponent::wireProfileBar() {
     profilesModel_->setChoices(profileEditor_->choices());
     const std::weak_ptr<ProfileEditor> weakEditor = profileEditor_;
-    ProfilesModel& model = *profilesModel_;
-    model.onSwitch = [weakEditor](const core::Uuid& id) {
-        editProfiles(weakEditor, "切り替え",
-                     [id](core::StoredState& state) { return state.switchProfile(id); });
-    };
-    model.onAdd = [weakEditor](const std::string& name) {
-        return editProfiles(weakEditor, "追加",
-                            [&name](core::StoredState& state) { return state.addProfile(name).has_value(); });
-    };
-    model.onRename = [weakEditor](const core::Uuid& id, const std::string& name) {
-        return editProfiles(weakEditor, "名前の変更",
-                            [&](core::StoredState& state) { return state.renameProfile(id, name); });
-    };
-    model.onDelete = [weakEditor](const core::Uuid& id) {
-        editProfiles(weakEditor, "削除", [id](core::StoredState& state) { return state.removeProfile(id); });
-    };
     const std::weak_ptr<SettingsStore> weakStore = store_;
-    model.suggestName = [weakStore](const std::string& base) {
-        const auto store = weakStore.lock();
-        return store ? store->state().uniqueProfileName(base) : base;
-    };
-    model.isNameTaken = [weakStore](const std::string& name, const std::optional<core::Uuid>& except) {
-        const auto store = weakStore.lock();
-        return store && store->state().isProfileNameTaken(name, except);
-    };
-    model.storedName = [weakStore](const core::Uuid& id) -> std::optional<std::string> {
-        const auto store = weakStore.lock();
-        if (!store) {
-            return std::nullopt;
-        }
-        for (const auto& profile : store->state().profiles) {
-            if (profile.id() == id) {
-                return profile.name;
+    profilesModel_->connect({
+        .onSwitch =
+            [weakEditor](const core::Uuid& id) {
+                editProfiles(weakEditor, "切り替え",
+                             [id](core::StoredState& state) { return state.switchProfile(id); });
+            },
+        .onAdd =
+            [weakEditor](const std::string& name) {
+                return editProfiles(weakEditor, "追加", [&name](core::StoredState& state) {
+                    return state.addProfile(name).has_value();
+                });
+            },
+        .onRename =
+            [weakEditor](const core::Uuid& id, const std::string& name) {
+                return editProfiles(weakEditor, "名前の変更",
+                                    [&](core::StoredState& state) { return state.renameProfile(id, name); });
+            },
+        .onDelete =
+            [weakEditor](const core::Uuid& id) {
+                editProfiles(weakEditor, "削除",
+                             [id](core::StoredState& state) { return state.removeProfile(id); });
+            },
+        .suggestName =
+            [weakStore](const std::string& base) {
+                const auto store = weakStore.lock();
+                return store ? store->state().uniqueProfileName(base) : base;
+            },
+        .isNameTaken =
+            [weakStore](const std::string& name, const std::optional<core::Uuid>& except) {
+                const auto store = weakStore.lock();
+                return store && store->state().isProfileNameTaken(name, except);
+            },
+        .storedName = [weakStore](const core::Uuid& id) -> std::optional<std::string> {
+            const auto store = weakStore.lock();
+            if (!store) {
+                return std::nullopt;
             }
-        }
-        return std::nullopt;
-    };
-    model.ruleCount = [weakStore](const core::Uuid& id) {
-        const auto store = weakStore.lock();
-        return store
-                   ? static_cast<int>(std::ranges::count(store->state().rules, id, &core::AppRule::profileID))
-                   : 0;
-    };
+            for (const auto& profile : store->state().profiles) {
+                if (profile.id() == id) {
+                    return profile.name;
+                }
+            }
+            return std::nullopt;
+        },
+        .ruleCount =
+            [weakStore](const core::Uuid& id) {
+                const auto store = weakStore.lock();
+                return store ? static_cast<int>(
+                                   std::ranges::count(store->state().rules, id, &core::AppRule::profileID))
+                             : 0;
+            },
+    });
 }
 
 // The window's refresh rereads the items and the sections page's inputs; its
@@ -216,13 +237,16 @@ void SettingsComponent::wireProfileBar() {
 // have changed outside the program.
 void SettingsComponent::wireWindow() {
     const std::weak_ptr<SettingsComponent> weakSelf = weak_from_this();
-    settingsWindow_->onRefresh = whileAlive(weakSelf, [](SettingsComponent& self) { self.refresh(); });
-    settingsWindow_->onShow = [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
-        if (const auto self = weakSelf.lock()) {
-            self->general_->setLoginStatus(self->loginItem_->status());
-        }
-        concurrency::spawn(*executor, rereadLayoutOrder(weakCoordinator), "settings layout order");
-    };
+    settingsWindow_->connect({
+        .onRefresh = whileAlive(weakSelf, [](SettingsComponent& self) { self.refresh(); }),
+        .onShow =
+            [weakSelf, weakCoordinator = coordinator_, executor = executor_] {
+                if (const auto self = weakSelf.lock()) {
+                    self->general_->setLoginStatus(self->loginItem_->status());
+                }
+                concurrency::spawn(*executor, rereadLayoutOrder(weakCoordinator), "settings layout order");
+            },
+    });
 }
 
 void SettingsComponent::open() {

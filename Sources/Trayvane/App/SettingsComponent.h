@@ -5,6 +5,7 @@
 #include "Trayvane/App/LayoutFolderPanel.h"
 #include "Trayvane/App/ProgramEnvironment.h"
 #include "Trayvane/Launch/LaunchPreferences.h"
+#include "Trayvane/Settings/GeneralModel.h"
 
 #include <filesystem>
 #include <memory>
@@ -30,7 +31,6 @@ namespace pellacor::app {
 
 class EngineEvents;
 class FeatureSwitches;
-class GeneralModel;
 class IconStore;
 class ProfileEditor;
 class ProfilesModel;
@@ -62,6 +62,9 @@ public:
     SettingsComponent(const SettingsComponent&) = delete;
     SettingsComponent& operator=(const SettingsComponent&) = delete;
 
+    // Hands the General page its actions once: `windows` carries the
+    // buttons that open another window (the permission guide, the help).
+    void connectGeneral(GeneralModel::Actions windows);
     // The window, on the page it showed last.
     void open();
     // What the window's refresh asks for: a fresh read of the items, and the

@@ -60,9 +60,6 @@ StatusItemsComponent::StatusItemsComponent(const ProgramEnvironment& environment
       launchPreferences_(services.launchPreferences), revealPreferences_(services.revealPreferences) {
     controlItem_ = std::make_shared<ControlItem>(platform_.statusBar, platform_.inputState, runMenu_,
                                                  platform_.programWindows);
-    if (environment.terminate) {
-        controlItem_->terminate = environment.terminate;
-    }
 }
 
 StatusItemsComponent::~StatusItemsComponent() = default;
@@ -75,6 +72,12 @@ void StatusItemsComponent::addStandIn(const std::shared_ptr<Coordinator>& coordi
         wireStandInPress(*coordinator, events);
     }
     offerUserSwitch();
+    if (userSwitcherItem_) {
+        userSwitcherItem_->connect({
+            .onPress = [press = standInPress_] { press->pressed(); },
+            .onSwitchUser = switchUser_,
+        });
+    }
 }
 
 // The item's look follows the system's style setting and the real
@@ -180,7 +183,6 @@ void StatusItemsComponent::wireStandInPress(Coordinator& coordinator, EngineEven
                 }
             },
     });
-    userSwitcherItem_->onPress = [press = standInPress_] { press->pressed(); };
 }
 
 // Switching users is offered where the system's component for it is there.
@@ -196,13 +198,9 @@ void StatusItemsComponent::offerUserSwitch() {
     if (!available) {
         core::Log::app().error("利用者を切り替える部品が macOS に見つかりません（メニューに出しません）");
     }
-    const auto switchUser = [userSwitch = userSwitch_, executor = executor_] {
+    switchUser_ = [userSwitch = userSwitch_, executor = executor_] {
         concurrency::spawn(*executor, switchToLoginWindow(userSwitch), "switch user");
     };
-    controlItem_->onSwitchUser = switchUser;
-    if (userSwitcherItem_) {
-        userSwitcherItem_->onSwitchUser = switchUser;
-    }
 }
 
 StatusItemMenu::Runner StatusItemsComponent::menuRunner(const ProgramEnvironment& environment) {

@@ -7,6 +7,7 @@
 #include "Trayvane/Settings/RevealPreferences.h"
 #include "Trayvane/StatusItem/StatusItemMenu.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -47,6 +48,9 @@ public:
     void addStandIn(const std::shared_ptr<coordinator::Coordinator>& coordinator, EngineEvents& events);
 
     const std::shared_ptr<ControlItem>& controlItem() const { return controlItem_; }
+    // The switch to the login window that both items' menus offer, once
+    // `addStandIn` has made it.
+    const std::function<void()>& switchUser() const { return switchUser_; }
 
     // Whether the system's user switcher is in the menu bar, as remembered from
     // the previous run, else as the Control Center's "UserSwitcher" setting
@@ -71,6 +75,7 @@ private:
     std::shared_ptr<UserSwitcherItem> userSwitcherItem_;
     std::shared_ptr<StandInPress> standInPress_;
     std::shared_ptr<system::UserSwitch> userSwitch_;
+    std::function<void()> switchUser_;
     // What the stand-in follows of the engine's news.
     std::vector<core::Subscription> engineNews_;
     std::unique_ptr<UserSwitcherStyleObserver> userSwitcherStyleObserver_;

@@ -4,8 +4,10 @@
 
 namespace pellacor::app {
 
-DefaultsAtStart::DefaultsAtStart(UserDefaults defaults, concurrency::MainExecutor* executor)
-    : defaults_(std::move(defaults)), rereading_(executor, [this] { return reread(); }) {
+DefaultsAtStart::DefaultsAtStart(UserDefaults defaults, concurrency::MainExecutor* executor,
+                                 std::function<void()> onRead)
+    : defaults_(std::move(defaults)), onRead_(std::move(onRead)),
+      rereading_(executor, [this] { return reread(); }) {
     // A signal, or a shortage of a moment, is over by the next attempt.
     for (int attempt = 0; attempt < RereadPolicy::immediateReads && !read_; ++attempt) {
         read_ = defaults_.isKnown();
@@ -27,8 +29,8 @@ bool DefaultsAtStart::reread() {
     read_ = true;
     core::Log::app().notice("設定のファイル（{}）を読み直せたので、読めた値で動きます",
                             defaults_.file().string());
-    if (onRead) {
-        onRead();
+    if (onRead_) {
+        onRead_();
     }
     return true;
 }

@@ -21,21 +21,22 @@ namespace pellacor::app {
 // again. Main thread.
 class DefaultsAtStart {
 public:
-    // Tries at once; without an executor, never again.
-    DefaultsAtStart(UserDefaults defaults, concurrency::MainExecutor* executor);
+    // Tries at once; without an executor, never again. `onRead` is called
+    // once when the defaults read on a later turn.
+    DefaultsAtStart(UserDefaults defaults, concurrency::MainExecutor* executor,
+                    std::function<void()> onRead = {});
     DefaultsAtStart(const DefaultsAtStart&) = delete;
     DefaultsAtStart& operator=(const DefaultsAtStart&) = delete;
 
     // The defaults have been read (at start or since).
     bool isRead() const { return read_; }
-    // Called once when the defaults read on a later turn.
-    std::function<void()> onRead;
 
 private:
     // A read on a later turn: true once the defaults read.
     bool reread();
 
     UserDefaults defaults_;
+    std::function<void()> onRead_;
     bool read_ = false;
     // Last, so that it goes first: no read is tried any more.
     Rereading rereading_;

@@ -20,15 +20,15 @@ void PermissionGuideModel::setTrusted(std::optional<bool> trusted) {
 }
 
 void PermissionGuideModel::openSettings() const {
-    call(onOpenSettings);
+    call(actions_.onOpenSettings);
 }
 
 void PermissionGuideModel::relaunch() const {
-    call(onRelaunch);
+    call(actions_.onRelaunch);
 }
 
 void PermissionGuideModel::close() const {
-    call(onClose);
+    call(actions_.onClose);
 }
 
 PermissionGuideModel::Status PermissionGuideModel::status(std::optional<bool> trusted) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pellacor::app {
 
@@ -29,10 +30,14 @@ public:
     std::optional<bool> trusted() const { return trusted_; }
     void setTrusted(std::optional<bool> trusted);
 
-    // The three buttons; one that is not set does nothing.
-    std::function<void()> onOpenSettings;
-    std::function<void()> onRelaunch;
-    std::function<void()> onClose;
+    // The three buttons, handed over once by `connect`; one that is not set
+    // does nothing.
+    struct Actions {
+        std::function<void()> onOpenSettings{};
+        std::function<void()> onRelaunch{};
+        std::function<void()> onClose{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
 
     void openSettings() const;
     void relaunch() const;
@@ -50,6 +55,7 @@ public:
 private:
     std::optional<bool> trusted_;
     core::Observers<> observers_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

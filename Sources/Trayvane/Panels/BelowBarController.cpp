@@ -83,21 +83,21 @@ void BelowBarController::closeByUser() {
     isOpen_ = false;
     panel_->hide();
     listed_.withdraw();
-    if (onClosedByUser) {
-        onClosedByUser();
+    if (actions_.onClosedByUser) {
+        actions_.onClosedByUser();
     }
 }
 
 void BelowBarController::makePanel() {
     panel_ = std::make_unique<BelowBarPanel>();
     view_ = new BelowBarView(services_.icons, services_.name, cellFrames_, panel_.get());
-    view_->onPress = [this](const core::BelowBarEntry& entry) {
-        if (onPress) {
-            onPress(entry);
+    view_->setActions({.onPress = [this](const core::BelowBarEntry& entry) {
+        if (actions_.onPress) {
+            actions_.onPress(entry);
         }
-    };
+    }});
     view_->move(0, 0);
-    panel_->onCancel = [this] { closeByUser(); };
+    panel_->setActions({.onCancel = [this] { closeByUser(); }});
 }
 
 std::pair<core::Rect, QPoint>
@@ -168,7 +168,8 @@ void BelowBarController::startWatchingOutside() {
             const std::uint64_t flags =
                 event.modifierFlags | (services_.input ? services_.input->modifierFlags() : 0);
             const core::Point pointer = services_.input ? services_.input->mouseLocation() : event.location;
-            const std::optional<core::Rect> control = controlFrame ? controlFrame() : std::nullopt;
+            const std::optional<core::Rect> control =
+                actions_.controlFrame ? actions_.controlFrame() : std::nullopt;
             if (BelowBarModel::mouseDownCloses(event.kind, flags, pointer, control)) {
                 closeByUser();
             }

@@ -58,10 +58,16 @@ public:
     BelowBarController(const BelowBarController&) = delete;
     BelowBarController& operator=(const BelowBarController&) = delete;
 
-    std::function<void(const core::BelowBarEntry&)> onPress;
-    std::function<void()> onClosedByUser;
-    // The control item's frame now (screen coordinates), nothing when unknown.
-    std::function<std::optional<core::Rect>()> controlFrame;
+    // What the controller reports and asks, handed over once by `connect`;
+    // one that is not set is skipped (no frame: none known).
+    struct Actions {
+        std::function<void(const core::BelowBarEntry&)> onPress{};
+        std::function<void()> onClosedByUser{};
+        // The control item's frame now (screen coordinates), nothing when unknown.
+        std::function<std::optional<core::Rect>()> controlFrame{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     // Opens (or opens again) the panel with these entries, under the control
     // item when its frame is given, on the screen of the pointer.
@@ -104,6 +110,7 @@ private:
     bool isOpen_ = false;
     std::optional<core::Rect> frame_;
     ListedPanel listed_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -32,7 +33,12 @@ public:
     BelowBarView(const BelowBarView&) = delete;
     BelowBarView& operator=(const BelowBarView&) = delete;
 
-    Press onPress;
+    // What the view reports, handed over once by `setActions`.
+    struct Actions {
+        // A cell was pressed.
+        Press onPress{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // Builds the cells for these entries, in list order.
     void setEntries(std::vector<core::BelowBarEntry> entries);
@@ -66,6 +72,7 @@ private:
     QSize size_;
     int columnLimit_ = BelowBarModel::maxColumns;
     std::optional<core::BelowBarEntry> rightPressed_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

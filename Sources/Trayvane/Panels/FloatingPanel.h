@@ -7,18 +7,31 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 namespace pellacor::app {
 
 // A panel window of the program: borderless, transparent where the screen
 // can show what lies behind a window (what it holds draws the visible card),
 // floating above ordinary windows, kept for the whole run (closing only hides
-// it). Escape that reaches it calls `onCancel`.
+// it). Escape that reaches it calls its `onCancel`.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 
 public:
-    std::function<void()> onCancel;
+    // What the panel reports, handed over once by `setActions`; one that is
+    // not set is skipped.
+    struct Actions {
+        // Escape reached the panel (or, for the search panel, a close).
+        std::function<void()> onCancel{};
+        // The panel was the active window and is no longer; told by a panel
+        // that follows its activation, as the search panel does.
+        std::function<void()> onResignKey{};
+        // The panel has become the active window; told likewise.
+        std::function<void()> onBecomeKey{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     // Whether a window's clear pixels show what lies behind it on a display
     // of the Qt platform `platform`: on X11 only while a compositing manager
@@ -37,6 +50,9 @@ protected:
     explicit FloatingPanel(const char* identifier);
 
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    Actions actions_;
 };
 
 } // namespace pellacor::app

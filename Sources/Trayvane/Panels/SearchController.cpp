@@ -13,15 +13,16 @@ SearchController::SearchController(std::shared_ptr<SearchModel> model,
     if (!beep_) {
         beep_ = [] { QApplication::beep(); };
     }
-    model_->onPress = [this](const core::BelowBarEntry& entry) { press(entry); };
-    model_->onCancel = [this] { close("Esc"); };
-    window_->onDismissedByUser = [this](const std::string& reason) { close(reason); };
+    model_->connect({
+        .onPress = [this](const core::BelowBarEntry& entry) { press(entry); },
+        .onCancel = [this] { close("Esc"); },
+    });
+    window_->connect({.onDismissedByUser = [this](const std::string& reason) { close(reason); }});
 }
 
 SearchController::~SearchController() {
-    model_->onPress = nullptr;
-    model_->onCancel = nullptr;
-    window_->onDismissedByUser = nullptr;
+    model_->connect({});
+    window_->connect({});
 }
 
 void SearchController::show(std::vector<core::SearchCandidate> candidates) {
@@ -73,8 +74,8 @@ void SearchController::presented(std::size_t candidateCount, bool key) {
         close("キーになれない");
         return;
     }
-    if (onOpen) {
-        onOpen();
+    if (actions_.onOpen) {
+        actions_.onOpen();
     }
 }
 
@@ -102,7 +103,7 @@ void SearchController::press(const core::BelowBarEntry& entry) {
     if (!isOpen_) {
         return;
     }
-    if (isBusy && isBusy()) {
+    if (actions_.isBusy && actions_.isBusy()) {
         core::Log::app().notice("前に押したのを待っているので、検索の窓を残します（{}）", entry.bundleID);
         beep_();
         return;
@@ -110,8 +111,8 @@ void SearchController::press(const core::BelowBarEntry& entry) {
     // Copied: closing clears the query, and with it the results the entry may come from.
     const core::BelowBarEntry pressed = entry;
     close("押した");
-    if (onPress) {
-        onPress(pressed);
+    if (actions_.onPress) {
+        actions_.onPress(pressed);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -30,12 +31,18 @@ public:
     SearchController(const SearchController&) = delete;
     SearchController& operator=(const SearchController&) = delete;
 
-    // Called with the entry to press, after the panel has closed.
-    std::function<void(const core::BelowBarEntry&)> onPress;
-    // Called once the panel is open and key.
-    std::function<void()> onOpen;
-    // Whether an earlier press is still pending; not set counts as not busy.
-    std::function<bool()> isBusy;
+    // What the controller reports and asks, handed over once by `connect`;
+    // one that is not set is skipped.
+    struct Actions {
+        // Called with the entry to press, after the panel has closed.
+        std::function<void(const core::BelowBarEntry&)> onPress{};
+        // Called once the panel is open and key.
+        std::function<void()> onOpen{};
+        // Whether an earlier press is still pending; not set counts as not busy.
+        std::function<bool()> isBusy{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     // Opens the panel with these candidates, the query empty and the first row
     // selected; nothing while it is open.
@@ -68,6 +75,7 @@ private:
     // Counts the showings; the window's answer for an earlier one, or one
     // arriving after the controller has gone, is not heard.
     std::shared_ptr<std::uint64_t> showing_ = std::make_shared<std::uint64_t>(0);
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <functional>
 #include <string>
+#include <utility>
 
 namespace pellacor::app {
 
@@ -18,10 +19,16 @@ class SearchField final : public QLineEdit {
 public:
     explicit SearchField(QWidget* parent = nullptr);
 
-    std::function<void(int step)> onMove;
-    std::function<void()> onSubmit;
-    std::function<void()> onCancel;
-    std::function<void(const std::string& text)> onTextChange;
+    // What the field reports, handed over once by `setActions`; one that is
+    // not set is skipped: a step of the selection (the arrow keys), Return,
+    // Escape, and the text as shown after every change.
+    struct Actions {
+        std::function<void(int step)> onMove{};
+        std::function<void()> onSubmit{};
+        std::function<void()> onCancel{};
+        std::function<void(const std::string& text)> onTextChange{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // The text as the user sees it: the committed text with the input
     // method's composition at the cursor.
@@ -39,6 +46,7 @@ private:
     void report();
 
     QString composing_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -64,8 +65,14 @@ public:
     // Hands the selected result's entry to `onPress`; nothing without one.
     void submit();
 
-    std::function<void(const core::BelowBarEntry&)> onPress;
-    std::function<void()> onCancel;
+    // What the model reports, handed over once by `connect`; one that is not
+    // set is skipped.
+    struct Actions {
+        std::function<void(const core::BelowBarEntry&)> onPress{};
+        std::function<void()> onCancel{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     core::Observers<Property> observers;
 
@@ -87,6 +94,7 @@ private:
     std::string notice_;
     // The candidates with their names folded; rebuilt with them.
     core::SearchList::Prepared prepared_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

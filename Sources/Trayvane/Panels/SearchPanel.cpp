@@ -9,8 +9,8 @@ SearchPanel::SearchPanel() : FloatingPanel("search:panel") {}
 
 void SearchPanel::closeEvent(QCloseEvent* event) {
     event->ignore();
-    if (onCancel) {
-        onCancel();
+    if (actions().onCancel) {
+        actions().onCancel();
     }
 }
 
@@ -19,7 +19,7 @@ void SearchPanel::changeEvent(QEvent* event) {
     if (event->type() != QEvent::ActivationChange) {
         return;
     }
-    const auto& report = isActiveWindow() ? onBecomeKey : onResignKey;
+    const auto& report = isActiveWindow() ? actions().onBecomeKey : actions().onResignKey;
     if (report) {
         report();
     }

@@ -21,11 +21,6 @@ public:
 
     SearchPanel();
 
-    // The panel was the active window and is no longer.
-    std::function<void()> onResignKey;
-    // The panel has become the active window.
-    std::function<void()> onBecomeKey;
-
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -35,8 +36,12 @@ public:
     SearchRows(const SearchRows&) = delete;
     SearchRows& operator=(const SearchRows&) = delete;
 
-    // A row was clicked.
-    std::function<void(const core::SearchCandidate&)> onClick;
+    // What the rows report, handed over once by `setActions`.
+    struct Actions {
+        // A row was clicked.
+        std::function<void(const core::SearchCandidate&)> onClick{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // Lists these results, the one at `selection` drawn selected; rows are
     // made again as they come into view.
@@ -71,6 +76,7 @@ private:
     std::vector<TellingPart> telling_;
     int selection_ = 0;
     std::map<std::size_t, SearchRow*> rows_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -150,21 +150,7 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     stack->addWidget(emptyText_);
     column->addWidget(listArea);
 
-    field_->onMove = [this](int step) {
-        model_->move(step);
-        rows_->showSelectedWhole();
-    };
-    field_->onSubmit = [this] { model_->submit(); };
-    field_->onCancel = [this] {
-        if (model_->onCancel) {
-            model_->onCancel();
-        }
-    };
-    field_->onTextChange = [this](const std::string& typed) { model_->setQuery(typed); };
-    rows_->onClick = [this](const core::SearchCandidate& candidate) {
-        model_->select(candidate);
-        model_->submit();
-    };
+    connectInputs();
     connect(scrollArea_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { revealVisibleRows(); });
     modelChanges_ =
@@ -174,6 +160,29 @@ SearchView::SearchView(std::shared_ptr<SearchModel> model, std::shared_ptr<IconS
     showNotice();
     showResults();
     adjustSize();
+}
+
+// The field's keys and the rows' clicks act on the model.
+void SearchView::connectInputs() {
+    field_->setActions({
+        .onMove =
+            [this](int step) {
+                model_->move(step);
+                rows_->showSelectedWhole();
+            },
+        .onSubmit = [this] { model_->submit(); },
+        .onCancel =
+            [this] {
+                if (model_->actions().onCancel) {
+                    model_->actions().onCancel();
+                }
+            },
+        .onTextChange = [this](const std::string& typed) { model_->setQuery(typed); },
+    });
+    rows_->setActions({.onClick = [this](const core::SearchCandidate& candidate) {
+        model_->select(candidate);
+        model_->submit();
+    }});
 }
 
 QSize SearchView::sizeHint() const {

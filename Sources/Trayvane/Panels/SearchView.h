@@ -51,6 +51,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void connectInputs();
     void modelChanged(SearchModel::Property changed);
     void showResults();
     void showNotice();

@@ -85,21 +85,26 @@ void SearchWindow::makePanel() {
     panel_ = std::make_unique<SearchPanel>();
     // Closed, it hands the keyboard back to the window that had it.
     KeyboardReturn::follow(*panel_);
-    panel_->onCancel = [this] {
-        if (presenting_ && onDismissedByUser) {
-            onDismissedByUser("Esc");
-        }
-    };
-    panel_->onResignKey = [this] {
-        if (presenting_ && onDismissedByUser) {
-            onDismissedByUser("ほかを押した");
-        }
-    };
-    panel_->onBecomeKey = [this] {
-        if (pendingAnswer_) {
-            answerKey();
-        }
-    };
+    panel_->setActions({
+        .onCancel =
+            [this] {
+                if (presenting_ && actions().onDismissedByUser) {
+                    actions().onDismissedByUser("Esc");
+                }
+            },
+        .onResignKey =
+            [this] {
+                if (presenting_ && actions().onDismissedByUser) {
+                    actions().onDismissedByUser("ほかを押した");
+                }
+            },
+        .onBecomeKey =
+            [this] {
+                if (pendingAnswer_) {
+                    answerKey();
+                }
+            },
+    });
 }
 
 std::optional<QRect> SearchWindow::place(core::Size size) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace pellacor::app {
 
@@ -15,9 +16,14 @@ class SearchWindowing {
 public:
     virtual ~SearchWindowing() = default;
 
-    // Called with a close reason ("Esc", "ほかを押した") when the user
-    // dismissed the panel while it was presented.
-    std::function<void(const std::string& reason)> onDismissedByUser;
+    // What the window reports, handed over once by `connect`.
+    struct Actions {
+        // Called with a close reason ("Esc", "ほかを押した") when the user
+        // dismissed the panel while it was presented.
+        std::function<void(const std::string& reason)> onDismissedByUser{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     // Shows the panel over the model (content built afresh) and makes it the
     // key window; `answer` hears whether it became key: at once when it did
@@ -33,6 +39,9 @@ protected:
     SearchWindowing() = default;
     SearchWindowing(const SearchWindowing&) = default;
     SearchWindowing& operator=(const SearchWindowing&) = default;
+
+private:
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -101,15 +102,20 @@ public:
     // The permission section's status line, from the trust and the state.
     std::string permissionText() const;
 
-    // What the page reports; each is called only when set.
-    std::function<void(bool)> onSetLoginItem;
-    // A switch's box asks for the value given.
-    std::function<void(core::FeatureSwitch, bool)> onSetSwitch;
-    std::function<void()> onOpenLoginSettings;
-    std::function<void()> onOpenPermissionGuide;
-    std::function<void()> onPause;
-    std::function<void()> onResume;
-    std::function<void()> onOpenHelp;
+    // What the page reports, handed over once by `connect`; each is called only
+    // when set.
+    struct Actions {
+        std::function<void(bool)> onSetLoginItem{};
+        // A switch's box asks for the value given.
+        std::function<void(core::FeatureSwitch, bool)> onSetSwitch{};
+        std::function<void()> onOpenLoginSettings{};
+        std::function<void()> onOpenPermissionGuide{};
+        std::function<void()> onPause{};
+        std::function<void()> onResume{};
+        std::function<void()> onOpenHelp{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     core::Observers<Property> observers;
 
@@ -126,6 +132,7 @@ private:
 
     // Each switch as it reads when absent from the defaults.
     static std::array<bool, core::featureSwitchCount> defaultSwitches();
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -106,18 +106,19 @@ QVBoxLayout* GeneralSettingsView::loginSection() {
     stack->addWidget(heading("ログイン時に起動", content));
     loginBox_ = new SettingsCheckBox(qtText(localized("Mac にログインしたら、自動で起動する")), content);
     loginBox_->setObjectName("general:loginItem");
-    loginBox_->onRequest = [this](bool wanted) {
-        if (model_.onSetLoginItem) {
-            model_.onSetLoginItem(wanted);
+    loginBox_->setActions({.onRequest = [this](bool wanted) {
+        if (model_.actions().onSetLoginItem) {
+            model_.actions().onSetLoginItem(wanted);
         }
-    };
+    }});
     stack->addWidget(loginBox_, 0, Qt::AlignLeft);
     loginNote_ = wrapping({}, content);
     loginNote_->setObjectName("general:loginNote");
     appSecondary(*loginNote_);
     stack->addWidget(loginNote_);
     loginSettings_ = appButton(qtText(localized("ログイン項目の設定を開く")), false, content);
-    connect(loginSettings_, &QPushButton::clicked, this, [this] { call(model_.onOpenLoginSettings); });
+    connect(loginSettings_, &QPushButton::clicked, this,
+            [this] { call(model_.actions().onOpenLoginSettings); });
     stack->addWidget(loginSettings_, 0, Qt::AlignLeft);
     return stack;
 }
@@ -135,11 +136,11 @@ QVBoxLayout* GeneralSettingsView::revealSection() {
         box->setObjectName(qtText("general:" + std::string(row.name)));
         // Never disabled: the notch box stays clickable while the below-bar
         // switch is off; only its help text says it then does nothing.
-        box->onRequest = [this, which = row.which](bool wanted) {
-            if (model_.onSetSwitch) {
-                model_.onSetSwitch(which, wanted);
+        box->setActions({.onRequest = [this, which = row.which](bool wanted) {
+            if (model_.actions().onSetSwitch) {
+                model_.actions().onSetSwitch(which, wanted);
             }
-        };
+        }});
         stack->addWidget(box, 0, Qt::AlignLeft);
         stack->addWidget(helpText(row.help, content));
         switchBoxes_[core::indexOf(row.which)] = box;
@@ -165,7 +166,8 @@ QVBoxLayout* GeneralSettingsView::permissionSection() {
     row->addWidget(permissionText_, 1);
     stack->addWidget(permission_);
     permissionGuide_ = appButton(qtText(localized("許可の案内を開く")), true, content);
-    connect(permissionGuide_, &QPushButton::clicked, this, [this] { call(model_.onOpenPermissionGuide); });
+    connect(permissionGuide_, &QPushButton::clicked, this,
+            [this] { call(model_.actions().onOpenPermissionGuide); });
     stack->addWidget(permissionGuide_, 0, Qt::AlignLeft);
     return stack;
 }
@@ -184,10 +186,10 @@ QVBoxLayout* GeneralSettingsView::pauseSection() {
     stack->addWidget(stateText_);
     resume_ = appButton(qtText(localized("再開")), true, content);
     resume_->setObjectName("general:resume");
-    connect(resume_, &QPushButton::clicked, this, [this] { call(model_.onResume); });
+    connect(resume_, &QPushButton::clicked, this, [this] { call(model_.actions().onResume); });
     pause_ = appButton(qtText(localized("一時停止（再開するまで全部見せる）")), false, content);
     pause_->setObjectName("general:pause");
-    connect(pause_, &QPushButton::clicked, this, [this] { call(model_.onPause); });
+    connect(pause_, &QPushButton::clicked, this, [this] { call(model_.actions().onPause); });
     stack->addWidget(resume_, 0, Qt::AlignLeft);
     stack->addWidget(pause_, 0, Qt::AlignLeft);
     return stack;

@@ -39,7 +39,8 @@ NewItemPlacement::NewItemPlacement(SectionsModel& model, QWidget* parent) : QWid
                       qtText("newItem:" + std::string(core::rawValue(section))), *choices);
     }
     // Picking the chosen section again is asked too; the model ignores it.
-    choices_->onPick = [this](std::size_t index) { model_.setNewItemSection(core::allSections[index]); };
+    choices_->setActions(
+        {.onPick = [this](std::size_t index) { model_.setNewItemSection(core::allSections[index]); }});
     stack->addLayout(choices);
     changes_ = model_.observers.observe([this](SectionsModel::Property property) {
         if (property == SectionsModel::Property::profile) {

@@ -115,15 +115,15 @@ void ProfileBar::choose(const core::Uuid& id) {
     // The check marks are the model's, not the click's: put them back, and
     // let the shell's new list (if any) move them.
     showChoices();
-    if (model_.onSwitch) {
-        model_.onSwitch(id);
+    if (model_.actions().onSwitch) {
+        model_.actions().onSwitch(id);
     }
 }
 
 void ProfileBar::add() {
     const auto active = model_.active();
     const std::string base = active ? active->name : localized("プロファイル");
-    std::string name = model_.suggestName ? model_.suggestName(base) : base;
+    std::string name = model_.actions().suggestName ? model_.actions().suggestName(base) : base;
     openNameSheet(Editor{core::Uuid::random(), Editor::Add{}, std::move(name)});
 }
 

@@ -48,8 +48,8 @@ ProfileDeleteSheet::ProfileDeleteSheet(ProfileChoice choice, ProfilesModel& mode
     // No default button at all: Return must not delete a profile.
     auto* confirm = addButtons("profile:cancel", localized("削除"), "profile:confirmDelete", false);
     connect(confirm, &QPushButton::clicked, this, [this] {
-        if (model_.onDelete) {
-            model_.onDelete(choice_.id);
+        if (model_.actions().onDelete) {
+            model_.actions().onDelete(choice_.id);
         }
         accept();
     });
@@ -69,7 +69,7 @@ void ProfileDeleteSheet::showText() {
                               ? localized("このプロファイルの振り分けと順番は消えます。元に戻せません。"
                                           "削除すると、一覧のいちばん上のプロファイルに切り替わります。")
                               : localized("このプロファイルの振り分けと順番は消えます。元に戻せません。")));
-    const int rules = model_.ruleCount ? model_.ruleCount(choice_.id) : 0;
+    const int rules = model_.actions().ruleCount ? model_.actions().ruleCount(choice_.id) : 0;
     if (rules > 0) {
         rules_->setText(qtText(localized("このプロファイルに切り替えるルール %lld 件も消えます。", {rules})));
     }

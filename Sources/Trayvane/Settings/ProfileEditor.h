@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -45,8 +46,13 @@ public:
     // body's answer.
     bool edit(bool byUser, std::string_view label, const Body& body);
 
-    // An edit changed the document (after the store's followers).
-    std::function<void()> onEdited;
+    // What the editor reports, handed over once by `connect`.
+    struct Actions {
+        // An edit changed the document (after the store's followers).
+        std::function<void()> onEdited{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
 private:
     // Puts the applications the coordinator has read, and the newly active
@@ -55,6 +61,7 @@ private:
 
     std::shared_ptr<SettingsStore> store_;
     std::weak_ptr<coordinator::Coordinator> coordinator_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

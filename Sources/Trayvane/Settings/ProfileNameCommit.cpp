@@ -12,13 +12,13 @@ std::optional<std::string> ProfileNameCommit::run(const ProfilesModel& model, co
     }
     bool done = false;
     if (!renaming) {
-        done = model.onAdd && model.onAdd(name);
+        done = model.actions().onAdd && model.actions().onAdd(name);
     } else if (model.isUnchangedName(*renaming, name)) {
         // Nothing to change: the sheet closes as if it had worked, without
         // asking the store (which would refuse and read as a failure).
         return std::nullopt;
     } else {
-        done = model.onRename && model.onRename(*renaming, name);
+        done = model.actions().onRename && model.actions().onRename(*renaming, name);
     }
     if (done) {
         return std::nullopt;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -46,34 +47,40 @@ public:
     // listed any more.
     bool isUnchangedName(const core::Uuid& profileID, std::string_view name) const;
 
-    // The actions. Each is skipped while unset; one that answers counts as
-    // having failed (false) while unset.
-    std::function<void(const core::Uuid&)> onSwitch;
-    // The name as typed; true when a profile was created.
-    std::function<bool(const std::string&)> onAdd;
-    // The name as typed; true when the name changed.
-    std::function<bool(const core::Uuid&, const std::string&)> onRename;
-    std::function<void(const core::Uuid&)> onDelete;
-    // A free name for a new profile, from a base name.
-    std::function<std::string(const std::string&)> suggestName;
+    // The actions and questions, handed over once by `connect`. An action is
+    // skipped while unset; one that answers counts as having failed (false)
+    // while unset.
+    struct Actions {
+        std::function<void(const core::Uuid&)> onSwitch{};
+        // The name as typed; true when a profile was created.
+        std::function<bool(const std::string&)> onAdd{};
+        // The name as typed; true when the name changed.
+        std::function<bool(const core::Uuid&, const std::string&)> onRename{};
+        std::function<void(const core::Uuid&)> onDelete{};
+        // A free name for a new profile, from a base name.
+        std::function<std::string(const std::string&)> suggestName{};
 
-    // What the stored document says beyond the shown names, since a profile
-    // may be stored under a name other than the one shown (the untouched
-    // default profile shows its localized name). Unset, only the shown names
-    // count.
-    // Whether a profile other than `except` goes by the (normalized) name,
-    // stored or shown.
-    std::function<bool(const std::string&, const std::optional<core::Uuid>&)> isNameTaken;
-    // The profile's name as stored; nothing for an unknown profile.
-    std::function<std::optional<std::string>(const core::Uuid&)> storedName;
-    // How many stored rules switch to the profile (they go with it when it is
-    // deleted). Unset, none.
-    std::function<int(const core::Uuid&)> ruleCount;
+        // What the stored document says beyond the shown names, since a profile
+        // may be stored under a name other than the one shown (the untouched
+        // default profile shows its localized name). Unset, only the shown names
+        // count.
+        // Whether a profile other than `except` goes by the (normalized) name,
+        // stored or shown.
+        std::function<bool(const std::string&, const std::optional<core::Uuid>&)> isNameTaken{};
+        // The profile's name as stored; nothing for an unknown profile.
+        std::function<std::optional<std::string>(const core::Uuid&)> storedName{};
+        // How many stored rules switch to the profile (they go with it when it is
+        // deleted). Unset, none.
+        std::function<int(const core::Uuid&)> ruleCount{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     core::Observers<Property> observers;
 
 private:
     std::vector<ProfileChoice> choices_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -48,8 +48,8 @@ RuleAddSheet::RuleAddSheet(RulesModel& model, std::shared_ptr<IconStore> icons, 
     setWindowTitle(qtText(localized("ルールを追加")));
     // The running applications as they are now: the list is not refreshed
     // while the sheet is open.
-    if (model_.runningApps) {
-        apps_ = model_.runningApps();
+    if (model_.actions().runningApps) {
+        apps_ = model_.actions().runningApps();
     }
     preselectProfile();
 
@@ -122,7 +122,8 @@ void RuleAddSheet::addConditionGroup() {
             qtText(core::title(condition)),
             QStringLiteral("ruleAdd:condition:") + qtText(std::string(core::rawValue(condition))), *choices);
     }
-    conditions_->onPick = [this](std::size_t index) { chooseCondition(core::allConditions[index]); };
+    conditions_->setActions(
+        {.onPick = [this](std::size_t index) { chooseCondition(core::allConditions[index]); }});
     conditionGroup->addLayout(choices);
     // Why "while in front" never switches for the chosen application, while it
     // lives in the menu bar only; both choices stay the person's.
@@ -171,7 +172,7 @@ RuleAddSheet::~RuleAddSheet() {
 }
 
 void RuleAddSheet::chooseOtherApp() {
-    if (!model_.chooseOtherApp) {
+    if (!model_.actions().chooseOtherApp) {
         return;
     }
     // One panel per sheet at a time.
@@ -179,8 +180,8 @@ void RuleAddSheet::chooseOtherApp() {
         dismiss();
     }
     // The panel answers on a later turn; the sheet may be gone by then.
-    dismissPanel_ =
-        model_.chooseOtherApp([sheet = QPointer<RuleAddSheet>(this)](std::optional<RuleAppChoice> chosen) {
+    dismissPanel_ = model_.actions().chooseOtherApp(
+        [sheet = QPointer<RuleAddSheet>(this)](std::optional<RuleAppChoice> chosen) {
             if (!sheet) {
                 return;
             }
@@ -217,7 +218,7 @@ void RuleAddSheet::commit() {
         problem_ =
             localized("「%@」の「%@」のルールは、もうあります。", {app_->name, core::title(condition_)});
         problemKind_ = Problem::duplicate;
-    } else if (model_.onAdd && model_.onAdd(app_->bundleID, condition_, *profileID_)) {
+    } else if (model_.actions().onAdd && model_.actions().onAdd(app_->bundleID, condition_, *profileID_)) {
         accept();
         return;
     } else {

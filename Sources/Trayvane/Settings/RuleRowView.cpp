@@ -110,8 +110,8 @@ void RuleRowView::makeSentence() {
         // Another rule of this application holds the other condition already.
         item->setEnabled(condition == row_.condition || !model_.exists(row_.bundleID, condition));
         connect(item, &QAction::triggered, this, [this, condition] {
-            if (model_.onSetCondition) {
-                model_.onSetCondition(row_.id, condition);
+            if (model_.actions().onSetCondition) {
+                model_.actions().onSetCondition(row_.id, condition);
             }
         });
     }
@@ -128,8 +128,8 @@ void RuleRowView::makeSentence() {
         item->setCheckable(true);
         item->setChecked(choice.id == row_.profileID);
         connect(item, &QAction::triggered, this, [this, id = choice.id] {
-            if (model_.onSetProfile) {
-                model_.onSetProfile(row_.id, id);
+            if (model_.actions().onSetProfile) {
+                model_.actions().onSetProfile(row_.id, id);
             }
         });
     }
@@ -145,16 +145,16 @@ void RuleRowView::makeButtons(bool isFirst) {
     up->setObjectName(identifier("rule:up:", row_));
     up->setEnabled(!isFirst);
     connect(up, &QPushButton::clicked, this, [this] {
-        if (model_.onMoveUp) {
-            model_.onMoveUp(row_.id);
+        if (model_.actions().onMoveUp) {
+            model_.actions().onMoveUp(row_.id);
         }
     });
     auto* remove = appButton(qtText(localized("削除")), false, buttons_);
     remove->setObjectName(identifier("rule:delete:", row_));
     // At once: a deleted rule is quickly added again.
     connect(remove, &QPushButton::clicked, this, [this] {
-        if (model_.onDelete) {
-            model_.onDelete(row_.id);
+        if (model_.actions().onDelete) {
+            model_.actions().onDelete(row_.id);
         }
     });
     buttonLine->addWidget(up);

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -62,26 +63,32 @@ public:
     // `isMenuBarOnly` is unset.
     std::optional<std::string> frontmostNote(const std::string& bundleID) const;
 
-    // The actions. Each is skipped while unset; one that answers counts as
-    // having failed (false) while unset.
-    // Adds a rule at the end (lowest priority); true when it was added.
-    std::function<bool(const std::string&, core::AppRule::Condition, const core::Uuid&)> onAdd;
-    std::function<bool(const core::Uuid&, core::AppRule::Condition)> onSetCondition;
-    std::function<bool(const core::Uuid&, const core::Uuid&)> onSetProfile;
-    // Swaps the rule with the one before it.
-    std::function<void(const core::Uuid&)> onMoveUp;
-    std::function<void(const core::Uuid&)> onDelete;
-    // The running user applications, sorted by name, without this program.
-    std::function<std::vector<RuleAppChoice>()> runningApps;
     // The application the user chose; nothing when cancelled.
     using AppCompletion = std::function<void(std::optional<RuleAppChoice>)>;
-    // Asks the user for another application and returns at once; the
-    // completion comes when the user answers. What it returns takes a panel
-    // still up away unanswered (empty when there is none).
-    std::function<std::function<void()>(AppCompletion)> chooseOtherApp;
-    // Whether the application is known to live in the menu bar only, without
-    // windows of its own, running or not.
-    std::function<bool(const std::string&)> isMenuBarOnly;
+
+    // The actions and questions, handed over once by `connect`. An action is
+    // skipped while unset; one that answers counts as having failed (false)
+    // while unset.
+    struct Actions {
+        // Adds a rule at the end (lowest priority); true when it was added.
+        std::function<bool(const std::string&, core::AppRule::Condition, const core::Uuid&)> onAdd{};
+        std::function<bool(const core::Uuid&, core::AppRule::Condition)> onSetCondition{};
+        std::function<bool(const core::Uuid&, const core::Uuid&)> onSetProfile{};
+        // Swaps the rule with the one before it.
+        std::function<void(const core::Uuid&)> onMoveUp{};
+        std::function<void(const core::Uuid&)> onDelete{};
+        // The running user applications, sorted by name, without this program.
+        std::function<std::vector<RuleAppChoice>()> runningApps{};
+        // Asks the user for another application and returns at once; the
+        // completion comes when the user answers. What it returns takes a panel
+        // still up away unanswered (empty when there is none).
+        std::function<std::function<void()>(AppCompletion)> chooseOtherApp{};
+        // Whether the application is known to live in the menu bar only, without
+        // windows of its own, running or not.
+        std::function<bool(const std::string&)> isMenuBarOnly{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     core::Observers<Property> observers;
 
@@ -89,6 +96,7 @@ private:
     std::vector<RuleRow> rows_;
     std::vector<ProfileChoice> profiles_;
     std::optional<std::string> documentWarning_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -155,11 +155,11 @@ bool SectionsModel::move(const std::vector<std::string>& bundleIDs, core::Sectio
     // Told after the profile is whole again, then the rows follow it.
     observers.notify(Property::profile);
     rebuild();
-    if (onChange) {
-        onChange(profile_);
+    if (actions_.onChange) {
+        actions_.onChange(profile_);
     }
-    if (onMove) {
-        onMove();
+    if (actions_.onMove) {
+        actions_.onMove();
     }
     return true;
 }
@@ -237,8 +237,8 @@ void SectionsModel::orderChanged(std::vector<core::AppKey> order, const core::Pr
     // The bar will follow: until it reports its own order, the rows keep this one.
     layoutOrder_ = std::move(order);
     rebuild();
-    if (onReorder) {
-        onReorder(profile_);
+    if (actions_.onReorder) {
+        actions_.onReorder(profile_);
     }
 }
 
@@ -250,8 +250,8 @@ void SectionsModel::setNewItemSection(core::Section section) {
     core::Log::app().info("新しいアイコンの置き場所を「{}」にしました", core::rawValue(section));
     observers.notify(Property::profile);
     rebuild();
-    if (onChange) {
-        onChange(profile_);
+    if (actions_.onChange) {
+        actions_.onChange(profile_);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pellacor::app {
@@ -133,11 +134,16 @@ public:
     // The section newly seen applications get. Then `onChange`.
     void setNewItemSection(core::Section section);
 
-    // What the edits hand to the shell, called after the rows are rebuilt: a
-    // section change (followed, for a move, by `onMove`), and a new order.
-    std::function<void(const core::Profile&)> onChange;
-    std::function<void()> onMove;
-    std::function<void(const core::Profile&)> onReorder;
+    // What the edits hand to the shell, handed over once by `connect` and
+    // called after the rows are rebuilt: a section change (followed, for a
+    // move, by `onMove`), and a new order.
+    struct Actions {
+        std::function<void(const core::Profile&)> onChange{};
+        std::function<void()> onMove{};
+        std::function<void(const core::Profile&)> onReorder{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     core::Observers<Property> observers;
 
@@ -160,6 +166,7 @@ private:
     std::optional<std::vector<core::AppKey>> layoutOrder_;
     std::optional<core::MenuBarState> menuBarState_;
     std::set<core::AppKey> keptOffForRoom_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

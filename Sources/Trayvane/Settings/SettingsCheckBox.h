@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <functional>
+#include <utility>
 
 class QLabel;
 
@@ -25,8 +26,12 @@ public:
     // The mark's symbol now: "checkmark.square.fill" or "square".
     const std::string& symbol() const;
 
-    // Called with the wanted state, the negation of the one shown.
-    std::function<void(bool)> onRequest;
+    // What the box asks, handed over once by `setActions`.
+    struct Actions {
+        // Called with the wanted state, the negation of the one shown.
+        std::function<void(bool)> onRequest{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -40,6 +45,7 @@ private:
     bool on_ = false;
     SymbolView* mark_ = nullptr;
     QLabel* label_ = nullptr;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -52,8 +52,8 @@ SettingsRootView::SettingsRootView(SectionsModel& sections, ProfilesModel& profi
     help_ = appButton(qtTitle(core::localized("ヘルプ")), false, this);
     help_->setObjectName(QStringLiteral("settings:help"));
     connect(help_, &QAbstractButton::clicked, this, [this] {
-        if (general_.onOpenHelp) {
-            general_.onOpenHelp();
+        if (general_.actions().onOpenHelp) {
+            general_.actions().onOpenHelp();
         }
     });
     bar->addWidget(help_, 0, Qt::AlignVCenter);

@@ -45,8 +45,7 @@ SettingsWindowController::~SettingsWindowController() {
         services_.executor->cancelTimer(*refreshTimer_);
     }
     if (auto* frame = this->frame()) {
-        frame->onClose = nullptr;
-        frame->onGeometryChange = nullptr;
+        frame->setWindowActions({});
     }
 }
 
@@ -64,8 +63,8 @@ void SettingsWindowController::show() {
     const bool reused = window_.isBuilt();
     const core::Log log = core::Log::app();
     log.info("設定の窓を出します");
-    if (onShow) {
-        onShow();
+    if (actions_.onShow) {
+        actions_.onShow();
     }
     if (!window_.isBuilt()) {
         makeWindow();
@@ -128,16 +127,20 @@ void SettingsWindowController::makeWindow() {
     frame.setMinimumSize(SettingsRootView::minimumWidth, SettingsRootView::minimumHeight);
     frame.resize(contentWidth, contentHeight);
     const std::weak_ptr<SettingsWindowController> weak = weak_from_this();
-    frame.onClose = [weak] {
-        if (const auto self = weak.lock()) {
-            self->windowWillClose();
-        }
-    };
-    frame.onGeometryChange = [weak] {
-        if (const auto self = weak.lock()) {
-            self->relist();
-        }
-    };
+    frame.setWindowActions({
+        .onClose =
+            [weak] {
+                if (const auto self = weak.lock()) {
+                    self->windowWillClose();
+                }
+            },
+        .onGeometryChange =
+            [weak] {
+                if (const auto self = weak.lock()) {
+                    self->relist();
+                }
+            },
+    });
 }
 
 void SettingsWindowController::relist() {
@@ -159,8 +162,8 @@ void SettingsWindowController::relist() {
 }
 
 void SettingsWindowController::startRefreshing() {
-    if (onRefresh) {
-        onRefresh();
+    if (actions_.onRefresh) {
+        actions_.onRefresh();
     }
     if (refreshTimer_) {
         return;
@@ -188,8 +191,8 @@ void SettingsWindowController::tick(concurrency::Instant deadline) {
     if (!isSeen()) {
         return;
     }
-    if (onRefresh) {
-        onRefresh();
+    if (actions_.onRefresh) {
+        actions_.onRefresh();
     }
 }
 

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 class QWidget;
 
@@ -64,10 +65,16 @@ public:
     // The window was closed: the refresh stops.
     void windowWillClose();
 
-    // Asked at every `show` and by the refresh tick.
-    std::function<void()> onRefresh;
-    // Asked near the start of every `show`.
-    std::function<void()> onShow;
+    // What the window asks of its owner, handed over once by `connect`;
+    // one that is not set is skipped.
+    struct Actions {
+        // Asked at every `show` and by the refresh tick.
+        std::function<void()> onRefresh{};
+        // Asked near the start of every `show`.
+        std::function<void()> onShow{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
 
     SettingsNavigation& navigation() { return navigation_; }
     // The window, once built: a sheet's parent while it is on screen.
@@ -101,6 +108,7 @@ private:
     AuxiliaryWindowController window_;
     SettingsRootView* root_ = nullptr;
     std::optional<concurrency::TimerId> refreshTimer_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -3,6 +3,7 @@
 #include "Trayvane/Windows/AuxiliaryWindowFrame.h"
 
 #include <functional>
+#include <utility>
 
 namespace pellacor::app {
 
@@ -16,13 +17,21 @@ class SettingsWindowFrame final : public AuxiliaryWindowFrame {
 public:
     explicit SettingsWindowFrame(QWidget* parent = nullptr);
 
-    std::function<void()> onClose;
-    std::function<void()> onGeometryChange;
+    // What the settings window's frame reports beyond the frame's own,
+    // handed over once by `setWindowActions`; one that is not set is skipped.
+    struct WindowActions {
+        std::function<void()> onClose{};
+        std::function<void()> onGeometryChange{};
+    };
+    void setWindowActions(WindowActions actions) { windowActions_ = std::move(actions); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    WindowActions windowActions_;
 };
 
 } // namespace pellacor::app

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QMenu;
@@ -23,8 +24,7 @@ namespace pellacor::app {
 
 // The program's permanent status item: it shows the state, toggles on a
 // click and opens the program's only menu. It decides nothing about the menu
-// bar; every action leaves through a callback, and one that is not set does
-// nothing. Main thread only.
+// bar; every action leaves through its `Actions`. Main thread only.
 class ControlItem {
 public:
     // Shows the menu at the button's frame (screen coordinates) and returns at once.
@@ -36,36 +36,48 @@ public:
     ControlItem(const ControlItem&) = delete;
     ControlItem& operator=(const ControlItem&) = delete;
 
-    std::function<void(bool withAll)> onToggle;
-    std::function<void()> onPause;
-    std::function<void()> onResume;
-    std::function<void()> onOpenSettings;
-    std::function<void()> onOpenPermissionGuide;
-    std::function<void(std::optional<HelpTopic>)> onOpenHelp;
-    std::function<void()> onOpenAbout;
-    std::function<void()> onSendFeedback;
-    std::function<void()> onCheckForUpdate;
-    std::function<bool()> isCheckingForUpdate;
-    std::function<void()> onSwitchUser;
+    // The application's own quit.
+    static void quitApplication();
+
+    // Everything the item asks of the rest of the program, handed over once
+    // by `connect`. An action that is not set does nothing and its menu entry
+    // shows disabled; a question that is not set answers nothing (no
+    // profiles, no notice, no names, not automatic, not checking).
+    struct Actions {
+        std::function<void(bool withAll)> onToggle{};
+        std::function<void()> onPause{};
+        std::function<void()> onResume{};
+        std::function<void()> onOpenSettings{};
+        std::function<void()> onOpenPermissionGuide{};
+        std::function<void(std::optional<HelpTopic>)> onOpenHelp{};
+        std::function<void()> onOpenAbout{};
+        std::function<void()> onSendFeedback{};
+        std::function<void()> onCheckForUpdate{};
+        std::function<bool()> isCheckingForUpdate{};
+        std::function<void()> onSwitchUser{};
+        std::function<std::vector<ProfileChoice>()> profileChoices{};
+        std::function<void(core::Uuid)> onSwitchProfile{};
+        std::function<void()> onManageProfiles{};
+        std::function<bool()> profileIsAutomatic{};
+        // The quit entry's action; the application's own quit unless replaced.
+        std::function<void()> terminate = quitApplication;
+        // A notice about a state document whose changes are not saved, asked
+        // at every opening of the menu; none when it answers nothing.
+        std::function<std::optional<std::string>()> documentNotice{};
+        // The names of the shown applications kept off the bar for want of
+        // room beside the notch, asked at every opening of the menu.
+        std::function<std::vector<std::string>()> keptOffForRoom{};
+        // The names of the revealed applications folded behind the chevron
+        // for want of room beside the notch, asked at every opening of the menu.
+        std::function<std::vector<std::string>()> foldedWhileRevealed{};
+    };
+    // Replaces every action at once.
+    void connect(Actions actions) { actions_ = std::move(actions); }
+    const Actions& actions() const { return actions_; }
+
     bool userSwitchAvailable = false;
-    std::function<std::vector<ProfileChoice>()> profileChoices;
-    std::function<void(core::Uuid)> onSwitchProfile;
-    std::function<void()> onManageProfiles;
-    std::function<bool()> profileIsAutomatic;
-    // The quit entry's action; the application's own quit unless replaced.
-    std::function<void()> terminate;
     // A notice about a hot key that clashes or did not register; set at launch.
     std::optional<std::string> hotkeyNote;
-    // A notice about a state document whose changes are not saved, asked at
-    // every opening of the menu; none when it answers nothing or is not set.
-    std::function<std::optional<std::string>()> documentNotice;
-    // The names of the shown applications kept off the bar for want of room
-    // beside the notch, asked at every opening of the menu; none when not set.
-    std::function<std::vector<std::string>()> keptOffForRoom;
-    // The names of the revealed applications folded behind the chevron for
-    // want of room beside the notch, asked at every opening of the menu;
-    // none when not set.
-    std::function<std::vector<std::string>()> foldedWhileRevealed;
 
     void show(core::MenuBarState state, std::optional<coordinator::PauseReason> reason);
     // Drawn on the menu bar (true), drawn once and no longer (false), or not
@@ -112,6 +124,7 @@ private:
     std::optional<coordinator::PauseReason> pauseReason_;
     bool sawReplicas_ = false;
     std::optional<int> lastReplicaCount_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 class QMenu;
 
@@ -54,10 +55,16 @@ public:
     UserSwitcherItem(const UserSwitcherItem&) = delete;
     UserSwitcherItem& operator=(const UserSwitcherItem&) = delete;
 
-    // A click on the stand-in.
-    std::function<void()> onPress;
-    // The fallback menu's switch-user command.
-    std::function<void()> onSwitchUser;
+    // What the item reports, handed over once by `connect`; one that is not
+    // set does nothing.
+    struct Actions {
+        // A click on the stand-in.
+        std::function<void()> onPress{};
+        // The fallback menu's switch-user command.
+        std::function<void()> onSwitchUser{};
+    };
+    void connect(Actions actions) { actions_ = std::move(actions); }
+
     // Whether the fallback menu offers the switch-user command.
     bool userSwitchAvailable = false;
 
@@ -103,6 +110,7 @@ private:
     bool removeAfterFallback_ = false;
     std::unique_ptr<QMenu> fallbackMenu_;
     std::optional<UserSwitcherLook> shownLook_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QBoxLayout;
@@ -64,8 +65,12 @@ public:
     void setChosen(std::optional<std::size_t> index);
     std::optional<std::size_t> chosen() const { return chosen_; }
 
-    // The choice the person picked, by its index.
-    std::function<void(std::size_t index)> onPick;
+    // What the group reports, handed over once by `setActions`.
+    struct Actions {
+        // The choice the person picked, by its index.
+        std::function<void(std::size_t index)> onPick{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -75,6 +80,7 @@ private:
     QWidget& owner_;
     std::vector<RadioChoice*> choices_;
     std::optional<std::size_t> chosen_;
+    Actions actions_;
 };
 
 } // namespace pellacor::app

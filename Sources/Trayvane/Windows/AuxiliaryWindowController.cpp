@@ -19,7 +19,7 @@ AuxiliaryWindowController::~AuxiliaryWindowController() {
     // A window destroyed on screen is hidden on its way out: nothing to tell
     // the entry that goes with this.
     if (frame_) {
-        frame_->onHidden = nullptr;
+        frame_->setActions({});
     }
 }
 
@@ -27,11 +27,11 @@ void AuxiliaryWindowController::adopt(std::unique_ptr<AuxiliaryWindowFrame> fram
     frame_ = std::move(frame);
     KeyboardReturn::follow(*frame_);
     // The frame is this one's and its callback is cleared before it goes.
-    frame_->onHidden = [this] {
+    frame_->setActions({.onHidden = [this] {
         if (listed_) {
             listed_->withdraw();
         }
-    };
+    }});
 }
 
 bool AuxiliaryWindowController::isVisible() const {

@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <utility>
 
 class QScrollArea;
 
@@ -28,7 +29,12 @@ class AuxiliaryWindowFrame : public QWidget {
 public:
     explicit AuxiliaryWindowFrame(QWidget* parent = nullptr);
 
-    std::function<void()> onHidden;
+    // What the frame reports, handed over once by `setActions`.
+    struct Actions {
+        // The frame left the screen (not by a minimise).
+        std::function<void()> onHidden{};
+    };
+    void setActions(Actions actions) { actions_ = std::move(actions); }
 
     // Nothing: no limit.
     void setSizeLimit(std::optional<QSize> limit);
@@ -60,6 +66,7 @@ private:
     std::optional<QSize> naturalMinimum_;
     // The area `holdScrolling` made, if it did.
     QScrollArea* scrolling_ = nullptr;
+    Actions actions_;
 };
 
 } // namespace pellacor::app
