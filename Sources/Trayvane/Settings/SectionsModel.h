@@ -136,7 +136,9 @@ public:
 
     // What the edits hand to the shell, handed over once by `connect` and
     // called after the rows are rebuilt: a section change (followed, for a
-    // move, by `onMove`), and a new order.
+    // move, by `onMove`), and a new order. The program hands over only
+    // `onChange` and `onReorder`: the engine tells a move from the sections
+    // that changed, and writes its order itself.
     struct Actions {
         std::function<void(const core::Profile&)> onChange{};
         std::function<void()> onMove{};
