@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
+#include <QWindow>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -340,6 +341,29 @@ TEST_F(SearchWindowTest, EscapeInTheFieldAtThePanelOrTheCloseCommandClosesOnce) 
         EXPECT_FALSE(window->panel()->isVisible()) << what;
         EXPECT_EQ(closeLines(), std::vector<std::string>{"検索の窓を閉じました（Esc）"}) << what;
     }
+}
+
+// Closing destroys the panel's platform window while it is still the focused
+// one, and Qt then forgets the link from that window's focus to the
+// application without undoing it; each showing would add one more, kept as
+// long as the panel, and each focus change in it would be told once per link.
+TEST_F(SearchWindowTest, ShowingThePanelAgainAndAgainKeepsOneLinkFromItsFocusToTheApplication) {
+    for (int showing = 0; showing < 4; ++showing) {
+        show(five);
+        ASSERT_TRUE(window->panel()->isActiveWindow()) << showing;
+        key(field(), Qt::Key_Escape);
+        ASSERT_FALSE(controller->isOpen()) << showing;
+        QCoreApplication::processEvents();
+    }
+    show(five);
+    ASSERT_TRUE(window->panel()->isActiveWindow());
+    QWindow* handle = window->panel()->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    int told = 0;
+    const auto counting = QObject::connect(qApp, &QGuiApplication::focusObjectChanged, [&told] { ++told; });
+    handle->focusObjectChanged(field());
+    QObject::disconnect(counting);
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(SearchWindowTest, LosingTheActivationClosesWithClickedElsewhereButAProgramCloseOnlyOnce) {

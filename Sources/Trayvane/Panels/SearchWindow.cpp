@@ -5,6 +5,7 @@
 #include "Trayvane/Panels/SearchView.h"
 #include "Trayvane/Windows/KeyboardReturn.h"
 
+#include <QGuiApplication>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -72,6 +73,11 @@ void SearchWindow::dismiss() {
         // a fresh one, which can become key again.
         if (QWindow* handle = panel_->windowHandle()) {
             handle->destroy();
+            // Destroyed while still the focused window, it stops being so
+            // without Qt undoing the link it made from its focus changes to
+            // the application when it became so; the next showing adds
+            // another, and every showing one more, for as long as the panel lives.
+            QObject::disconnect(handle, &QWindow::focusObjectChanged, qApp, nullptr);
         }
     }
     listed_.withdraw();
