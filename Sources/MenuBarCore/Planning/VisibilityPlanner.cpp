@@ -182,7 +182,12 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input, const Profi
     }
 
     // What the notch keeps off stays off in every state that hides: a reveal
-    // that brought it back would push the control item behind the notch.
+    // that brought it back would push the control item behind the notch. The
+    // candidates come in the set's own order, so a cursor that only moves
+    // forward answers each with a comparison instead of a search, which a
+    // reveal, judging nearly every application, would pay for each.
+    auto keptOff = input.notchOverflow.begin();
+    const auto keptOffEnd = input.notchOverflow.end();
     auto isAllowed = [&](const AppKey& app, Section section) {
         if (app.isApple()) {
             return true;
@@ -190,7 +195,10 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input, const Profi
         if (!allowedSections.contains(section)) {
             return false;
         }
-        return !input.notchOverflow.contains(app);
+        while (keptOff != keptOffEnd && *keptOff < app) {
+            ++keptOff;
+        }
+        return keptOff == keptOffEnd || !(*keptOff == app);
     };
 
     std::vector<Keyed> extra;
