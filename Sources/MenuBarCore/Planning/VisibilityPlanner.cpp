@@ -186,23 +186,19 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input, const Profi
     // candidates come in the set's own order, so a cursor that only moves
     // forward answers each with a comparison instead of a search, which a
     // reveal, judging nearly every application, would pay for each.
-    std::vector<Keyed> keptOffList;
-    keptOffList.reserve(input.notchOverflow.size());
-    for (const auto& app : input.notchOverflow) {
-        keptOffList.emplace_back(app);
-    }
-    auto keptOff = keptOffList.cbegin();
-    auto isAllowed = [&](const Keyed& candidate, Section section) {
-        if (candidate.app().isApple()) {
+    auto keptOff = input.notchOverflow.begin();
+    const auto keptOffEnd = input.notchOverflow.end();
+    auto isAllowed = [&](const AppKey& app, Section section) {
+        if (app.isApple()) {
             return true;
         }
         if (!allowedSections.contains(section)) {
             return false;
         }
-        while (keptOff != keptOffList.cend() && *keptOff < candidate) {
+        while (keptOff != keptOffEnd && *keptOff < app) {
             ++keptOff;
         }
-        return keptOff == keptOffList.cend() || !(*keptOff == candidate);
+        return keptOff == keptOffEnd || !(*keptOff == app);
     };
 
     std::vector<Keyed> extra;
@@ -231,7 +227,7 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input, const Profi
     while (owner != owners.end() || named) {
         if (!named || (owner != owners.end() && *owner < *named)) {
             // An owner the profile does not name yet falls in its new-item section.
-            if (isAllowed(*owner, profile.newItemSection)) {
+            if (isAllowed(owner->app(), profile.newItemSection)) {
                 allowed.add(*owner);
             }
             ++owner;
@@ -240,7 +236,7 @@ VisibilityPlan VisibilityPlanner::plan(const VisibilityInput& input, const Profi
         while (owner != owners.end() && *owner == *named) {
             ++owner;
         }
-        if (isAllowed(*named, entry->second)) {
+        if (isAllowed(entry->first, entry->second)) {
             allowed.add(*named);
         }
         ++entry;
