@@ -5,7 +5,7 @@
 // the program the platform's interfaces through its entry point. This file
 // only puts the steps in their order.
 //
-//   pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [URL…]
+//   pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [--] [URL…]
 //
 // (read by parseLaunchOptions, Launch/LaunchOptions.h).
 //
