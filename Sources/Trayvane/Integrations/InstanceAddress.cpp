@@ -155,6 +155,22 @@ Verdict look(const std::filesystem::path& folder) {
     return verdict;
 }
 
+// Closes a folder of this user's that has just gone aside to `aside` to
+// everyone else; a folder of another user's, or anything else, stays as it is.
+void closeMovedFolder(const std::filesystem::path& aside) {
+    const int fd = ::open(aside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat facts {};
+    if (::fstat(fd, &facts) == 0 && facts.st_uid == ::geteuid() && (facts.st_mode & 077) != 0 &&
+        ::fchmod(fd, 0700) != 0) {
+        core::Log::app().error("{}",
+                               InstanceAddress::failure(aside.string() + " をほかの利用者に閉じられません"));
+    }
+    ::close(fd);
+}
+
 bool isAt(const std::filesystem::path& path, const Verdict& verdict) {
     struct stat facts {};
     return ::lstat(path.c_str(), &facts) == 0 && facts.st_dev == verdict.device &&
@@ -289,6 +305,7 @@ std::variant<std::filesystem::path, std::string> InstanceAddress::moveAside(cons
         }
         core::Log::app().notice("{}を置く {} に{}があったので、{} にどけました", what, path.string(), found,
                                 aside.filename().string());
+        closeMovedFolder(aside);
         return aside;
     };
     for (int n = 1; n <= 100; ++n) {

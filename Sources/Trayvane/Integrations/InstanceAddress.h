@@ -32,7 +32,8 @@ public:
     // Makes the folder (and its parents) when missing, owned by this user and
     // open to nobody else (0700). A folder that cannot be trusted, because
     // another user may have opened it and may hold its lock or anything in it
-    // for ever, is moved aside whole, as it is, and a new one made in its
+    // for ever, is moved aside whole, its contents as they are (a folder of
+    // this user's closed to others, see moveAside), and a new one made in its
     // place: one that is or was open to others (anything of another user in
     // it, or at the lock's path something the program never leaves there),
     // one of another user, or anything else of theirs. Only a folder that
@@ -80,8 +81,11 @@ public:
     // Moves `path`, where the program places its `what` and `found` stands,
     // aside beside it, unchanged: to "NAME.moved-N", the first N free up to
     // 100, else to a name nobody could have guessed (another user may have
-    // taken every numbered one while the folder was open). Logs what it was
-    // and where it went. Where it went; else why it could not.
+    // taken every numbered one while the folder was open). A folder of this
+    // user's that goes aside is closed to everyone else (0700): left as it
+    // was found, it would keep another user's way into the user's own
+    // folders. What is inside stays as it was. Logs what it was and where it
+    // went. Where it went; else why it could not.
     static std::variant<std::filesystem::path, std::string>
     moveAside(const std::filesystem::path& path, const std::string& found, std::string_view what);
 };
