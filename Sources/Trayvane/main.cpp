@@ -5,7 +5,7 @@
 // the program the platform's interfaces through its entry point. This file
 // only puts the steps in their order.
 //
-//   pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [URL…]
+//   pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [--] [URL…]
 //
 // (read by parseLaunchOptions, Launch/LaunchOptions.h).
 //
@@ -15,7 +15,10 @@
 // with what became of them (HandOver: 0 when all ran, 1 with the reasons when
 // one did not); started with no URL it asks the running one to show itself
 // again. Otherwise it becomes that program, and its own URLs run once
-// start-up has ended. An unknown option, or a value that is not of its
+// start-up has ended: listening beside its state document, or, where that
+// folder cannot hold the socket, in the runtime folder for the document; where
+// neither can, it runs all the same, reached by no other process, and says
+// so (see InstanceClaim). An unknown option, or a value that is not of its
 // option's form, is refused with status 2 before anything else; Qt's own
 // options are Qt's. Too low a descriptor limit ends it with status 1 first.
 //
@@ -86,5 +89,5 @@ int main(int argc, char** argv) {
         return 1;
     }
     return app::runOnDesktop(argc, argv, options, scenario, state,
-                             std::get<std::shared_ptr<app::InstanceServer>>(std::move(claimed)));
+                             std::get<app::ClaimedInstance>(std::move(claimed)));
 }

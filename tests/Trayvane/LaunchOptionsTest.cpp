@@ -81,6 +81,15 @@ const Accepted accepted[] = {
      line({"--help", "--bogus"}),
      {.kept = {program}, .help = true}},
     {"-h", line({"-h"}), {.kept = {program}, .help = true}},
+    {"-- ends the options: URLs after it",
+     line({"--scenario", "desk.json", "--", "pellacor://reveal", "pellacor://collapse"}),
+     {.scenarioFile = "desk.json",
+      .urls = {"pellacor://reveal", "pellacor://collapse"},
+      .kept = {program, "--scenario", "desk.json"}}},
+    {"-- with nothing after it", line({"--"}), {.kept = {program}}},
+    {"a -- that is an option's value ends nothing",
+     line({"--scenario", "--", "pellacor://reveal"}),
+     {.scenarioFile = "--", .urls = {"pellacor://reveal"}, .kept = {program, "--scenario", "--"}}},
 };
 
 TEST(LaunchOptionsTest, ReadsEveryFormOfTheUsageAndQtsOwnOptions) {
@@ -125,6 +134,12 @@ const Refused refused[] = {
     {"the first fault is the one said", line({"collapse", "--bogus"}),
      "URL でも、オプションでもありません: collapse"},
     {"a refusal before --help wins over it", line({"--bogus", "--help"}), "知らないオプションです: --bogus"},
+    // After "--" nothing is an option, whatever it begins with.
+    {"a word with a dash after --", line({"--", "-x"}), "URL ではありません（-- の後は URL だけです）: -x"},
+    {"the program's own option after --", line({"--", "pellacor://reveal", "--scenario", "desk.json"}),
+     "URL ではありません（-- の後は URL だけです）: --scenario"},
+    {"--help after --", line({"--", "--help"}), "URL ではありません（-- の後は URL だけです）: --help"},
+    {"a second --", line({"--", "--"}), "URL ではありません（-- の後は URL だけです）: --"},
 };
 
 TEST(LaunchOptionsTest, RefusesTheWholeLineWithTheFirstFaultsReason) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# The real binary's command line: an unknown option, a malformed value and an
-# argument that is neither a URL nor an option are refused with the reason,
-# the usage line and status 2, before anything is made; --help prints the
-# usage in Japanese with status 0. The process is given a scratch state and
+# The real binary's command line: an unknown option, a malformed value, an
+# argument that is neither a URL nor an option and, after "--", anything but
+# a URL are refused with the reason, the usage line and status 2, before
+# anything is made; --help prints the usage in Japanese with status 0. The process is given a scratch state and
 # runtime folder and no display, and a time-out: one that took the argument
 # and went on to start would be stopped, and fail the test.
 #   arguments.sh PELLACOR
@@ -45,6 +45,9 @@ refused "--update-connect-to の後に値がありません" --update-connect-to
 refused "--scenario の後に値がありません" --scenario
 refused "-platform の後に値がありません" 'pellacor://reveal' -platform
 refused "URL でも、オプションでもありません: collapse" collapse
+# "--" ends the options: what follows is a URL or nothing the program takes.
+refused "URL ではありません（-- の後は URL だけです）: -x" -- -x
+refused "URL ではありません（-- の後は URL だけです）: --help" 'pellacor://reveal' -- --help
 
 # A scenario it refuses: status 2 and the reason in Japanese, naming the
 # file and the place, before anything is made.

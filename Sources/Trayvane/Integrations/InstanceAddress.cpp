@@ -3,10 +3,12 @@
 #include "MenuBarCore/Storage/Store.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Integrations/InstanceClient.h"
+#include "Trayvane/Integrations/InstanceSystemCalls.h"
 
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -155,6 +157,33 @@ Verdict look(const std::filesystem::path& folder) {
     return verdict;
 }
 
+// 64 bits of FNV-1a over the text: the same path gives the same name in
+// every process and every build.
+std::uint64_t pathKey(std::string_view text) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char c : text) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
+
+// Closes a folder of this user's that has just gone aside to `aside` to
+// everyone else; a folder of another user's, or anything else, stays as it is.
+void closeMovedFolder(const std::filesystem::path& aside) {
+    const int fd = ::open(aside.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat facts {};
+    if (::fstat(fd, &facts) == 0 && facts.st_uid == ::geteuid() && (facts.st_mode & 077) != 0 &&
+        ::fchmod(fd, 0700) != 0) {
+        core::Log::app().error("{}",
+                               InstanceAddress::failure(aside.string() + " をほかの利用者に閉じられません"));
+    }
+    ::close(fd);
+}
+
 bool isAt(const std::filesystem::path& path, const Verdict& verdict) {
     struct stat facts {};
     return ::lstat(path.c_str(), &facts) == 0 && facts.st_dev == verdict.device &&
@@ -174,13 +203,38 @@ std::optional<std::filesystem::path> InstanceAddress::folder() {
     return folder(core::Store::defaultFileURL());
 }
 
+std::optional<std::filesystem::path>
+InstanceAddress::runtimeFolder(const std::filesystem::path& document,
+                               const std::optional<std::string>& runtime) {
+    if (!runtime || !std::filesystem::path(*runtime).is_absolute() || !document.is_absolute()) {
+        return std::nullopt;
+    }
+    // Two ways of writing one document's path name one folder.
+    std::error_code error;
+    auto resolved = std::filesystem::weakly_canonical(document, error);
+    if (error) {
+        resolved = document.lexically_normal();
+    }
+    return std::filesystem::path(*runtime) / runtimeFolderName /
+           fmt::format("{}-{:016x}", folderName, pathKey(resolved.string()));
+}
+
+std::optional<std::filesystem::path> InstanceAddress::runtimeFolder() {
+    return runtimeFolder(core::Store::defaultFileURL(), runtimeDirectory());
+}
+
+std::optional<std::string> InstanceAddress::runtimeDirectory() {
+    const char* value = std::getenv("XDG_RUNTIME_DIR");
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+}
+
 std::optional<std::string> InstanceAddress::prepare(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder.parent_path(), error);
     // Another program starting now may make the folder anew at the same time:
     // a few turns, each judging what stands there then.
     for (int turn = 0; turn < 4; ++turn) {
-        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        if (InstanceSystemCalls::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
             return InstanceAddress::failure(folder.string() + " を作れません");
         }
         auto verdict = look(folder);
@@ -289,6 +343,7 @@ std::variant<std::filesystem::path, std::string> InstanceAddress::moveAside(cons
         }
         core::Log::app().notice("{}を置く {} に{}があったので、{} にどけました", what, path.string(), found,
                                 aside.filename().string());
+        closeMovedFolder(aside);
         return aside;
     };
     for (int n = 1; n <= 100; ++n) {

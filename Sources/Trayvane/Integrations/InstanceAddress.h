@@ -14,13 +14,19 @@ namespace pellacor::app {
 // Where the one running program on a state document listens for the user's
 // other processes: a local socket in a folder only that user may enter,
 // beside the document. So the address follows the document alone, whatever
-// else the environment says ($XDG_RUNTIME_DIR among it): two programs on one
-// document would overwrite each other's saves, and one per document runs.
+// else the environment says: two programs on one document would overwrite
+// each other's saves, and one per document runs. Where the document's folder
+// cannot hold the folder, its lock or its socket (read-only, full, a network
+// home without locks, a mount without sockets), the address is a folder
+// under the runtime folder ($XDG_RUNTIME_DIR) named after the document's
+// path, so one program per document still holds there.
 class InstanceAddress {
 public:
     static constexpr const char* folderName = "instance";
     static constexpr const char* socketName = "instance.sock";
     static constexpr const char* lockName = "instance.lock";
+    // The folder under the runtime folder that holds the addresses kept there.
+    static constexpr const char* runtimeFolderName = "pellacor";
 
     // The folder for the state document at `document`; nothing when that is
     // not an absolute path.
@@ -29,10 +35,22 @@ public:
     // places it).
     static std::optional<std::filesystem::path> folder();
 
+    // The other folder for the state document at `document`, under the
+    // runtime folder `runtime`: "pellacor/instance-" followed by 16 hex
+    // digits of the document's path there (its links resolved). Nothing when
+    // either is not an absolute path.
+    static std::optional<std::filesystem::path> runtimeFolder(const std::filesystem::path& document,
+                                                              const std::optional<std::string>& runtime);
+    // The same for the program's own state document and $XDG_RUNTIME_DIR.
+    static std::optional<std::filesystem::path> runtimeFolder();
+    // The value of $XDG_RUNTIME_DIR; nothing when it is unset.
+    static std::optional<std::string> runtimeDirectory();
+
     // Makes the folder (and its parents) when missing, owned by this user and
     // open to nobody else (0700). A folder that cannot be trusted, because
     // another user may have opened it and may hold its lock or anything in it
-    // for ever, is moved aside whole, as it is, and a new one made in its
+    // for ever, is moved aside whole, its contents as they are (a folder of
+    // this user's closed to others, see moveAside), and a new one made in its
     // place: one that is or was open to others (anything of another user in
     // it, or at the lock's path something the program never leaves there),
     // one of another user, or anything else of theirs. Only a folder that
@@ -80,8 +98,11 @@ public:
     // Moves `path`, where the program places its `what` and `found` stands,
     // aside beside it, unchanged: to "NAME.moved-N", the first N free up to
     // 100, else to a name nobody could have guessed (another user may have
-    // taken every numbered one while the folder was open). Logs what it was
-    // and where it went. Where it went; else why it could not.
+    // taken every numbered one while the folder was open). A folder of this
+    // user's that goes aside is closed to everyone else (0700): left as it
+    // was found, it would keep another user's way into the user's own
+    // folders. What is inside stays as it was. Logs what it was and where it
+    // went. Where it went; else why it could not.
     static std::variant<std::filesystem::path, std::string>
     moveAside(const std::filesystem::path& path, const std::string& found, std::string_view what);
 };

@@ -168,12 +168,33 @@ InstanceClient::Result InstanceClient::askWaiting(const std::filesystem::path& s
                                                   const core::InstanceRequest& request,
                                                   std::chrono::milliseconds replyLimit,
                                                   const Patience& patience) {
+    return askWaiting(std::vector<std::filesystem::path>{socket}, request, replyLimit, patience);
+}
+
+InstanceClient::Result InstanceClient::askWaiting(const std::vector<std::filesystem::path>& sockets,
+                                                  const core::InstanceRequest& request,
+                                                  std::chrono::milliseconds replyLimit,
+                                                  const Patience& patience) {
     const auto deadline = patience.now() + patience.limit;
-    while (true) {
-        auto result = ask(socket, request, replyLimit);
+    const auto isAbsent = [](const Result& result) {
         const auto* failure = std::get_if<Failure>(&result);
-        const bool absent = failure && (*failure == Failure::noInstance || *failure == Failure::stranger);
-        const bool again = failure && (*failure == Failure::busy || (absent && patience.waitForListener));
+        return failure && (*failure == Failure::noInstance || *failure == Failure::stranger);
+    };
+    while (true) {
+        Result result = Failure::noInstance;
+        for (const auto& socket : sockets) {
+            auto answer = ask(socket, request, replyLimit);
+            if (!isAbsent(answer)) {
+                result = std::move(answer);
+                break;
+            }
+            if (answer == Result(Failure::stranger)) {
+                result = Failure::stranger;
+            }
+        }
+        const auto* failure = std::get_if<Failure>(&result);
+        const bool again =
+            failure && (*failure == Failure::busy || (isAbsent(result) && patience.waitForListener));
         const auto now = patience.now();
         if (!again || now >= deadline) {
             return result;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 #include <variant>
+#include <vector>
 
 namespace pellacor::app {
 
@@ -54,6 +55,13 @@ public:
     // has passed; then the last failure.
     static Result askWaiting(const std::filesystem::path& socket, const core::InstanceRequest& request,
                              std::chrono::milliseconds replyLimit, const Patience& patience);
+    // The same over the addresses where the program may listen, asked in
+    // their order each time: the first where a program of this user answers
+    // (or turns the caller away) decides. Where none does, `stranger` when
+    // another user listens at one of them, else `noInstance`.
+    static Result askWaiting(const std::vector<std::filesystem::path>& sockets,
+                             const core::InstanceRequest& request, std::chrono::milliseconds replyLimit,
+                             const Patience& patience);
 
     // Whether a program of this user listens at `socket` now.
     static bool isListening(const std::filesystem::path& socket);

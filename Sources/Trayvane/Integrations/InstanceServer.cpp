@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Integrations/InstanceAddress.h"
+#include "Trayvane/Integrations/InstanceSystemCalls.h"
 
 #include <QSocketNotifier>
 #include <cerrno>
@@ -150,7 +151,7 @@ LockFile takeLockFile(const std::filesystem::path& folder) {
         return InstanceAddress::failure(folder.string() + " を開けません");
     }
     LockFile taken = InstanceServer::Taken{};
-    if (::flock(guard, LOCK_EX | LOCK_NB) != 0) {
+    if (InstanceSystemCalls::flock(guard, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK) {
             taken = InstanceAddress::failure(folder.string() + " をロックできません");
         }
@@ -198,7 +199,7 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
         return std::move(*problem);
     }
     server->lockFd_ = std::get<int>(lock);
-    if (::flock(server->lockFd_, LOCK_EX | LOCK_NB) != 0) {
+    if (InstanceSystemCalls::flock(server->lockFd_, LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK) {
             return Taken{};
         }
@@ -221,7 +222,8 @@ InstanceServer::Claim InstanceServer::claim(Options options) {
     // is bound, so it is never open to others; the umask is the whole
     // process's and stays as it is. The folder keeps everyone else out as well.
     if (::fchmod(server->listenFd_, 0600) != 0 ||
-        ::bind(server->listenFd_, address.get(), InstanceAddress::SocketAddress::size()) != 0) {
+        InstanceSystemCalls::bind(server->listenFd_, address.get(), InstanceAddress::SocketAddress::size()) !=
+            0) {
         return InstanceAddress::failure(server->socketPath_.string() + " にソケットを置けません");
     }
     if (::chmod(server->socketPath_.c_str(), 0600) != 0 || ::listen(server->listenFd_, 16) != 0) {

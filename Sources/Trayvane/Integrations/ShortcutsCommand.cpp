@@ -49,6 +49,7 @@ void ShortcutsCommand::printUsage(std::ostream& to) {
           "            --id を付けると、その ID のプロファイル\n"
           "  run       動いている Pellacor でアクションを実行します（起動を 30 秒まで待ちます）。\n"
           "            switch-profile --next は、いまのプロファイルの次のものに切り替えます\n"
+          "  --        オプションはここまでです。後に続くものは、- で始まっていても名前や文字として読みます\n"
           "終了の状態: 0 できた、1 できなかった（理由は標準エラーに）、2 使い方の誤り\n";
 }
 
@@ -58,13 +59,29 @@ int ShortcutsCommand::usage(const std::string& why) {
     return usageError;
 }
 
+ShortcutsCommand::Words ShortcutsCommand::Words::rest() const {
+    Words after;
+    if (!words.empty()) {
+        after.words.assign(words.begin() + 1, words.end());
+        after.operandsFrom = operandsFrom > 0 ? operandsFrom - 1 : 0;
+    }
+    return after;
+}
+
 int ShortcutsCommand::run(const std::vector<std::string>& arguments) {
-    if (arguments.empty()) {
+    Words all;
+    all.words = arguments;
+    all.operandsFrom = arguments.size();
+    if (const auto end = std::find(arguments.begin(), arguments.end(), "--"); end != arguments.end()) {
+        all.operandsFrom = static_cast<std::size_t>(end - arguments.begin());
+        all.words.erase(all.words.begin() + static_cast<std::ptrdiff_t>(all.operandsFrom));
+    }
+    if (all.empty()) {
         return usage("コマンドがありません");
     }
-    const std::string& command = arguments.front();
-    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
-    if (command == "--help" || command == "-h" || command == "help") {
+    const std::string& command = all[0];
+    const Words rest = all.rest();
+    if (all.isOption(0, "--help") || all.isOption(0, "-h") || command == "help") {
         printUsage(out_);
         return succeeded;
     }
@@ -149,12 +166,12 @@ std::optional<InstanceReply> ShortcutsCommand::askOrSay(const InstanceRequest& r
     return reply;
 }
 
-int ShortcutsCommand::profiles(const std::vector<std::string>& arguments) {
+int ShortcutsCommand::profiles(const Words& arguments) {
     InstanceRequest::Profiles query;
-    if (!arguments.empty() && arguments.front() == "--id") {
+    if (arguments.isOption(0, "--id")) {
         query.mode = InstanceRequest::Profiles::Mode::identifiers;
         for (std::size_t i = 0; i < arguments.size(); i += 2) {
-            if (arguments[i] != "--id" || i + 1 >= arguments.size()) {
+            if (!arguments.isOption(i, "--id") || i + 1 >= arguments.size()) {
                 return usage("profiles --id では、--id のたびに ID を付けてください");
             }
             const auto id = core::Uuid::parse(arguments[i + 1]);
@@ -165,11 +182,11 @@ int ShortcutsCommand::profiles(const std::vector<std::string>& arguments) {
         }
     } else if (arguments.size() > 1) {
         return usage("profiles に付けられる文字は一つです（空白があるときは引用符で囲んでください）");
-    } else if (arguments.size() == 1 && arguments.front().starts_with("-")) {
-        return usage("知らないオプションです: " + arguments.front());
+    } else if (arguments.size() == 1 && arguments.isAnOption(0)) {
+        return usage("知らないオプションです: " + arguments[0]);
     } else {
         query.mode = InstanceRequest::Profiles::Mode::matching;
-        query.text = arguments.empty() ? std::string() : arguments.front();
+        query.text = arguments.empty() ? std::string() : arguments[0];
     }
     const bool byIDs = query.mode == InstanceRequest::Profiles::Mode::identifiers;
     const auto request = InstanceRequest::profiles(std::move(query));
@@ -184,12 +201,12 @@ int ShortcutsCommand::profiles(const std::vector<std::string>& arguments) {
     return succeeded;
 }
 
-int ShortcutsCommand::action(const std::vector<std::string>& arguments) {
+int ShortcutsCommand::action(const Words& arguments) {
     if (arguments.empty()) {
         return usage("run にはアクションを付けてください: reveal、collapse、switch-profile、pause、resume");
     }
-    const std::string& name = arguments.front();
-    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    const std::string& name = arguments[0];
+    const Words rest = arguments.rest();
     if (name == "switch-profile") {
         return switchProfile(rest);
     }
@@ -197,7 +214,7 @@ int ShortcutsCommand::action(const std::vector<std::string>& arguments) {
     bool all = false;
     if (name == "reveal") {
         which = ExternalCommand::Case::reveal;
-        if (rest.size() == 1 && rest.front() == "--all") {
+        if (rest.size() == 1 && rest.isOption(0, "--all")) {
             all = true;
         } else if (!rest.empty()) {
             return usage("run reveal に付けられるのは --all だけです");
@@ -213,18 +230,19 @@ int ShortcutsCommand::action(const std::vector<std::string>& arguments) {
     return askOrSay(InstanceRequest::run(*which, all)) ? succeeded : failed;
 }
 
-int ShortcutsCommand::switchProfile(const std::vector<std::string>& arguments) {
+int ShortcutsCommand::switchProfile(const Words& arguments) {
     if (arguments.size() != 1) {
         return usage("run switch-profile には、プロファイルを一つ付けてください: ID、名前、--next のどれか");
     }
-    const std::string& wanted = arguments.front();
+    const std::string& wanted = arguments[0];
+    const bool next = arguments.isOption(0, "--next");
     std::optional<core::Uuid> id = core::Uuid::parse(wanted);
     if (!id) {
         InstanceRequest::Profiles query;
         query.mode = InstanceRequest::Profiles::Mode::matching;
-        if (wanted == "--next") {
+        if (next) {
             query.text.clear();
-        } else if (wanted.starts_with("-")) {
+        } else if (arguments.isAnOption(0)) {
             return usage("知らないオプションです: " + wanted);
         } else {
             query.text = wanted;
@@ -242,7 +260,7 @@ int ShortcutsCommand::switchProfile(const std::vector<std::string>& arguments) {
             err_ << IntentProblem::message(IntentProblem::Case::unknownProfile) << '\n';
             return failed;
         }
-        if (wanted == "--next") {
+        if (next) {
             // The one after the active profile, in choice order, round to the first.
             const auto active = std::find_if(profiles.begin(), profiles.end(), [&](const auto& profile) {
                 return reply->activeProfile && profile.id == *reply->activeProfile;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pellacor::app {
@@ -20,6 +21,10 @@ namespace pellacor::app {
 //   pellacor-shortcuts profiles [TEXT] | profiles --id ID [--id ID...]
 //   pellacor-shortcuts run reveal [--all] | collapse | pause | resume
 //   pellacor-shortcuts run switch-profile ID | NAME | --next
+//
+// "--" ends the options, as everywhere: what follows it is never one, even
+// when it begins with a dash (`run switch-profile -- -Draft`, `profiles --
+// --id`).
 //
 // Ends with 0 when done, 1 with the problem's text on standard error, 2 for
 // a usage error (a profile text or list of ids too long for one request
@@ -49,11 +54,30 @@ public:
     static void printUsage(std::ostream& to);
 
 private:
+    // Arguments, with where the options end: those from `operandsFrom` on
+    // came after "--" (which is left out).
+    struct Words {
+        std::vector<std::string> words;
+        std::size_t operandsFrom = 0;
+
+        bool empty() const { return words.empty(); }
+        std::size_t size() const { return words.size(); }
+        const std::string& operator[](std::size_t i) const { return words[i]; }
+        // Whether the word at `i` is the option `name`.
+        bool isOption(std::size_t i, std::string_view name) const {
+            return i < operandsFrom && words[i] == name;
+        }
+        // Whether the word at `i` is an option of any name.
+        bool isAnOption(std::size_t i) const { return i < operandsFrom && words[i].starts_with("-"); }
+        // The words after the first.
+        Words rest() const;
+    };
+
     int phrases();
     int intents();
-    int profiles(const std::vector<std::string>& arguments);
-    int action(const std::vector<std::string>& arguments);
-    int switchProfile(const std::vector<std::string>& arguments);
+    int profiles(const Words& arguments);
+    int action(const Words& arguments);
+    int switchProfile(const Words& arguments);
     // Asks; on a failure or a problem says so and answers nothing.
     std::optional<core::InstanceReply> askOrSay(const core::InstanceRequest& request);
     int usage(const std::string& why);

@@ -10,8 +10,8 @@ namespace pellacor::app {
 
 namespace {
 
-constexpr const char* usageLine =
-    "使い方: pellacor [--scenario ファイル] [--update-connect-to ホスト:ポート:アドレス:ポート] [URL…]\n";
+constexpr const char* usageLine = "使い方: pellacor [--scenario ファイル] [--update-connect-to "
+                                  "ホスト:ポート:アドレス:ポート] [--] [URL…]\n";
 
 // How many arguments one of Qt's own options spans (Qt reads them from the
 // same command line, one dash or two): 1 or 2; 0 when it is none of them.
@@ -63,10 +63,20 @@ std::variant<LaunchOptions, LaunchRefusal> parseLaunchOptions(const std::vector<
         return options;
     }
     options.kept.push_back(arguments[0]);
+    // "--" ends the options, as everywhere: what follows is URLs, whatever it
+    // begins with.
+    bool optionsEnded = false;
     for (std::size_t i = 1; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (!argument.starts_with("-") && core::UrlComponents::schemeOf(argument)) {
+        if ((optionsEnded || !argument.starts_with("-")) && core::UrlComponents::schemeOf(argument)) {
             options.urls.push_back(argument);
+            continue;
+        }
+        if (optionsEnded) {
+            return LaunchRefusal{"URL ではありません（-- の後は URL だけです）: " + argument};
+        }
+        if (argument == "--") {
+            optionsEnded = true;
             continue;
         }
         bool missing = false;
@@ -108,6 +118,8 @@ void printLaunchUsage(std::FILE* to) {
                "  --update-connect-to ホスト:ポート:アドレス:ポート\n"
                "      アップデートの確認が ホスト:ポート に問い合わせるとき、アドレス:ポート につなぎます\n"
                "      （問い合わせる名前と、確かめる証明書の名前は ホスト のままです）\n"
+               "  --\n"
+               "      オプションはここまでです。後に続くものは、- で始まっていても URL として読みます\n"
                "  URL\n"
                "      pellacor://reveal?all=1 のような、このプログラムの URL の命令。動いている Pellacor\n"
                "      に渡します。動いていなければ、このプログラムが起動してから動かします\n"

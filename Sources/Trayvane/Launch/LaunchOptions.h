@@ -10,10 +10,11 @@ namespace pellacor::app {
 
 // What the program's command line asks for:
 //
-//   pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [URL…]
+//   pellacor [--scenario FILE] [--update-connect-to HOST:PORT:ADDRESS:PORT] [--] [URL…]
 //
 // each option also as "--name=VALUE", besides Qt's own options (one dash or
-// two), which Qt reads from the same command line.
+// two), which Qt reads from the same command line. "--" ends the options:
+// every argument after it is a URL.
 struct LaunchOptions {
     // The status of a process whose command line, or scenario, was refused.
     static constexpr int usageStatus = 2;
@@ -40,8 +41,8 @@ struct LaunchRefusal {
 
 // The options of `arguments` (the program's name first). A URL is any
 // argument that begins with a scheme; the first argument that is none of
-// the forms above, a missing value, and a value not of its option's form
-// refuse the whole line.
+// the forms above (after "--", the first that is no URL), a missing value,
+// and a value not of its option's form refuse the whole line.
 std::variant<LaunchOptions, LaunchRefusal> parseLaunchOptions(const std::vector<std::string>& arguments);
 
 // The usage line, and each option with what it does, in Japanese.

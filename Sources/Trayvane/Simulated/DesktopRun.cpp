@@ -53,15 +53,16 @@ platform::ProcessLauncher relaunchOf(const LaunchOptions& options) {
 // The grants given meanwhile are kept first, so the new process finds them.
 void installProgramStarter(const std::shared_ptr<platform::SimulatedPlatform>& platform,
                            const platform::ProcessLauncher& launcher, const demo::DesktopStateFolder& state,
-                           std::shared_ptr<InstanceServer>& instance) {
+                           ClaimedInstance& instance) {
     platform->workspaceOpener()->setProgramStarter(
         [&launcher, &state, &instance,
          weak = std::weak_ptr<platform::SimulatedPlatform>(platform)]() -> std::optional<std::int64_t> {
             if (const auto strong = weak.lock()) {
                 saveDesktop(state, *strong);
             }
-            // The new process becomes the program: this one stops listening first.
-            instance.reset();
+            // The new process becomes the program: this one stops listening,
+            // and lets the document go, first.
+            instance.release();
             const auto started = launcher.start();
             if (!started.started()) {
                 return started.error;
@@ -102,10 +103,19 @@ void setUpPainting() {
     StylePixmaps::keepNone();
 }
 
+// Whoever reaches the program from now on is served; none reach one that
+// runs unreachable.
+void serveOtherProcesses(const ClaimedInstance& instance, concurrency::MainExecutor& executor,
+                         const InstanceRequests& requests) {
+    if (instance.server) {
+        instance.server->start(executor, requests.handler());
+    }
+}
+
 } // namespace
 
 int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const platform::Scenario& scenario,
-                 demo::DesktopStateFolder& state, std::shared_ptr<InstanceServer> instance) {
+                 demo::DesktopStateFolder& state, ClaimedInstance instance) {
     // Taken before Qt removes its own options from the arguments.
     const auto launcher = relaunchOf(options);
     QApplication application(argc, argv);
@@ -167,7 +177,7 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
             return program->open(std::move(handed), received);
         },
         IntentGate::clockOf(executor));
-    instance->start(executor, requests.handler());
+    serveOtherProcesses(instance, executor, requests);
 
     environment.place = [&window](core::Point topDown) { return window.view().globalPosition(topDown); };
     // The simulated screen is shown on a real one that may be smaller (or scaled).
@@ -180,7 +190,7 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
         }
     });
     // Nobody is served once the program has ended.
-    instance.reset();
+    instance.release();
     reportEnd(*platform, report);
     saveDesktop(state, *platform);
     return status;

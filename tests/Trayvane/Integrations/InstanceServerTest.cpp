@@ -1357,6 +1357,70 @@ TEST(InstanceAddressTest, TheFolderIsTheUsersAloneOrRefused) {
     EXPECT_NE(InstanceAddress::judge(dir / "file"), std::nullopt);
 }
 
+// A folder of the user's that goes aside is closed to everyone else, with
+// what is inside as it was: left as it was found, it would keep another
+// user's way into the user's own data folder.
+TEST(InstanceAddressTest, AFolderMovedAsideIsClosedToOthersWithItsContentsAsTheyWere) {
+    using std::filesystem::perms;
+    struct Case {
+        const char* name;
+        perms mode;
+        bool theirsInside;
+    };
+    const std::vector<Case> cases{
+        {"open to everyone", perms::all, false},
+        {"open to its group", perms::owner_all | perms::group_all, false},
+        {"open to others to pass through", perms::owner_all | perms::others_exec, false},
+        {"closed, with another user's file inside", perms::owner_all, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!runsHere(c.name, c.theirsInside)) {
+            continue;
+        }
+        pellacor::testing::TempDir dir;
+        const auto folder = dir / "instance";
+        const auto left = dir.write("instance/left", "kept");
+        std::filesystem::permissions(left, perms::all & ~perms::owner_exec & ~perms::group_exec &
+                                               ~perms::others_exec);
+        if (c.theirsInside) {
+            ASSERT_EQ(::chown(left.c_str(), Stranger::uid, Stranger::uid), 0);
+        }
+        std::filesystem::permissions(folder, c.mode);
+        struct stat before {};
+        ASSERT_EQ(::stat(folder.c_str(), &before), 0);
+
+        ASSERT_EQ(InstanceAddress::prepare(folder), std::nullopt);
+        const auto aside = dir / "instance.moved-1";
+        struct stat moved {};
+        ASSERT_EQ(::stat(aside.c_str(), &moved), 0);
+        EXPECT_EQ(moved.st_ino, before.st_ino);
+        EXPECT_EQ(moved.st_mode & 07777, 0700U);
+        EXPECT_EQ(pellacor::testing::TempDir::read(aside / "left"), "kept");
+        struct stat inside {};
+        ASSERT_EQ(::stat((aside / "left").c_str(), &inside), 0);
+        EXPECT_EQ(inside.st_mode & 07777, 0666U);
+        EXPECT_EQ(inside.st_uid, c.theirsInside ? Stranger::uid : ::geteuid());
+        struct stat fresh {};
+        ASSERT_EQ(::stat(folder.c_str(), &fresh), 0);
+        EXPECT_EQ(fresh.st_mode & 07777, 0700U);
+    }
+}
+
+// What the program moves aside within its folder, a folder of the user's at
+// the socket's path among it, is closed to others as well.
+TEST_F(InstanceServerTest, AFolderOfTheUsersAtTheSocketsPathGoesAsideClosed) {
+    const auto socket = InstanceAddress::socketPath(folder);
+    std::filesystem::create_directory(socket);
+    std::filesystem::permissions(socket, std::filesystem::perms::all);
+    serve();
+    ASSERT_TRUE(server);
+    struct stat moved {};
+    ASSERT_EQ(::stat((socket.string() + ".moved-1").c_str(), &moved), 0);
+    EXPECT_TRUE(S_ISDIR(moved.st_mode));
+    EXPECT_EQ(moved.st_mode & 07777, 0700U);
+}
+
 } // namespace
 
 } // namespace PELLACOR_TEST_FILE

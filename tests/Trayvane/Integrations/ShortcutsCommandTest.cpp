@@ -263,6 +263,62 @@ TEST_F(ShortcutsCommandTest, ProfilesAreListedAndChosenByNameOrAsTheNextOne) {
     EXPECT_EQ(asked.back(), InstanceRequest::run(ExternalCommand::Case::switchProfile, false, work));
 }
 
+// "--" ends the options, as everywhere: a profile's name or a text after it
+// is what is asked for, even when it begins with a dash, and no word after
+// it is ever taken for an option.
+TEST_F(ShortcutsCommandTest, WhatFollowsTwoDashesIsNeverAnOption) {
+    const Uuid draft = *Uuid::parse("22222222-3333-4444-8555-666666666666");
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::vector<InstanceClient::Result> script;
+        std::vector<InstanceRequest> asked;
+    };
+    const auto matching = [](std::string text) {
+        return *InstanceRequest::profiles({Mode::matching, std::move(text), {}});
+    };
+    const std::vector<Case> cases = {
+        {"a profile named with a dash",
+         {"run", "switch-profile", "--", "-Draft"},
+         {listed({{draft, "-Draft"}})},
+         {matching("-Draft"), InstanceRequest::run(ExternalCommand::Case::switchProfile, false, draft)}},
+        {"a profile named like the option for the next one",
+         {"run", "switch-profile", "--", "--next"},
+         {listed({{draft, "--next"}}, work)},
+         {matching("--next"), InstanceRequest::run(ExternalCommand::Case::switchProfile, false, draft)}},
+        {"a text with a dash", {"profiles", "--", "-x"}, {listed({})}, {matching("-x")}},
+        {"a text like the option for ids", {"profiles", "--", "--id"}, {listed({})}, {matching("--id")}},
+        {"-- before the command",
+         {"--", "run", "collapse"},
+         {},
+         {InstanceRequest::run(ExternalCommand::Case::collapse)}},
+        {"-- with nothing after it",
+         {"run", "reveal", "--"},
+         {},
+         {InstanceRequest::run(ExternalCommand::Case::reveal)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        script = c.script;
+        EXPECT_EQ(run(c.arguments), ShortcutsCommand::succeeded) << err.str();
+        EXPECT_EQ(asked, c.asked);
+    }
+
+    // An option's word after "--" is no option: refused as the word it is.
+    const std::vector<std::pair<std::vector<std::string>, std::string>> refused = {
+        {{"run", "reveal", "--", "--all"}, "run reveal に付けられるのは --all だけです"},
+        {{"--", "--help"}, "知らないコマンドです: --help"},
+        {{"profiles", "--", "--id", work.uuidString()},
+         "profiles に付けられる文字は一つです（空白があるときは引用符で囲んでください）"},
+    };
+    for (const auto& [arguments, reason] : refused) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        EXPECT_EQ(run(arguments), ShortcutsCommand::usageError);
+        EXPECT_TRUE(asked.empty());
+        EXPECT_EQ(linesOf(err.str()).front(), "pellacor-shortcuts: " + reason);
+    }
+}
+
 } // namespace
 
 } // namespace PELLACOR_TEST_FILE
