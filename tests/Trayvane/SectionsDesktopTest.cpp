@@ -415,6 +415,98 @@ TEST(SectionsDesktopTest, AStepOfARowTheBarHasNoPlaceForStaysOnThePageAndInTheDo
     }
 }
 
+// The person watches the sections page, the pointer resting on its list,
+// while moving applications to the shown band one by one with the rows'
+// menus, beside the notch: one more than the bar has room for folds the
+// control item behind it, and the program keeps a shown application off the
+// bar to bring the control item back. That application's row says so on the
+// open page, and says it no more once the bar has room for it again. The
+// rows keep their places meanwhile; what each says follows the bar.
+TEST(SectionsDesktopTest, TheRowOfAnApplicationKeptOffForRoomSaysSoWhileThePageIsOpen) {
+    const std::string noRoom =
+        "ノッチの横に場所が無いので、いまはメニューバーに出していません。空きができると戻します";
+    const Computer computer;
+    auto scenario = computer.scenario();
+    scenario.home.menuBarContainerGranted = true;
+    ProgramRun run(computer, scenario);
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    auto& window = *delegate.settings().settingsWindow();
+    window.show(app::SettingsPage::sections);
+    run.time->settle();
+    QApplication::processEvents();
+    ASSERT_NE(window.window(), nullptr);
+    auto* page = window.window()->findChild<app::SectionsSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    const auto noteOf = [&](const std::string& id) {
+        const app::SectionRowView* row = page->row(id);
+        return row != nullptr && row->noteLabel().isVisibleTo(row) ? row->noteLabel().text().toStdString()
+                                                                   : std::string();
+    };
+    // Sends the application to a section with its row's menu, as the person does.
+    const auto sendTo = [&](const std::string& id, Section section) {
+        app::SectionRowView* row = page->row(id);
+        ASSERT_NE(row, nullptr) << id;
+        QAction* entry = row->moveMenu()->findChild<QAction*>(
+            QString::fromStdString("move:" + std::string(core::rawValue(section))));
+        ASSERT_NE(entry, nullptr) << id;
+        entry->trigger();
+    };
+    const auto passTime = [&](concurrency::Duration span) {
+        run.time->runFor(span);
+        QApplication::processEvents();
+    };
+
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTest::mouseRelease(window.window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    }
+    QWidget& list = page->list();
+    QTest::mouseMove(&list, QPoint(list.width() / 2, 20));
+    QApplication::processEvents();
+    ASSERT_TRUE(page->hold().isHeld()) << "the pointer rests on the list";
+
+    const std::vector<std::string> apps{"com.example.fernlight",    "com.example.murmurtask",
+                                        "com.example.quillowsync",  "com.example.orbitab",
+                                        "com.example.lanternmeter", "com.example.driftkey",
+                                        "com.example.cobaltide",    "com.example.zephyrin"};
+    std::vector<std::string> shown;
+    for (const auto& id : apps) {
+        sendTo(id, Section::shown);
+        shown.push_back(id);
+        passTime(4s);
+        if (!run.coordinator().keptOffForRoom().empty()) {
+            break;
+        }
+    }
+    const auto keptOff = run.coordinator().keptOffForRoom();
+    ASSERT_EQ(keptOff.size(), 1U) << "the bar had room for every one";
+    const std::string off = keptOff.begin()->bundleID();
+    passTime(4s);
+    ASSERT_TRUE(run.onBar(std::string(core::bundleIdentifier))) << "the control item came back";
+    ASSERT_TRUE(page->hold().isHeld());
+    EXPECT_TRUE(noteOf(off).ends_with(noRoom)) << off << ": " << noteOf(off);
+    for (const auto& id : shown) {
+        if (id != off) {
+            EXPECT_EQ(noteOf(id).find(noRoom), std::string::npos) << id;
+        }
+    }
+
+    // Room again: the last two others go back to the hidden band.
+    std::vector<std::string> others;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(others),
+                 [&](const std::string& id) { return id != off; });
+    ASSERT_GE(others.size(), 2U);
+    sendTo(others[others.size() - 1], Section::hidden);
+    sendTo(others[others.size() - 2], Section::hidden);
+    for (int waited = 0; waited < 12 && !run.coordinator().keptOffForRoom().empty(); ++waited) {
+        passTime(5s);
+    }
+    ASSERT_TRUE(run.coordinator().keptOffForRoom().empty()) << "the application came back on the bar";
+    passTime(1s);
+    ASSERT_TRUE(page->hold().isHeld());
+    EXPECT_EQ(noteOf(off).find(noRoom), std::string::npos) << noteOf(off);
+}
+
 // The same drag made by a real pointer: xdotool presses on the row, moves to
 // the shown band and lets go, and Qt's own drag carries it across. Needs a
 // real display, so it runs only from the Xvfb test
