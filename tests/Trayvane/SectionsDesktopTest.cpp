@@ -8,8 +8,11 @@
 #include "Trayvane/Settings/AppLookup.h"
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsSettingsView.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
 
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QProcess>
 #include <QTest>
 #include <fstream>
@@ -322,6 +325,186 @@ TEST(SectionsDesktopTest, DraggingARowToTheShownBandPutsTheApplicationOnTheBarAn
         }
     }
     EXPECT_TRUE(savedShown) << document.dump(2);
+}
+
+// The layout table holds only the applications the bar has shown: a hidden
+// application that has never been on it has no place there, nor in the
+// profile's order at first. A step of its row, or of the row next to it, with
+// the row's "移す" menu is the person's order all the same: the page keeps it
+// once the order was written, the state document holds it, and the window
+// shown again shows it there.
+TEST(SectionsDesktopTest, AStepOfARowTheBarHasNoPlaceForStaysOnThePageAndInTheDocument) {
+    struct Case {
+        const char* name;
+        const char* app;
+        int offset;
+        const char* passed;
+    };
+    const Case cases[] = {
+        {"the last row up, past another without a place", "com.example.driftkey", -1,
+         "com.example.saffrontunnel"},
+        {"a row with a place down, past one without", "com.example.zephyrin", +1, "com.example.cobaltide"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Computer computer;
+        auto scenario = computer.scenario();
+        scenario.home.menuBarContainerGranted = true;
+        ProgramRun run(computer, scenario);
+        auto& delegate = run.launch();
+        ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+        auto& window = *delegate.settings().settingsWindow();
+        window.show(app::SettingsPage::sections);
+        run.time->settle();
+        QApplication::processEvents();
+        ASSERT_NE(window.window(), nullptr);
+        auto* page = window.window()->findChild<app::SectionsSettingsView*>();
+        ASSERT_NE(page, nullptr);
+        // The hidden band as the person sees it, top to bottom.
+        const auto hiddenBand = [&] {
+            std::vector<std::string> ids;
+            for (QWidget* widget : page->band(Section::hidden).shownContent()) {
+                if (const auto* row = qobject_cast<app::SectionRowView*>(widget)) {
+                    ids.push_back(row->row().id());
+                }
+            }
+            return ids;
+        };
+        const auto table = run.simulated->desktop()->layoutTable();
+        ASSERT_FALSE(std::any_of(table.begin(), table.end(), [&](const auto& entry) {
+            return entry.first.starts_with(std::string("status:") + c.passed + "::");
+        })) << "the bar has no place for it";
+        const auto& savedOrder = parts(delegate).settingsStore()->activeProfile().order;
+        ASSERT_EQ(std::find(savedOrder.begin(), savedOrder.end(), AppKey(c.passed)), savedOrder.end());
+
+        std::vector<std::string> stepped = hiddenBand();
+        const auto at = std::find(stepped.begin(), stepped.end(), c.app);
+        ASSERT_NE(at, stepped.end());
+        ASSERT_EQ(*(at + c.offset), c.passed);
+        std::iter_swap(at, at + c.offset);
+        app::SectionRowView* row = page->row(c.app);
+        ASSERT_NE(row, nullptr);
+        QAction* entry = row->moveMenu()->findChild<QAction*>(c.offset < 0 ? "move:up" : "move:down");
+        ASSERT_NE(entry, nullptr);
+        ASSERT_TRUE(entry->isEnabled());
+        entry->trigger();
+        EXPECT_EQ(hiddenBand(), stepped) << "at once";
+
+        run.time->runFor(10s);
+        QApplication::processEvents();
+        EXPECT_EQ(hiddenBand(), stepped) << "once the order was written and the bar's read back";
+
+        const auto loaded = core::Store(computer.folder / "data/Trayvane/state.json").load();
+        ASSERT_TRUE(loaded.state().has_value());
+        const auto* saved = loaded.state()->activeProfileInPlace();
+        ASSERT_NE(saved, nullptr);
+        const auto place = [&](const std::string& id) {
+            return std::find(saved->order.begin(), saved->order.end(), AppKey(id)) - saved->order.begin();
+        };
+        const auto first = c.offset < 0 ? c.app : c.passed;
+        const auto second = c.offset < 0 ? c.passed : c.app;
+        EXPECT_LT(place(first), place(second)) << "in the document";
+        EXPECT_LT(place(second), static_cast<std::ptrdiff_t>(saved->order.size())) << "in the document";
+
+        window.close();
+        QApplication::processEvents();
+        window.show(app::SettingsPage::sections);
+        run.time->settle();
+        QApplication::processEvents();
+        EXPECT_EQ(hiddenBand(), stepped) << "the window shown again";
+    }
+}
+
+// The person watches the sections page, the pointer resting on its list,
+// while moving applications to the shown band one by one with the rows'
+// menus, beside the notch: one more than the bar has room for folds the
+// control item behind it, and the program keeps a shown application off the
+// bar to bring the control item back. That application's row says so on the
+// open page, and says it no more once the bar has room for it again. The
+// rows keep their places meanwhile; what each says follows the bar.
+TEST(SectionsDesktopTest, TheRowOfAnApplicationKeptOffForRoomSaysSoWhileThePageIsOpen) {
+    const std::string noRoom =
+        "ノッチの横に場所が無いので、いまはメニューバーに出していません。空きができると戻します";
+    const Computer computer;
+    auto scenario = computer.scenario();
+    scenario.home.menuBarContainerGranted = true;
+    ProgramRun run(computer, scenario);
+    auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::collapsed));
+    auto& window = *delegate.settings().settingsWindow();
+    window.show(app::SettingsPage::sections);
+    run.time->settle();
+    QApplication::processEvents();
+    ASSERT_NE(window.window(), nullptr);
+    auto* page = window.window()->findChild<app::SectionsSettingsView*>();
+    ASSERT_NE(page, nullptr);
+    const auto noteOf = [&](const std::string& id) {
+        const app::SectionRowView* row = page->row(id);
+        return row != nullptr && row->noteLabel().isVisibleTo(row) ? row->noteLabel().text().toStdString()
+                                                                   : std::string();
+    };
+    // Sends the application to a section with its row's menu, as the person does.
+    const auto sendTo = [&](const std::string& id, Section section) {
+        app::SectionRowView* row = page->row(id);
+        ASSERT_NE(row, nullptr) << id;
+        QAction* entry = row->moveMenu()->findChild<QAction*>(
+            QString::fromStdString("move:" + std::string(core::rawValue(section))));
+        ASSERT_NE(entry, nullptr) << id;
+        entry->trigger();
+    };
+    const auto passTime = [&](concurrency::Duration span) {
+        run.time->runFor(span);
+        QApplication::processEvents();
+    };
+
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTest::mouseRelease(window.window(), Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    }
+    QWidget& list = page->list();
+    QTest::mouseMove(&list, QPoint(list.width() / 2, 20));
+    QApplication::processEvents();
+    ASSERT_TRUE(page->hold().isHeld()) << "the pointer rests on the list";
+
+    const std::vector<std::string> apps{"com.example.fernlight",    "com.example.murmurtask",
+                                        "com.example.quillowsync",  "com.example.orbitab",
+                                        "com.example.lanternmeter", "com.example.driftkey",
+                                        "com.example.cobaltide",    "com.example.zephyrin"};
+    std::vector<std::string> shown;
+    for (const auto& id : apps) {
+        sendTo(id, Section::shown);
+        shown.push_back(id);
+        passTime(4s);
+        if (!run.coordinator().keptOffForRoom().empty()) {
+            break;
+        }
+    }
+    const auto keptOff = run.coordinator().keptOffForRoom();
+    ASSERT_EQ(keptOff.size(), 1U) << "the bar had room for every one";
+    const std::string off = keptOff.begin()->bundleID();
+    passTime(4s);
+    ASSERT_TRUE(run.onBar(std::string(core::bundleIdentifier))) << "the control item came back";
+    ASSERT_TRUE(page->hold().isHeld());
+    EXPECT_TRUE(noteOf(off).ends_with(noRoom)) << off << ": " << noteOf(off);
+    for (const auto& id : shown) {
+        if (id != off) {
+            EXPECT_EQ(noteOf(id).find(noRoom), std::string::npos) << id;
+        }
+    }
+
+    // Room again: the last two others go back to the hidden band.
+    std::vector<std::string> others;
+    std::copy_if(shown.begin(), shown.end(), std::back_inserter(others),
+                 [&](const std::string& id) { return id != off; });
+    ASSERT_GE(others.size(), 2U);
+    sendTo(others[others.size() - 1], Section::hidden);
+    sendTo(others[others.size() - 2], Section::hidden);
+    for (int waited = 0; waited < 12 && !run.coordinator().keptOffForRoom().empty(); ++waited) {
+        passTime(5s);
+    }
+    ASSERT_TRUE(run.coordinator().keptOffForRoom().empty()) << "the application came back on the bar";
+    passTime(1s);
+    ASSERT_TRUE(page->hold().isHeld());
+    EXPECT_EQ(noteOf(off).find(noRoom), std::string::npos) << noteOf(off);
 }
 
 // The same drag made by a real pointer: xdotool presses on the row, moves to

@@ -302,6 +302,34 @@ TEST(SectionsModelTest, TheEditsAndTheBarsOrderAsTheyShouldAct) {
              EXPECT_FALSE(board.model.layoutFolderNote());
              EXPECT_EQ(board.movableOrder(), (Strings{e, d, c, b, a}));
          }},
+        {"an order from the bar that lacks applications: they keep the profile's places",
+         {},
+         [](SectionsModel& m) {
+             m.update(std::vector<AppKey>{AppKey(d), AppKey(b)});
+             return std::string();
+         },
+         "",
+         {"rows"},
+         {},
+         [](const Board& board) {
+             EXPECT_EQ(board.movableOrder(), (Strings{a, d, b, c, e}));
+         }},
+        {"the bar's order taken into the profile, what it lacked kept, is nothing to show",
+         [](SectionsModel& m) {
+             m.update(std::vector<AppKey>{AppKey(d), AppKey(b)});
+         },
+         [](SectionsModel& m) {
+             Profile taken = m.profile();
+             taken.order = taken.orderFollowingBar({AppKey(d), AppKey(b)});
+             m.setProfile(taken);
+             return ids(m.profile().order) == Strings{a, d, gone, b, c} ? "taken" : "not taken";
+         },
+         "taken",
+         {},
+         {},
+         [](const Board& board) {
+             EXPECT_EQ(board.movableOrder(), (Strings{a, d, b, c, e}));
+         }},
         {"the same order again clears the note without a rebuild",
          [](SectionsModel& m) {
              m.update(std::vector<AppKey>{AppKey(b), AppKey(a)});

@@ -869,4 +869,48 @@ TEST_F(Page, RowsKeepTheirPlacesWhileThePointerIsOverTheListAndTakeTheNewOrderWh
     EXPECT_EQ(calls, Words{"onReorder"});
 }
 
+// While the rows keep their places, what each says follows the model where
+// it stands: a row whose application the bar has no room for says so at
+// once. A row bound for another band waits there with the places, as it was.
+TEST_F(Page, WhileTheRowsKeepTheirPlacesWhatEachSaysFollowsTheModel) {
+    using Words = std::vector<std::string>;
+    const std::string noRoom =
+        "ノッチの横に場所が無いので、いまはメニューバーに出していません。空きができると戻します";
+    QWidget& outside = *page->findChild<QWidget*>("profile:heading");
+    if (QGuiApplication::mouseButtons() != Qt::NoButton) {
+        QTest::mouseRelease(&outside, Qt::LeftButton, Qt::NoModifier, QPoint(2, 2));
+    }
+    QTest::mouseMove(&row(d), row(d).rect().center());
+    QApplication::processEvents();
+    ASSERT_TRUE(page->hold().isHeld());
+    const Words shown = content(page->band(Section::shown));
+    const Words hidden{b, "divider", d, "divider", e};
+    ASSERT_EQ(content(page->band(Section::hidden)), hidden);
+
+    model.setKeptOffForRoom({AppKey(a)});
+    QApplication::processEvents();
+    EXPECT_EQ(row(a).noteLabel().text().toStdString(), noRoom);
+    EXPECT_TRUE(row(a).noteLabel().isVisibleTo(&row(a)));
+
+    // Elsewhere, B goes to the shown band: its row waits where it was, as it was.
+    Profile moved = model.profile();
+    moved.assign(AppKey(b), Section::shown);
+    model.setProfile(moved);
+    model.setKeptOffForRoom({AppKey(a), AppKey(b)});
+    QApplication::processEvents();
+    EXPECT_EQ(content(page->band(Section::shown)), shown);
+    EXPECT_EQ(content(page->band(Section::hidden)), hidden);
+    EXPECT_EQ(row(b).row().section, Section::hidden);
+    EXPECT_FALSE(row(b).noteLabel().isVisibleTo(&row(b)));
+
+    model.setKeptOffForRoom({AppKey(b)});
+    QApplication::processEvents();
+    EXPECT_FALSE(row(a).noteLabel().isVisibleTo(&row(a))) << "room for A again";
+
+    QTest::mouseMove(&outside, QPoint(2, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(row(b).parentWidget(), &page->band(Section::shown).box());
+    EXPECT_EQ(row(b).noteLabel().text().toStdString(), noRoom);
+}
+
 } // namespace PELLACOR_TEST_FILE

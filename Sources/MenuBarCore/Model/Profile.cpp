@@ -4,6 +4,11 @@
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Text/Text.h"
 
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
 namespace pellacor::core {
 
 Profile::Profile(Uuid id, std::string name, std::map<AppKey, Section> sections, std::vector<AppKey> order,
@@ -46,6 +51,30 @@ bool Profile::adopt(const std::vector<AppKey>& apps, std::string_view selfBundle
         changed |= sections.try_emplace(app, newItemSection).second;
     }
     return changed;
+}
+
+std::vector<AppKey> Profile::orderFollowingBar(const std::vector<AppKey>& barOrder) const {
+    const std::set<AppKey> onBar(barOrder.begin(), barOrder.end());
+    std::vector<AppKey> leading;
+    std::map<AppKey, std::vector<AppKey>> following;
+    std::set<AppKey> placed;
+    const AppKey* after = nullptr;
+    for (const auto& app : order) {
+        if (onBar.contains(app)) {
+            after = &app;
+        } else if (placed.insert(app).second) {
+            (after != nullptr ? following[*after] : leading).push_back(app);
+        }
+    }
+    std::vector<AppKey> merged = std::move(leading);
+    for (const auto& app : barOrder) {
+        merged.push_back(app);
+        if (const auto found = following.find(app); found != following.end()) {
+            merged.insert(merged.end(), found->second.begin(), found->second.end());
+            following.erase(found);
+        }
+    }
+    return merged;
 }
 
 std::string Profile::displayName(const std::vector<Profile>& among) const {

@@ -43,6 +43,13 @@ public:
     // itself excepted) the current `newItemSection`. True when an entry was added.
     bool adopt(const std::vector<AppKey>& apps, std::string_view selfBundleID);
 
+    // The order the bar gives the applications it has a place for, with every
+    // other application of `order` kept where the person put it: right after
+    // the application it followed here (in front when none did), in its
+    // order. The layout table only holds applications the bar has shown, so
+    // the bar's order alone would forget the place of every other one.
+    std::vector<AppKey> orderFollowingBar(const std::vector<AppKey>& barOrder) const;
+
     // The name to show, given every profile of the document (this one included): a
     // stored initial name shows as the localized default name, unless another
     // profile would show the same; any other name shows as stored.

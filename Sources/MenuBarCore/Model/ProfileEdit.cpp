@@ -15,10 +15,12 @@ bool ProfileEdit::applyTo(Profile& profile) const {
             changed |= profile.assign(app, section);
         }
         break;
-    case Kind::order:
-        changed = profile.order != order_;
-        profile.order = order_;
+    case Kind::order: {
+        std::vector<AppKey> order = profile.orderFollowingBar(order_);
+        changed = profile.order != order;
+        profile.order = std::move(order);
         break;
+    }
     }
     return changed;
 }

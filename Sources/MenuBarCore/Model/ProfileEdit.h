@@ -24,7 +24,8 @@ enum class EditOrigin { person, engine };
 // latest cannot undo another one. Three kinds: applications seen for the
 // first time, each put into a section unless the profile places it already;
 // applications moved into other sections (a Command-drag); the bar's order,
-// taken as the profile's. Each carries who made it.
+// taken as the profile's for the applications the bar has a place for. Each
+// carries who made it.
 class ProfileEdit {
 public:
     enum class Kind { adopt, assign, order };
@@ -49,8 +50,9 @@ public:
 
     // Makes the change on `profile`, whatever its id: a newcomer keeps a
     // section the profile already gives it, a move follows `Profile::assign`
-    // (an Apple application stays where it is), an order replaces the
-    // profile's. True when anything changed.
+    // (an Apple application stays where it is), the bar's order replaces the
+    // profile's, whose applications the bar has no place for keep theirs
+    // (`Profile::orderFollowingBar`). True when anything changed.
     bool applyTo(Profile& profile) const;
 
     bool operator==(const ProfileEdit&) const = default;

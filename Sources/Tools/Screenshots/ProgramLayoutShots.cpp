@@ -2,7 +2,9 @@
 // the layout folder, with the real folder dialog, the rules page's panel for
 // another application, both dialogs in English, and a bar beside the notch
 // filled until the control item folds: the rescue, what names the
-// application kept off, and a reveal with the control item on the bar.
+// application kept off (also on a sections page kept open all along), and a
+// reveal with the control item on the bar.
+#include "DemoDesktop/DesktopAppearance.h"
 #include "MenuBarCore/Model/Profile.h"
 #include "Tools/Screenshots/Picture.h"
 #include "Tools/Screenshots/PictureSets.h"
@@ -14,9 +16,14 @@
 #include "Trayvane/App/SettingsComponent.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/RulesModel.h"
+#include "Trayvane/Settings/SectionRowView.h"
 #include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SectionsSettingsView.h"
+#include "Trayvane/Settings/SettingsWindowController.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QEnterEvent>
 #include <QFile>
 #include <QMenu>
 #include <QPainter>
@@ -26,6 +33,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -64,16 +72,21 @@ namespace {
 // the notch, the layout folder granted, until the bar has no room left for
 // the control item, which folds behind the chevron (the fifth move does it,
 // the sixth at the latest). Hiding goes on and makes room for it. Whether the
-// control item is back on the bar, said on failure.
-bool shownUntilTheControlItemFoldsAndIsRescued(RunningProgram& program) {
+// control item is back on the bar, said on failure. Each move is `toShown`,
+// the sections model's own unless given.
+bool shownUntilTheControlItemFoldsAndIsRescued(RunningProgram& program,
+                                               std::function<void(const std::string&)> toShown = {}) {
     auto& sections = *program.delegate().settings().sectionsModel();
+    if (!toShown) {
+        toShown = [&sections](const std::string& app) { sections.move({app}, core::Section::shown); };
+    }
     const auto& coordinator = *program.delegate().engine().coordinator();
     const std::vector<std::string> moved{"com.example.fernlight",    "com.example.murmurtask",
                                          "com.example.quillowsync",  "com.example.orbitab",
                                          "com.example.lanternmeter", "com.example.driftkey"};
     bool folded = false;
     for (const auto& app : moved) {
-        sections.move({app}, core::Section::shown);
+        toShown(app);
         // The menu bar records the items it shows a while after they show.
         if (waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::milliseconds(3500))) {
             folded = true;
@@ -190,6 +203,65 @@ int renderFullNotchedBar(const QString& folder) {
         std::fprintf(stderr, "pellacor-screenshots: the next click did not collapse the bar\n");
         return failures + 1;
     }
+    return failures;
+}
+
+// The settings window opened on the sections page before the same moves,
+// made with the rows' "移す" menus, and kept open with the pointer resting
+// on the list, where the rows keep their places: once the program has
+// brought the control item back, the row of the application it keeps off
+// the bar for want of room says so on the open page; light and dark.
+int renderRescuedRowOnOpenPage(const QString& folder) {
+    RunningProgram program({.layoutFolderGranted = true});
+    if (!program.collapsed()) {
+        return 2;
+    }
+    auto& settings = *program.delegate().settings().settingsWindow();
+    settings.show(app::SettingsPage::sections);
+    waitFor([] { return false; }, std::chrono::milliseconds(1500));
+    QWidget* window = settings.window();
+    auto* page = window != nullptr ? window->findChild<app::SectionsSettingsView*>() : nullptr;
+    if (page == nullptr) {
+        std::fprintf(stderr, "pellacor-screenshots: the settings window did not open on its sections page\n");
+        return 2;
+    }
+    window->resize(app::SettingsWindowController::contentWidth, 1100);
+    const QPointF inList(page->list().width() / 2.0, 20);
+    QEnterEvent enter(inList, inList, page->list().mapToGlobal(inList));
+    QApplication::sendEvent(&page->list(), &enter);
+    const auto withRowMenu = [page](const std::string& app) {
+        app::SectionRowView* row = page->row(app);
+        QAction* entry = row != nullptr ? row->moveMenu()->findChild<QAction*>("move:shown") : nullptr;
+        if (entry != nullptr) {
+            entry->trigger();
+        }
+    };
+    if (!shownUntilTheControlItemFoldsAndIsRescued(program, withRowMenu)) {
+        return 1;
+    }
+    const auto keptOff = program.delegate().engine().coordinator()->keptOffForRoom();
+    app::SectionRowView* row = keptOff.empty() ? nullptr : page->row(keptOff.begin()->bundleID());
+    if (row == nullptr || !page->hold().isHeld()) {
+        std::fprintf(stderr, "pellacor-screenshots: no row of an application kept off the full bar, or the "
+                             "rows did not keep their places\n");
+        return 1;
+    }
+    if (!row->noteLabel().isVisibleTo(row)) {
+        std::fprintf(stderr, "pellacor-screenshots: the open page does not say why %s is off the bar\n",
+                     keptOff.begin()->bundleID().c_str());
+    }
+    page->ensureWidgetVisible(row);
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        demo::DesktopAppearance::apply(dark);
+        waitFor([] { return false; }, std::chrono::milliseconds(200));
+        failures += save(window->grab().toImage(), folder,
+                         dark ? "program-rescued-row-open-page-dark" : "program-rescued-row-open-page-light")
+                        ? 0
+                        : 1;
+    }
+    demo::DesktopAppearance::apply(false);
+    settings.close();
     return failures;
 }
 

@@ -117,6 +117,10 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     // with the control item on the bar; program-full-notch-revealed-menu-light:
     // the menu then names the hidden applications folded behind the chevron
     renderFullNotchedBar,
+    // program-rescued-row-open-page-light, -dark: the same moves made with the
+    // rows' menus on the sections page kept open, the pointer on its list; the
+    // row of the application kept off says so without the window shown again
+    renderRescuedRowOnOpenPage,
     // search-without-compositor: opaque, square corners
     renderSearchWithoutCompositor,
     // rule-sheet-switched-to-dark, -to-light: opened in one appearance, drawn after a switch to the other

@@ -24,8 +24,9 @@ std::vector<core::SectionRow> SectionsModel::rows(core::Section section) const {
 
 void SectionsModel::setProfile(core::Profile profile) {
     // The bar's order taken into the profile, which the rows already follow
-    // (`setLayoutOrder` came first), changes nothing shown: no rebuild.
-    if (layoutOrder_ && profile.order == *layoutOrder_ && profile.order != profile_.order) {
+    // (the bar's order came first), changes nothing shown: no rebuild.
+    if (layoutOrder_ && profile.order != profile_.order &&
+        profile.orderFollowingBar(*layoutOrder_) == profile_.orderFollowingBar(*layoutOrder_)) {
         core::Profile sameOrder = profile_;
         sameOrder.order = profile.order;
         if (sameOrder == profile) {
@@ -38,8 +39,12 @@ void SectionsModel::setProfile(core::Profile profile) {
     }
 }
 
+std::vector<core::AppKey> SectionsModel::rowOrder() const {
+    return layoutOrder_ ? profile_.orderFollowingBar(*layoutOrder_) : profile_.order;
+}
+
 void SectionsModel::rebuild() {
-    const std::vector<core::AppKey>& order = layoutOrder_ ? *layoutOrder_ : profile_.order;
+    const std::vector<core::AppKey> order = rowOrder();
     auto rows = core::SectionBoard::rows(items_, profile_, running_, selfBundleID_, order, screens_);
     // The system's chevron stands on the bar only while items that found no
     // room beside the notch are folded behind it: an application off the bar

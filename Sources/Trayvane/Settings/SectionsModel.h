@@ -105,12 +105,13 @@ public:
 
     // Recomputes the rows from the profile, the items, the running
     // applications, the bar's order (the profile's while the bar's is not
-    // known) and the screens; assigns them only when they differ. A row says
-    // macOS keeps its application off the bar only when the program itself
-    // lets the bar show it (off the bar while the program does not allow it
-    // there is the program's own hiding), only while the system's overflow
-    // chevron is not on the bar (then it is folded behind the notch for want
-    // of room), and only while the program reads the bar.
+    // known, and for the applications the bar has no place for) and the
+    // screens; assigns them only when they differ. A row says macOS keeps
+    // its application off the bar only when the program itself lets the bar
+    // show it (off the bar while the program does not allow it there is the
+    // program's own hiding), only while the system's overflow chevron is not
+    // on the bar (then it is folded behind the notch for want of room), and
+    // only while the program reads the bar.
     void rebuild();
 
     // -- The page's edits; each answers whether it changed anything. --------
@@ -151,6 +152,9 @@ public:
 
 private:
     std::vector<core::AppKey> movableApps() const;
+    // The order the rows follow: the bar's, once it is known, for the
+    // applications it has a place for, the others where the profile puts them.
+    std::vector<core::AppKey> rowOrder() const;
     // Stores the new order in the profile and as the bar's, rebuilds, then `onReorder`.
     void orderChanged(std::vector<core::AppKey> order, const core::Profile& before);
 

@@ -72,6 +72,9 @@ SectionsSettingsView::SectionsSettingsView(SectionsModel& model, ProfilesModel& 
     changes_ = model_.observers.observe([this](SectionsModel::Property property) {
         if (property == SectionsModel::Property::rows) {
             hold_->rowsChanged();
+            if (hold_->isWaiting()) {
+                restateRows();
+            }
         } else if (property == SectionsModel::Property::menuBarState) {
             for (SectionBand* band : bands_) {
                 band->showWhyEmpty();
@@ -135,6 +138,20 @@ void SectionsSettingsView::showNotes() {
     }
     saveWarning_->setText(lines.join(QLatin1Char('\n')));
     saveWarning_->setVisible(!lines.isEmpty());
+}
+
+void SectionsSettingsView::restateRows() {
+    for (const core::SectionRow& row : model_.rows()) {
+        const auto found = rows_.find(row.id());
+        if (found == rows_.end()) {
+            continue;
+        }
+        SectionRowView& view = *found->second;
+        // A row bound for another band waits with the places.
+        if (view.row().section == row.section && view.row() != row) {
+            view.setRow(row);
+        }
+    }
 }
 
 void SectionsSettingsView::showRows() {

@@ -31,7 +31,10 @@ class SectionsModel;
 // band to band, so a drop never destroys the row being dragged or dropped
 // on. Rows keep their places while the pointer is over the bands, while a
 // row's menu is open and while a drag is under way; the model's new rows are
-// shown when that ends, the person's own edits at once. Main thread only.
+// shown when that ends, the person's own edits at once. What a row says (its
+// note, its name's mark, its icon's state) follows the model meanwhile, in
+// the row's place: a person watching the page sees the bar change under it.
+// Main thread only.
 class SectionsSettingsView final : public QScrollArea {
     Q_OBJECT
 
@@ -58,6 +61,9 @@ private:
     // Hands every band its rows in the model's order; rows of applications
     // that are gone go with them.
     void showRows();
+    // While the places wait: each row on the page that stays in its band
+    // shows its new state where it is.
+    void restateRows();
     void showNotes();
 
     SectionsModel& model_;

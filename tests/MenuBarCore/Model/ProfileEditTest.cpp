@@ -68,6 +68,16 @@ TEST(ProfileEditTest, EachKindChangesOnlyWhatItSaysOnTheProfileItIsMadeOn) {
          false,
          {{mail, Section::shown}, {chat, Section::hidden}},
          {mail, chat}},
+        {"the bar's order without an application it has no place for, which keeps its own",
+         ProfileEdit::ordering(id, {chat}, EditOrigin::engine),
+         false,
+         {{mail, Section::shown}, {chat, Section::hidden}},
+         {mail, chat}},
+        {"the bar's order with a newcomer, the others keeping their places",
+         ProfileEdit::ordering(id, {fresh}, EditOrigin::engine),
+         true,
+         {{mail, Section::shown}, {chat, Section::hidden}},
+         {mail, chat, fresh}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -95,6 +95,43 @@ TEST(ProfileTest, AdoptTakesTheOwnIdentifierOnlyWhenItMatchesExactly) {
     EXPECT_EQ(profile.section(AppKey("com.example.mail")), Section::shown);
 }
 
+// The layout table holds only the applications the bar has shown: the bar
+// orders those, and every other application of the profile's order stays
+// right after the one it followed there.
+TEST(ProfileTest, TheBarsOrderKeepsTheApplicationsItHasNoPlaceForWhereThePersonPutThem) {
+    struct Case {
+        const char* name;
+        std::vector<const char*> own;
+        std::vector<const char*> bar;
+        std::vector<const char*> merged;
+    };
+    const Case cases[] = {
+        {"no order of its own: the bar's", {}, {"a", "b"}, {"a", "b"}},
+        {"no place on the bar: its own", {"x", "a", "y"}, {}, {"x", "a", "y"}},
+        {"the bar agrees", {"a", "x", "b", "y"}, {"a", "b"}, {"a", "x", "b", "y"}},
+        {"the bar swapped two: each keeps its followers",
+         {"a", "x", "b", "y"},
+         {"b", "a"},
+         {"b", "y", "a", "x"}},
+        {"in front of every placed one: in front", {"x", "y", "a", "b"}, {"b", "a"}, {"x", "y", "b", "a"}},
+        {"new on the bar: in the bar's place", {"a", "x"}, {"c", "a", "d"}, {"c", "a", "x", "d"}},
+        {"named twice: its first place", {"a", "x", "b", "x"}, {"a", "b"}, {"a", "x", "b"}},
+    };
+    const auto keys = [](const std::vector<const char*>& ids) {
+        std::vector<AppKey> apps;
+        for (const char* id : ids) {
+            apps.emplace_back(std::string("com.example.") + id);
+        }
+        return apps;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto profile = makeProfile();
+        profile.order = keys(c.own);
+        EXPECT_EQ(profile.orderFollowingBar(keys(c.bar)), keys(c.merged));
+    }
+}
+
 TEST(ProfileTest, DisplayNameShowsTheDefaultNameOnlyWithoutConflict) {
     const std::string defaultName = localized("ふだん");
     auto named = [](std::string name) {
