@@ -19,6 +19,7 @@
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/MenuButton.h"
+#include "Trayvane/Windows/KeyboardReturn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -567,6 +568,130 @@ TEST_F(SettingsKeyboard, TheWindowOpensWithItsRingOnHelpTheFirstStop) {
     expectRingOn("settings:help");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     expectRingOn("general:loginItem");
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+namespace {
+
+// The settings window with the help window and the permission guide beside
+// it, and a stand-in for the desktop's own window, which takes the keyboard
+// when none of the program's is left on screen.
+struct WindowsTogether : SettingsKeyboard {
+    app::HelpWindow help{{},
+                         []() -> std::optional<core::HelpDocument> {
+                             return core::HelpDocument::parse("# 題\n## はじめに\n### 項目\n本文\n");
+                         },
+                         "ja"};
+    app::PermissionGuideWindowController guide{nullptr, nullptr};
+    // Made once the application is.
+    std::unique_ptr<QWidget> desktopWindow;
+    QLineEdit* desktopField = nullptr;
+
+    void SetUp() override {
+        SettingsKeyboard::SetUp();
+        desktopWindow = std::make_unique<QWidget>();
+        desktopWindow->setObjectName("desktop");
+        desktopField = new QLineEdit(desktopWindow.get());
+        desktopWindow->show();
+        app::KeyboardReturn::setDesktop(desktopWindow.get());
+    }
+
+    void TearDown() override {
+        app::KeyboardReturn::setDesktop(nullptr);
+        help.close();
+        guide.close();
+        SettingsKeyboard::TearDown();
+    }
+
+    static void becomesActive(QWidget* window) {
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+            << window->objectName().toStdString() << " never took the keyboard";
+    }
+
+    // The window has the keyboard, at the named control, its ring shown.
+    static void keyboardAt(QWidget* window, const std::string& control) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+            << "the keyboard is in "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : std::string("no window"))
+            << ", not in " << window->objectName().toStdString();
+        expectRingOn(control);
+    }
+};
+
+} // namespace
+
+// Each window of the program that closes with the keyboard hands it to the
+// topmost one of the program left on screen (as they were shown or raised),
+// at the control that had it there last, its ring shown; the desktop's window
+// takes it only when none is left.
+TEST_F(WindowsTogether, AClosedWindowHandsTheKeyboardToTheTopmostWindowLeftAtItsLastControl) {
+    {
+        SCOPED_TRACE("the help, the settings window brought over it and closed, then the help closed");
+        open(SettingsPage::rules);
+        ASSERT_NE(tabTo("rules:add"), nullptr);
+        help.show();
+        becomesActive(help.window());
+        controller->show();
+        becomesActive(&window());
+        controller->close();
+        keyboardAt(help.window(), "help:text");
+        help.close();
+        becomesActive(desktopWindow.get());
+        EXPECT_TRUE(desktopField->hasFocus());
+    }
+    {
+        SCOPED_TRACE(
+            "settings opened from the guide, the guide gone meanwhile, settings shown again and closed");
+        guide.show();
+        becomesActive(guide.window());
+        controller->show(SettingsPage::general);
+        becomesActive(&window());
+        // The permission granted on the desktop: the guide closes itself.
+        desktopWindow->activateWindow();
+        becomesActive(desktopWindow.get());
+        guide.close();
+        EXPECT_EQ(QApplication::activeWindow(), desktopWindow.get()) << "the guide had no keyboard to give";
+        controller->show();
+        becomesActive(&window());
+        controller->close();
+        becomesActive(desktopWindow.get());
+    }
+    {
+        SCOPED_TRACE("the help over the settings window and its sheet, closed");
+        open(SettingsPage::rules);
+        window().findChild<QAbstractButton*>("rules:add")->click();
+        QWidget* sheet = QApplication::activeModalWidget();
+        becomesActive(sheet);
+        help.show();
+        becomesActive(help.window());
+        help.close();
+        becomesActive(sheet);
+        static_cast<QDialog*>(sheet)->reject();
+        becomesActive(&window());
+    }
+}
+
+// The keyboard goes back to the control that had it last in the window it
+// returns to, not to the one that had it when the closing window opened.
+TEST_F(WindowsTogether, TheKeyboardGoesBackToTheControlThatHadItLastNotWhenTheOtherWindowOpened) {
+    open(SettingsPage::rules);
+    ASSERT_NE(tabTo("rules:add"), nullptr);
+    help.show();
+    becomesActive(help.window());
+    controller->show();
+    becomesActive(&window());
+    const std::string last = "rule:delete:" + ruleID(rules->rows().back());
+    ASSERT_NE(tabTo(last), nullptr);
+    help.show();
+    becomesActive(help.window());
+    help.close();
+    keyboardAt(&window(), last);
 }
 
 } // namespace PELLACOR_TEST_FILE
