@@ -12,6 +12,8 @@
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
+#include "Trayvane/Settings/SettingsRootView.h"
+#include "Trayvane/Settings/SettingsTab.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/Support/NoticeButton.h"
 #include "Trayvane/Support/NoticeModel.h"
@@ -692,6 +694,56 @@ TEST_F(WindowsTogether, TheKeyboardGoesBackToTheControlThatHadItLastNotWhenTheOt
     becomesActive(help.window());
     help.close();
     keyboardAt(&window(), last);
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// The keyboard on a page goes along to the page a tab or its shortcut shows,
+// to a control that takes it (the window's first stop, "ヘルプ", when the page
+// has none), and its ring follows the keys: a shortcut shows it where the
+// keyboard lands, a click on a tab does not, until the next Tab.
+TEST_F(SettingsKeyboard, ThePageChangedTakesTheKeyboardToAControlWithItsRingOnlyWhenKeysChangedIt) {
+    const auto press = [](SettingsPage page) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(page)),
+                        Qt::ControlModifier);
+    };
+    const auto click = [this](SettingsPage page) {
+        QTest::mouseClick(&controller->rootView()->tab(page), Qt::LeftButton);
+    };
+    {
+        SCOPED_TRACE("Ctrl+3 to the rules of a single profile, which have no control to take it");
+        rules->setProfiles({{home, "家", true}});
+        rules->setRows({});
+        open(SettingsPage::sections);
+        ASSERT_NE(tabTo("profile:picker"), nullptr);
+        press(SettingsPage::rules);
+        ASSERT_EQ(controller->navigation().page(), SettingsPage::rules);
+        expectRingOn("settings:help");
+        rules->setProfiles({{home, "家", true}, {work, "仕事", false}});
+    }
+    {
+        SCOPED_TRACE("Ctrl+2 from a control of the sections page");
+        open(SettingsPage::sections);
+        ASSERT_NE(tabTo("profile:picker"), nullptr);
+        press(SettingsPage::general);
+        expectRingOn("general:loginItem");
+    }
+    {
+        SCOPED_TRACE("a click on the sections tab from a control of the General page");
+        open(SettingsPage::general);
+        ASSERT_NE(tabTo("general:hoverReveal"), nullptr);
+        click(SettingsPage::sections);
+        ASSERT_EQ(controller->navigation().page(), SettingsPage::sections);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName().toStdString(), "profile:picker") << "its control that had it last";
+        EXPECT_FALSE(FocusRing::showsOn(*focus)) << "no ring after a click";
+        QTest::keyClick(focus, Qt::Key_Tab);
+        expectRingOn("profile:add");
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE
