@@ -730,19 +730,37 @@ TEST_F(SettingsKeyboard, ThePageChangedTakesTheKeyboardToAControlWithItsRingOnly
         press(SettingsPage::general);
         expectRingOn("general:loginItem");
     }
-    {
-        SCOPED_TRACE("a click on the sections tab from a control of the General page");
-        open(SettingsPage::general);
-        ASSERT_NE(tabTo("general:hoverReveal"), nullptr);
-        click(SettingsPage::sections);
-        ASSERT_EQ(controller->navigation().page(), SettingsPage::sections);
+    const struct Clicked {
+        const char* what;
+        SettingsPage from;
+        const char* keyboardFrom;
+        SettingsPage to;
+        // Where the keyboard lands, and where the next Tab takes it.
+        const char* lands;
+        const char* next;
+    } clicks[] = {
+        {"a click on the General tab, onto a check box whose ring is drawn over it", SettingsPage::sections,
+         "profile:add", SettingsPage::general, "general:loginItem", "general:hoverReveal"},
+        {"a click on the sections tab, back to the control it had there last", SettingsPage::general,
+         "general:belowBar", SettingsPage::sections, "profile:add", "rowMenu:com.example.a"},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.what);
+        open(c.from);
+        ASSERT_NE(tabTo(c.keyboardFrom), nullptr);
+        click(c.to);
+        ASSERT_EQ(controller->navigation().page(), c.to);
         QApplication::processEvents();
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
-        EXPECT_EQ(focus->objectName().toStdString(), "profile:picker") << "its control that had it last";
+        EXPECT_EQ(focus->objectName().toStdString(), c.lands);
         EXPECT_FALSE(FocusRing::showsOn(*focus)) << "no ring after a click";
+        for (const QWidget* ring : window().findChildren<QWidget*>("focusRing")) {
+            EXPECT_FALSE(ring->isVisible())
+                << "a ring drawn over " << ring->parentWidget()->objectName().toStdString();
+        }
         QTest::keyClick(focus, Qt::Key_Tab);
-        expectRingOn("profile:add");
+        expectRingOn(c.next);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "Trayvane/Settings/SettingsNavigation.h"
 #include "Trayvane/Settings/SettingsTab.h"
 #include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -89,7 +90,7 @@ void SettingsRootView::choosePage(Page page, bool byKeys) {
     // the mouse, so a click on a tab leaves the control it lands on plain,
     // as a click on a control would, until the next Tab.
     window()->setAttribute(Qt::WA_KeyboardFocusChange, byKeys);
-    after->update();
+    FocusRing::redraw(*window());
 }
 
 void SettingsRootView::showPage() {

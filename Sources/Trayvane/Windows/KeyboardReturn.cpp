@@ -1,5 +1,7 @@
 #include "Trayvane/Windows/KeyboardReturn.h"
 
+#include "Trayvane/Theme/FocusRing.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QPointer>
@@ -91,9 +93,7 @@ void handKeyboardTo(QWidget& window) {
             focus->setFocus(Qt::OtherFocusReason);
         }
     }
-    if (focus != nullptr) {
-        focus->update();
-    }
+    FocusRing::redraw(window);
 }
 
 // Watches one window: its place in the program's order, and whether it still
@@ -189,9 +189,7 @@ void KeyboardReturn::setDesktop(QWidget* desktop) {
 
 void KeyboardReturn::showRing(QWidget& window) {
     window.setAttribute(Qt::WA_KeyboardFocusChange);
-    if (QWidget* focus = window.focusWidget()) {
-        focus->update();
-    }
+    FocusRing::redraw(window);
 }
 
 bool KeyboardReturn::hasSheet(const QWidget& window) {
