@@ -6,7 +6,7 @@
 # and may set extra_arguments (an array) for every start. They keep:
 #   pid, out, err       the running program, its stdout (the desktop's
 #                       reports) and its stderr (the log)
-#   bar, restriction, menus, controls   the lines of the last report
+#   bar, restriction, menus, controls, keyboard   the lines of the last report
 #   x, y                the point the last control_at / control_point found
 # Every wait goes by the wall clock and on for up to `patience` seconds, far
 # longer than any step takes on a machine whose cores are all busy; a
@@ -152,6 +152,7 @@ report() {
   restriction=$(grep "^desktop restriction:" "$out" | tail -1)
   menus=$(grep "^desktop menus:" "$out" | tail -1)
   controls=$(grep "^desktop controls:" "$out" | tail -1)
+  keyboard=$(grep "^desktop keyboard:" "$out" | tail -1)
 }
 
 on_bar() { [[ " ${bar#desktop bar:} " == *" $1@"* ]]; }

@@ -88,6 +88,23 @@ std::vector<std::string> controls() {
     return found;
 }
 
+// The process's active window and the widget with the keyboard in it, and
+// whether the keyboard was last moved there by keys (the window then draws
+// its focus ring on that widget).
+std::string keyboard() {
+    QWidget* window = QApplication::instance() != nullptr ? QApplication::activeWindow() : nullptr;
+    if (window == nullptr) {
+        return "none";
+    }
+    const auto name = [](const QWidget* widget) {
+        return widget != nullptr && named(*widget) ? escaped(widget->objectName()) : std::string("-");
+    };
+    QWidget* focus = QApplication::focusWidget();
+    const bool inside = focus != nullptr && focus->window() == window;
+    return fmt::format("{} {}{}", name(window), name(inside ? focus : nullptr),
+                       inside && window->testAttribute(Qt::WA_KeyboardFocusChange) ? " ring" : "");
+}
+
 } // namespace
 
 std::string DesktopReport::of(const platform::SimulatedPlatform& platform, const DesktopView& view) {
@@ -115,10 +132,10 @@ std::string DesktopReport::of(const platform::SimulatedPlatform& platform, const
     }
     const auto named = controls();
     return fmt::format("desktop bar: {}\ndesktop restriction: {}\ndesktop menus: {}\ndesktop controls: "
-                       "{}\ndesktop hot keys: {}\n",
+                       "{}\ndesktop keyboard: {}\ndesktop hot keys: {}\n",
                        fmt::join(bar, " "), restriction,
                        menus.empty() ? "none" : fmt::format("{}", fmt::join(menus, " ")),
-                       named.empty() ? "none" : fmt::format("{}", fmt::join(named, " ")),
+                       named.empty() ? "none" : fmt::format("{}", fmt::join(named, " ")), keyboard(),
                        platform.hotkeyManager()->registeredHotKeys().size());
 }
 

@@ -7,7 +7,7 @@
 
 namespace pellacor::demo {
 
-// What the simulated desktop stands at, told in five lines for whoever drives
+// What the simulated desktop stands at, told in six lines for whoever drives
 // the demo from outside (a test under a virtual display):
 //   desktop bar: <owner>@<x>,<y> …   every item on the bar, left to right, at
 //                                     the centre of where the view draws it, in
@@ -27,6 +27,12 @@ namespace pellacor::demo {
 //                                     windows in the order of their names,
 //                                     each window before its widgets; a space
 //                                     in a name shows as "%20", a "%" as "%25"
+//   desktop keyboard: none | <window> <control> [ring]   the process's active
+//                                     window and the widget in it that has the
+//                                     keyboard, by name ("-" for none or one
+//                                     without a name), and "ring" while the
+//                                     keyboard was last moved there by keys,
+//                                     when the window draws its ring on it
 //   desktop hot keys: <number of registered hot keys>   (always the last line)
 // An item or menu without an owner shows as "?".
 struct DesktopReport {

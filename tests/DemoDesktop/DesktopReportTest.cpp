@@ -5,7 +5,10 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -22,15 +25,22 @@ using namespace pellacor;
 
 namespace {
 
-// The words of the report's controls line.
-std::vector<std::string> controls(const platform::SimulatedPlatform& platform,
-                                  const demo::DesktopView& view) {
+// The report's lines.
+std::vector<std::string> reportLines(const platform::SimulatedPlatform& platform,
+                                     const demo::DesktopView& view) {
     std::istringstream text(demo::DesktopReport::of(platform, view));
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) {
         lines.push_back(line);
     }
-    EXPECT_EQ(lines.size(), 5U);
+    return lines;
+}
+
+// The words of the report's controls line.
+std::vector<std::string> controls(const platform::SimulatedPlatform& platform,
+                                  const demo::DesktopView& view) {
+    const std::vector<std::string> lines = reportLines(platform, view);
+    EXPECT_EQ(lines.size(), 6U);
     EXPECT_EQ(lines.back().rfind("desktop hot keys: ", 0), 0U) << "the hot keys stay last";
     const std::string prefix = "desktop controls: ";
     const auto line = std::find_if(lines.begin(), lines.end(),
@@ -142,6 +152,52 @@ TEST(DesktopReportControlsTest, TellsTheNamedWidgetsAPersonCanSeeAndUseWhereThey
     words = controls(*platform, view);
     EXPECT_EQ(told(words, "entry:first"), 0) << "a closed menu's entries are gone";
     EXPECT_EQ(told(words, "panel:go"), 0) << "a hidden window's controls are gone";
+}
+
+// Which window of the process has the keyboard and which control in it, and
+// whether it was moved there by keys (the window then draws its ring there):
+// what a script checks after a window closes, beyond the window the display
+// names.
+TEST(DesktopReportKeyboardTest, TellsTheActiveWindowTheControlWithTheKeyboardAndWhetherKeysMovedIt) {
+    pellacor::testing::offscreenApplication();
+    const auto platform = std::make_shared<platform::SimulatedPlatform>();
+    demo::DesktopView view(platform);
+    const auto keyboard = [&] {
+        const std::vector<std::string> lines = reportLines(*platform, view);
+        EXPECT_EQ(lines.size(), 6U);
+        EXPECT_EQ(lines.back().rfind("desktop hot keys: ", 0), 0U) << "the hot keys stay last";
+        return lines.size() >= 2 ? lines[lines.size() - 2] : std::string();
+    };
+
+    QWidget window;
+    window.setObjectName("report:window");
+    auto* field = new QLineEdit(&window);
+    field->setObjectName("field one");
+    auto* unnamed = new QPushButton("Unnamed", &window);
+    auto* column = new QVBoxLayout(&window);
+    column->addWidget(field);
+    column->addWidget(unnamed);
+    window.show();
+    window.activateWindow();
+    for (int i = 0; i < 1000 && !window.isActiveWindow(); ++i) {
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(window.isActiveWindow());
+    field->setFocus(Qt::MouseFocusReason);
+    window.setAttribute(Qt::WA_KeyboardFocusChange, false);
+    EXPECT_EQ(keyboard(), "desktop keyboard: report:window field%20one") << "moved there by a click";
+
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(field, &tab);
+    ASSERT_EQ(QApplication::focusWidget(), unnamed);
+    EXPECT_EQ(keyboard(), "desktop keyboard: report:window - ring") << "an unnamed control, reached by Tab";
+
+    unnamed->clearFocus();
+    EXPECT_EQ(keyboard(), "desktop keyboard: report:window -") << "no control has it";
+
+    window.hide();
+    QApplication::processEvents();
+    EXPECT_EQ(keyboard(), "desktop keyboard: none") << "no window of the process has it";
 }
 
 } // namespace PELLACOR_TEST_FILE

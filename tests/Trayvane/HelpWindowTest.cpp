@@ -492,3 +492,32 @@ TEST_F(HelpWindowTest, ARingShowsWhetherTheContentsOrTheTextHasTheKeyboard) {
 }
 
 } // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// The keyboard moved into the contents (Tab or Shift-Tab from the text)
+// chooses no topic there and leaves the text where the person was reading;
+// an arrow key then chooses a topic, which the text jumps to.
+TEST_F(HelpWindowTest, TheKeyboardMovedIntoTheContentsChoosesNothingAndTheTextStaysPut) {
+    help.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help.window(), 30000));
+    const int reading = help.text()->verticalScrollBar()->maximum() / 2;
+    ASSERT_GT(reading, 0) << "the text scrolls";
+    for (const Qt::Key key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+        SCOPED_TRACE(key == Qt::Key_Tab ? "Tab" : "Shift-Tab");
+        help.contents()->setCurrentRow(-1);
+        help.text()->setFocus(Qt::MouseFocusReason);
+        help.text()->verticalScrollBar()->setValue(reading);
+        QTest::keyClick(help.text(), key);
+        ASSERT_TRUE(help.contents()->hasFocus());
+        EXPECT_EQ(help.contents()->currentRow(), -1);
+        EXPECT_TRUE(help.contents()->selectedItems().isEmpty());
+        EXPECT_EQ(scrolled(), reading);
+    }
+    QTest::keyClick(help.contents(), Qt::Key_Down);
+    EXPECT_EQ(help.contents()->currentRow(), 0) << "the first row, chosen by the arrow";
+    EXPECT_EQ(help.text()->textCursor().position(), static_cast<int>(help.page().rows.front().start));
+    EXPECT_NE(scrolled(), reading);
+}
+
+} // namespace PELLACOR_TEST_FILE

@@ -12,6 +12,8 @@
 #include "Trayvane/Settings/RulesModel.h"
 #include "Trayvane/Settings/SectionsModel.h"
 #include "Trayvane/Settings/SettingsCheckBox.h"
+#include "Trayvane/Settings/SettingsRootView.h"
+#include "Trayvane/Settings/SettingsTab.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/Support/NoticeButton.h"
 #include "Trayvane/Support/NoticeModel.h"
@@ -19,6 +21,7 @@
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/MenuButton.h"
+#include "Trayvane/Windows/KeyboardReturn.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -567,6 +570,198 @@ TEST_F(SettingsKeyboard, TheWindowOpensWithItsRingOnHelpTheFirstStop) {
     expectRingOn("settings:help");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     expectRingOn("general:loginItem");
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+namespace {
+
+// The settings window with the help window and the permission guide beside
+// it, and a stand-in for the desktop's own window, which takes the keyboard
+// when none of the program's is left on screen.
+struct WindowsTogether : SettingsKeyboard {
+    app::HelpWindow help{{},
+                         []() -> std::optional<core::HelpDocument> {
+                             return core::HelpDocument::parse("# 題\n## はじめに\n### 項目\n本文\n");
+                         },
+                         "ja"};
+    app::PermissionGuideWindowController guide{nullptr, nullptr};
+    // Made once the application is.
+    std::unique_ptr<QWidget> desktopWindow;
+    QLineEdit* desktopField = nullptr;
+
+    void SetUp() override {
+        SettingsKeyboard::SetUp();
+        desktopWindow = std::make_unique<QWidget>();
+        desktopWindow->setObjectName("desktop");
+        desktopField = new QLineEdit(desktopWindow.get());
+        desktopWindow->show();
+        app::KeyboardReturn::setDesktop(desktopWindow.get());
+    }
+
+    void TearDown() override {
+        app::KeyboardReturn::setDesktop(nullptr);
+        help.close();
+        guide.close();
+        SettingsKeyboard::TearDown();
+    }
+
+    static void becomesActive(QWidget* window) {
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+            << window->objectName().toStdString() << " never took the keyboard";
+    }
+
+    // The window has the keyboard, at the named control, its ring shown.
+    static void keyboardAt(QWidget* window, const std::string& control) {
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }, 5000))
+            << "the keyboard is in "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->objectName().toStdString()
+                                             : std::string("no window"))
+            << ", not in " << window->objectName().toStdString();
+        expectRingOn(control);
+    }
+};
+
+} // namespace
+
+// Each window of the program that closes with the keyboard hands it to the
+// topmost one of the program left on screen (as they were shown or raised),
+// at the control that had it there last, its ring shown; the desktop's window
+// takes it only when none is left.
+TEST_F(WindowsTogether, AClosedWindowHandsTheKeyboardToTheTopmostWindowLeftAtItsLastControl) {
+    {
+        SCOPED_TRACE("the help, the settings window brought over it and closed, then the help closed");
+        open(SettingsPage::rules);
+        ASSERT_NE(tabTo("rules:add"), nullptr);
+        help.show();
+        becomesActive(help.window());
+        controller->show();
+        becomesActive(&window());
+        controller->close();
+        keyboardAt(help.window(), "help:text");
+        help.close();
+        becomesActive(desktopWindow.get());
+        EXPECT_TRUE(desktopField->hasFocus());
+    }
+    {
+        SCOPED_TRACE(
+            "settings opened from the guide, the guide gone meanwhile, settings shown again and closed");
+        guide.show();
+        becomesActive(guide.window());
+        controller->show(SettingsPage::general);
+        becomesActive(&window());
+        // The permission granted on the desktop: the guide closes itself.
+        desktopWindow->activateWindow();
+        becomesActive(desktopWindow.get());
+        guide.close();
+        EXPECT_EQ(QApplication::activeWindow(), desktopWindow.get()) << "the guide had no keyboard to give";
+        controller->show();
+        becomesActive(&window());
+        controller->close();
+        becomesActive(desktopWindow.get());
+    }
+    {
+        SCOPED_TRACE("the help over the settings window and its sheet, closed");
+        open(SettingsPage::rules);
+        window().findChild<QAbstractButton*>("rules:add")->click();
+        QWidget* sheet = QApplication::activeModalWidget();
+        becomesActive(sheet);
+        help.show();
+        becomesActive(help.window());
+        help.close();
+        becomesActive(sheet);
+        static_cast<QDialog*>(sheet)->reject();
+        becomesActive(&window());
+    }
+}
+
+// The keyboard goes back to the control that had it last in the window it
+// returns to, not to the one that had it when the closing window opened.
+TEST_F(WindowsTogether, TheKeyboardGoesBackToTheControlThatHadItLastNotWhenTheOtherWindowOpened) {
+    open(SettingsPage::rules);
+    ASSERT_NE(tabTo("rules:add"), nullptr);
+    help.show();
+    becomesActive(help.window());
+    controller->show();
+    becomesActive(&window());
+    const std::string last = "rule:delete:" + ruleID(rules->rows().back());
+    ASSERT_NE(tabTo(last), nullptr);
+    help.show();
+    becomesActive(help.window());
+    help.close();
+    keyboardAt(&window(), last);
+}
+
+} // namespace PELLACOR_TEST_FILE
+
+namespace PELLACOR_TEST_FILE {
+
+// The keyboard on a page goes along to the page a tab or its shortcut shows,
+// to a control that takes it (the window's first stop, "ヘルプ", when the page
+// has none), and its ring follows the keys: a shortcut shows it where the
+// keyboard lands, a click on a tab does not, until the next Tab.
+TEST_F(SettingsKeyboard, ThePageChangedTakesTheKeyboardToAControlWithItsRingOnlyWhenKeysChangedIt) {
+    const auto press = [](SettingsPage page) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(Qt::Key_1 + static_cast<int>(page)),
+                        Qt::ControlModifier);
+    };
+    const auto click = [this](SettingsPage page) {
+        QTest::mouseClick(&controller->rootView()->tab(page), Qt::LeftButton);
+    };
+    {
+        SCOPED_TRACE("Ctrl+3 to the rules of a single profile, which have no control to take it");
+        rules->setProfiles({{home, "家", true}});
+        rules->setRows({});
+        open(SettingsPage::sections);
+        ASSERT_NE(tabTo("profile:picker"), nullptr);
+        press(SettingsPage::rules);
+        ASSERT_EQ(controller->navigation().page(), SettingsPage::rules);
+        expectRingOn("settings:help");
+        rules->setProfiles({{home, "家", true}, {work, "仕事", false}});
+    }
+    {
+        SCOPED_TRACE("Ctrl+2 from a control of the sections page");
+        open(SettingsPage::sections);
+        ASSERT_NE(tabTo("profile:picker"), nullptr);
+        press(SettingsPage::general);
+        expectRingOn("general:loginItem");
+    }
+    const struct Clicked {
+        const char* what;
+        SettingsPage from;
+        const char* keyboardFrom;
+        SettingsPage to;
+        // Where the keyboard lands, and where the next Tab takes it.
+        const char* lands;
+        const char* next;
+    } clicks[] = {
+        {"a click on the General tab, onto a check box whose ring is drawn over it", SettingsPage::sections,
+         "profile:add", SettingsPage::general, "general:loginItem", "general:hoverReveal"},
+        {"a click on the sections tab, back to the control it had there last", SettingsPage::general,
+         "general:belowBar", SettingsPage::sections, "profile:add", "rowMenu:com.example.a"},
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.what);
+        open(c.from);
+        ASSERT_NE(tabTo(c.keyboardFrom), nullptr);
+        click(c.to);
+        ASSERT_EQ(controller->navigation().page(), c.to);
+        QApplication::processEvents();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName().toStdString(), c.lands);
+        EXPECT_FALSE(FocusRing::showsOn(*focus)) << "no ring after a click";
+        for (const QWidget* ring : window().findChildren<QWidget*>("focusRing")) {
+            EXPECT_FALSE(ring->isVisible())
+                << "a ring drawn over " << ring->parentWidget()->objectName().toStdString();
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+        expectRingOn(c.next);
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

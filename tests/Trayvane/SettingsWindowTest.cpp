@@ -390,6 +390,43 @@ TEST_F(SettingsWindow, ShowingOnAPageSelectsItAndAPageAlreadyShownTellsNobody) {
     EXPECT_EQ(controller->navigation().page(), SettingsPage::rules) << "the page outlasts a close";
 }
 
+// Asked for another page (the control item's "プロファイルを編集…") while a
+// sheet is open on it, the window keeps the sheet's page under the sheet and
+// comes forward with the sheet, which has the keyboard; once the sheet is
+// answered the page is still the one the person left.
+TEST_F(SettingsWindow, ASheetKeepsItsPageWhenTheWindowIsAskedForAnother) {
+    const core::Uuid home = core::Uuid::random();
+    rules->setProfiles({{home, "家", true}, {core::Uuid::random(), "仕事", false}});
+    make();
+    controller->show(SettingsPage::rules);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window(), 1000));
+    QTest::mouseClick(window().findChild<QPushButton*>("rules:add"), Qt::LeftButton);
+    const QPointer<QDialog> sheet = static_cast<QDialog*>(controller->rootView()->rulesPage()->addSheet());
+    ASSERT_TRUE(sheet && sheet->isVisible());
+    // The person went elsewhere (the control item's menu) meanwhile.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere, 1000));
+
+    int told = 0;
+    const auto subscription = controller->navigation().observers.observe([&told] { ++told; });
+    controller->show(SettingsPage::sections);
+    EXPECT_EQ(controller->navigation().page(), SettingsPage::rules);
+    EXPECT_EQ(told, 0);
+    EXPECT_EQ(controller->rootView()->currentPane(), controller->rootView()->rulesPage());
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == sheet; }, 1000))
+        << "the sheet came forward with the keyboard";
+    EXPECT_TRUE(log.contains("app", "シートが開いているので、設定の窓はページを変えずに前に出します"));
+
+    sheet->reject();
+    QApplication::processEvents();
+    EXPECT_EQ(controller->navigation().page(), SettingsPage::rules) << "the request is not kept for later";
+    controller->show(SettingsPage::sections);
+    EXPECT_EQ(controller->navigation().page(), SettingsPage::sections) << "without a sheet it is followed";
+}
+
 TEST_F(SettingsWindow, TheHelpButtonAsksForTheHelpAndIsSkippedWithoutACallback) {
     make();
     controller->show();

@@ -8,10 +8,22 @@
 #      the keyboard back to the sheet, which a second Escape closes; the
 #      settings window has it again;
 #   3. the help window, closed with Ctrl+W, and the search panel, closed with
-#      Escape, give the keyboard back to the settings window.
+#      Escape, give the keyboard back to the settings window;
+#   4. the help over the settings window, the settings window brought over it
+#      (Ctrl+, in the help) and a control chosen there, the help brought over
+#      it again (Ctrl+?) and closed: the keyboard is on that control again;
+#      the settings window brought over the help once more and closed: the
+#      help, still on screen, has the keyboard; the help closed: the
+#      desktop's window has it;
+#   5. a start without the permission: the guide opens, the settings window
+#      is opened from it (Ctrl+,), the permission is granted on the desktop
+#      and the guide closes itself, the settings window is shown again (a
+#      second pellacor) and closed: the desktop's window has the keyboard.
 # The keyboard's place is read from the display (the focused window's
-# title), never from where the pointer is; the pointer rests outside every
-# window of the program, where no key would reach one by itself.
+# title), never from where the pointer is, and the control in that window
+# that has it, with its ring, from the program's report; the pointer rests
+# outside every window of the program, where no key would reach one by
+# itself.
 #   keyboard-return-under-xvfb.sh PELLACOR
 # Exits 77 (skipped) when xvfb-run, xwininfo or xdotool is missing.
 set -euo pipefail
@@ -44,6 +56,16 @@ if [ "${1:-}" = "--inside" ]; then
     within "$patience" focus_in "$1" ||
       fail "after $2 the keyboard is in “$(xdotool getwindowfocus getwindowname 2>/dev/null || echo the root window)”, not in $1"
   }
+  # keyboard_on WINDOW CONTROL WHAT: the program's window named WINDOW has the
+  # keyboard at its control CONTROL, ring shown.
+  keyboard_is() { [ "$keyboard" = "desktop keyboard: $1" ]; }
+  keyboard_on() {
+    local expected="$1 $2 ring"
+    within "$patience" reported keyboard_is "$expected" ||
+      fail "after $3 the keyboard is at “${keyboard#desktop keyboard: }”, not at $expected"
+  }
+  help="Pellacor のヘルプ"
+  desktop="Pellacor — demo desktop"
 
   start keyboard
   appears "] default: 状態 starting → "
@@ -70,6 +92,7 @@ if [ "${1:-}" = "--inside" ]; then
   within "$patience" saved '"name": "Travel"' || fail "the name typed into the sheet added no profile"
   windows_gone "プロファイルを追加"
   keyboard_back_in "$settings" "the profile sheet closed"
+  keyboard_on settings settings:help "the profile sheet closed"
 
   # 2. The rule sheet and its panel for another application.
   xdotool key ctrl+3
@@ -105,6 +128,65 @@ if [ "${1:-}" = "--inside" ]; then
   xdotool key Escape
   within "$patience" reported gone "search:field" || fail "Escape did not close the search panel"
   keyboard_back_in "$settings" "the search panel closed"
+  keyboard_on settings settings:help "the search panel closed"
+
+  # 4. The help and the settings window over each other, by keys alone.
+  xdotool key Tab
+  keyboard_on settings rules:add "Tab"
+  xdotool key ctrl+question
+  window_focused "$help"
+  keyboard_on help help:text "Ctrl+? opened the help"
+  xdotool key ctrl+comma
+  within "$patience" stacked_above "$settings" "$help" || fail "Ctrl+, left the settings window under the help"
+  keyboard_on settings rules:add "Ctrl+, in the help"
+  xdotool key shift+Tab
+  keyboard_on settings settings:help "Shift+Tab"
+  xdotool key ctrl+question
+  within "$patience" stacked_above "$help" "$settings" || fail "Ctrl+? left the help under the settings window"
+  keyboard_on help help:text "Ctrl+? brought the help forward"
+  xdotool key ctrl+w
+  windows_gone "$help"
+  keyboard_back_in "$settings" "the help window closed"
+  keyboard_on settings settings:help "the help window closed"
+  xdotool key ctrl+question
+  window_focused "$help"
+  xdotool key ctrl+comma
+  window_focused "$settings"
+  xdotool key ctrl+w
+  windows_gone "$settings"
+  keyboard_back_in "$help" "the settings window closed over the help"
+  keyboard_on help help:text "the settings window closed over the help"
+  xdotool key ctrl+w
+  windows_gone "$help"
+  keyboard_back_in "$desktop" "the last window of the program closed"
+
+  stops_on_sigterm
+
+  # 5. A start without the permission: its guide, and the settings window
+  # opened from it, on a desktop of its own where the permission was never
+  # granted (the desktop keeps its grants in the state folder).
+  export XDG_STATE_HOME="$work/untrusted/state" XDG_DATA_HOME="$work/untrusted/data"
+  export XDG_CONFIG_HOME="$work/untrusted/config"
+  two_application_scenario "$work/untrusted.json"
+  sed -i 's/^{$/{"accessibilityTrusted": false,/' "$work/untrusted.json"
+  grep -q '"accessibilityTrusted": false' "$work/untrusted.json" || fail "the scenario without the permission was not written"
+  start untrusted --scenario "$work/untrusted.json"
+  window_focused "Pellacor"
+  keyboard_on permissionGuide permission:openSettings "the guide opened"
+  rest_pointer
+  xdotool key ctrl+comma
+  window_focused "$settings"
+  # The desktop's controls stand for the system's settings, where the person grants it.
+  click "controls-accessibility"
+  windows_gone "Pellacor"
+  before=$(count "] info: 設定の窓を開きました")
+  "$binary" || fail "the second pellacor could not reach the first"
+  appears_again "] info: 設定の窓を開きました" "$before"
+  window_focused "$settings"
+  rest_pointer
+  xdotool key ctrl+w
+  windows_gone "$settings"
+  keyboard_back_in "$desktop" "the settings window closed after the guide had gone"
 
   stops_on_sigterm
   exit 0
@@ -116,4 +198,4 @@ source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo xdotool
 scratch_folders
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
-echo "without a window manager the settings window shown again kept its sheet in front with the keyboard, and the file panel, the rule sheet, the help window and the search panel each gave the keyboard back to the window that had it"
+echo "without a window manager the settings window shown again kept its sheet in front with the keyboard, the file panel, the rule sheet, the help window and the search panel each gave the keyboard back to the control that had it, and a closing window handed it to the topmost window of the program left, else to the desktop's"

@@ -87,6 +87,27 @@ void appendParagraph(QTextCursor& cursor, const HelpPage::Paragraph& paragraph, 
     }
 }
 
+// The list of contents. A list view makes its first row current when the
+// keyboard comes into it with none current, and a current row here is a jump
+// of the text: Tab into the list would take the person away from where they
+// were reading. Moving the keyboard chooses nothing; an arrow key or a click
+// does.
+class HelpContents final : public QListWidget {
+public:
+    using QListWidget::QListWidget;
+
+protected:
+    void focusInEvent(QFocusEvent* event) override {
+        if (currentIndex().isValid()) {
+            QListWidget::focusInEvent(event);
+            return;
+        }
+        const QSignalBlocker quiet(this);
+        QListWidget::focusInEvent(event);
+        selectionModel()->clearCurrentIndex();
+    }
+};
+
 } // namespace
 
 HelpWindow::HelpWindow(Services services, Loader loader, std::string localization)
@@ -198,7 +219,7 @@ void HelpWindow::build() {
     frame.resize(width, height);
     frame.setMinimumSize(760, 480);
 
-    contents_ = new QListWidget(&frame);
+    contents_ = new HelpContents(&frame);
     contents_->setObjectName(QStringLiteral("help:contents"));
     contents_->setAccessibleName(QString::fromStdString(core::localized("目次")));
     contents_->setFixedWidth(contentsWidth);

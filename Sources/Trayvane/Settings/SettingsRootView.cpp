@@ -9,6 +9,7 @@
 #include "Trayvane/Settings/SettingsNavigation.h"
 #include "Trayvane/Settings/SettingsTab.h"
 #include "Trayvane/Theme/AppButton.h"
+#include "Trayvane/Theme/FocusRing.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
 
@@ -41,12 +42,12 @@ SettingsRootView::SettingsRootView(SectionsModel& sections, ProfilesModel& profi
         auto* tab = new SettingsTab(page, this);
         tabs_.at(static_cast<std::size_t>(page)) = tab;
         bar->addWidget(tab, 0, Qt::AlignVCenter);
-        connect(tab, &QAbstractButton::clicked, this, [this, page] { navigation_.setPage(page); });
+        connect(tab, &QAbstractButton::clicked, this, [this, page] { choosePage(page, false); });
         // Anywhere in the window, whichever control has the focus.
         auto* shortcut =
             new QShortcut(QKeySequence(Qt::CTRL | (Qt::Key_0 + (shortcutKey(page) - '0'))), this);
         shortcut->setContext(Qt::WindowShortcut);
-        connect(shortcut, &QShortcut::activated, this, [this, page] { navigation_.setPage(page); });
+        connect(shortcut, &QShortcut::activated, this, [this, page] { choosePage(page, true); });
     }
     bar->addStretch(1);
     help_ = appButton(qtTitle(core::localized("ヘルプ")), false, this);
@@ -78,12 +79,46 @@ QWidget* SettingsRootView::currentPane() const {
     return panes_->currentWidget();
 }
 
+void SettingsRootView::choosePage(Page page, bool byKeys) {
+    QWidget* before = window()->focusWidget();
+    navigation_.setPage(page);
+    QWidget* after = window()->focusWidget();
+    if (after == nullptr || after == before) {
+        return;
+    }
+    // The keyboard went along to the page: its ring follows the keys, not
+    // the mouse, so a click on a tab leaves the control it lands on plain,
+    // as a click on a control would, until the next Tab.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange, byKeys);
+    FocusRing::redraw(*window());
+}
+
 void SettingsRootView::showPage() {
     const Page shown = navigation_.page();
     for (const Page page : allSettingsPages) {
         tab(page).setSelected(page == shown);
     }
-    panes_->setCurrentWidget(pane(shown));
+    QWidget* current = pane(shown);
+    panes_->setCurrentWidget(current);
+    // The keyboard that was on the page before goes to the new page's
+    // control that had it last, else its first; a page without a control
+    // that takes it (the rules with a single profile) would hold it where no
+    // ring shows, so it goes to the window's first stop, "ヘルプ".
+    QWidget* focus = window()->focusWidget();
+    const auto isStop = [](const QWidget& widget) {
+        return (widget.focusPolicy() & Qt::TabFocus) != 0 && widget.isVisible() && widget.isEnabled();
+    };
+    if (focus == nullptr || !panes_->isAncestorOf(focus) || isStop(*focus)) {
+        return;
+    }
+    QWidget* stop = help_;
+    for (QWidget* next = current->nextInFocusChain(); next != current; next = next->nextInFocusChain()) {
+        if (current->isAncestorOf(next) && isStop(*next)) {
+            stop = next;
+            break;
+        }
+    }
+    stop->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* SettingsRootView::pane(Page page) {

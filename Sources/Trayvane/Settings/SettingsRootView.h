@@ -60,7 +60,11 @@ public:
     RulesSettingsView* rulesPage() const { return rulesPage_; }
 
 private:
-    // The tabs and the pane for the navigation's page.
+    // A tab clicked or its shortcut pressed (`byKeys`): the page, and the
+    // keyboard's ring where the keyboard went with it.
+    void choosePage(Page page, bool byKeys);
+    // The tabs and the pane for the navigation's page, and the keyboard on a
+    // control of it when it was on the page before.
     void showPage();
     QWidget* pane(Page page);
 

@@ -10,6 +10,7 @@
 #include "Trayvane/Settings/SettingsWindowFrame.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Windows/AuxiliaryWindowPlacement.h"
+#include "Trayvane/Windows/KeyboardReturn.h"
 #include "Trayvane/Windows/ListedPanel.h"
 
 #include <QVBoxLayout>
@@ -54,7 +55,16 @@ SettingsWindowFrame* SettingsWindowController::frame() const {
 }
 
 void SettingsWindowController::show(Page page) {
-    navigation_.setPage(page);
+    // A sheet keeps the page it was opened on: what it asks concerns that
+    // page, and the person answers it first. The window comes forward with
+    // the sheet over it, on its page.
+    if (const QWidget* frame = window_.window(); frame != nullptr && frame->isVisible() &&
+                                                 page != navigation_.page() &&
+                                                 KeyboardReturn::hasSheet(*frame)) {
+        core::Log::app().info("シートが開いているので、設定の窓はページを変えずに前に出します");
+    } else {
+        navigation_.setPage(page);
+    }
     show();
 }
 

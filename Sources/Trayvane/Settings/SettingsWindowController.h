@@ -54,7 +54,8 @@ public:
     SettingsWindowController& operator=(const SettingsWindowController&) = delete;
 
     // Selects `page` (telling the navigation's observers only when it
-    // changes), then shows the window.
+    // changes), then shows the window; while a sheet is open on the window
+    // on screen, the window keeps its page and comes forward with the sheet.
     void show(Page page);
     // Makes the window on first use, places it unless it is on screen, brings
     // it to the front and starts refreshing; `onShow` comes first, and

@@ -18,6 +18,7 @@
 #include "Trayvane/MainMenu/MainMenuActions.h"
 #include "Trayvane/SimulatedEnvironment.h"
 #include "Trayvane/Windows/AuxiliaryWindowServices.h"
+#include "Trayvane/Windows/KeyboardReturn.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -77,6 +78,8 @@ void setUpDesktopWindow(QApplication& application, demo::DesktopWindow& window, 
                         demo::DesktopStateFolder& state) {
     // The desktop around the program is none of the program's windows.
     window.setProperty(MainMenuActions::outsideProgramProperty, true);
+    // Where the keyboard goes once the last of the program's windows closes.
+    KeyboardReturn::setDesktop(&window);
     window.setWindowTitle(QStringLiteral("Pellacor — demo desktop"));
     QObject::connect(&window, &demo::DesktopWindow::closed, &application, [] { QApplication::quit(); });
     // The program's hot keys work whichever window has the keyboard.

@@ -47,13 +47,6 @@ public:
         return QWidget::eventFilter(watched, event);
     }
 
-protected:
-    void paintEvent(QPaintEvent* /*event*/) override {
-        QPainter painter(this);
-        FocusRing::paint(painter, QRectF(rect()), radius_ + outset_, appearanceOf(control_.palette()));
-    }
-
-private:
     // Shown only while the ring shows, so it covers nothing otherwise.
     void follow() {
         const bool shows = FocusRing::showsOn(control_) && control_.isVisible();
@@ -65,6 +58,13 @@ private:
         update();
     }
 
+protected:
+    void paintEvent(QPaintEvent* /*event*/) override {
+        QPainter painter(this);
+        FocusRing::paint(painter, QRectF(rect()), radius_ + outset_, appearanceOf(control_.palette()));
+    }
+
+private:
     QWidget& control_;
     double radius_;
     int outset_;
@@ -97,6 +97,18 @@ private:
 
 bool FocusRing::showsOn(const QWidget& control) {
     return control.hasFocus() && control.window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
+void FocusRing::redraw(QWidget& window) {
+    if (QWidget* focus = window.focusWidget()) {
+        focus->update();
+    }
+    // A ring drawn by a layer follows its control's focus, not the window.
+    for (QWidget* layer : window.findChildren<QWidget*>(QStringLiteral("focusRing"))) {
+        if (auto* ring = dynamic_cast<FocusRingLayer*>(layer)) {
+            ring->follow();
+        }
+    }
 }
 
 void FocusRing::paint(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {

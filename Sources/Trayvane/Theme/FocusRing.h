@@ -21,6 +21,10 @@ struct FocusRing {
 
     // Whether `control` shows the ring now.
     static bool showsOn(const QWidget& control);
+    // Draws the ring of `window`'s control with the keyboard anew, shown or
+    // not, after the window's way of showing it changed (the keyboard moved
+    // there by keys, or by a click) without the keyboard moving.
+    static void redraw(QWidget& window);
     // Strokes the ring along a rounded rectangle, inside it.
     static void paint(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);
     static void paint(QPainter& painter, const QRectF& rect, double radius, Appearance appearance);

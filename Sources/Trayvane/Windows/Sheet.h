@@ -13,9 +13,9 @@ namespace pellacor::app {
 class AppButton;
 
 // A sheet or dialog of the program hands the keyboard back when it closes:
-// the window that had it when the dialog opened is active again, and the
-// control that had it has it again, its ring shown (`KeyboardReturn`). A
-// desktop without a window manager activates no window by itself. Call it
+// the window it stands on (the topmost of the program's, `KeyboardReturn`)
+// is active again, and the control that had it there last has it again, its
+// ring shown. A desktop without a window manager activates no window by itself. Call it
 // before the dialog is opened (shown); every `Sheet` does it by itself.
 void returnFocusOnClose(QDialog& sheet);
 
