@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <sys/resource.h>
+
 namespace pellacor::platform {
 
 // What the process sets for itself as it starts, before any thread, and what
@@ -18,6 +21,12 @@ struct ProcessSetUp {
     // expect the usual one, as select() cannot watch a descriptor above 1023.
     // 0, or the system's error number.
     static int raiseDescriptorLimit();
+
+    // How many descriptors numbered from 3 (past standard input, output and
+    // error) up to `below` are open: at start, those the process inherited.
+    // Only these take numbers a new descriptor could get under a limit of
+    // `below`; one numbered above it takes none. Needs no free descriptor.
+    static std::size_t descriptorsOpenBelow(rlim_t below);
 
     // In a new process between fork and exec: the soft limit this process
     // started with (nothing when it was never raised). Makes system calls
