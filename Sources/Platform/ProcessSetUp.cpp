@@ -8,6 +8,10 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace pellacor::platform {
 
 namespace {
@@ -72,6 +76,22 @@ std::size_t ProcessSetUp::descriptorsOpenBelow(rlim_t below) {
         open += ::fcntl(static_cast<int>(number), F_GETFD) != -1 ? 1 : 0;
     }
     return open;
+}
+
+std::optional<rlim_t> ProcessSetUp::addressSpaceLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return std::nullopt;
+    }
+    return limit.rlim_cur;
+}
+
+bool ProcessSetUp::shareAllocatorArena() {
+#ifdef __GLIBC__
+    return ::mallopt(M_ARENA_MAX, 1) == 1;
+#else
+    return false;
+#endif
 }
 
 void ProcessSetUp::restoreDescriptorLimit() noexcept {

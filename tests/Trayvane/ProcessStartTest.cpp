@@ -1,13 +1,22 @@
 #include "Trayvane/App/ProcessStart.h"
 
+#include "Concurrency/ManualExecutor.h"
+#include "Concurrency/SerialQueue.h"
+#include "Concurrency/Task.h"
+#include "Concurrency/TaskHandle.h"
 #include "Support/ForkedChild.h"
 #include "Support/TempDir.h"
 
 #include <fcntl.h>
+#include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -41,6 +50,41 @@ bool startLike(const std::filesystem::path& errors, rlim_t limit, int inherited,
     }
     const rlimit fixed{limit, limit};
     return ::setrlimit(RLIMIT_NOFILE, &fixed) == 0;
+}
+
+// Standard error into `errors`, then an address space of `limit`.
+bool boundLike(const std::filesystem::path& errors, rlim_t limit) {
+    const int out = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || ::dup2(out, STDERR_FILENO) < 0) {
+        return false;
+    }
+    const rlimit bound{limit, limit};
+    return ::setrlimit(RLIMIT_AS, &bound) == 0;
+}
+
+// The address space the process has mapped now.
+rlim_t mappedNow() {
+    std::ifstream statm("/proc/self/statm");
+    rlim_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+}
+
+concurrency::Task<int> askQueue(concurrency::SerialQueue* queue) {
+    const int answer = co_await queue->run([] { return 1; });
+    co_return answer;
+}
+
+concurrency::Task<void> fail() {
+    throw std::runtime_error("a fault");
+    co_return;
+}
+
+// Runs a task named "start" to its end.
+template <typename T> void runTask(concurrency::Task<T> task) {
+    concurrency::ManualExecutor executor;
+    concurrency::spawn(executor, std::move(task), "start");
+    executor.runUntilIdle();
 }
 
 } // namespace
@@ -99,6 +143,85 @@ TEST(ProcessStartTest, TheDescriptorFloorCountsWhatTheProcessWasHandedAtStart) {
         }
         EXPECT_EQ(status, 1);
         EXPECT_TRUE(said.starts_with("pellacor: " + c.line + "\n")) << said;
+        EXPECT_NE(said.find("] error: " + c.line), std::string::npos) << said;
+    }
+}
+
+// The address-space floor, under a real bound set in a child process: 512
+// MiB is enough to go on, a byte less is told to end, with one line on
+// standard error and the same in the log saying why.
+TEST(ProcessStartTest, TheAddressSpaceFloorIs512MiB) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's own reservations pass any such bound";
+#endif
+    constexpr rlim_t mebibyte = rlim_t{1024} * 1024;
+    const TempDir dir;
+    const auto errors = dir / "errors";
+    const auto run = [&](rlim_t limit) {
+        return ForkedChild::run([&] {
+            if (!boundLike(errors, limit)) {
+                return 3;
+            }
+            return app::setUpProcess() ? 0 : 1;
+        });
+    };
+    EXPECT_EQ(run(512 * mebibyte), 0);
+    EXPECT_EQ(TempDir::read(errors), "");
+    EXPECT_EQ(run(512 * mebibyte - 1), 1);
+    const std::string line = "使えるメモリ（アドレス空間）の上限が 511 MiB しかなく、動くのに要る 512 MiB "
+                             "に足りないので終わります";
+    const std::string said = TempDir::read(errors);
+    EXPECT_TRUE(said.starts_with("pellacor: " + line + "\n")) << said;
+    EXPECT_NE(said.find("] error: " + line), std::string::npos) << said;
+}
+
+// Once set up, a process that meets memory it cannot have, wherever (in a
+// task whose queue cannot start its thread, or where an allocation is
+// refused), ends with status 1 and a line of its own saying so, on standard
+// error and in the log; any other exception nothing caught still ends it as
+// the fault it is. The bound is real: the address space the child has
+// mapped, and a little for the line.
+TEST(ProcessStartTest, MemoryThatCannotBeHadEndsTheProcessWithALineSayingSo) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the sanitizer's own reservations pass any such bound";
+#endif
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        std::string line; // empty: the fault, not this program's line
+    };
+    const Case cases[] = {
+        {"a task whose queue cannot start its thread",
+         [] {
+             concurrency::SerialQueue queue("app.trayvane.pellacor.test");
+             runTask(askQueue(&queue));
+         },
+         "メモリが足りず、続けられないので終わります（スレッドを作れません：Resource temporarily "
+         "unavailable）"},
+        {"an allocation refused where nothing catches it",
+         []() noexcept { std::vector<char> huge(std::size_t{1} << 40); },
+         "メモリが足りず、続けられないので終わります（std::bad_alloc）"},
+        {"another exception nothing catches", [] { runTask(fail()); }, ""},
+    };
+    const TempDir dir;
+    const auto errors = dir / "errors";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int status = ForkedChild::run([&] {
+            if (!app::setUpProcess() || !boundLike(errors, mappedNow() + rlim_t{4} * 1024 * 1024)) {
+                return 3;
+            }
+            c.work();
+            return 0;
+        });
+        const std::string said = TempDir::read(errors);
+        if (c.line.empty()) {
+            EXPECT_EQ(status, -1) << "ended by a signal: " << said;
+            EXPECT_EQ(said.find("pellacor:"), std::string::npos) << said;
+            continue;
+        }
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_NE(said.find("pellacor: " + c.line + "\n"), std::string::npos) << said;
         EXPECT_NE(said.find("] error: " + c.line), std::string::npos) << said;
     }
 }
