@@ -78,6 +78,8 @@ if [ "${1:-}" = "--inside" ]; then
       n=${entry##*/}
       if [ "$n" -gt 2 ]; then eval "exec $n<&-" 2>/dev/null || true; fi
     done
+    # Each stays open for COMMAND; its number is not needed here.
+    # shellcheck disable=SC2034
     for ((n = 0; n < count; n++)); do exec {fd}</dev/null; done
     exec "$@"
   }
