@@ -67,18 +67,24 @@ void TaskStateBase::releaseJoiners() noexcept {
 }
 
 void TaskStateBase::uncaughtException(std::exception_ptr exception) const noexcept {
-    std::string what = "an exception that is not a std::exception";
+    const char* name = name_.empty() ? "(unnamed)" : name_.c_str();
+    const auto fault = [name](const char* what) {
+        std::fprintf(stderr, "[concurrency] fault: the task \"%s\" ended with an uncaught exception: %s\n",
+                     name, what);
+        std::fflush(stderr);
+    };
+    // The process ends while the exception is still the one being handled,
+    // so that its terminate handler can tell what ended it (memory that ran
+    // out, say).
     try {
         std::rethrow_exception(std::move(exception));
     } catch (const std::exception& error) {
-        what = error.what();
+        fault(error.what());
+        std::terminate();
     } catch (...) {
+        fault("an exception that is not a std::exception");
+        std::terminate();
     }
-    const std::string name = name_.empty() ? std::string("(unnamed)") : name_;
-    std::fprintf(stderr, "[concurrency] fault: the task \"%s\" ended with an uncaught exception: %s\n",
-                 name.c_str(), what.c_str());
-    std::fflush(stderr);
-    std::terminate();
 }
 
 TaskContext::TaskContext(MainExecutor& executor, std::shared_ptr<TaskStateBase> state)

@@ -386,6 +386,86 @@ TEST(PropertyListHostileFileTest, AFileOverTheBoundIsRefusedFromItsSize) {
     EXPECT_NE(read.reason.find("バイトを超えています"), std::string::npos) << read.reason;
 }
 
+namespace {
+
+// A property list of exactly `size` bytes holding one long value under "k":
+// text in the XML form, data in the binary form, which the writer makes.
+std::string propertyListOfSize(bool xml, std::size_t size) {
+    if (xml) {
+        const std::string head =
+            R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>k</key><string>)";
+        const std::string tail = "</string></dict></plist>\n";
+        return head + std::string(size - head.size() - tail.size(), 'a') + tail;
+    }
+    // The binary form grows by a byte with each byte of data at this size.
+    const auto encoded = [](std::size_t data) {
+        return PropertyListFile::encodeBinary(
+            {{"k", PropertyListValue(PropertyListValue::Data(data, std::uint8_t{0x5a}))}});
+    };
+    const std::size_t guess = size - 64;
+    return encoded(guess + size - encoded(guess).size());
+}
+
+} // namespace
+
+// The bound on a file's size lets a file of exactly 16 MiB through, both
+// ways: it is read in either form, and a dictionary whose file comes out at
+// that size is written and reads back the same; a byte more is refused.
+TEST(PropertyListHostileFileTest, AFileOfExactlyTheBoundIsReadAndWrittenAndOneByteMoreIsNot) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        bool xml;
+        std::size_t size;
+        bool taken;
+    };
+    constexpr std::size_t bound = PropertyListFile::maximumFileBytes;
+    static_assert(bound == 16'777'216);
+    const Case cases[] = {
+        {"XML at the bound", true, bound, true},
+        {"XML a byte over", true, bound + 1, false},
+        {"binary at the bound", false, bound, true},
+        {"binary a byte over", false, bound + 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string bytes = propertyListOfSize(c.xml, c.size);
+        ASSERT_EQ(bytes.size(), c.size);
+        const auto decoded = PropertyListFile::decode(bytes);
+        ASSERT_TRUE(decoded.has_value()) << "a property list whatever its size";
+
+        const auto file = dir / "prefs.plist";
+        {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        }
+        ASSERT_EQ(std::filesystem::file_size(file), c.size);
+        const auto read = PropertyListFile::read(file);
+        if (c.taken) {
+            EXPECT_EQ(read.status, Status::ok) << read.reason;
+            EXPECT_EQ(read.dictionary, *decoded);
+        } else {
+            EXPECT_EQ(read.status, Status::unreadable);
+            EXPECT_NE(read.reason.find("16777216 バイトを超えています"), std::string::npos) << read.reason;
+        }
+        if (c.xml) {
+            continue;
+        }
+        // The writer holds the reader's bound: what it would write at this
+        // size is the very file above.
+        const auto written = dir / "written.plist";
+        std::filesystem::remove(written);
+        EXPECT_EQ(PropertyListFile::encodeForFile(*decoded).bytes.size(), c.taken ? c.size : 0);
+        EXPECT_EQ(PropertyListFile::write(written, *decoded), c.taken);
+        EXPECT_EQ(PropertyListFile::replace(written, bytes).has_value(), !c.taken);
+        if (c.taken) {
+            EXPECT_EQ(TempDir::read(written), bytes);
+        } else {
+            EXPECT_FALSE(std::filesystem::exists(written)) << "nothing written over the bound";
+        }
+    }
+}
+
 TEST(PropertyListHostileFileTest, OnlyARegularFileOfBoundedSizeIsRead) {
     TempDir dir;
     for (const auto& odd : pellacor::testing::makeOddFiles(dir, "prefs.plist")) {

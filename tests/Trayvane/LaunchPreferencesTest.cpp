@@ -278,6 +278,28 @@ TEST_F(LaunchPreferencesTest, NothingIsConfirmedOrAppliedWhileTheDefaultsCannotB
     EXPECT_TRUE(log.matching("覚えました").empty());
 }
 
+// The confirmed version cannot be told while the defaults cannot be read
+// (descriptors ran out): whatever they hold, the start pauses as after a
+// system update, or for the key held, which is known; and says why.
+TEST_F(LaunchPreferencesTest, TheStartPausesWhileTheConfirmedVersionCannotBeRead) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    for (const auto& confirmed : {std::optional<std::string>(), std::optional<std::string>("27.1.0")}) {
+        SCOPED_TRACE(confirmed.value_or("nothing confirmed"));
+        if (confirmed) {
+            ASSERT_TRUE(home.defaults.setString(DefaultsKey::confirmedOSVersion, *confirmed));
+        }
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        EXPECT_EQ(describe(launch.pauseReasonAtLaunch(false, "27.1.0")),
+                  describe(PauseReason::osVersionChanged()));
+        EXPECT_EQ(describe(launch.pauseReasonAtLaunch(true, "27.1.0")),
+                  describe(PauseReason::optionKeyAtLaunch()));
+    }
+    EXPECT_EQ(log.matching("念のため一時停止で起動します").size(), 2U);
+}
+
 TEST_F(LaunchPreferencesTest, OutsideTheApplicationsFolderNothingHappensUntilTheProgramIsMovedIn) {
     launch.applyLoginItemDefault(loginItem, false);
     EXPECT_TRUE(loginItem.setEnabledCalls.empty());

@@ -113,10 +113,10 @@ TEST(UserDefaultsInProgramTest, TheSwitchWarningGoesOnceAnyWriteStoresTheSwitch)
 
 // Descriptors ran out at the very read of the defaults at start (the limit
 // lowered around that read), after a system update: the start knows neither
-// the switches nor the confirmed version, and takes neither for a first run.
-// Once the file reads, the switches come into effect, the start is paused as
-// after any system update, and the old version stays confirmed until the
-// person resumes under the new one.
+// the switches nor the confirmed version, and takes neither for a first run:
+// it pauses as after a system update. Once the file reads, the switches come
+// into effect, the pause stands for the update it was, and the old version
+// stays confirmed until the person resumes under the new one.
 TEST(UserDefaultsInProgramTest, DefaultsNotReadAtStartForAPassingReasonAreTakenOnceTheyRead) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
@@ -146,7 +146,10 @@ TEST(UserDefaultsInProgramTest, DefaultsNotReadAtStartForAPassingReasonAreTakenO
     run.environment.platform.preferencesObserving = domain;
     auto& delegate = run.launch();
     auto& general = *delegate.settings().general();
-    ASSERT_TRUE(run.reaches(MenuBarState::collapsed)) << "not paused for a version not read";
+    run.time->runFor(2s);
+    EXPECT_EQ(run.state(), MenuBarState::paused) << "paused for a version not read";
+    EXPECT_EQ(run.coordinator().currentPauseReason(), coordinator::PauseReason::osVersionChanged());
+    EXPECT_TRUE(run.onBar(pellacor::testing::hiddenApp)) << "nothing hidden";
     EXPECT_GE(shortReads, 3);
     EXPECT_FALSE(run.coordinator().switchOn(FeatureSwitch::hoverReveal));
     EXPECT_EQ(inFile(file, Key::confirmedOSVersion), PropertyListValue("15.1.0")) << "nothing confirmed";
@@ -171,8 +174,9 @@ TEST(UserDefaultsInProgramTest, DefaultsNotReadAtStartForAPassingReasonAreTakenO
 }
 
 // Defaults that cannot be read at start say nothing of whether hiding worked
-// before: a run that waits for the permission gives the system its moment,
-// as after a run that worked, rather than taking itself for a first run.
+// before: once the person resumes from the start's pause, a run that waits
+// for the permission gives the system its moment, as after a run that
+// worked, rather than taking itself for a first run.
 TEST(UserDefaultsInProgramTest, UnreadDefaultsAreNoFirstRunForThePermissionGuide) {
 #ifdef __SANITIZE_ADDRESS__
     GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
@@ -195,8 +199,116 @@ TEST(UserDefaultsInProgramTest, UnreadDefaultsAreNoFirstRunForThePermissionGuide
     run.environment.platform.preferencesDomain = domain;
     run.environment.platform.preferencesObserving = domain;
     auto& delegate = run.launch();
+    ASSERT_TRUE(run.reaches(MenuBarState::paused));
+    run.coordinator().resume();
     ASSERT_TRUE(run.reaches(MenuBarState::needsPermission, 5s));
     EXPECT_TRUE(delegate.panels().isPermissionGuidePending()) << "the system's moment, early in the run";
+}
+
+namespace {
+
+// What the person does while the defaults cannot be read.
+enum class Meanwhile { nothing, resumes, resumesThenPauses };
+
+std::string describe(const std::optional<coordinator::PauseReason>& reason) {
+    return reason ? coordinator::toString(*reason) : "none";
+}
+
+} // namespace
+
+// Descriptors run out at every read of the defaults for the first seconds of
+// a run on macOS 15.2: until the confirmed version reads, the start is paused
+// as after a system update (for the key, when one is held), whatever that
+// version turns out to be. Once it reads, a pause still as the start made it
+// stands for a changed version or a held key and is lifted otherwise; what
+// the person did meanwhile stands, and a resume that hid the bar confirms
+// the running version, as after any update.
+TEST(UserDefaultsInProgramTest, TheStartPausesUntilTheConfirmedVersionReads) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    using coordinator::PauseReason;
+    struct Case {
+        const char* name;
+        std::optional<std::string> confirmed;
+        bool shiftHeld;
+        Meanwhile meanwhile;
+        MenuBarState afterRead;
+        std::optional<PauseReason> reasonAfterRead;
+        std::optional<std::string> confirmedAfterRead;
+    };
+    const Case cases[] = {
+        {"updated since 15.1", "15.1.0", false, Meanwhile::nothing, MenuBarState::paused,
+         PauseReason::osVersionChanged(), "15.1.0"},
+        {"the confirmed version", "15.2.0", false, Meanwhile::nothing, MenuBarState::collapsed, std::nullopt,
+         "15.2.0"},
+        {"a first run", std::nullopt, false, Meanwhile::nothing, MenuBarState::collapsed, std::nullopt,
+         "15.2.0"},
+        {"Shift held, the confirmed version", "15.2.0", true, Meanwhile::nothing, MenuBarState::paused,
+         PauseReason::optionKeyAtLaunch(), "15.2.0"},
+        {"Shift held, updated", "15.1.0", true, Meanwhile::nothing, MenuBarState::paused,
+         PauseReason::optionKeyAtLaunch(), "15.1.0"},
+        {"updated, the person resumed", "15.1.0", false, Meanwhile::resumes, MenuBarState::collapsed,
+         std::nullopt, "15.2.0"},
+        {"the confirmed version, the person resumed and paused", "15.2.0", false,
+         Meanwhile::resumesThenPauses, MenuBarState::paused, PauseReason::manual(), "15.2.0"},
+        {"updated, the person resumed and paused", "15.1.0", false, Meanwhile::resumesThenPauses,
+         MenuBarState::paused, PauseReason::manual(), "15.2.0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Computer computer;
+        const auto file = defaultsFile(computer);
+        std::filesystem::create_directories(file.parent_path());
+        PropertyListValue::Dictionary stored{
+            {Key::loginItemDefaultApplied, PropertyListValue::boolean(true)}};
+        if (c.confirmed) {
+            stored.emplace(Key::confirmedOSVersion, PropertyListValue(*c.confirmed));
+        }
+        ASSERT_TRUE(PropertyListFile::write(file, stored));
+
+        ProgramRun run(computer, computer.scenario("15.2"));
+        bool shortage = true;
+        const auto domain = std::make_shared<platform::SimulatedPreferencesDomain>(
+            run.simulated->desktop(), [&](const std::filesystem::path& read) {
+                if (shortage && read == file) {
+                    const pellacor::testing::DescriptorsRunOut exhausted;
+                    return PropertyListFile::read(read);
+                }
+                return PropertyListFile::read(read);
+            });
+        run.environment.platform.preferencesDomain = domain;
+        run.environment.platform.preferencesObserving = domain;
+        if (c.shiftHeld) {
+            run.simulated->input()->setModifierFlags(0x20000);
+        }
+        run.launch();
+        run.simulated->input()->setModifierFlags(0);
+        run.time->runFor(2s);
+        ASSERT_EQ(run.state(), MenuBarState::paused) << "the start waits for the confirmed version";
+        EXPECT_EQ(describe(run.coordinator().currentPauseReason()),
+                  describe(c.shiftHeld ? PauseReason::optionKeyAtLaunch() : PauseReason::osVersionChanged()));
+        EXPECT_TRUE(run.onBar(pellacor::testing::hiddenApp)) << "nothing hidden";
+        if (c.meanwhile != Meanwhile::nothing) {
+            run.coordinator().resume();
+            ASSERT_TRUE(run.reaches(MenuBarState::collapsed)) << "the person's resume hides";
+        }
+        if (c.meanwhile == Meanwhile::resumesThenPauses) {
+            run.coordinator().pause();
+        }
+        EXPECT_EQ(inFile(file, Key::confirmedOSVersion),
+                  c.confirmed ? std::optional(PropertyListValue(*c.confirmed)) : std::nullopt)
+            << "nothing confirmed while the file cannot be read";
+
+        shortage = false;
+        run.time->runFor(20s);
+        EXPECT_EQ(run.state(), c.afterRead);
+        EXPECT_EQ(describe(run.coordinator().currentPauseReason()), describe(c.reasonAfterRead));
+        EXPECT_EQ(run.onBar(pellacor::testing::hiddenApp), c.afterRead != MenuBarState::collapsed);
+        EXPECT_EQ(inFile(file, Key::confirmedOSVersion),
+                  c.confirmedAfterRead ? std::optional(PropertyListValue(*c.confirmedAfterRead))
+                                       : std::nullopt);
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -3,7 +3,11 @@
 # soft RLIMIT_NOFILE from outside with prlimit):
 #   0. started with a hard limit of 16, far too few to work (it once waited
 #      for ever, deaf to SIGTERM), it says so and ends with status 1 at once,
-#      before it makes its socket's folder;
+#      before it makes its socket's folder; so it does when handed 50 open
+#      descriptors under a hard limit of 64, which leaves too few numbers
+#      free (GLib once ended it with SIGTRAP, saying only that it could not
+#      make a pipe); with a hard limit of exactly 64 and nothing handed over
+#      it starts, hides and ends on SIGTERM with status 0;
 #   1. with room for a few more descriptors, another process of the same user
 #      keeps connecting, some callers asking, some saying nothing, for longer
 #      than the toolkit keeps a drawing thread it no longer uses (30 s);
@@ -63,6 +67,39 @@ if [ "${1:-}" = "--inside" ]; then
   grep -qxF "pellacor: $few" "$work/few.err" || fail "it did not say why it ended: $(cat "$work/few.err")"
   grep -qF "] error: $few" "$work/few.err" || fail "its log did not say why it ended: $(cat "$work/few.err")"
   [ ! -e "$XDG_DATA_HOME/Trayvane/instance" ] || fail "it went on to make its socket's folder"
+
+  # Run in a process of its own (a subshell, or in the background): becomes
+  # COMMAND with nothing open beyond the standard streams but COUNT
+  # descriptors of /dev/null, numbered from 10, which it inherits.
+  handing() {
+    local count=$1 entry n fd
+    shift
+    for entry in /proc/"$BASHPID"/fd/*; do
+      n=${entry##*/}
+      if [ "$n" -gt 2 ]; then eval "exec $n<&-" 2>/dev/null || true; fi
+    done
+    # Each stays open for COMMAND; its number is not needed here.
+    # shellcheck disable=SC2034
+    for ((n = 0; n < count; n++)); do exec {fd}</dev/null; done
+    exec "$@"
+  }
+  status=0
+  (handing 50 timeout -s KILL 60 prlimit --nofile=64:64 "$binary" --scenario "$work/scenario.json") \
+    >"$work/handed.out" 2>"$work/handed.err" || status=$?
+  [ "$status" -eq 1 ] || fail "handed 50 descriptors under a hard limit of 64, pellacor ended with status $status, not 1: $(cat "$work/handed.err")"
+  handed="開けるファイルの数の上限 64 のうち、起動したときから 50 個が開いたままで、残る 14 では動くのに要る 64 に足りないので終わります"
+  grep -qxF "pellacor: $handed" "$work/handed.err" || fail "it did not say why it ended: $(cat "$work/handed.err")"
+  grep -qF "] error: $handed" "$work/handed.err" || fail "its log did not say why it ended: $(cat "$work/handed.err")"
+  [ ! -e "$XDG_DATA_HOME/Trayvane/instance" ] || fail "handed 50 descriptors, it went on to make its socket's folder"
+
+  # Exactly the limit it needs.
+  real=$binary
+  binary=handing
+  start at-the-floor 0 prlimit --nofile=64:64 "$real" --scenario "$work/scenario.json"
+  binary=$real
+  waits_for "collapsed under a hard limit of exactly 64" collapsed
+  [ "$(hard_limit)" = 64 ] || fail "it did not run under a hard limit of 64 but $(hard_limit)"
+  stops_on_sigterm "under a hard limit of exactly 64"
 
   start first --scenario "$work/scenario.json"
   waits_for "collapsed after start-up" collapsed
@@ -167,4 +204,4 @@ needs xvfb-run xwininfo xdotool prlimit python3 ss
 scratch_folders
 two_application_scenario "$work/scenario.json"
 xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" bash "$0" --inside "$binary" "$work"
-echo "with too few descriptors to work pellacor said so and ended with 1; run out of descriptors under a churn of callers and again with none left, pellacor drew the revealed bar, took the waiting URL once they were back and ended on SIGTERM with status 0"
+echo "with too few descriptors to work, or too many of them handed over, pellacor said so and ended with 1, and with exactly the 64 it needs it ran; run out of descriptors under a churn of callers and again with none left, pellacor drew the revealed bar, took the waiting URL once they were back and ended on SIGTERM with status 0"

@@ -88,12 +88,13 @@ void AppDelegate::applicationDidFinishLaunching() {
     }
     hasLaunched_ = true;
     const std::string osVersion = AppInfo::osVersion(*environment_.platform.hostInfo);
-    // Defaults not read yet give no confirmed version: no pause for it now,
-    // and the question is asked again once they read.
+    // Defaults not read yet give no confirmed version: the start pauses as
+    // after a system update, and the question is asked again once they read.
     defaultsAtStart_ = std::make_unique<DefaultsAtStart>(
         services_.launchPreferences.defaults, environment_.executor,
         whileAlive(weak_from_this(), [](AppDelegate& self) { self.defaultsRead(); }));
     const auto reason = services_.launchPreferences.pauseReasonAtLaunch(modifierAtLaunch_, osVersion);
+    launchPause_ = reason;
     mainMenu_ = std::make_unique<MainMenuActions>(MainMenu::make());
     core::Log::app().notice("起動しました（{}・macOS {}）",
                             AppInfo::versionLine(AppInfo::version(), AppInfo::build(), false), osVersion);
@@ -196,14 +197,26 @@ void AppDelegate::defaultsRead() {
     // What waited in the defaults meanwhile (a switch the person turned) is stored now.
     preferences.defaults.storePending();
     const std::string osVersion = AppInfo::osVersion(*environment_.platform.hostInfo);
-    const auto reason = preferences.pauseReasonAtLaunch(false, osVersion);
+    const auto reason = preferences.pauseReasonAtLaunch(modifierAtLaunch_, osVersion);
+    const bool confirmationWaited = std::exchange(confirmationWaiting_, false);
     const auto& coordinator = engine_->coordinator();
-    if (reason && coordinator) {
-        coordinator->pause(*reason);
-    } else if (std::exchange(confirmationWaiting_, false)) {
+    // The start paused until the defaults read (see pauseReasonAtLaunch). A
+    // pause still as the start made it becomes what the read decides: it
+    // stands for a changed version or a held key, and is lifted otherwise.
+    // Once the person has left it, their choice stands, pause or resume; a
+    // restriction that took effect since confirms the running version, as a
+    // resume after a system update does.
+    if (coordinator && launchPause_ && coordinator->baseState() == MenuBarState::paused &&
+        coordinator->currentPauseReason() == launchPause_) {
+        if (!reason) {
+            core::Log::app().notice(
+                "設定のファイルを読めました。macOS のバージョンは確かめたものと変わらないので、"
+                "念のための一時停止を解きます");
+            coordinator->resume();
+        }
+    } else if (confirmationWaited) {
         preferences.confirmOSVersion(osVersion);
     }
-    confirmationWaiting_ = false;
     settings_->defaultsRead(preferences);
 }
 

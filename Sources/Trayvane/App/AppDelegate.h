@@ -8,6 +8,7 @@
 #include "Trayvane/App/SharedServices.h"
 #include "Trayvane/App/SupportWindowsComponent.h"
 #include "Trayvane/Composition/CoordinatorComposition.h"
+#include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/Help/HelpTopic.h"
 #include "Trayvane/Launch/DefaultsAtStart.h"
 
@@ -154,6 +155,8 @@ private:
     std::vector<core::Subscription> engineNews_;
     std::vector<std::string> pendingURLs_;
 
+    // Why the start paused, as it decided.
+    std::optional<coordinator::PauseReason> launchPause_;
     // A restriction was confirmed while the user defaults were not read yet.
     bool confirmationWaiting_ = false;
     bool hasLaunched_ = false;

@@ -18,6 +18,19 @@ bool isOnOrWaiting(LoginItemStatus status) {
 
 std::optional<coordinator::PauseReason>
 LaunchPreferences::pauseReasonAtLaunch(bool modifierHeld, const std::string& currentOS) const {
+    if (!defaults.isKnown()) {
+        // The version hiding was last confirmed under cannot be told from a
+        // first run now: it may be the one that should pause this start.
+        // A held key pauses the start for a reason that is known; without
+        // one the start pauses as after a system update, and is decided again
+        // once the defaults read.
+        if (modifierHeld) {
+            return coordinator::PauseReason::optionKeyAtLaunch();
+        }
+        core::Log::app().info("設定のファイルをまだ読めないので、確かめた macOS のバージョンが分かりません。"
+                              "アップデートの後と同じく、念のため一時停止で起動します");
+        return coordinator::PauseReason::osVersionChanged();
+    }
     const auto check =
         core::OSVersionCheck::compare(defaults.string(DefaultsKey::confirmedOSVersion), currentOS);
     if (check.kind() == core::OSVersionCheck::Kind::changed) {

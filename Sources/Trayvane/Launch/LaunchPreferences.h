@@ -19,7 +19,10 @@ public:
     // `osVersionChanged` when the system version differs from the confirmed
     // one (whatever the keys); otherwise `optionKeyAtLaunch` when Shift or
     // Option is held, else nothing. A first run (nothing confirmed yet) is
-    // never paused for the version. Confirms nothing.
+    // never paused for the version. While the defaults cannot be read for a
+    // passing reason the confirmed version is unknown, and the start is
+    // paused as a precaution: `optionKeyAtLaunch` when a key is held, else
+    // `osVersionChanged`, as after a system update. Confirms nothing.
     std::optional<coordinator::PauseReason> pauseReasonAtLaunch(bool modifierHeld,
                                                                 const std::string& currentOS) const;
     // A restriction took effect under this version: it becomes the confirmed
