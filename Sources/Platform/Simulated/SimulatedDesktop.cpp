@@ -1,6 +1,7 @@
 #include "Platform/Simulated/SimulatedDesktop.h"
 
 #include "MenuBarCore/Support/FilePath.h"
+#include "Platform/PropertyListFile.h"
 #include "Platform/Simulated/MenuBarLayout.h"
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 
@@ -551,7 +552,12 @@ void SimulatedDesktop::recordNewItems() {
             apps = applications_;
         }
         // The file as it stands, not as last read: a write of the program's is kept.
-        const auto read = MenuBarLayoutFile::read(MenuBarLayoutFile::location(home));
+        const auto file = MenuBarLayoutFile::location(home);
+        const auto contents = PropertyListFile::read(file);
+        if (contents.status == PropertyListFile::ReadResult::Status::unreadable) {
+            return;
+        }
+        const auto read = MenuBarLayoutFile::positions(contents.dictionary);
         auto table = read;
         // The items without a key stand left of every keyed one, so a key for
         // one of them keeps it in place only if every item right of it has one
@@ -580,7 +586,7 @@ void SimulatedDesktop::recordNewItems() {
                         onBar[i].preferredPosition ? *onBar[i].preferredPosition : ++largest;
                 }
             }
-            if (!MenuBarLayoutFile::write(MenuBarLayoutFile::location(home), table)) {
+            if (!MenuBarLayoutFile::store(file, contents.dictionary, table)) {
                 return;
             }
         }
@@ -853,9 +859,14 @@ bool SimulatedDesktop::commandDragItem(core::Point from, core::Point to) {
         }
     }
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), dragged->key);
+    const auto file = MenuBarLayoutFile::location(home);
+    const auto contents = PropertyListFile::read(file);
+    if (contents.status == PropertyListFile::ReadResult::Status::unreadable) {
+        return false;
+    }
     // The items on the bar take the first positions; the table's other entries
     // keep their order further left.
-    auto table = layoutTable();
+    auto table = MenuBarLayoutFile::positions(contents.dictionary);
     const double shift = static_cast<double>(order.size());
     for (auto& [key, position] : table) {
         position += shift;
@@ -863,7 +874,7 @@ bool SimulatedDesktop::commandDragItem(core::Point from, core::Point to) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         table[order[i]] = static_cast<double>(i);
     }
-    if (!MenuBarLayoutFile::write(MenuBarLayoutFile::location(home), table)) {
+    if (!MenuBarLayoutFile::store(file, contents.dictionary, table)) {
         return false;
     }
     reloadLayoutTable();

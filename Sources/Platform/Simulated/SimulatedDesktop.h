@@ -208,7 +208,9 @@ public:
     // (top-down points): the application item under `from` moves to where `to`
     // falls among the others, written to the layout table in the home folder
     // and read back, as the system does. False when no movable item lies under
-    // `from`, there is no home folder, or the table cannot be written.
+    // `from`, there is no home folder, or the table cannot be written. Storing
+    // the new table keeps every entry it does not move, and the file's other
+    // settings, as they came.
     bool commandDragItem(core::Point from, core::Point to);
 
     // The earliest moment after the last `passTime` at which a window opens or
@@ -239,7 +241,8 @@ private:
     void noteUnrecordedItems();
     // Gives the items noted at least `recordDelay` ago keys that keep them where
     // they stand (with every unkeyed item right of them, so nothing moves), and
-    // stores the table, telling nobody unless the file had changed under the bar.
+    // stores them in the table, keeping every entry the bar does not record as
+    // it came; tells nobody unless the file had changed under the bar.
     void recordNewItems();
     std::vector<SimulatedApplication>::iterator findLocked(std::int32_t processIdentifier);
     std::chrono::nanoseconds nowLocked() const;

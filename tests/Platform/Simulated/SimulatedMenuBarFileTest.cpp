@@ -1,0 +1,145 @@
+#include "Platform/PropertyListFile.h"
+#include "Platform/Simulated/MenuBarLayoutFile.h"
+#include "Platform/Simulated/SimulatedPlatform.h"
+#include "Support/DesktopBuilders.h"
+#include "Support/PlistlibFile.h"
+#include "Support/TempDir.h"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace PELLACOR_TEST_FILE {
+
+using namespace pellacor;
+using namespace pellacor::platform;
+using pellacor::testing::application;
+using pellacor::testing::statusItem;
+using namespace std::chrono_literals;
+using Dictionary = PropertyListValue::Dictionary;
+
+namespace {
+
+// The menu bar's work on its own preference file. Two applications on a
+// 1000-point screen (a1 960-1000, b1 930-960, b2 900-930 once keyed), a home
+// folder, and a virtual clock on the desktop.
+struct SimulatedMenuBarFileTest : ::testing::Test {
+    pellacor::testing::TempDir home;
+    std::shared_ptr<std::atomic<std::int64_t>> clock = std::make_shared<std::atomic<std::int64_t>>(0);
+    std::unique_ptr<SimulatedPlatform> platform = makePlatform();
+
+    // A new desktop over the same home folder, its clock at 0.
+    std::unique_ptr<SimulatedPlatform> makePlatform() {
+        Scenario s;
+        s.screens = {SimulatedScreen{core::Rect(0, 0, 1000, 800)}};
+        s.applications = {application("com.example.a", 11, {statusItem("a1", 40)}),
+                          application("com.example.b", 12, {statusItem("b1", 30), statusItem("b2", 30)})};
+        s.home.folder = home.path();
+        auto made = std::make_unique<SimulatedPlatform>(s);
+        *clock = 0;
+        made->desktop()->setClock([c = clock] { return std::chrono::nanoseconds(c->load()); });
+        return made;
+    }
+    SimulatedDesktop& desktop() const { return *platform->desktop(); }
+    const std::filesystem::path file = MenuBarLayoutFile::location(home.path());
+
+    void advance(std::chrono::nanoseconds time) { *clock += time.count(); }
+    std::vector<std::string> order() const {
+        return pellacor::testing::identifiers(platform->desktop()->menuBarItems());
+    }
+    // An application launched now, whose one item (n1, 20 points) stands
+    // leftmost without a key.
+    bool launchNew() {
+        return desktop().addApplication(application("com.example.new", 13, {statusItem("n1", 20)}));
+    }
+    // The time after which the bar records an item shown now.
+    void letRecordFallDue() { advance(SimulatedDesktop::recordDelay); }
+};
+
+const Dictionary& tableOf(const Dictionary& contents) {
+    return *contents.at(std::string(MenuBarLayoutFile::positionsKey)).dictionaryValue();
+}
+
+} // namespace
+
+// Another program wrote the bar's file with Python's plistlib: positions as
+// integers and reals, and beside them in the table a boolean, a text, a
+// dictionary, reals that are not finite and the largest 64-bit integer, and
+// settings of its own beside the table. Whatever the bar stores keeps every
+// entry it does not move exactly as it came: the bar once rewrote its whole
+// table from the positions alone, losing all but the positions and turning
+// integers into reals (2^63 - 1 into 2^63).
+TEST_F(SimulatedMenuBarFileTest, StoringTheTableKeepsEveryEntryItDoesNotMoveAsItCame) {
+    struct Case {
+        const char* what;
+        std::function<void()> store;
+        std::vector<std::string>
+            keptExactly;                // entries of the table, besides those that do not hold a position
+        std::vector<std::string> order; // the bar afterwards, left to right
+    };
+    const std::vector<std::string> notPositions{"flag", "note", "nested", "nan", "inf", "-inf"};
+    const std::vector<Case> cases{
+        {"recording a newly shown item",
+         [this] {
+             letRecordFallDue();
+             desktop().passTime();
+         },
+         {"status:com.example.a::Item-0", "status:com.example.b::Item-0", "status:com.example.b::Item-1",
+          "status:com.example.gone::Item-0"},
+         {"n1", "b2", "b1", "a1"}},
+        {"a Command-drag",
+         [this] {
+             ASSERT_TRUE(desktop().commandDragItem({980, 10}, {890, 10}));
+         },
+         {},
+         {"n1", "a1", "b2", "b1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform = makePlatform();
+        std::filesystem::create_directories(file.parent_path());
+        ASSERT_TRUE(pellacor::testing::writeWithPlistlib(file, R"({
+            "TrailingItemPreferredPositions": {
+                "status:com.example.a::Item-0": 1,
+                "status:com.example.b::Item-0": 2.5,
+                "status:com.example.b::Item-1": 3.5,
+                "status:com.example.gone::Item-0": 9223372036854775807,
+                "flag": True, "note": "text", "nested": {"x": 1, "y": [1, 2.5]},
+                "nan": float("nan"), "inf": float("inf"), "-inf": float("-inf"),
+            },
+            "OtherSetting": "kept", "OtherDate": datetime.datetime(2020, 1, 2, 3, 4, 5), "OtherCount": 7,
+        })"))
+            << "python3 with plistlib is needed";
+        const auto before = PropertyListFile::read(file);
+        ASSERT_EQ(before.status, PropertyListFile::ReadResult::Status::ok);
+        ASSERT_EQ(tableOf(before.dictionary).size(), 10U);
+        desktop().reloadLayoutTable();
+        ASSERT_TRUE(launchNew());
+
+        c.store();
+
+        const auto after = PropertyListFile::read(file);
+        ASSERT_EQ(after.status, PropertyListFile::ReadResult::Status::ok);
+        for (const auto& [key, value] : before.dictionary) {
+            if (key != MenuBarLayoutFile::positionsKey) {
+                EXPECT_EQ(after.dictionary.at(key), value) << key;
+            }
+        }
+        const auto& table = tableOf(after.dictionary);
+        std::vector<std::string> kept = notPositions;
+        kept.insert(kept.end(), c.keptExactly.begin(), c.keptExactly.end());
+        for (const auto& key : kept) {
+            ASSERT_TRUE(table.contains(key)) << key;
+            EXPECT_EQ(table.at(key), tableOf(before.dictionary).at(key)) << key;
+        }
+        EXPECT_TRUE(table.contains("status:com.example.new::Item-0"));
+        EXPECT_EQ(desktop().layoutTable(), MenuBarLayoutFile::positions(after.dictionary));
+        EXPECT_EQ(order(), c.order);
+    }
+}
+
+} // namespace PELLACOR_TEST_FILE
