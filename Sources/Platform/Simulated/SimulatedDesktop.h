@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/PropertyListFile.h"
 #include "Platform/Simulated/MenuBarRestriction.h"
 #include "Platform/Simulated/PlacedStatusItem.h"
 #include "Platform/Simulated/SimulatedApplication.h"
@@ -37,10 +38,12 @@ namespace pellacor::platform {
 // scheduled action) is announced as a `moments` change when it is made, so
 // whoever drives the clock asks for `nextMoment` again.
 //
-// Thread-safe: every call takes an internal lock for a copy or a store only.
-// Observers are called after the change, outside the lock, on the thread that
-// made it (a framework's completion thread, for instance), so a view must hop to
-// its own thread.
+// Thread-safe: every call takes an internal lock for a copy or a store only,
+// never across the reading or writing of a file, so a preference file that
+// answers slowly holds up the call that reads it and nothing else. Observers
+// are called after the change, outside the lock, on the thread that made it
+// (a framework's completion thread, for instance), so a
+// view must hop to its own thread.
 class SimulatedDesktop {
 public:
     // `grants`: the access to the menu bar's group container was given or withdrawn.
@@ -88,6 +91,18 @@ public:
     SimulatedDesktop(std::vector<SimulatedScreen> screens, std::vector<SimulatedApplication> applications);
     SimulatedDesktop(const SimulatedDesktop&) = delete;
     SimulatedDesktop& operator=(const SimulatedDesktop&) = delete;
+    // How the menu bar reads its preference file: `PropertyListFile::read`,
+    // unless a test gives a file that answers slowly.
+    using ReadFile = std::function<PropertyListFile::ReadResult(const std::filesystem::path&)>;
+    void setReadFile(ReadFile readFile);
+
+    // One writer of a preference file at a time, the program's preferences
+    // and the menu bar alike, as the system's preferences service stores the
+    // writes of one file one after another: a writer holds the turn from its
+    // read of the file to its write, so no other write falls between them.
+    // Readers never take it, so a write that is slow holds up only the next
+    // writer of the same file.
+    std::unique_lock<std::mutex> writingTurn(const std::filesystem::path& file);
 
     // Screens; the first is the main screen, which carries the menu bar. Never empty.
     std::vector<SimulatedScreen> screens() const;
@@ -168,7 +183,9 @@ public:
     // preference file when the home folder is set and whenever this is called:
     // the preferences service calls it after each synchronise, and a test or a
     // view that changed the file behind its back calls it too. A changed table
-    // is reported as a `menuBar` change.
+    // is reported as a `menuBar` change. The file is read on the calling
+    // thread; readings that overlap are shown in the order they began, so an
+    // older one never replaces a newer one.
     void reloadLayoutTable();
     std::map<std::string, double> layoutTable() const;
 
@@ -244,6 +261,10 @@ private:
     // stores them in the table, keeping every entry the bar does not record as
     // it came; tells nobody unless the file had changed under the bar.
     void recordNewItems();
+    // Stores the order of a Command-drag (item keys right to left) and reads
+    // the table back; false when the file cannot be read or written.
+    bool storeDraggedOrder(const std::filesystem::path& home, const std::vector<std::string>& order);
+    PropertyListFile::ReadResult readBarFile(const std::filesystem::path& file) const;
     std::vector<SimulatedApplication>::iterator findLocked(std::int32_t processIdentifier);
     std::chrono::nanoseconds nowLocked() const;
     // The bar as it stands now, leaving out items still waiting to be placed.
@@ -261,7 +282,12 @@ private:
                                              std::optional<Press>& made);
 
     mutable std::mutex mutex_;
-    std::mutex reloadMutex_; // taken before mutex_, never while observers run
+    ReadFile readFile_;
+    // Readings of the layout table begun, and the one `layoutTable_` comes from.
+    std::uint64_t tableReadings_ = 0;
+    std::uint64_t tableShownReading_ = 0;
+    std::mutex turnsMutex_; // held only to find a file's turn
+    std::map<std::string, std::mutex> writingTurns_;
     std::vector<SimulatedScreen> screens_;
     std::vector<SimulatedApplication> applications_;
     std::optional<MenuBarRestriction> restriction_;

@@ -3,6 +3,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Support/DesktopBuilders.h"
 #include "Support/PlistlibFile.h"
+#include "Support/SlowFile.h"
 #include "Support/TempDir.h"
 
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -25,8 +27,8 @@ using Dictionary = PropertyListValue::Dictionary;
 namespace {
 
 // The menu bar's work on its own preference file. Two applications on a
-// 1000-point screen (a1 960-1000, b1 930-960, b2 900-930 once keyed), a home
-// folder, and a virtual clock on the desktop.
+// 1000-point screen, each item with a key in the table (a1 960-1000, b1
+// 930-960, b2 900-930), a home folder, and a virtual clock on the desktop.
 struct SimulatedMenuBarFileTest : ::testing::Test {
     pellacor::testing::TempDir home;
     std::shared_ptr<std::atomic<std::int64_t>> clock = std::make_shared<std::atomic<std::int64_t>>(0);
@@ -46,6 +48,9 @@ struct SimulatedMenuBarFileTest : ::testing::Test {
     }
     SimulatedDesktop& desktop() const { return *platform->desktop(); }
     const std::filesystem::path file = MenuBarLayoutFile::location(home.path());
+    const MenuBarLayoutFile::Positions keyed{{"status:com.example.a::Item-0", 1},
+                                             {"status:com.example.b::Item-0", 2},
+                                             {"status:com.example.b::Item-1", 3}};
 
     void advance(std::chrono::nanoseconds time) { *clock += time.count(); }
     std::vector<std::string> order() const {
@@ -140,6 +145,44 @@ TEST_F(SimulatedMenuBarFileTest, StoringTheTableKeepsEveryEntryItDoesNotMoveAsIt
         EXPECT_EQ(desktop().layoutTable(), MenuBarLayoutFile::positions(after.dictionary));
         EXPECT_EQ(order(), c.order);
     }
+}
+
+// The program's thread has just written the table and reads it back, and
+// the file answers slowly: the desktop's time, its bar and another reading
+// of the file (the program's next write) go on meanwhile. The bar once held
+// one lock across every reading, so the main thread, driving the desktop's
+// time, waited for the slow file. The older reading, ending last, does not
+// replace the newer one.
+TEST_F(SimulatedMenuBarFileTest, AReadingOfTheBarsFileThatAnswersSlowlyHoldsUpNothingElse) {
+    ASSERT_TRUE(MenuBarLayoutFile::write(file, keyed));
+    pellacor::testing::SlowFile slow(file, 1);
+    desktop().setReadFile(slow.wrap(&PropertyListFile::read));
+    const MenuBarLayoutFile::Positions newer{{"status:com.example.a::Item-0", 3},
+                                             {"status:com.example.b::Item-0", 2},
+                                             {"status:com.example.b::Item-1", 1}};
+
+    std::thread reading([this] { desktop().reloadLayoutTable(); });
+    const bool held = slow.waitUntilHolding(1);
+    bool rewritten = false;
+    std::vector<std::string> orderMeanwhile;
+    const bool prompt = pellacor::testing::finishesWithin(
+        10s,
+        [&] {
+            rewritten = MenuBarLayoutFile::write(file, newer);
+            desktop().reloadLayoutTable();
+            advance(1s);
+            desktop().passTime();
+            orderMeanwhile = order();
+        },
+        [&] { slow.release(); });
+    reading.join();
+
+    EXPECT_TRUE(held);
+    EXPECT_TRUE(rewritten);
+    EXPECT_TRUE(prompt) << "another reading and the desktop's time waited for the slow one";
+    EXPECT_EQ(orderMeanwhile, (std::vector<std::string>{"a1", "b1", "b2"}));
+    EXPECT_EQ(desktop().layoutTable(), newer) << "the older reading, ended last, replaced the newer one";
+    EXPECT_EQ(order(), (std::vector<std::string>{"a1", "b1", "b2"}));
 }
 
 } // namespace PELLACOR_TEST_FILE
