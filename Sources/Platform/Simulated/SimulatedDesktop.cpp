@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <pthread.h>
 #include <set>
 
 namespace pellacor::platform {
@@ -66,6 +67,19 @@ SimulatedDesktop::SimulatedDesktop(std::vector<SimulatedScreen> screens,
     }
 }
 
+SimulatedDesktop::~SimulatedDesktop() {
+    // Before any member goes: the work under way uses them.
+    {
+        std::lock_guard lock(bar_.mutex);
+        bar_.stopping = true;
+        bar_.work.clear();
+    }
+    bar_.wake.notify_all();
+    if (bar_.thread.joinable()) {
+        bar_.thread.join();
+    }
+}
+
 void SimulatedDesktop::setReadFile(ReadFile readFile) {
     std::lock_guard lock(mutex_);
     readFile_ = readFile ? std::move(readFile) : ReadFile(&PropertyListFile::read);
@@ -78,6 +92,41 @@ PropertyListFile::ReadResult SimulatedDesktop::readBarFile(const std::filesystem
         read = readFile_;
     }
     return read(file);
+}
+
+void SimulatedDesktop::workApart() {
+    std::lock_guard lock(bar_.mutex);
+    if (bar_.thread.joinable() || bar_.stopping) {
+        return;
+    }
+    bar_.thread = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "menu-bar");
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(bar_.mutex);
+                bar_.wake.wait(lock, [this] { return bar_.stopping || !bar_.work.empty(); });
+                if (bar_.stopping) {
+                    return;
+                }
+                work = std::move(bar_.work.front());
+                bar_.work.pop_front();
+            }
+            work();
+        }
+    });
+}
+
+bool SimulatedDesktop::handToBar(std::function<void()> work) {
+    {
+        std::lock_guard lock(bar_.mutex);
+        if (!bar_.thread.joinable()) {
+            return false;
+        }
+        bar_.work.push_back(std::move(work));
+    }
+    bar_.wake.notify_one();
+    return true;
 }
 
 std::unique_lock<std::mutex> SimulatedDesktop::writingTurn(const std::filesystem::path& file) {
@@ -562,6 +611,33 @@ void SimulatedDesktop::noteUnrecordedItems() {
 }
 
 void SimulatedDesktop::recordNewItems() {
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = nowLocked();
+        if (homeFolder_.empty() ||
+            std::none_of(unrecordedSince_.begin(), unrecordedSince_.end(),
+                         [&](const auto& entry) { return entry.second + recordDelay <= now; })) {
+            return;
+        }
+        // One recording waiting for the bar's thread takes in whatever is due when it begins.
+        if (recordQueued_) {
+            return;
+        }
+        recordQueued_ = true;
+    }
+    const auto record = [this] {
+        {
+            std::lock_guard lock(mutex_);
+            recordQueued_ = false;
+        }
+        recordDueItems();
+    };
+    if (!handToBar(record)) {
+        record();
+    }
+}
+
+void SimulatedDesktop::recordDueItems() {
     const std::filesystem::path home = homeFolder();
     if (home.empty()) {
         return;
@@ -906,6 +982,9 @@ bool SimulatedDesktop::commandDragItem(core::Point from, core::Point to) {
         }
     }
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), dragged->key);
+    if (handToBar([this, home, order] { storeDraggedOrder(home, order); })) {
+        return true;
+    }
     return storeDraggedOrder(home, order);
 }
 

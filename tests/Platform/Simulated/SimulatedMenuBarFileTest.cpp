@@ -27,8 +27,8 @@ using Dictionary = PropertyListValue::Dictionary;
 namespace {
 
 // The menu bar's work on its own preference file. Two applications on a
-// 1000-point screen, each item with a key in the table (a1 960-1000, b1
-// 930-960, b2 900-930), a home folder, and a virtual clock on the desktop.
+// 1000-point screen (a1 960-1000, b1 930-960, b2 900-930 in the order `keyed`
+// gives them), a home folder, and a virtual clock on the desktop.
 struct SimulatedMenuBarFileTest : ::testing::Test {
     pellacor::testing::TempDir home;
     std::shared_ptr<std::atomic<std::int64_t>> clock = std::make_shared<std::atomic<std::int64_t>>(0);
@@ -63,6 +63,17 @@ struct SimulatedMenuBarFileTest : ::testing::Test {
     }
     // The time after which the bar records an item shown now.
     void letRecordFallDue() { advance(SimulatedDesktop::recordDelay); }
+    // Waits, by the wall clock, for work on the bar's own thread.
+    static bool eventually(const std::function<bool()>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
 };
 
 const Dictionary& tableOf(const Dictionary& contents) {
@@ -183,6 +194,45 @@ TEST_F(SimulatedMenuBarFileTest, AReadingOfTheBarsFileThatAnswersSlowlyHoldsUpNo
     EXPECT_EQ(orderMeanwhile, (std::vector<std::string>{"a1", "b1", "b2"}));
     EXPECT_EQ(desktop().layoutTable(), newer) << "the older reading, ended last, replaced the newer one";
     EXPECT_EQ(order(), (std::vector<std::string>{"a1", "b1", "b2"}));
+}
+
+// Working apart, as in the program, the bar records a newly shown item and
+// stores a Command-drag on its own thread: while its file answers slowly,
+// the desktop's time and the drag return at once, and both land, in the
+// order they were made, once the file answers.
+TEST_F(SimulatedMenuBarFileTest, WorkingApartTheBarStoresItsTableOnItsOwnThread) {
+    ASSERT_TRUE(MenuBarLayoutFile::write(file, keyed));
+    desktop().reloadLayoutTable();
+    desktop().workApart();
+    pellacor::testing::SlowFile slow(file);
+    desktop().setReadFile(slow.wrap(&PropertyListFile::read));
+    ASSERT_TRUE(launchNew());
+    letRecordFallDue();
+
+    bool dragTaken = false;
+    bool recordHeld = false;
+    MenuBarLayoutFile::Positions tableMeanwhile;
+    const bool prompt = pellacor::testing::finishesWithin(
+        10s,
+        [&] {
+            desktop().passTime();
+            dragTaken = desktop().commandDragItem({980, 10}, {890, 10});
+            recordHeld = slow.waitUntilHolding(1);
+            tableMeanwhile = desktop().layoutTable();
+        },
+        [&] { slow.release(); });
+
+    EXPECT_TRUE(prompt) << "the desktop's time or the drag waited for the bar's file";
+    EXPECT_TRUE(dragTaken);
+    EXPECT_TRUE(recordHeld) << "the bar's thread reads its file";
+    EXPECT_EQ(tableMeanwhile, keyed);
+    EXPECT_TRUE(eventually([this] {
+        return order() == std::vector<std::string>{"n1", "a1", "b2", "b1"};
+    })) << ::testing::PrintToString(order());
+    EXPECT_EQ(MenuBarLayoutFile::read(file), desktop().layoutTable());
+    EXPECT_TRUE(desktop().layoutTable().contains("status:com.example.new::Item-0"));
+    // The bar's thread ends with its desktop, before the slow file goes.
+    platform.reset();
 }
 
 } // namespace PELLACOR_TEST_FILE
