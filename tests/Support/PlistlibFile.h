@@ -34,4 +34,18 @@ with open(path, "wb") as out:
     return written;
 }
 
+// A preference file holding `contents`, a Python expression of a dictionary
+// (plistlib and datetime are at hand), as Python's plistlib writes it in the
+// binary form. False when there is no python3 to write it.
+inline bool writeWithPlistlib(const std::filesystem::path& file, const std::string& contents) {
+    const std::filesystem::path script = file.parent_path() / "write-with-plistlib.py";
+    std::ofstream(script) << "import datetime, plistlib, sys\n"
+                          << "with open(sys.argv[1], 'wb') as out:\n"
+                          << "    plistlib.dump(" << contents << ", out, fmt=plistlib.FMT_BINARY)\n";
+    const std::string command = "python3 '" + script.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+    const bool written = std::system(command.c_str()) == 0;
+    std::filesystem::remove(script);
+    return written;
+}
+
 } // namespace pellacor::testing

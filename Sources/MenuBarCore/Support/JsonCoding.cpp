@@ -1,24 +1,37 @@
 #include "MenuBarCore/Support/JsonCoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 namespace pellacor::core {
 
-DecodeResult<Json> parseJson(std::string_view text) {
-    // Valid JSON never holds a raw NUL byte, but the parser takes one for the
-    // end of its input and would answer what came before it for the whole text.
-    if (text.find('\0') != std::string_view::npos) {
-        return DecodeError{DecodeError::Kind::dataCorrupted, "", "the data is not valid JSON"};
+std::variant<Json, JsonSyntaxError> parseJsonText(std::string_view text) {
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        return JsonSyntaxError{nul, "a NUL byte (U+0000), which JSON text never holds"};
     }
-    // Asked not to throw, the parser answers a discarded value for malformed text;
-    // the catch keeps any other library error inside this call all the same.
     try {
-        Json json = Json::parse(text.begin(), text.end(), nullptr, false);
-        if (!json.is_discarded()) {
-            return json;
+        return Json::parse(text.begin(), text.end());
+    } catch (const Json::parse_error& error) {
+        // `byte` counts the bytes read, the one it stopped at included.
+        const std::size_t offset = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+        std::string reason = error.what();
+        // The library's own prefix ("[json.exception…] parse error at line …: ").
+        if (const auto column = reason.find("column "); column != std::string::npos) {
+            if (const auto colon = reason.find(": ", column); colon != std::string::npos) {
+                reason.erase(0, colon + 2);
+            }
         }
-    } catch (const Json::exception&) {
+        return JsonSyntaxError{offset, std::move(reason)};
+    } catch (const Json::exception& error) {
+        return JsonSyntaxError{std::nullopt, error.what()};
+    }
+}
+
+DecodeResult<Json> parseJson(std::string_view text) {
+    auto parsed = parseJsonText(text);
+    if (auto* json = std::get_if<Json>(&parsed)) {
+        return std::move(*json);
     }
     return DecodeError{DecodeError::Kind::dataCorrupted, "", "the data is not valid JSON"};
 }

@@ -5,11 +5,13 @@
 #include "MenuBarCore/Support/JsonCodingFwd.h"
 #include "MenuBarCore/Support/Uuid.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace pellacor::core {
@@ -27,6 +29,21 @@ template <typename T> Json encodeJson(const T& value) {
 template <typename T> DecodeResult<T> decodeJson(const Json& json, const CodingPath& path = {}) {
     return JsonCoding<T>::decode(json, path);
 }
+
+// Where and why text is not JSON: the byte at which reading stopped (its
+// offset from 0; none when the parser did not say) and the reason, in the
+// parser's words.
+struct JsonSyntaxError {
+    std::optional<std::size_t> offset;
+    std::string reason;
+    bool operator==(const JsonSyntaxError&) const = default;
+};
+
+// The program's one reader of JSON text, which never throws. The whole text
+// is read: anything after the value is an error, and so is a NUL byte
+// anywhere, which no JSON text holds (the parser would take it for the end of
+// its input and answer what came before it for the whole text).
+std::variant<Json, JsonSyntaxError> parseJsonText(std::string_view text);
 
 // Parses JSON text without throwing; text that is not JSON is `dataCorrupted`.
 DecodeResult<Json> parseJson(std::string_view text);

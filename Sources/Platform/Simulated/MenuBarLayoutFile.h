@@ -32,10 +32,23 @@ public:
     // The positions stored in the file; none when it is missing or unreadable.
     static Positions read(const std::filesystem::path& file);
 
-    // Stores these positions as the table, the way the menu bar itself does after
-    // a Command-drag: the file's other settings kept, its folders created. False
-    // when the file exists but cannot be read (it is left alone) or the write fails.
+    // Stores these positions as the whole table, as a scenario lays out a home
+    // folder: the file's other settings kept, its folders created. False when
+    // the file exists but cannot be read (it is left alone) or the write fails.
     static bool write(const std::filesystem::path& file, const Positions& positions);
+
+    // The contents of a preference file with these positions in its table, the
+    // way the menu bar itself stores them: an entry that is new or whose
+    // position changes holds the position as a real; every other entry of the
+    // table (an integer, a boolean, a text, a dictionary, a real that is not
+    // finite, whatever another program put there) and every other setting
+    // stays exactly as it came.
+    static PropertyListValue::Dictionary withPositions(PropertyListValue::Dictionary contents,
+                                                       const Positions& positions);
+    // Writes `withPositions` of the contents just read from the file,
+    // creating its folders. False when the write fails.
+    static bool store(const std::filesystem::path& file, PropertyListValue::Dictionary contents,
+                      const Positions& positions);
 
     // The key of an item in the table.
     static std::string key(std::string_view ownerBundleIdentifier, std::string_view itemName);

@@ -1,6 +1,7 @@
 #include "Platform/Simulated/Scenario.h"
 
 #include "MenuBarCore/Support/AppIdentity.h"
+#include "MenuBarCore/Support/JsonCoding.h"
 #include "MenuBarCore/Support/RegularFileReader.h"
 #include "Platform/InputState.h"
 #include "Platform/Simulated/SimulatedDesktop.h"
@@ -635,34 +636,26 @@ void completeApplications(Reader& reader, std::vector<SimulatedApplication>& app
 
 // Where the parser stopped, as a person finds it in an editor (line and
 // column from 1), and what it found there.
-std::string notJsonMessage(std::string_view text, const json::parse_error& error) {
-    // `byte` counts the characters read, the one it stopped at included.
-    const std::size_t at = std::min<std::size_t>(error.byte > 0 ? error.byte - 1 : 0, text.size());
+std::string notJsonMessage(std::string_view text, const core::JsonSyntaxError& error) {
+    if (!error.offset) {
+        return "シナリオを JSON として読めません（" + error.reason + "）";
+    }
+    const std::size_t at = std::min(*error.offset, text.size());
     const std::string_view before = text.substr(0, at);
     const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
     const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
-    std::string reason = error.what();
-    // The library's own prefix ("[json.exception…] parse error at line …: ").
-    if (const auto column = reason.find("column "); column != std::string::npos) {
-        if (const auto colon = reason.find(": ", column); colon != std::string::npos) {
-            reason.erase(0, colon + 2);
-        }
-    }
     return "シナリオを JSON として読めません（" + std::to_string(line) + " 行目、" +
-           std::to_string(at - lineStart + 1) + " 文字目：" + reason + "）";
+           std::to_string(at - lineStart + 1) + " 文字目：" + error.reason + "）";
 }
 
 } // namespace
 
 std::variant<Scenario, ScenarioError> Scenario::decode(std::string_view text) {
-    json root;
-    try {
-        root = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& error) {
-        return ScenarioError{notJsonMessage(text, error)};
-    } catch (const json::exception& error) {
-        return ScenarioError{std::string("シナリオを JSON として読めません（") + error.what() + "）"};
+    auto parsed = core::parseJsonText(text);
+    if (const auto* error = std::get_if<core::JsonSyntaxError>(&parsed)) {
+        return ScenarioError{notJsonMessage(text, *error)};
     }
+    const json root = std::move(std::get<json>(parsed));
     if (!root.is_object()) {
         return ScenarioError{"シナリオは JSON のオブジェクトにしてください"};
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <pthread.h>
 #include <set>
 
 namespace pellacor::platform {
@@ -56,13 +57,86 @@ std::vector<KeyedItem> keyedItems(const std::vector<PlacedStatusItem>& placed,
 
 SimulatedDesktop::SimulatedDesktop(std::vector<SimulatedScreen> screens,
                                    std::vector<SimulatedApplication> applications)
-    : screens_(std::move(screens)), applications_(std::move(applications)), clock_(steadyNow) {
+    : readFile_(&PropertyListFile::read), screens_(std::move(screens)),
+      applications_(std::move(applications)), clock_(steadyNow) {
     if (screens_.empty()) {
         screens_.push_back(SimulatedScreen{});
     }
     for (const auto& app : applications_) {
         addInitialWindowsLocked(app);
     }
+}
+
+SimulatedDesktop::~SimulatedDesktop() {
+    // Before any member goes: the work under way uses them.
+    {
+        std::lock_guard lock(bar_.mutex);
+        bar_.stopping = true;
+        bar_.work.clear();
+    }
+    bar_.wake.notify_all();
+    if (bar_.thread.joinable()) {
+        bar_.thread.join();
+    }
+}
+
+void SimulatedDesktop::setReadFile(ReadFile readFile) {
+    std::lock_guard lock(mutex_);
+    readFile_ = readFile ? std::move(readFile) : ReadFile(&PropertyListFile::read);
+}
+
+PropertyListFile::ReadResult SimulatedDesktop::readBarFile(const std::filesystem::path& file) const {
+    ReadFile read;
+    {
+        std::lock_guard lock(mutex_);
+        read = readFile_;
+    }
+    return read(file);
+}
+
+void SimulatedDesktop::workApart() {
+    std::lock_guard lock(bar_.mutex);
+    if (bar_.thread.joinable() || bar_.stopping) {
+        return;
+    }
+    bar_.thread = std::thread([this] {
+        ::pthread_setname_np(::pthread_self(), "menu-bar");
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::unique_lock lock(bar_.mutex);
+                bar_.wake.wait(lock, [this] { return bar_.stopping || !bar_.work.empty(); });
+                if (bar_.stopping) {
+                    return;
+                }
+                work = std::move(bar_.work.front());
+                bar_.work.pop_front();
+            }
+            work();
+        }
+    });
+}
+
+bool SimulatedDesktop::handToBar(std::function<void()> work) {
+    {
+        std::lock_guard lock(bar_.mutex);
+        if (!bar_.thread.joinable()) {
+            return false;
+        }
+        bar_.work.push_back(std::move(work));
+    }
+    bar_.wake.notify_one();
+    return true;
+}
+
+std::unique_lock<std::mutex> SimulatedDesktop::writingTurn(const std::filesystem::path& file) {
+    std::mutex* turn = nullptr;
+    {
+        // Entries are never removed, so the turn outlives this lock.
+        std::lock_guard lock(turnsMutex_);
+        turn = &writingTurns_[file.lexically_normal().string()];
+    }
+    return std::unique_lock(*turn);
 }
 
 std::vector<SimulatedScreen> SimulatedDesktop::screens() const {
@@ -440,13 +514,24 @@ bool SimulatedDesktop::isAccessible(const std::filesystem::path& path) const {
 }
 
 void SimulatedDesktop::reloadLayoutTable() {
+    std::filesystem::path home;
+    std::uint64_t reading = 0;
     {
-        // Reads and stores one after another, so an older read never replaces a newer one.
-        std::lock_guard reloading(reloadMutex_);
-        const std::filesystem::path home = homeFolder();
-        const auto table = home.empty() ? MenuBarLayoutFile::Positions{}
-                                        : MenuBarLayoutFile::read(MenuBarLayoutFile::location(home));
         std::lock_guard lock(mutex_);
+        home = homeFolder_;
+        reading = ++tableReadings_;
+    }
+    const auto table =
+        home.empty()
+            ? MenuBarLayoutFile::Positions{}
+            : MenuBarLayoutFile::positions(readBarFile(MenuBarLayoutFile::location(home)).dictionary);
+    {
+        std::lock_guard lock(mutex_);
+        // A reading begun later has been shown already: this one is older.
+        if (reading < tableShownReading_) {
+            return;
+        }
+        tableShownReading_ = reading;
         if (table == layoutTable_) {
             return;
         }
@@ -526,33 +611,68 @@ void SimulatedDesktop::noteUnrecordedItems() {
 }
 
 void SimulatedDesktop::recordNewItems() {
+    {
+        std::lock_guard lock(mutex_);
+        const auto now = nowLocked();
+        if (homeFolder_.empty() ||
+            std::none_of(unrecordedSince_.begin(), unrecordedSince_.end(),
+                         [&](const auto& entry) { return entry.second + recordDelay <= now; })) {
+            return;
+        }
+        // One recording waiting for the bar's thread takes in whatever is due when it begins.
+        if (recordQueued_) {
+            return;
+        }
+        recordQueued_ = true;
+    }
+    const auto record = [this] {
+        {
+            std::lock_guard lock(mutex_);
+            recordQueued_ = false;
+        }
+        recordDueItems();
+    };
+    if (!handToBar(record)) {
+        record();
+    }
+}
+
+void SimulatedDesktop::recordDueItems() {
     const std::filesystem::path home = homeFolder();
     if (home.empty()) {
         return;
     }
-    bool moved = false;
+    std::vector<KeyedItem> onBar;
+    std::vector<SimulatedApplication> apps;
+    std::set<std::string> due;
     {
-        std::lock_guard reloading(reloadMutex_);
-        std::vector<KeyedItem> onBar;
-        std::vector<SimulatedApplication> apps;
-        std::set<std::string> due;
-        {
-            std::lock_guard lock(mutex_);
-            const auto now = nowLocked();
-            for (const auto& [key, since] : unrecordedSince_) {
-                if (since + recordDelay <= now) {
-                    due.insert(key);
-                }
+        std::lock_guard lock(mutex_);
+        const auto now = nowLocked();
+        for (const auto& [key, since] : unrecordedSince_) {
+            if (since + recordDelay <= now) {
+                due.insert(key);
             }
-            if (due.empty()) {
-                return;
-            }
-            onBar = keyedItems(placeLocked(), applications_);
-            apps = applications_;
         }
+        if (due.empty()) {
+            return;
+        }
+        onBar = keyedItems(placeLocked(), applications_);
+        apps = applications_;
+    }
+    const auto file = MenuBarLayoutFile::location(home);
+    MenuBarLayoutFile::Positions read;
+    MenuBarLayoutFile::Positions table;
+    std::uint64_t reading = 0;
+    {
+        // No other write falls between this read and the bar's own.
+        const auto turn = writingTurn(file);
         // The file as it stands, not as last read: a write of the program's is kept.
-        const auto read = MenuBarLayoutFile::read(MenuBarLayoutFile::location(home));
-        auto table = read;
+        const auto contents = readBarFile(file);
+        if (contents.status == PropertyListFile::ReadResult::Status::unreadable) {
+            return;
+        }
+        read = MenuBarLayoutFile::positions(contents.dictionary);
+        table = read;
         // The items without a key stand left of every keyed one, so a key for
         // one of them keeps it in place only if every item right of it has one
         // too: the bar records from the right up to the leftmost that is due.
@@ -580,19 +700,28 @@ void SimulatedDesktop::recordNewItems() {
                         onBar[i].preferredPosition ? *onBar[i].preferredPosition : ++largest;
                 }
             }
-            if (!MenuBarLayoutFile::write(MenuBarLayoutFile::location(home), table)) {
+            if (!MenuBarLayoutFile::store(file, contents.dictionary, table)) {
                 return;
             }
         }
+        // As new as the file after the write: no other writer came between.
+        std::lock_guard lock(mutex_);
+        reading = ++tableReadings_;
+    }
+    bool moved = false;
+    {
         std::lock_guard lock(mutex_);
         // What fell due is dealt with: recorded, or gone from the bar meanwhile.
         for (const auto& key : due) {
             unrecordedSince_.erase(key);
         }
-        // The recorded items stay where they are; only a table that changed
-        // under the bar since its last read moves something.
-        moved = read != layoutTable_;
-        layoutTable_ = std::move(table);
+        if (reading > tableShownReading_) {
+            // The recorded items stay where they are; only a table that changed
+            // under the bar since its last read moves something.
+            moved = read != layoutTable_;
+            layoutTable_ = std::move(table);
+            tableShownReading_ = reading;
+        }
     }
     if (moved) {
         notify(Change::menuBar);
@@ -853,18 +982,34 @@ bool SimulatedDesktop::commandDragItem(core::Point from, core::Point to) {
         }
     }
     order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), dragged->key);
-    // The items on the bar take the first positions; the table's other entries
-    // keep their order further left.
-    auto table = layoutTable();
-    const double shift = static_cast<double>(order.size());
-    for (auto& [key, position] : table) {
-        position += shift;
+    if (handToBar([this, home, order] { storeDraggedOrder(home, order); })) {
+        return true;
     }
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        table[order[i]] = static_cast<double>(i);
-    }
-    if (!MenuBarLayoutFile::write(MenuBarLayoutFile::location(home), table)) {
-        return false;
+    return storeDraggedOrder(home, order);
+}
+
+bool SimulatedDesktop::storeDraggedOrder(const std::filesystem::path& home,
+                                         const std::vector<std::string>& order) {
+    const auto file = MenuBarLayoutFile::location(home);
+    {
+        const auto turn = writingTurn(file);
+        const auto contents = readBarFile(file);
+        if (contents.status == PropertyListFile::ReadResult::Status::unreadable) {
+            return false;
+        }
+        // The items on the bar take the first positions; the table's other
+        // entries keep their order further left.
+        auto table = MenuBarLayoutFile::positions(contents.dictionary);
+        const double shift = static_cast<double>(order.size());
+        for (auto& [key, position] : table) {
+            position += shift;
+        }
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            table[order[i]] = static_cast<double>(i);
+        }
+        if (!MenuBarLayoutFile::store(file, contents.dictionary, table)) {
+            return false;
+        }
     }
     reloadLayoutTable();
     return true;

@@ -1,19 +1,23 @@
 #pragma once
 
+#include "Platform/PropertyListFile.h"
 #include "Platform/Simulated/MenuBarRestriction.h"
 #include "Platform/Simulated/PlacedStatusItem.h"
 #include "Platform/Simulated/SimulatedApplication.h"
 #include "Platform/Simulated/SimulatedScreen.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -37,10 +41,12 @@ namespace pellacor::platform {
 // scheduled action) is announced as a `moments` change when it is made, so
 // whoever drives the clock asks for `nextMoment` again.
 //
-// Thread-safe: every call takes an internal lock for a copy or a store only.
-// Observers are called after the change, outside the lock, on the thread that
-// made it (a framework's completion thread, for instance), so a view must hop to
-// its own thread.
+// Thread-safe: every call takes an internal lock for a copy or a store only,
+// never across the reading or writing of a file, so a preference file that
+// answers slowly holds up the call that reads it and nothing else. Observers
+// are called after the change, outside the lock, on the thread that made it
+// (a framework's completion thread, the menu bar's own, for instance), so a
+// view must hop to its own thread.
 class SimulatedDesktop {
 public:
     // `grants`: the access to the menu bar's group container was given or withdrawn.
@@ -88,6 +94,29 @@ public:
     SimulatedDesktop(std::vector<SimulatedScreen> screens, std::vector<SimulatedApplication> applications);
     SimulatedDesktop(const SimulatedDesktop&) = delete;
     SimulatedDesktop& operator=(const SimulatedDesktop&) = delete;
+    // Waits for the menu bar's work under way on its own thread, if any;
+    // work not yet begun is dropped.
+    ~SimulatedDesktop();
+
+    // How the menu bar reads its preference file: `PropertyListFile::read`,
+    // unless a test gives a file that answers slowly.
+    using ReadFile = std::function<PropertyListFile::ReadResult(const std::filesystem::path&)>;
+    void setReadFile(ReadFile readFile);
+    // From now on the menu bar does its work on its preference file
+    // (recording newly shown items, storing a Command-drag) on a thread of
+    // its own, as the system's menu bar is a process of its own: a file that
+    // answers slowly then holds up that work alone, never whoever drives the
+    // desktop's time or drags on its bar. Until then that work runs on the
+    // calling thread, at the step that makes it due, as tests drive it.
+    void workApart();
+
+    // One writer of a preference file at a time, the program's preferences
+    // and the menu bar alike, as the system's preferences service stores the
+    // writes of one file one after another: a writer holds the turn from its
+    // read of the file to its write, so no other write falls between them.
+    // Readers never take it, so a write that is slow holds up only the next
+    // writer of the same file.
+    std::unique_lock<std::mutex> writingTurn(const std::filesystem::path& file);
 
     // Screens; the first is the main screen, which carries the menu bar. Never empty.
     std::vector<SimulatedScreen> screens() const;
@@ -168,7 +197,9 @@ public:
     // preference file when the home folder is set and whenever this is called:
     // the preferences service calls it after each synchronise, and a test or a
     // view that changed the file behind its back calls it too. A changed table
-    // is reported as a `menuBar` change.
+    // is reported as a `menuBar` change. The file is read on the calling
+    // thread; readings that overlap are shown in the order they began, so an
+    // older one never replaces a newer one.
     void reloadLayoutTable();
     std::map<std::string, double> layoutTable() const;
 
@@ -208,7 +239,10 @@ public:
     // (top-down points): the application item under `from` moves to where `to`
     // falls among the others, written to the layout table in the home folder
     // and read back, as the system does. False when no movable item lies under
-    // `from`, there is no home folder, or the table cannot be written.
+    // `from`, there is no home folder, or the table cannot be written. Storing
+    // the new table keeps every entry it does not move, and the file's other
+    // settings, as they came. With the menu bar working apart (`workApart`)
+    // the table is stored on its thread, and true says the move was handed to it.
     bool commandDragItem(core::Point from, core::Point to);
 
     // The earliest moment after the last `passTime` at which a window opens or
@@ -237,10 +271,21 @@ private:
     // Notes when each application item on the bar without a key in the layout
     // table was first seen so; called on every change of the bar.
     void noteUnrecordedItems();
+    // Has the items noted at least `recordDelay` ago recorded: at once, or by
+    // the menu bar's own thread when it works apart.
+    void recordNewItems();
     // Gives the items noted at least `recordDelay` ago keys that keep them where
     // they stand (with every unkeyed item right of them, so nothing moves), and
-    // stores the table, telling nobody unless the file had changed under the bar.
-    void recordNewItems();
+    // stores them in the table, keeping every entry the bar does not record as
+    // it came; tells nobody unless the file had changed under the bar.
+    void recordDueItems();
+    // Stores the order of a Command-drag (item keys right to left) and reads
+    // the table back; false when the file cannot be read or written.
+    bool storeDraggedOrder(const std::filesystem::path& home, const std::vector<std::string>& order);
+    // Hands the menu bar's work on its preference file to its own thread;
+    // false when it does not work apart, and the caller does the work.
+    bool handToBar(std::function<void()> work);
+    PropertyListFile::ReadResult readBarFile(const std::filesystem::path& file) const;
     std::vector<SimulatedApplication>::iterator findLocked(std::int32_t processIdentifier);
     std::chrono::nanoseconds nowLocked() const;
     // The bar as it stands now, leaving out items still waiting to be placed.
@@ -257,8 +302,26 @@ private:
                                              std::chrono::nanoseconds late, std::uint32_t button,
                                              std::optional<Press>& made);
 
+    // The menu bar's own thread, once it works apart. Its mutex is held for a
+    // copy or a store only.
+    struct BarThread {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> work;
+        bool stopping = false;
+        std::thread thread;
+    };
+
     mutable std::mutex mutex_;
-    std::mutex reloadMutex_; // taken before mutex_, never while observers run
+    ReadFile readFile_;
+    // Readings of the layout table begun, and the one `layoutTable_` comes from.
+    std::uint64_t tableReadings_ = 0;
+    std::uint64_t tableShownReading_ = 0;
+    // A recording handed to the bar's thread and not yet begun: one is enough.
+    bool recordQueued_ = false;
+    std::mutex turnsMutex_; // held only to find a file's turn
+    std::map<std::string, std::mutex> writingTurns_;
+    BarThread bar_;
     std::vector<SimulatedScreen> screens_;
     std::vector<SimulatedApplication> applications_;
     std::optional<MenuBarRestriction> restriction_;

@@ -86,10 +86,12 @@ std::optional<PropertyListValue> SimulatedPreferencesDomain::copyValue(const std
     if (!file.is_absolute()) {
         return std::nullopt;
     }
-    std::lock_guard lock(mutex_);
-    if (auto changes = pending_.find(domain); changes != pending_.end()) {
-        if (auto change = changes->second.find(key); change != changes->second.end()) {
-            return change->second;
+    {
+        std::lock_guard lock(mutex_);
+        if (auto changes = pending_.find(domain); changes != pending_.end()) {
+            if (auto change = changes->second.find(key); change != changes->second.end()) {
+                return change->second;
+            }
         }
     }
     if (!desktop_->isAccessible(file)) {
@@ -122,17 +124,35 @@ bool SimulatedPreferencesDomain::synchronize(const std::string& domain) {
     }
     Outcome outcome;
     {
-        std::lock_guard lock(mutex_);
-        auto changes = pending_.find(domain);
+        // Waits only for another write of this same file.
+        const auto turn = desktop_->writingTurn(file);
+        std::optional<Changes> changes;
+        {
+            std::lock_guard lock(mutex_);
+            if (auto waiting = pending_.find(domain); waiting != pending_.end()) {
+                changes = waiting->second;
+            }
+        }
         if (!desktop_->isAccessible(file)) {
             outcome = {Stored::failed, "ファイルのあるフォルダを開く許可がありません"};
-        } else if (changes != pending_.end()) {
-            outcome = store(file, changes->second);
+        } else if (changes) {
+            outcome = store(file, *changes);
         }
+        std::lock_guard lock(mutex_);
         // What failed for the file's sake waits for the next synchronise;
-        // what no file can hold would fail every one after, and goes.
-        if (changes != pending_.end() && outcome.stored != Stored::failed) {
-            pending_.erase(changes);
+        // what no file can hold would fail every one after, and goes. A
+        // value set again while the file was written waits for the next.
+        if (auto waiting = pending_.find(domain);
+            changes && waiting != pending_.end() && outcome.stored != Stored::failed) {
+            for (const auto& [key, value] : *changes) {
+                if (auto now = waiting->second.find(key);
+                    now != waiting->second.end() && now->second == value) {
+                    waiting->second.erase(now);
+                }
+            }
+            if (waiting->second.empty()) {
+                pending_.erase(waiting);
+            }
         }
         if (outcome.stored == Stored::failed) {
             failures_.insert_or_assign(domain, outcome.reason);
@@ -180,11 +200,7 @@ PreferencesDomain::Pending SimulatedPreferencesDomain::pendingLocked(const std::
 
 bool SimulatedPreferencesDomain::isKnown(const std::string& domain) {
     const std::filesystem::path file(domain);
-    if (!file.is_absolute()) {
-        return true;
-    }
-    std::lock_guard lock(mutex_);
-    if (!desktop_->isAccessible(file)) {
+    if (!file.is_absolute() || !desktop_->isAccessible(file)) {
         return true;
     }
     const auto contents = read(file);
@@ -280,47 +296,73 @@ SimulatedPreferencesDomain::Contents SimulatedPreferencesDomain::read(const std:
             .mode = static_cast<std::uint32_t>(info.st_mode),
         };
     }
-    if (const auto known = verdicts_.find(path); known != verdicts_.end()) {
-        if (version && known->second.version == *version) {
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto known = verdicts_.find(path);
+            known != verdicts_.end() && version && known->second.version == *version) {
             return known->second.contents;
         }
-        verdicts_.erase(known);
     }
+    // Read with no lock held: a file that answers slowly holds up this read
+    // alone. Two reads of one file at once may both parse it.
     Contents contents = std::make_shared<const PropertyListFile::ReadResult>(readFile_(file));
-    if (contents->status == Status::unreadable && contents->passing) {
-        // Says nothing about the file: tried again at the next read. Said
-        // once while it lasts, not at every read of every key.
-        if (unreadableForNow_.insert(path).second) {
-            core::Log("preferences")
-                .notice("設定のファイル {} を今は読めません（{}）。読めるまで、読むたびに読み直します", path,
-                        contents->reason);
+    // The lines to log, said once the lock is let go.
+    enum class Said { nothing, cannotReadNow, readsAgain, refused };
+    Said said = Said::nothing;
+    {
+        std::lock_guard lock(mutex_);
+        if (contents->status == Status::unreadable && contents->passing) {
+            // Says nothing about the file: tried again at the next read. Said
+            // once while it lasts, not at every read of every key.
+            verdicts_.erase(path);
+            if (unreadableForNow_.insert(path).second) {
+                said = Said::cannotReadNow;
+            }
+        } else {
+            if (unreadableForNow_.erase(path) > 0) {
+                said = Said::readsAgain;
+            }
+            if (contents->status != Status::unreadable) {
+                refusals_.erase(path);
+            } else if (const auto logged = refusals_.find(path);
+                       logged == refusals_.end() || logged->second != contents->reason) {
+                // Once while the reason stays: every read of every key comes here.
+                refusals_.insert_or_assign(path, contents->reason);
+                said = Said::refused;
+            }
+            if (version && contents->status != Status::missing) {
+                // Times without a fraction come from a file system that keeps whole
+                // seconds (ext2, FAT): there a rewrite of as many bytes within the
+                // second of the read keeps the identity, so the reading is settled
+                // only once that second had passed when it was taken. Finer times
+                // change with every rewrite.
+                const bool wholeSeconds =
+                    version->modifiedNanoseconds == 0 && version->changedNanoseconds == 0;
+                const auto secondPassed = [&readAt](std::int64_t seconds) { return seconds < readAt.tv_sec; };
+                const bool settled = !wholeSeconds || (secondPassed(version->modifiedSeconds) &&
+                                                       secondPassed(version->changedSeconds));
+                verdicts_.insert_or_assign(path, Verdict{*version, contents, settled});
+            } else {
+                verdicts_.erase(path);
+            }
         }
-        return contents;
     }
-    if (unreadableForNow_.erase(path) > 0) {
+    switch (said) {
+    case Said::nothing:
+        break;
+    case Said::cannotReadNow:
+        core::Log("preferences")
+            .notice("設定のファイル {} を今は読めません（{}）。読めるまで、読むたびに読み直します", path,
+                    contents->reason);
+        break;
+    case Said::readsAgain:
         core::Log("preferences").notice("設定のファイル {} をまた読めるようになりました", path);
-    }
-    if (contents->status != Status::unreadable) {
-        refusals_.erase(path);
-    } else if (const auto logged = refusals_.find(path);
-               logged == refusals_.end() || logged->second != contents->reason) {
-        // Once while the reason stays: every read of every key comes here.
+        break;
+    case Said::refused:
         core::Log("preferences")
             .error("設定のファイル {} を読めません（{}）。中の値は使わず、上書きもしません", path,
                    contents->reason);
-        refusals_.insert_or_assign(path, contents->reason);
-    }
-    if (version && contents->status != Status::missing) {
-        // Times without a fraction come from a file system that keeps whole
-        // seconds (ext2, FAT): there a rewrite of as many bytes within the
-        // second of the read keeps the identity, so the reading is settled
-        // only once that second had passed when it was taken. Finer times
-        // change with every rewrite.
-        const bool wholeSeconds = version->modifiedNanoseconds == 0 && version->changedNanoseconds == 0;
-        const auto secondPassed = [&readAt](std::int64_t seconds) { return seconds < readAt.tv_sec; };
-        const bool settled = !wholeSeconds || (secondPassed(version->modifiedSeconds) &&
-                                               secondPassed(version->changedSeconds));
-        verdicts_.emplace(path, Verdict{*version, contents, settled});
+        break;
     }
     return contents;
 }
@@ -331,9 +373,12 @@ SimulatedPreferencesDomain::Outcome SimulatedPreferencesDomain::store(const std:
     // may be older than the file's: where times count whole seconds a rewrite
     // of as many bytes in that second changes nothing else. Merged into, they
     // would bring back what that rewrite replaced.
-    if (const auto known = verdicts_.find(file.string());
-        known != verdicts_.end() && !known->second.settled) {
-        verdicts_.erase(known);
+    {
+        std::lock_guard lock(mutex_);
+        if (const auto known = verdicts_.find(file.string());
+            known != verdicts_.end() && !known->second.settled) {
+            verdicts_.erase(known);
+        }
     }
     const auto contents = read(file);
     if (contents->status == PropertyListFile::ReadResult::Status::unreadable) {
@@ -367,6 +412,7 @@ SimulatedPreferencesDomain::Outcome SimulatedPreferencesDomain::store(const std:
         return {Stored::failed, std::move(*failure)};
     }
     // Read and parsed again at the next access, from the file as it now is.
+    std::lock_guard lock(mutex_);
     verdicts_.erase(file.string());
     return {Stored::written, {}};
 }

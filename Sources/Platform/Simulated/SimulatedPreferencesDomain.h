@@ -35,6 +35,14 @@ namespace pellacor::platform {
 // Files the program has no access to (see SimulatedDesktop::isAccessible)
 // read nothing and do not synchronise.
 //
+// No lock of the domain is held while a file is read or written (or a line
+// logged): a file that answers slowly (a stalled disk, a network home) holds
+// up the call that reads or writes it, never a call for another file, so the
+// program's own preferences read at once on the main thread while the menu
+// bar's file waits on another. Writes of one file take turns (see
+// SimulatedDesktop::writingTurn), so a synchronise waits only for another
+// write of the same file.
+//
 // Synchronising merges the values set into the file's current contents and
 // replaces the file atomically in the binary form, creating its folders; a
 // file that cannot be read is never overwritten, and none is written that a
@@ -47,7 +55,8 @@ namespace pellacor::platform {
 // pending, are read back as set, and are stored by the next synchronise that
 // succeeds; `pending` says which, and why. Only values that no file could
 // hold even on their own (a key with a NUL, a value past the bound) are
-// dropped at once, as they would fail every synchronise after.
+// dropped at once, as they would fail every synchronise after. A value set
+// again while its synchronise was writing stays pending for the next one.
 //
 // After every successful synchronise the desktop re-reads its layout table, so
 // a layout written through the menu bar's domain shows on the simulated bar.
@@ -122,9 +131,10 @@ private:
     };
 
     // The file's contents, from the file or as kept for this version of it;
-    // logs a refused file. Called with mutex_ held.
+    // logs a refused file. Takes mutex_ only around what it keeps.
     Contents read(const std::filesystem::path& file);
-    // `refused` when the changes could not be stored in any file.
+    // `refused` when the changes could not be stored in any file. Called with
+    // the file's writing turn held and mutex_ not.
     Outcome store(const std::filesystem::path& file, const Changes& changes);
     Pending pendingLocked(const std::string& domain) const;
     void tellObservers(const std::string& domain);
@@ -132,7 +142,7 @@ private:
     std::shared_ptr<SimulatedDesktop> desktop_;
     ReadFile readFile_;
     StatFile statFile_;
-    std::mutex mutex_; // held across file access, so one domain call runs at a time
+    std::mutex mutex_; // held for a copy or a store of the maps below, never across file access
     std::map<std::string, Changes> pending_;
     std::map<std::string, std::string> failures_; // by domain: why its pending values were not stored
     std::map<std::string, Verdict> verdicts_;     // by path: what each file held when last read

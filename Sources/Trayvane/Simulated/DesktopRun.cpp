@@ -115,6 +115,15 @@ void serveOtherProcesses(const ClaimedInstance& instance, concurrency::MainExecu
     }
 }
 
+// The simulated computer. Its menu bar is a process of its own on the real
+// system: a layout table that answers slowly holds up the bar's work, never
+// the program's main thread, which drives the desktop's time and its drags.
+std::shared_ptr<platform::SimulatedPlatform> makePlatform(const platform::Scenario& scenario) {
+    auto made = std::make_shared<platform::SimulatedPlatform>(scenario);
+    made->desktop()->workApart();
+    return made;
+}
+
 } // namespace
 
 int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const platform::Scenario& scenario,
@@ -132,7 +141,7 @@ int runOnDesktop(int argc, char** argv, const LaunchOptions& options, const plat
                      QtTranslations::folder().c_str());
     }
     concurrency::QtExecutor executor;
-    auto platform = std::make_shared<platform::SimulatedPlatform>(scenario);
+    auto platform = makePlatform(scenario);
     // The desktop's notifications are the main thread's, whichever thread changed it.
     AppDelegate::Environment environment = simulatedEnvironment(executor, *platform);
     // Keys the person holds as the program starts are the simulated user's.

@@ -1,9 +1,11 @@
 #include "MenuBarCore/Support/JsonCoding.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -68,6 +70,34 @@ TEST(JsonCodingTest, MalformedTextIsAnErrorNotAnException) {
         ASSERT_FALSE(result) << text;
         EXPECT_EQ(result.error().kind, DecodeError::Kind::dataCorrupted);
     }
+}
+
+// The one reader of JSON text says where it stopped and why, so that a file
+// a person wrote can be mended; a NUL is refused where it stands.
+TEST(JsonCodingTest, TextThatIsNotJsonSaysWhereReadingStopped) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        std::size_t offset;
+        const char* reason; // the beginning of the reason
+    };
+    const std::vector<Case> cases{
+        {"{\"a\": 1}\0garbage{"s, 8, "a NUL byte (U+0000)"},
+        {"[1,\0 2]"s, 3, "a NUL byte (U+0000)"},
+        {"[1,]", 3, "syntax error while parsing value - unexpected ']'"},
+        {"{} {}", 3, "syntax error while parsing value - unexpected '{'; expected end of input"},
+        {"", 0, "syntax error while parsing value - unexpected end of input"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseJsonText(c.text);
+        const auto* error = std::get_if<JsonSyntaxError>(&parsed);
+        ASSERT_NE(error, nullptr) << ::testing::PrintToString(c.text);
+        EXPECT_EQ(error->offset, c.offset) << ::testing::PrintToString(c.text);
+        EXPECT_TRUE(error->reason.starts_with(c.reason)) << error->reason;
+    }
+    const auto parsed = parseJsonText(R"({"a": [1, "x"]})");
+    ASSERT_TRUE(std::holds_alternative<Json>(parsed));
+    EXPECT_EQ(std::get<Json>(parsed), (Json{{"a", {1, "x"}}}));
 }
 
 TEST(JsonCodingTest, CodingPathsReadLikeTheDocument) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace PELLACOR_TEST_FILE {
 
@@ -206,6 +208,39 @@ TEST(ScenarioTest, LoadsFromAFileAndReportsAMissingOne) {
     auto broken = Scenario::load(dir.write("broken.json", "{"));
     EXPECT_NE(errorOf(broken).find("broken.json"), std::string::npos);
     EXPECT_NE(errorOf(Scenario::load(dir / "absent.json")).find("を読めません"), std::string::npos);
+}
+
+// A NUL is never part of JSON text: a file with one after its JSON is refused
+// as the same file with other bytes there is, and the message says where the
+// NUL stands. The parser once took the NUL for the end of the text and ran
+// the scenario before it.
+TEST(ScenarioTest, AFileWithANulAfterItsJsonIsRefusedAsWithAnyOtherByteThere) {
+    using namespace std::string_literals;
+    struct Case {
+        std::string text;
+        const char* message;
+    };
+    const std::string json = "{\"applications\": []}";
+    const std::vector<Case> cases{
+        {json + "\0"s, "シナリオを JSON として読めません（1 行目、21 文字目：a NUL byte (U+0000), which JSON "
+                       "text never holds）"},
+        {json + "\0{\"applications\": [3]}"s,
+         "シナリオを JSON として読めません（1 行目、21 文字目：a NUL byte (U+0000), which JSON text never "
+         "holds）"},
+        {"{\n  \"applications\": [\0]\n}"s,
+         "シナリオを JSON として読めません（2 行目、20 文字目：a NUL byte (U+0000), which JSON text never "
+         "holds）"},
+        {json + "{\"applications\": [3]}",
+         "シナリオを JSON として読めません（1 行目、21 文字目：syntax error while "
+         "parsing value - unexpected '{'; expected end of input）"},
+    };
+    pellacor::testing::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
+        EXPECT_EQ(errorOf(Scenario::decode(c.text)), c.message);
+        EXPECT_EQ(errorOf(Scenario::load(dir.write("scenario.json", c.text))),
+                  std::string("scenario.json：") + c.message);
+    }
 }
 
 TEST(ScenarioTest, AScenarioWithoutTheProgramGetsItAddedRunningAndOneWithItIsLeftAlone) {

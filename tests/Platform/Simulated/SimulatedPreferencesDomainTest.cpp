@@ -6,6 +6,7 @@
 #include "Support/FileFaults.h"
 #include "Support/LogCapture.h"
 #include "Support/PlistlibFile.h"
+#include "Support/SlowFile.h"
 #include "Support/TempDir.h"
 
 #include <ctime>
@@ -14,8 +15,10 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace PELLACOR_TEST_FILE {
@@ -680,6 +683,83 @@ TEST(SimulatedPreferencesDomainReadsTest, AFileIsNotKnownWhileItCannotBeReadForA
     }
     EXPECT_TRUE(preferences.isKnown(file.string()));
     EXPECT_TRUE(preferences.isKnown(refused)) << "a refused file is a verdict too";
+}
+
+// The menu bar's file answers slowly (a stalled disk, a network home) while
+// one thread reads it and another writes it, as the reorderer's does: the
+// program's own preferences, which the main thread reads and writes, answer
+// all the same, and a value set meanwhile for the slow file waits for its
+// next synchronise. The domain once held its one lock across every file
+// access, so the main thread waited for the slow file until the watchdog
+// ended the program.
+TEST(SimulatedPreferencesDomainSlowFileTest, AFileThatAnswersSlowlyHoldsUpOnlyTheCallsThatReadOrWriteIt) {
+    using namespace std::chrono_literals;
+    TempDir home;
+    auto desktop = std::make_shared<SimulatedDesktop>();
+    desktop->setHomeFolder(home.path());
+    desktop->setMenuBarContainerGranted(true);
+    const auto layout = MenuBarLayoutFile::location(home.path());
+    const std::string layoutDomain = layout.string();
+    const std::string key(MenuBarLayoutFile::positionsKey);
+    ASSERT_TRUE(MenuBarLayoutFile::write(layout, {{"status:com.example.a::Item-0", 1}}));
+    const auto own = home.write("Library/Preferences/app.trayvane.pellacor.plist", "");
+    ASSERT_TRUE(
+        PropertyListFile::write(own, Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)}}));
+    const std::string ownDomain = own.string();
+    pellacor::testing::SlowFile slow(layout);
+    SimulatedPreferencesDomain preferences(desktop, slow.wrap(&PropertyListFile::readRetrying));
+    const PropertyListValue written(Dictionary{{"status:com.example.a::Item-0", PropertyListValue::real(2)}});
+    const PropertyListValue later(Dictionary{{"status:com.example.a::Item-0", PropertyListValue::real(3)}});
+
+    std::optional<PropertyListValue> readSlowly;
+    bool storedSlowly = false;
+    std::thread reading([&] { readSlowly = preferences.copyValue(key, layoutDomain); });
+    const bool readHeld = slow.waitUntilHolding(1);
+    std::thread writing([&] {
+        preferences.setValue(key, written, layoutDomain);
+        storedSlowly = preferences.synchronize(layoutDomain);
+    });
+    const bool writeHeld = slow.waitUntilHolding(2, 10s);
+
+    std::optional<PropertyListValue> hover;
+    bool ownStored = false;
+    bool ownKnown = false;
+    std::optional<PropertyListValue> setMeanwhile;
+    const bool prompt = pellacor::testing::finishesWithin(
+        10s,
+        [&] {
+            hover = preferences.copyValue("hoverRevealEnabled", ownDomain);
+            preferences.setValue("belowBarEnabled", PropertyListValue::boolean(true), ownDomain);
+            ownStored = preferences.synchronize(ownDomain);
+            ownKnown = preferences.isKnown(ownDomain);
+            preferences.setValue(key, later, layoutDomain);
+            setMeanwhile = preferences.copyValue(key, layoutDomain);
+        },
+        [&] { slow.release(); });
+    reading.join();
+    writing.join();
+
+    EXPECT_TRUE(readHeld && writeHeld) << "the slow file's own read and write wait for it";
+    EXPECT_TRUE(prompt) << "the program's own preferences waited for another file";
+    EXPECT_EQ(hover, PropertyListValue::boolean(true));
+    EXPECT_TRUE(ownStored);
+    EXPECT_TRUE(ownKnown);
+    EXPECT_EQ(PropertyListFile::read(own).dictionary,
+              (Dictionary{{"hoverRevealEnabled", PropertyListValue::boolean(true)},
+                          {"belowBarEnabled", PropertyListValue::boolean(true)}}));
+    EXPECT_EQ(setMeanwhile, later) << "a value set reads back at once";
+
+    // The slow calls end with what they were given, and the value set while
+    // the write was under way waits for the next synchronise.
+    EXPECT_EQ(readSlowly,
+              PropertyListValue(Dictionary{{"status:com.example.a::Item-0", PropertyListValue::real(1)}}));
+    EXPECT_TRUE(storedSlowly);
+    EXPECT_EQ(PropertyListFile::read(layout).dictionary.at(key), written);
+    EXPECT_EQ(preferences.pending(layoutDomain).keys, std::vector<std::string>{key});
+    EXPECT_EQ(preferences.copyValue(key, layoutDomain), later);
+    ASSERT_TRUE(preferences.synchronize(layoutDomain));
+    EXPECT_EQ(PropertyListFile::read(layout).dictionary.at(key), later);
+    EXPECT_EQ(desktop->layoutTable(), (std::map<std::string, double>{{"status:com.example.a::Item-0", 3}}));
 }
 
 } // namespace PELLACOR_TEST_FILE
