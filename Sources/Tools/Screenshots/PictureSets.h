@@ -52,6 +52,11 @@ int saveRuleSheetsAfterAppearanceSwitch(const QString& folder);
 int saveSectionsPagesWithoutPermission(const QString& folder);
 int saveRadioFocus(const QString& folder);
 
+// WindowEdgeShots.cpp: a sheet over its window and two notices, each where
+// it stands on a desktop without a window manager.
+int saveSheetEdges(const QString& folder);
+int saveStackedNotices(const QString& folder);
+
 // LongNameShots.cpp: applications with names as long as names get.
 int saveLongApplicationNamePages(const QString& folder);
 int saveLongApplicationNamePanel(const QString& folder);

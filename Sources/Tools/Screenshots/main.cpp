@@ -125,6 +125,11 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     saveSectionsPagesWithoutPermission,
     // radio-focus-new-item-light, -dark, radio-focus-rule-condition-light, -dark: reached with Tab
     saveRadioFocus,
+    // sheet-edge-light, -dark: the add-rule sheet over the rules page, as it
+    // stands without a window manager, its own edge all that marks where it ends
+    saveSheetEdges,
+    // notices-stacked-light, -dark: the update notice shown over the feedback notice
+    saveStackedNotices,
 };
 
 } // namespace
