@@ -13,10 +13,12 @@ int saveDesktopStates(const QString& folder);
 int saveDesktopWindows(const QString& folder);
 
 // ControlItemShots.cpp: the control item and its menu, also with the longest
-// profile name and over a state document it could not read.
+// profile name, over a state document it could not read and naming the
+// applications the bar had no room for.
 int saveControls(const QString& folder);
 int saveControlMenusWithLongProfileName(const QString& folder);
 int saveControlMenusOverUnreadDocument(const QString& folder);
+int saveControlMenusWithNotchNames(const QString& folder);
 
 // StandInShots.cpp, GuideShots.cpp, HelpShots.cpp, NoticeShots.cpp: the
 // user-switcher stand-in, the permission guide, the help and About windows,

@@ -130,6 +130,9 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     saveSheetEdges,
     // notices-stacked-light, -dark: the update notice shown over the feedback notice
     saveStackedNotices,
+    // control-menu-notch-names-light, -dark: revealed beside the notch, the notices
+    // naming the applications kept off and folded, as many names as fit and how many more
+    saveControlMenusWithNotchNames,
 };
 
 } // namespace
