@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
+#include <cmath>
 
 namespace pellacor::demo {
 
@@ -74,6 +75,25 @@ QRect DesktopWindow::fitted(const QPoint& at, const QSize& natural, const QSize&
     return {QPoint(x, y), size};
 }
 
+QRect DesktopWindow::withinPixels(const QRect& area, double scale) {
+    if (scale <= 0) {
+        return area;
+    }
+    const auto kept = [scale](int points) {
+        // The fewest pixels Qt would show as that many points.
+        int pixels = static_cast<int>(std::floor((points - 0.5) * scale));
+        while (qRound(pixels / scale) < points) {
+            ++pixels;
+        }
+        int fitting = points;
+        while (fitting > 1 && qRound(fitting * scale) > pixels) {
+            --fitting;
+        }
+        return fitting;
+    };
+    return {area.topLeft(), QSize(kept(area.width()), kept(area.height()))};
+}
+
 void DesktopWindow::showWithinScreen() {
     withinScreen_ = true;
     fitToScreen();
@@ -90,7 +110,8 @@ void DesktopWindow::fitToScreen() {
         return;
     }
     const QSize frame = frameGeometry().size() - size();
-    const QRect kept = fitted(pos(), sizeHint(), frame, on->availableGeometry());
+    const QRect kept =
+        fitted(pos(), sizeHint(), frame, withinPixels(on->availableGeometry(), on->devicePixelRatio()));
     resize(kept.size());
     move(kept.topLeft());
 }

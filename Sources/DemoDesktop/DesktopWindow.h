@@ -43,6 +43,12 @@ public:
     // the area, moved by as little as it takes to lie inside it (its top left
     // first). The window's own rectangle, frame excluded from its size.
     static QRect fitted(const QPoint& at, const QSize& natural, const QSize& frame, const QRect& area);
+    // `area`, a screen's usable area in points at `scale` device pixels a
+    // point, cut to the points whose pixels stay within the screen's: Qt
+    // rounds the screen's pixels to points and a window's points back to
+    // pixels, so at a scale that is no whole number a window as wide as the
+    // area would come out a pixel past the screen's edge.
+    static QRect withinPixels(const QRect& area, double scale);
 
     // Shows the desktop in the appearance the person left it in, and keeps
     // the appearance and the wish to hold Shift at the next launch in `state`

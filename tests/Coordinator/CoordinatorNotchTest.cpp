@@ -416,6 +416,36 @@ TEST_F(Notch, ThePlannerInputCarriesTheModelAndTheClock) {
     EXPECT_EQ(input.running, (std::set{AppKey(shown), AppKey(hidden), AppKey("com.apple.Music")}));
 }
 
+// Revealed beside the housing, the bar folds what does not fit behind the
+// chevron. The revealed applications the coordinator names are those the
+// reveal could not bring onto the bar at all: one with an item on the bar
+// and another behind the chevron is there to be found, and is not named.
+TEST_F(Notch, ARevealNamesOnlyTheApplicationsItLeftWhollyBehindTheChevron) {
+    const std::string whole = "com.example.folded";
+    Coordinator& c = collapsed();
+    launch(whole);
+    setSection(whole, core::Section::hidden);
+    executor.runUntilIdle();
+    auto bar = ownAndApple(1200);
+    bar.push_back(chevron());
+    bar.push_back(item(shown, 0, Rect(1000, 0, 40, 24)));
+    // Off the bar: folded behind the chevron, with no place on the screen's top.
+    const Rect behind(400, 300, 24, 24);
+    bar.push_back(item(hidden, 0, Rect(1050, 0, 24, 24)));
+    bar.push_back(item(hidden, 1, behind));
+    bar.push_back(item(whole, 0, behind));
+    reader->items = bar;
+    // Everything, since a plain reveal opens the panel below the bar here.
+    c.reveal(true);
+    executor.advanceBy(Coordinator::restrictionSettle + 2s);
+    ASSERT_EQ(c.effectiveState(), State::revealedAll);
+    std::set<std::string> named;
+    for (const auto& app : c.foldedWhileRevealed()) {
+        named.insert(app.bundleID());
+    }
+    EXPECT_EQ(named, std::set<std::string>{whole});
+}
+
 } // namespace
 } // namespace PELLACOR_TEST_FILE
 } // namespace pellacor::testing

@@ -43,6 +43,38 @@ TEST(DesktopWindowTest, TheWindowIsNoLargerThanTheScreensUsableAreaAndLiesInside
     }
 }
 
+// The usable area the window may fill is cut to the points whose pixels stay
+// on the screen: at 1.5 a screen of 2560 pixels is 1707 points (Qt rounds
+// 1706.67 up), and a window of 1707 points would be 2561 pixels. At whole
+// scales the area stays, but for the point an odd count of pixels could
+// round up to.
+TEST(DesktopWindowTest, TheUsableAreaKeepsToTheScreensPixelsAtEveryScale) {
+    const struct {
+        const char* what;
+        QRect area;
+        double scale;
+        QRect expected;
+    } cases[] = {
+        {"2560 × 1440 pixels at 1.5", {0, 0, 1707, 960}, 1.5, {0, 0, 1706, 960}},
+        {"1366 × 768 pixels at 1.5", {0, 0, 911, 512}, 1.5, {0, 0, 910, 512}},
+        {"1920 × 1200 pixels at 1.25", {0, 0, 1536, 960}, 1.25, {0, 0, 1536, 960}},
+        {"1366 × 768 pixels at 1", {0, 0, 1366, 768}, 1, {0, 0, 1366, 768}},
+        {"1366 × 768 pixels at 2", {0, 0, 683, 384}, 2, {0, 0, 682, 383}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QRect kept = demo::DesktopWindow::withinPixels(c.area, c.scale);
+        EXPECT_EQ(kept, c.expected);
+        // Whatever the screen's pixels were, the window's stay within them.
+        for (int pixels = static_cast<int>((c.area.width() - 1) * c.scale);
+             pixels <= static_cast<int>((c.area.width() + 1) * c.scale); ++pixels) {
+            if (qRound(pixels / c.scale) == c.area.width()) {
+                EXPECT_LE(qRound(kept.width() * c.scale), pixels) << pixels << " pixels";
+            }
+        }
+    }
+}
+
 namespace {
 
 // The desktop's window shown within the offscreen screen (800 × 600), which

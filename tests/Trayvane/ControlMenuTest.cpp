@@ -13,6 +13,7 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QToolTip>
 #include <gtest/gtest.h>
 #include <set>
@@ -482,7 +483,8 @@ TEST(ControlMenuViewTest, LongProfileNamesThatPartInTheirMiddlesReadApart) {
 
 // The notice of a reveal that stopped short names long applications cut in
 // their middle, so the menu stays a menu's width, with every name whole in
-// its tip.
+// its tip: the first one, cut where it keeps what tells it from the second,
+// and how many more there are.
 TEST(ControlMenuViewTest, TheNoticeOfARevealThatStoppedShortCutsLongNamesInTheMiddle) {
     pellacor::testing::offscreenApplication();
     const std::vector<std::string> names{
@@ -500,10 +502,81 @@ TEST(ControlMenuViewTest, TheNoticeOfARevealThatStoppedShortCutsLongNamesInTheMi
     EXPECT_TRUE(title.startsWith(QStringLiteral("ノッチの横に場所が無く、出しきれなかったアプリ：")))
         << title.toStdString();
     EXPECT_TRUE(title.contains(QChar(0x2026))) << title.toStdString();
-    EXPECT_TRUE(title.endsWith(QStringLiteral("法人用"))) << title.toStdString();
+    EXPECT_TRUE(title.endsWith(QStringLiteral("個人用 ほか 1 個"))) << title.toStdString();
     EXPECT_EQ(notice->toolTip().toStdString(), names[0] + "、" + names[1]);
     EXPECT_LT(QFontMetricsF(menu.font()).horizontalAdvance(title),
               QFontMetricsF(menu.font()).horizontalAdvance(QString::fromStdString(names[0] + names[1])));
+}
+
+// A notice's list of applications shows the names that fit whole, in their
+// order, and says how many more there are, never a name cut in the middle of
+// the list; the whole list is its tip. A first name too long alone is cut in
+// its middle and followed by the count.
+TEST(ControlMenuViewTest, ANoticesListShowsTheNamesThatFitWholeAndHowManyMore) {
+    pellacor::testing::offscreenApplication();
+    const std::vector<std::string> seven{"Brambleclip",  "Driftkey",       "Lanternmeter", "Orbitab",
+                                         "Quillow Sync", "Saffron Tunnel", "Tinderbell"};
+    const std::string longName =
+        "とても長い名前のアプリケーション・プロフェッショナル・エディション二〇二六個人用";
+    const struct Case {
+        const char* what;
+        std::vector<std::string> names;
+        bool revealed;
+        bool cutName;
+        bool leftOut;
+    } cases[] = {
+        {"two short names, all of them", {"Fernlight", "Lanternmeter"}, false, false, false},
+        {"seven names kept off while collapsed", seven, false, false, true},
+        {"seven names folded while revealed", seven, true, false, true},
+        {"one long name alone", {longName}, true, true, false},
+        {"a long name first", {longName, "Driftkey"}, true, true, true},
+    };
+    const QString prefixes[] = {QStringLiteral("ノッチの横に場所が無く、出していないアプリ："),
+                                QStringLiteral("ノッチの横に場所が無く、出しきれなかったアプリ：")};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.what);
+        auto f = facts(each.revealed ? MenuBarState::revealed : MenuBarState::collapsed);
+        (each.revealed ? f.foldedWhileRevealed : f.keptOffForRoom) = each.names;
+        QMenu menu;
+        menu.setFont(AppFont::nsBody());
+        ControlMenuView::populate(menu, ControlMenu::build(f), nullptr);
+        ASSERT_FALSE(menu.actions().empty());
+        QAction* notice = menu.actions()[0];
+        const QString title = notice->iconText();
+        const QString& prefix = prefixes[each.revealed ? 1 : 0];
+        ASSERT_TRUE(title.startsWith(prefix)) << title.toStdString();
+        QString list = title.mid(prefix.size());
+        // The count of those left out, at the end.
+        std::size_t more = 0;
+        static const QRegularExpression count(QStringLiteral(" ほか (\\d+) 個$"));
+        if (const auto found = count.match(list); found.hasMatch()) {
+            more = found.captured(1).toULongLong();
+            list.chop(found.capturedLength());
+        }
+        const QStringList shown = list.split(QStringLiteral("、"));
+        ASSERT_EQ(static_cast<std::size_t>(shown.size()) + more, each.names.size()) << title.toStdString();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const auto name = QString::fromStdString(each.names[static_cast<std::size_t>(i)]);
+            if (each.cutName && i == 0) {
+                EXPECT_TRUE(shown[i].contains(QChar(0x2026)) && shown[i].endsWith(QStringLiteral("個人用")))
+                    << shown[i].toStdString();
+            } else {
+                EXPECT_EQ(shown[i], name) << "a name cut in the list";
+            }
+        }
+        EXPECT_EQ(more > 0, each.leftOut) << title.toStdString();
+        EXPECT_LE(QFontMetricsF(menu.font()).horizontalAdvance(list),
+                  QFontMetricsF(menu.font()).horizontalAdvance(QString(16, QChar(0x3042))));
+        std::string whole;
+        for (const auto& name : each.names) {
+            whole += (whole.empty() ? "" : "、") + name;
+        }
+        if (more > 0 || each.cutName) {
+            EXPECT_EQ(notice->toolTip().toStdString(), whole);
+        } else {
+            EXPECT_EQ(notice->toolTip(), notice->text()) << "a tip of its own over a list shown whole";
+        }
+    }
 }
 
 // The profiles' submenu marks the active profile as a pop-up does: a check

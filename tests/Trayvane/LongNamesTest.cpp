@@ -436,6 +436,39 @@ TEST(FittingLabelTest, NamesCutShortNeverReadTheSame) {
     }
 }
 
+// The one character that tells a name from its twin stays in sight wherever
+// the cut falls, right beside the "…" too: twins that differ in a single
+// character, at each place of the name, in Japanese and in a proportional
+// Latin font, cut at every width from the least that holds a character of
+// the start, the telling one and two "…".
+TEST(FittingLabelTest, TheTellingCharacterIsNeverHiddenByTheCut) {
+    pellacor::testing::offscreenApplication();
+    const QString ellipsis(QChar(0x2026));
+    const QFontMetricsF metrics(app::AppFont::body());
+    const QString japaneseBase = japanese.left(24);
+    const QString latinBase = QStringLiteral("Windlass Tide Moon Almanac Pilot");
+    for (const QString& base : {japaneseBase, latinBase}) {
+        for (qsizetype at = 0; at < base.size(); ++at) {
+            if (base[at] == QLatin1Char(' ')) {
+                continue;
+            }
+            QString one = base;
+            QString twin = base;
+            one[at] = QChar(0x58F1);  // 壱, in neither base
+            twin[at] = QChar(0x5F10); // 弐
+            const app::TellingPart part = app::TellingPart::of(one, {one, twin});
+            ASSERT_EQ(part, (app::TellingPart{at, at}));
+            const double least =
+                metrics.horizontalAdvance(one.left(1) + ellipsis + one.mid(at, 1) + ellipsis);
+            for (double width = std::ceil(least); width < metrics.horizontalAdvance(one); width += 3) {
+                const QString cut = app::cutInMiddle(one, metrics, width, {}, part);
+                EXPECT_TRUE(cut.contains(one[at]))
+                    << cut.toStdString() << " hides character " << at << " at " << width;
+            }
+        }
+    }
+}
+
 // The settings window over the four applications whose names part only near
 // their ends, a rule for each.
 struct TwinNames : ::testing::Test {

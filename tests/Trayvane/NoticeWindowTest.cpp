@@ -1,3 +1,4 @@
+#include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/OffscreenApplication.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Trayvane/Support/NoticeModel.h"
@@ -5,6 +6,7 @@
 #include "Trayvane/Support/NoticeWindowController.h"
 #include "Trayvane/Theme/AppButton.h"
 #include "Trayvane/Theme/AppColor.h"
+#include "Trayvane/Theme/WindowEdge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -238,6 +240,52 @@ TEST(NoticeWindowTest, ANewNoticeNeverCoversAnotherWhole) {
     update.show();
     EXPECT_EQ(update.window()->frameGeometry().topLeft(), first.topLeft()) << "alone, at its own place";
     update.close();
+}
+
+// A notice shown while another stands where it comes up reads as a window
+// of its own, in either appearance, without a window manager: it leaves the
+// other's title in sight, and its own edge marks where it ends over the
+// other, which is of its colour.
+TEST(NoticeWindowTest, ANoticeOverAnotherLeavesItsTitleInSightAndShowsWhereItEnds) {
+    pellacor::testing::offscreenApplication();
+    const QPalette saved = QApplication::palette();
+    const auto platform = std::make_shared<platform::SimulatedPlatform>();
+    platform->input()->moveMouse({700, 400});
+    const NoticeWindowController::Services services{
+        platform->screens(), platform->input(), {}, platform->programWindows()};
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        demo::DesktopAppearance::apply(dark);
+        NoticeWindowController feedback("feedback", services);
+        NoticeWindowController update("update", services);
+        feedback.model().setTitle("ご意見・不具合を送る");
+        feedback.model().setMessage("メールの下書きを開きます。");
+        update.model().setTitle("最新版をお使いです");
+        update.model().setMessage("何もする必要はありません。");
+        feedback.show();
+        update.show();
+        QWidget* first = feedback.window();
+        QWidget* second = update.window();
+        const auto* title = first->findChild<QWidget*>("notice:title");
+        ASSERT_NE(title, nullptr);
+        const QRect titleOnScreen(first->geometry().topLeft() + title->mapTo(first, QPoint(0, 0)),
+                                  title->size());
+        EXPECT_FALSE(second->frameGeometry().intersects(titleOnScreen)) << "the first one's title is hidden";
+
+        const QImage picture = second->grab().toImage();
+        const QColor ground = second->palette().color(QPalette::Window);
+        const QColor line =
+            app::WindowEdge::line.resolved(dark ? app::Appearance::dark : app::Appearance::light);
+        const int middle = picture.height() / 2;
+        for (const QPoint border : {QPoint(0, middle), QPoint(picture.width() - 1, middle), QPoint(20, 0),
+                                    QPoint(20, picture.height() - 1)}) {
+            EXPECT_EQ(picture.pixelColor(border), line) << border.x() << "," << border.y();
+        }
+        EXPECT_NE(picture.pixelColor(2, middle), ground) << "no shade inside the line";
+        update.close();
+        feedback.close();
+    }
+    QApplication::setPalette(saved);
 }
 
 } // namespace PELLACOR_TEST_FILE

@@ -14,6 +14,7 @@
 #include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/SectionBand.h"
 #include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/SettingsRootView.h"
 #include "Trayvane/Settings/SettingsWindowController.h"
 #include "Trayvane/Theme/AppIcon.h"
 #include "Trayvane/Theme/MenuButton.h"
@@ -385,6 +386,54 @@ TEST_F(Page, ALongProfileNameIsShortenedAndThePageStaysInsideTheWindow) {
     profiles.setChoices({{Uuid::random(), "A&B 旅行", true}});
     QApplication::processEvents();
     EXPECT_EQ(page->findChild<app::MenuButton*>("profile:picker")->shownText().toStdString(), "A&&B 旅行");
+}
+
+// A profile's name shows whole in the picker wherever the page's width holds
+// it: the buttons stand beside the picker while it and they fit on one line,
+// and go onto the line below when they would cut the name short. Only a name
+// wider than the page itself is cut. Every control stays in sight.
+TEST_F(Page, TheButtonsMakeWayForAProfileNameThePageHasRoomFor) {
+    const QString longest =
+        QStringLiteral("夏休みに家族で海と山へ出かけるときだけ使う、旅行用のとても長い名前のプロファイル");
+    const struct Case {
+        QString name;
+        int width;
+        bool whole;
+        bool beside;
+    } cases[] = {
+        {QStringLiteral("仕事"), app::SettingsWindowController::contentWidth, true, true},
+        {QStringLiteral("出張用プロファイル二〇二六"), app::SettingsWindowController::contentWidth, true,
+         false},
+        {QStringLiteral("出張用プロファイル二〇二六"), app::SettingsRootView::minimumWidth, true, false},
+        {QStringLiteral("出張用プロファイル二〇二六"), 900, true, true},
+        {longest.left(24), app::SettingsWindowController::contentWidth, true, false},
+        {longest, app::SettingsWindowController::contentWidth, false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name.toStdString() + " at " + std::to_string(each.width));
+        profiles.setChoices(
+            {{Uuid::random(), "ふだん", false}, {Uuid::random(), each.name.toStdString(), true}});
+        page->resize(each.width, 900);
+        QApplication::processEvents();
+        auto* picker = page->findChild<app::MenuButton*>("profile:picker");
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->shownText() == each.name, each.whole) << picker->shownText().toStdString();
+        QWidget* viewport = page->viewport();
+        const auto placed = [viewport](const QWidget& control) {
+            return QRect(control.mapTo(viewport, QPoint(0, 0)), control.size());
+        };
+        const QRect menu = placed(*picker);
+        EXPECT_LT(menu.right(), viewport->width());
+        QRect previous = menu;
+        for (const char* name : {"profile:add", "profile:rename", "profile:delete"}) {
+            const QRect button = placed(*page->findChild<QWidget*>(name));
+            EXPECT_LT(button.right(), viewport->width()) << name;
+            // Beside the menu and to its right, or on a line of their own under it.
+            EXPECT_EQ(button.top() < menu.bottom(), each.beside) << name;
+            EXPECT_GT(button.left(), (each.beside || previous != menu) ? previous.right() : -1) << name;
+            previous = button;
+        }
+    }
 }
 
 // At the window's default width, with the page scrolled, a row of several

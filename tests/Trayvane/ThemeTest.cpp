@@ -4,6 +4,8 @@
 #include "Trayvane/Theme/AppColor.h"
 #include "Trayvane/Theme/AppFont.h"
 #include "Trayvane/Theme/ThemeViews.h"
+#include "Trayvane/Theme/WindowEdge.h"
+#include "Trayvane/Windows/Sheet.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -155,6 +157,41 @@ TEST(ThemeViewsTest, SecondaryTextFollowsTheAppearance) {
     EXPECT_EQ(heading.font().weight(), QFont::DemiBold);
     std::unique_ptr<AppButton> button(appButton(QStringLiteral("OK"), true));
     EXPECT_TRUE(button->style().prominent);
+}
+
+// A sheet shows where it ends over a window of its own colour, with no
+// window manager to frame it: a line along its border in the appearance's
+// colour, clear against the ground, and inside it a shade that fades towards
+// the middle; both over content put into the sheet after it was made, and
+// both following a change of appearance without being told.
+TEST(WindowEdgeTest, ASheetShowsWhereItEndsInEitherAppearance) {
+    pellacor::testing::offscreenApplication();
+    ScopedAppearance appearance(Appearance::light);
+    Sheet sheet("edge", 300, nullptr);
+    sheet.resize(300, 200);
+    // Content that reaches the sheet's border, in the window's colour.
+    auto* content = new QWidget(&sheet);
+    content->setAutoFillBackground(true);
+    content->setGeometry(sheet.rect());
+    content->show();
+    for (const Appearance look : {Appearance::light, Appearance::dark}) {
+        SCOPED_TRACE(look == Appearance::dark ? "dark" : "light");
+        ScopedAppearance::set(look);
+        QCoreApplication::processEvents();
+        const QImage picture = sheet.grab().toImage();
+        const QColor ground = sheet.palette().color(QPalette::Window);
+        const QColor line = WindowEdge::line.resolved(look);
+        for (const QPoint border : {QPoint(0, 100), QPoint(299, 100), QPoint(150, 0), QPoint(150, 199)}) {
+            EXPECT_EQ(picture.pixelColor(border), line) << border.x() << "," << border.y();
+        }
+        EXPECT_GE(std::abs(line.lightness() - ground.lightness()), 64) << "a line one can hardly see";
+        // Inward from the left side: darker at the line, the ground in the middle.
+        const auto lightness = [&picture](int x) { return picture.pixelColor(x, 100).lightness(); };
+        EXPECT_LT(lightness(1) + 8, lightness(WindowEdge::shadeWidth + 2));
+        EXPECT_LT(lightness(1), lightness(3));
+        EXPECT_EQ(picture.pixelColor(WindowEdge::shadeWidth + 2, 100), ground);
+        EXPECT_EQ(picture.pixelColor(150, 100), ground);
+    }
 }
 
 } // namespace

@@ -6,7 +6,9 @@
 #      there (the switch scrolled to), and the settings window, shown again
 #      by a second pellacor, lies whole on the display;
 #   2. at scale 2 (QT_SCALE_FACTOR) the same holds, and the General page of
-#      the settings window scrolls to its pause button, whose click pauses.
+#      the settings window scrolls to its pause button, whose click pauses;
+#   3. at scale 1.5, which no whole number of pixels a point makes, the demo
+#      desktop's window still ends at the display's edge, not a pixel past it.
 #   small-screen-under-xvfb.sh PELLACOR
 # Exits 77 (skipped) when xvfb-run, xwininfo, xdotool or python3 is missing.
 set -euo pipefail
@@ -114,6 +116,12 @@ EOF
     fi
     stops_on_sigterm "scale $scale"
   done
+
+  export QT_SCALE_FACTOR=1.5
+  start "scale-1.5"
+  appears "] default: 状態 starting → "
+  window_fits "$title"
+  stops_on_sigterm "scale 1.5"
   exit 0
 fi
 
@@ -123,4 +131,4 @@ source "$(dirname "$0")/../xvfb-helpers.sh"
 needs xvfb-run xwininfo xdotool python3
 scratch_folders
 xvfb-run -a -s "-screen 0 ${width}x${height}x24 -noreset" bash "$0" --inside "$binary" "$work"
-echo "on a $width × $height display, at scales 1 and 2, the demo desktop, its control item and switches, and the settings window with its pause button lay on the display"
+echo "on a $width × $height display, at scales 1 and 2, the demo desktop, its control item and switches, and the settings window with its pause button lay on the display; at 1.5 the demo desktop does too"

@@ -190,7 +190,8 @@ print(next(p["name"] for p in state["profiles"] if p["id"] == state["activeProfi
   shot rule-sheet
   click "ruleAdd:app"
   control_point "ruleAdd:other"
-  xdotool key Down Return
+  # With no application chosen yet, the menu opens on its first entry.
+  xdotool key Return
   control_point "ruleAdd:icon"
   click "ruleAdd:condition:running"
   click "ruleAdd:commit"

@@ -88,7 +88,7 @@ int saveRuleSheetsAfterAppearanceSwitch(const QString& folder) {
         }
         demo::DesktopAppearance::apply(toDark);
         QApplication::processEvents();
-        failures += save(withSheet(*shown.page, &shown.sheet(), toDark), folder,
+        failures += save(withSheet(*shown.page, &shown.sheet()), folder,
                          toDark ? "rule-sheet-switched-to-dark" : "rule-sheet-switched-to-light")
                         ? 0
                         : 1;
@@ -165,7 +165,7 @@ int saveRadioFocus(const QString& folder) {
                 std::fprintf(stderr, "pellacor-screenshots: Tab did not reach the rule's conditions\n");
                 ++failures;
             }
-            failures += save(withSheet(*shown.page, &shown.sheet(), dark), folder,
+            failures += save(withSheet(*shown.page, &shown.sheet()), folder,
                              dark ? "radio-focus-rule-condition-dark" : "radio-focus-rule-condition-light")
                             ? 0
                             : 1;

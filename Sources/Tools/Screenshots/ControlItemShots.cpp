@@ -144,7 +144,57 @@ QImage renderControlMenuOverUnreadDocument(bool dark) {
     return menu.rightHandPart(view, 460);
 }
 
+// The control item's menu, revealed beside the notch, over applications the
+// bar had no room for: two shown ones kept off and seven revealed ones folded
+// behind the chevron.
+QImage renderControlMenuWithNotchNames(bool dark) {
+    demo::DesktopAppearance::apply(dark);
+    auto platform = std::make_shared<platform::SimulatedPlatform>();
+    demo::DesktopView view(platform);
+    view.setDarkAppearance(dark);
+    MenuShot menu;
+    app::ControlItem item(platform->statusBar(), platform->input(), menu.runner(view, *platform));
+    app::ControlItem::Actions actions{
+        .onToggle = [](bool) {},
+        .onOpenHelp = [](std::optional<app::HelpTopic>) {},
+        .profileChoices =
+            [] {
+                return std::vector<app::ProfileChoice>{{core::Uuid::random(), "仕事", true}};
+            },
+        .onSwitchProfile = [](core::Uuid) {},
+        .keptOffForRoom =
+            [] {
+                return std::vector<std::string>{"Lanternmeter", "Quillow Sync"};
+            },
+        .foldedWhileRevealed =
+            [] {
+                return std::vector<std::string>{"Brambleclip", "Driftkey",       "Fernlight", "Orbitab",
+                                                "Quartzpen",   "Saffron Tunnel", "Tinderbell"};
+            },
+    };
+    for (auto* callback : {&actions.onPause, &actions.onOpenSettings, &actions.onOpenAbout,
+                           &actions.onSendFeedback, &actions.onCheckForUpdate, &actions.onManageProfiles}) {
+        *callback = [] {};
+    }
+    item.connect(std::move(actions));
+    item.show(core::MenuBarState::revealed, std::nullopt);
+    item.buttonPressed(
+        platform::StatusItem::ClickEvent{platform::StatusItem::ClickEvent::Kind::rightMouseUp, 0});
+    return menu.rightHandPart(view, 460);
+}
+
 } // namespace
+
+// The notices naming the applications the bar had no room for: the names
+// that fit, and how many more, light and dark.
+int saveControlMenusWithNotchNames(const QString& folder) {
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        const char* name = dark ? "control-menu-notch-names-dark" : "control-menu-notch-names-light";
+        failures += save(renderControlMenuWithNotchNames(dark), folder, name) ? 0 : 1;
+    }
+    return failures;
+}
 
 // The menu, and the help its notice opens, at the item that explains it.
 int saveControlMenusOverUnreadDocument(const QString& folder) {

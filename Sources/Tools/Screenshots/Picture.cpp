@@ -31,7 +31,7 @@ bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
     return true;
 }
 
-QImage withSheet(QWidget& page, QWidget* sheet, bool dark) {
+QImage withSheet(QWidget& page, QWidget* sheet) {
     QImage content = page.grab().toImage();
     if (sheet == nullptr) {
         return content;
@@ -43,15 +43,10 @@ QImage withSheet(QWidget& page, QWidget* sheet, bool dark) {
     image.setDevicePixelRatio(content.devicePixelRatio());
     image.fill(page.palette().color(QPalette::Window));
     QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
     painter.drawImage(QPointF(0, 0), content);
-    // The page behind a sheet is dimmed a little, as behind any modal sheet.
-    painter.fillRect(QRectF(QPointF(0, 0), QSizeF(size)), QColor(0, 0, 0, dark ? 90 : 40));
+    // Nothing is added around the sheet: the edge it draws is what a person
+    // sees of where it ends, with or without a window manager.
     const QRectF frame(QPointF((size.width() - dropSize.width()) / 2, 0), dropSize);
-    for (int i = 1; i <= 6; ++i) {
-        painter.setPen(QColor(0, 0, 0, 40 - 6 * i));
-        painter.drawRoundedRect(frame.adjusted(-i, -i, i, i), 6 + i, 6 + i);
-    }
     painter.drawImage(frame.topLeft(), drop);
     return image;
 }

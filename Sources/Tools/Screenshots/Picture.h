@@ -29,7 +29,7 @@ int saveEach(const std::vector<Shot>& shots, const QString& folder, Render rende
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit);
 
 // The page as it stands, with a sheet (when there is one) hanging from its
-// top, centred, as it does from the window, over the page dimmed a little.
-QImage withSheet(QWidget& page, QWidget* sheet, bool dark);
+// top, centred, as it does from the window, drawn as it draws itself.
+QImage withSheet(QWidget& page, QWidget* sheet);
 
 } // namespace pellacor::screenshots

@@ -13,10 +13,12 @@ int saveDesktopStates(const QString& folder);
 int saveDesktopWindows(const QString& folder);
 
 // ControlItemShots.cpp: the control item and its menu, also with the longest
-// profile name and over a state document it could not read.
+// profile name, over a state document it could not read and naming the
+// applications the bar had no room for.
 int saveControls(const QString& folder);
 int saveControlMenusWithLongProfileName(const QString& folder);
 int saveControlMenusOverUnreadDocument(const QString& folder);
+int saveControlMenusWithNotchNames(const QString& folder);
 
 // StandInShots.cpp, GuideShots.cpp, HelpShots.cpp, NoticeShots.cpp: the
 // user-switcher stand-in, the permission guide, the help and About windows,
@@ -51,6 +53,11 @@ int saveSettingsOnSmallScreen(const QString& folder);
 int saveRuleSheetsAfterAppearanceSwitch(const QString& folder);
 int saveSectionsPagesWithoutPermission(const QString& folder);
 int saveRadioFocus(const QString& folder);
+
+// WindowEdgeShots.cpp: a sheet over its window and two notices, each where
+// it stands on a desktop without a window manager.
+int saveSheetEdges(const QString& folder);
+int saveStackedNotices(const QString& folder);
 
 // LongNameShots.cpp: applications with names as long as names get.
 int saveLongApplicationNamePages(const QString& folder);

@@ -65,7 +65,7 @@ QImage renderProfileBar(const ProfileBarState& shot) {
         bar->remove();
         sheet = bar->deleteSheet();
     }
-    return withSheet(page, sheet, shot.dark);
+    return withSheet(page, sheet);
 }
 
 // The profile bar with "A&B 旅行" active, alone or with the picker's menu open

@@ -94,7 +94,7 @@ QImage runningSettingsWithSheet(RunningProgram& program, app::SettingsPage page,
     waitFor([] { return false; }, std::chrono::milliseconds(200));
     QWidget* sheet = openSheet(*window);
     waitFor([] { return false; }, std::chrono::milliseconds(200));
-    QImage image = withSheet(*window, sheet, dark);
+    QImage image = withSheet(*window, sheet);
     if (sheet != nullptr) {
         sheet->close();
     }

@@ -71,7 +71,7 @@ QImage renderRulesPage(const RulesPageState& shot) {
         QApplication::processEvents();
         sheet = adding;
     }
-    return withSheet(page, sheet, shot.dark);
+    return withSheet(page, sheet);
 }
 
 } // namespace

@@ -147,7 +147,7 @@ int saveSheetAfterWindowShownAgain(const QString& folder) {
             ++failures;
         }
         QWidget* front = opened && sheet->isActiveWindow() ? sheet : nullptr;
-        failures += save(withSheet(window, front, dark), folder,
+        failures += save(withSheet(window, front), folder,
                          dark ? "settings-sheet-shown-again-dark" : "settings-sheet-shown-again-light")
                         ? 0
                         : 1;

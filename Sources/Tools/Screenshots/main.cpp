@@ -129,6 +129,14 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     saveSectionsPagesWithoutPermission,
     // radio-focus-new-item-light, -dark, radio-focus-rule-condition-light, -dark: reached with Tab
     saveRadioFocus,
+    // sheet-edge-light, -dark: the add-rule sheet over the rules page, as it
+    // stands without a window manager, its own edge all that marks where it ends
+    saveSheetEdges,
+    // notices-stacked-light, -dark: the update notice shown over the feedback notice
+    saveStackedNotices,
+    // control-menu-notch-names-light, -dark: revealed beside the notch, the notices
+    // naming the applications kept off and folded, as many names as fit and how many more
+    saveControlMenusWithNotchNames,
 };
 
 } // namespace

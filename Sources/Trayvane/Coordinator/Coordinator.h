@@ -260,9 +260,10 @@ public:
     // menu name, and the panels list.
     std::set<core::AppKey> keptOffForRoom() const;
     // The revealed applications the bar had no room for: while revealed on a
-    // bar whose chevron shows, those with an item folded behind it, as the
-    // latest read of the settled bar found them. What the control item's menu
-    // names; nothing while collapsed.
+    // bar whose chevron shows, those with every item folded behind it (one
+    // with an item on the bar is there to be found), as the latest read of
+    // the settled bar found them. What the control item's menu names;
+    // nothing while collapsed.
     const std::set<core::AppKey>& foldedWhileRevealed() const { return foldedRevealed; }
     std::optional<bool> trusted() const { return accessibilityTrusted; }
     const std::set<std::string>& runningBundleIDs() const { return services.appWatcher->runningBundleIDs(); }

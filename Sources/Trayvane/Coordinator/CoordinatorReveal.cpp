@@ -10,6 +10,8 @@
 #include <cmath>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include <map>
+#include <set>
 
 namespace pellacor::coordinator {
 
@@ -288,10 +290,20 @@ std::set<core::AppKey> Coordinator::Reveal::folded(const Coordinator& self,
     for (const auto& screen : *screens) {
         frames.push_back(screen.frame);
     }
-    std::set<core::AppKey> apps;
+    // An application with an item on the bar is there to be found; the one
+    // kept off whole is what the reveal could not bring.
+    std::map<core::AppKey, bool> wholeOff;
     for (const auto& item : items) {
-        if (isRevealedApp(self, item.owner()) && core::MenuBarPresence::isOffMenuBar(item.frame(), frames)) {
-            apps.insert(item.owner());
+        if (isRevealedApp(self, item.owner())) {
+            const bool off = core::MenuBarPresence::isOffMenuBar(item.frame(), frames);
+            const auto [at, first] = wholeOff.try_emplace(item.owner(), off);
+            at->second = at->second && off;
+        }
+    }
+    std::set<core::AppKey> apps;
+    for (const auto& [app, off] : wholeOff) {
+        if (off) {
+            apps.insert(app);
         }
     }
     return apps;

@@ -2,11 +2,14 @@
 
 #include "MenuBarCore/Integrations/IntentProblem.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <sstream>
 #include <string>
 #include <variant>
+#include <vector>
 
 namespace pellacor::app {
 
@@ -52,15 +55,19 @@ std::size_t sequenceLength(std::string_view text) {
     return length;
 }
 
-// Why a URL did not run, after the URL.
-std::string notRun(const UrlVerdict& verdict) {
+// Why a URL did not run, after the URL; a profile's name typed with what a
+// URL cannot carry as it is gets told how to write it.
+std::string notRun(const UrlVerdict& verdict, std::string_view url) {
+    const std::string hint = HandOver::escapingHint(url);
+    const std::string told = hint.empty() ? std::string() : "。" + hint;
     switch (verdict.outcome) {
     case UrlVerdict::Outcome::rejected:
-        return fmt::format(" を受け付けませんでした（{}）",
+        return fmt::format(" を受け付けませんでした（{}）{}",
                            core::ExternalCommand::rawValue(
-                               verdict.rejection.value_or(core::ExternalCommand::Rejection::unknownCommand)));
+                               verdict.rejection.value_or(core::ExternalCommand::Rejection::unknownCommand)),
+                           told);
     case UrlVerdict::Outcome::noProfile:
-        return "：その名前のプロファイルはありません";
+        return "：その名前のプロファイルはありません" + told;
     case UrlVerdict::Outcome::unavailable:
         return "：Pellacor が終わる途中なので、動かしませんでした";
     case UrlVerdict::Outcome::resumeNeedsUser:
@@ -89,7 +96,7 @@ int judged(const std::vector<std::string>& urls, const InstanceReply& reply, std
     const auto& verdicts = *reply.urls;
     for (std::size_t i = 0; i < verdicts.size() && i < urls.size(); ++i) {
         if (!verdicts[i].ran()) {
-            err << "pellacor: " << HandOver::shown(urls[i]) << notRun(verdicts[i]) << '\n';
+            err << "pellacor: " << HandOver::shown(urls[i]) << notRun(verdicts[i], urls[i]) << '\n';
             status = HandOver::failed;
         }
     }
@@ -127,6 +134,71 @@ std::string HandOver::shown(std::string_view url) {
         out += "…";
     }
     return out;
+}
+
+std::string HandOver::escapingHint(std::string_view url) {
+    const auto query = url.find('?');
+    if (query == std::string_view::npos) {
+        return {};
+    }
+    // The name: the item named "name" (in any case), at the query's start or after an "&".
+    std::size_t at = query + 1;
+    std::optional<std::size_t> name;
+    while (at <= url.size()) {
+        const std::size_t end = std::min(url.find('&', at), url.size());
+        const auto item = url.substr(at, end - at);
+        if (item.size() >= 5 && (item[0] | 0x20) == 'n' && (item[1] | 0x20) == 'a' &&
+            (item[2] | 0x20) == 'm' && (item[3] | 0x20) == 'e' && item[4] == '=') {
+            name = at + 5;
+            break;
+        }
+        at = end + 1;
+    }
+    if (!name) {
+        return {};
+    }
+    const auto isHex = [](char c) {
+        return (c >= '0' && c <= '9') || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
+    };
+    bool blank = false;
+    bool ampersand = false;
+    bool hash = false;
+    bool percent = false;
+    for (std::size_t i = *name; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '&') {
+            // An item after it with a value of its own is the next parameter:
+            // the name ended there. One without is the rest of the name.
+            const std::size_t end = std::min(url.find('&', i + 1), url.size());
+            if (url.substr(i + 1, end - i - 1).find('=') != std::string_view::npos) {
+                break;
+            }
+            ampersand = true;
+        } else if (c == ' ') {
+            blank = true;
+        } else if (c == '#') {
+            hash = true;
+        } else if (c == '%' && !(i + 2 < url.size() && isHex(url[i + 1]) && isHex(url[i + 2]))) {
+            percent = true;
+        }
+    }
+    std::vector<std::string> ways;
+    if (blank) {
+        ways.emplace_back("空白は %20");
+    }
+    if (ampersand) {
+        ways.emplace_back("「&」は %26");
+    }
+    if (hash) {
+        ways.emplace_back("「#」は %23");
+    }
+    if (percent) {
+        ways.emplace_back("「%」は %25");
+    }
+    if (ways.empty()) {
+        return {};
+    }
+    return fmt::format("名前の{} と書いてください", fmt::join(ways, "、"));
 }
 
 std::optional<int> HandOver::run(const std::filesystem::path& socket, const std::vector<std::string>& urls,

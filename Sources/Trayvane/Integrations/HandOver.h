@@ -46,6 +46,12 @@ public:
                                        const std::vector<std::string>& urls,
                                        const InstanceClient::Result& result, std::ostream& err);
 
+    // How to write a profile's name that was typed with what a URL cannot
+    // carry in it as it is: a blank, an "&" that the name goes on after, a
+    // "#", a "%" not followed by two hex digits; empty when it holds none.
+    // The refusal of such a URL, or the profile it did not find, says so.
+    static std::string escapingHint(std::string_view url);
+
     // A URL as a line shows it: control characters and bytes that are not
     // UTF-8 written as "\xHH", and cut after `shownLimit` bytes.
     static std::string shown(std::string_view url);

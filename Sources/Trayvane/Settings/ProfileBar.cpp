@@ -19,6 +19,13 @@ namespace pellacor::app {
 
 using core::localized;
 
+namespace {
+
+// Between the menu and the buttons, and between the buttons.
+constexpr int lineSpacing = 10;
+
+} // namespace
+
 ProfileBar::ProfileBar(ProfilesModel& model, QWidget* parent) : QWidget(parent), model_(model) {
     setObjectName("profileBar");
     auto* stack = new QVBoxLayout(this);
@@ -40,8 +47,6 @@ ProfileBar::ProfileBar(ProfilesModel& model, QWidget* parent) : QWidget(parent),
     appSecondary(*explanation);
     stack->addWidget(explanation);
 
-    auto* row = new QHBoxLayout;
-    row->setSpacing(10);
     // A menu drawn as a button: the button shows the active profile, its menu
     // all of them. A long name is shortened rather than widen the page past
     // the window and push the buttons beside it out of sight.
@@ -55,12 +60,20 @@ ProfileBar::ProfileBar(ProfilesModel& model, QWidget* parent) : QWidget(parent),
     rename_->setObjectName("profile:rename");
     delete_ = appButton(qtText(localized("削除…")), false, this);
     delete_->setObjectName("profile:delete");
-    row->addWidget(picker_, 0, Qt::AlignVCenter);
-    row->addWidget(addButton, 0, Qt::AlignVCenter);
-    row->addWidget(rename_, 0, Qt::AlignVCenter);
-    row->addWidget(delete_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    stack->addLayout(row);
+    buttons_ = {addButton, rename_, delete_};
+    pickerLine_ = new QHBoxLayout;
+    pickerLine_->setSpacing(lineSpacing);
+    pickerLine_->addWidget(picker_, 0, Qt::AlignVCenter);
+    for (QPushButton* button : buttons_) {
+        pickerLine_->addWidget(button, 0, Qt::AlignVCenter);
+    }
+    pickerLine_->addStretch(1);
+    stack->addLayout(pickerLine_);
+    // Empty while the buttons stand beside the menu: it then takes no room.
+    buttonLine_ = new QHBoxLayout;
+    buttonLine_->setSpacing(lineSpacing);
+    buttonLine_->addStretch(1);
+    stack->addLayout(buttonLine_);
 
     note_ = new QLabel(qtText(localized("プロファイルが1つのときは削除できません。")), this);
     note_->setObjectName("profile:note");
@@ -109,6 +122,35 @@ void ProfileBar::showChoices() {
     rename_->setEnabled(active.has_value());
     delete_->setEnabled(choices.size() >= 2);
     note_->setVisible(choices.size() < 2);
+    arrange();
+}
+
+void ProfileBar::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void ProfileBar::arrange() {
+    int needed = picker_->sizeHint().width();
+    for (const QPushButton* button : buttons_) {
+        needed += lineSpacing + button->sizeHint().width();
+    }
+    const bool beside = needed <= width();
+    if (beside == buttonsBeside_) {
+        return;
+    }
+    buttonsBeside_ = beside;
+    // The same widgets in the same order, so the keyboard meets them as before.
+    QHBoxLayout* from = beside ? buttonLine_ : pickerLine_;
+    QHBoxLayout* into = beside ? pickerLine_ : buttonLine_;
+    const int first = beside ? 1 : 0;
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        from->removeWidget(buttons_[i]);
+        into->insertWidget(first + static_cast<int>(i), buttons_[i], 0, Qt::AlignVCenter);
+    }
+    // A layout changed during a resize waits for the next one to place its
+    // widgets: place them now, and let the bar's height follow its lines.
+    layout()->activate();
 }
 
 void ProfileBar::choose(const core::Uuid& id) {

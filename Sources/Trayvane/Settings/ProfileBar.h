@@ -7,9 +7,12 @@
 #include <QPointer>
 #include <QWidget>
 #include <optional>
+#include <vector>
 
+class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QPushButton;
 
 namespace pellacor::app {
 
@@ -25,7 +28,10 @@ class ProfileNameSheet;
 // model's callbacks, so its checks and buttons follow the list the shell
 // writes, not the click. Renaming and deleting apply to the active profile.
 // Each sheet is a window-modal dialog made afresh for each opening (no nested
-// event loop); the bar's own state is which one is open. Main thread only.
+// event loop); the bar's own state is which one is open. The buttons stand
+// beside the menu while the active profile's name shows whole there, and go
+// onto a line of their own below it when they would cut the name short.
+// Main thread only.
 class ProfileBar final : public QWidget {
     Q_OBJECT
 
@@ -50,7 +56,16 @@ public:
     void rename();
     void remove();
 
+    // Whether the buttons stand beside the menu (else on the line below).
+    bool buttonsBeside() const { return buttonsBeside_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Puts the buttons beside the menu when the menu, showing its whole
+    // name, and they fit on one line at the bar's width; below it otherwise.
+    void arrange();
     void showChoices();
     void openNameSheet(Editor editor);
     void choose(const core::Uuid& id);
@@ -66,6 +81,11 @@ private:
     AppButton* rename_ = nullptr;
     AppButton* delete_ = nullptr;
     QLabel* note_ = nullptr;
+    // The menu's line, and the one below it.
+    QHBoxLayout* pickerLine_ = nullptr;
+    QHBoxLayout* buttonLine_ = nullptr;
+    std::vector<QPushButton*> buttons_;
+    bool buttonsBeside_ = true;
 };
 
 } // namespace pellacor::app

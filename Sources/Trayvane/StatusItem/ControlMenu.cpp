@@ -24,6 +24,9 @@ ControlMenuEntry notice(std::string title, HelpTopic topic) {
     return entry;
 }
 
+constexpr std::string_view keptOffForRoomKey = "ノッチの横に場所が無く、出していないアプリ：%@";
+constexpr std::string_view foldedWhileRevealedKey = "ノッチの横に場所が無く、出しきれなかったアプリ：%@";
+
 std::string joinedNames(const std::vector<std::string>& names) {
     std::string joined;
     for (const auto& name : names) {
@@ -35,11 +38,15 @@ std::string joinedNames(const std::vector<std::string>& names) {
 } // namespace
 
 std::string ControlMenu::keptOffForRoomText(const std::vector<std::string>& names) {
-    return localized("ノッチの横に場所が無く、出していないアプリ：%@", {joinedNames(names)});
+    return localized(keptOffForRoomKey, {joinedNames(names)});
 }
 
 std::string ControlMenu::foldedWhileRevealedText(const std::vector<std::string>& names) {
-    return localized("ノッチの横に場所が無く、出しきれなかったアプリ：%@", {joinedNames(names)});
+    return localized(foldedWhileRevealedKey, {joinedNames(names)});
+}
+
+std::string ControlMenu::namesAndMore(const std::string& names, std::size_t more) {
+    return more == 0 ? names : localized("%@ ほか %lld 個", {names, static_cast<long long>(more)});
 }
 
 HelpTopic ControlMenu::noticeTopic(MenuBarState state,
@@ -109,19 +116,21 @@ std::vector<ControlMenuEntry> ControlMenu::build(const Facts& facts) {
     if (facts.documentNotice) {
         entries.push_back(notice(*facts.documentNotice, HelpTopic::notSaved));
     }
-    // Many or long names are cut in the middle; the whole list is the tip.
-    auto roomNotice = [&](const std::vector<std::string>& names, std::string title) {
-        ControlMenuEntry entry = notice(std::move(title), HelpTopic::notch);
+    // Many or long names: those that fit, and how many more; the whole list is the tip.
+    auto roomNotice = [&](const std::vector<std::string>& names, std::string_view key) {
+        ControlMenuEntry entry = notice(localized(key, {joinedNames(names)}), HelpTopic::notch);
         entry.shortenable = joinedNames(names);
+        entry.listed = names;
+        entry.listedTitleKey = std::string(key);
         entries.push_back(std::move(entry));
     };
     if (isHiding(facts.state) && !facts.keptOffForRoom.empty()) {
-        roomNotice(facts.keptOffForRoom, keptOffForRoomText(facts.keptOffForRoom));
+        roomNotice(facts.keptOffForRoom, keptOffForRoomKey);
     }
     // Only a revealed bar holds what a reveal could not bring onto it.
     if ((facts.state == MenuBarState::revealed || facts.state == MenuBarState::revealedAll) &&
         !facts.foldedWhileRevealed.empty()) {
-        roomNotice(facts.foldedWhileRevealed, foldedWhileRevealedText(facts.foldedWhileRevealed));
+        roomNotice(facts.foldedWhileRevealed, foldedWhileRevealedKey);
     }
     if (facts.hotkeyNote) {
         entries.push_back(notice(*facts.hotkeyNote, HelpTopic::hotkeys));

@@ -5,6 +5,7 @@
 #include "Trayvane/StatusItem/ControlMenuEntry.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,9 @@ struct ControlMenu {
     static std::string keptOffForRoomText(const std::vector<std::string>& names);
     // The notice naming the revealed applications the bar had no room for.
     static std::string foldedWhileRevealedText(const std::vector<std::string>& names);
+    // Names listed in a notice, and that `more` are left out; the names alone
+    // when none is.
+    static std::string namesAndMore(const std::string& names, std::size_t more);
     // The help topic the state's notice opens.
     static HelpTopic noticeTopic(core::MenuBarState state,
                                  const std::optional<coordinator::PauseReason>& reason);

@@ -21,9 +21,15 @@ struct ControlMenuEntry {
     std::optional<core::Uuid> profileID;
     bool isChecked = false;
     std::string keyEquivalent;
-    // The user's text inside the title (a profile's name), which the drawn
-    // menu may cut in its middle when it is long; empty for none.
+    // The user's text inside the title (a profile's name, a list of
+    // applications' names), which the drawn menu may shorten when it is
+    // long, showing it whole in the entry's tip; empty for none.
     std::string shortenable;
+    // The names a notice lists, and its title's key with "%@" where the list
+    // goes: the drawn menu lists the names that fit whole and says how many
+    // more there are, rather than cut a name in the middle of the list.
+    std::vector<std::string> listed;
+    std::string listedTitleKey;
     std::vector<ControlMenuEntry> submenu;
 
     static ControlMenuEntry separator() {

@@ -1,5 +1,7 @@
 #include "Trayvane/StatusItem/ControlMenuView.h"
 
+#include "MenuBarCore/Support/Localized.h"
+#include "Trayvane/StatusItem/ControlMenu.h"
 #include "Trayvane/Theme/MenuCheckMark.h"
 #include "Trayvane/Theme/NameCut.h"
 #include "Trayvane/Theme/QtText.h"
@@ -10,21 +12,68 @@
 #include <QPointer>
 #include <QTimer>
 #include <QToolTip>
+#include <algorithm>
 
 namespace pellacor::app {
 
 namespace {
 
+// The widest a name, or a list of names, is shown in the menu: about sixteen
+// Japanese characters, so the menu stays a menu's width.
+double widestName(const QFontMetricsF& metrics) {
+    return metrics.horizontalAdvance(QString(16, QChar(0x3042)));
+}
+
+// The list of a notice that names applications, as the menu shows it: as
+// many names as fit whole, in their order, and how many more there are. A
+// first name too long for it alone is cut in its middle, keeping what tells
+// it from the others. The whole list is set in `whole` when it shows less.
+QString shownList(const ControlMenuEntry& entry, const QFontMetricsF& metrics, QString& whole) {
+    const double widest = widestName(metrics);
+    QStringList names;
+    for (const auto& name : entry.listed) {
+        names.push_back(qtText(name));
+    }
+    const QString separator = qtText(core::localized("、"));
+    const auto withMore = [](const QString& list, qsizetype more) {
+        return qtText(ControlMenu::namesAndMore(list.toStdString(), static_cast<std::size_t>(more)));
+    };
+    const QString all = names.join(separator);
+    QString list;
+    for (qsizetype count = names.size(); count > 0 && list.isEmpty(); --count) {
+        const QString text = withMore(names.first(count).join(separator), names.size() - count);
+        if (metrics.horizontalAdvance(text) <= widest) {
+            list = text;
+        }
+    }
+    if (list.isEmpty()) {
+        const QString rest = withMore(QString(), names.size() - 1);
+        const double room = std::max(widest - metrics.horizontalAdvance(rest), widest / 2);
+        list = withMore(cutInMiddle(names.front(), metrics, room, {}, TellingPart::of(names.front(), names)),
+                        names.size() - 1);
+    }
+    if (list != all) {
+        whole = all;
+    }
+    return list;
+}
+
 // The title as the menu shows it: a name in it wider than about sixteen
 // Japanese characters is cut in its middle, keeping what tells it from the
 // menu's other names, so a profile named up to the longest allowed keeps the
-// menu a menu's width. A cut name is set in `whole`.
+// menu a menu's width; a notice's list of names shows those that fit. A cut
+// name or list is set in `whole`.
 QString shownTitle(const ControlMenuEntry& entry, const QFont& font, const QStringList& names,
                    QString& whole) {
+    const QFontMetricsF metrics(font);
+    if (!entry.listed.empty()) {
+        const QString list = shownList(entry, metrics, whole);
+        return qtText(core::localized(entry.listedTitleKey, {list.toStdString()}))
+            .replace(QLatin1Char('&'), QStringLiteral("&&"));
+    }
     QString title = qtText(entry.title);
     const QString name = qtText(entry.shortenable);
-    const QFontMetricsF metrics(font);
-    const double widest = metrics.horizontalAdvance(QString(16, QChar(0x3042)));
+    const double widest = widestName(metrics);
     const qsizetype at = title.indexOf(name);
     if (!name.isEmpty() && at >= 0 && metrics.horizontalAdvance(name) > widest) {
         title.replace(at, name.size(), cutInMiddle(name, metrics, widest, {}, TellingPart::of(name, names)));

@@ -3,6 +3,7 @@
 #include "MenuBarCore/Support/ProductInfo.h"
 #include "Trayvane/Support/NoticeModel.h"
 #include "Trayvane/Support/NoticeView.h"
+#include "Trayvane/Theme/WindowEdge.h"
 #include "Trayvane/Windows/AuxiliaryWindowPlacement.h"
 #include "Trayvane/Windows/ListedPanel.h"
 
@@ -45,18 +46,31 @@ void NoticeWindowController::show() {
 }
 
 bool NoticeWindowController::coversAnother(const QRect& frame) const {
-    // Over another's top left corner, it hides that one's title and left
-    // edge; a shorter one may leave only the other's foot in sight.
+    // Over another's top left corner, it hides that one's left edge and its
+    // window's title; over its own title, it leaves two notices that read
+    // as one, the lower one's title gone.
     return std::any_of(notices().begin(), notices().end(), [&](const NoticeWindowController* other) {
         return other != this && other->isVisible() &&
-               frame.contains(other->window()->frameGeometry().topLeft());
+               (frame.contains(other->window()->frameGeometry().topLeft()) ||
+                frame.intersects(other->titleOnScreen()));
     });
+}
+
+QRect NoticeWindowController::titleOnScreen() const {
+    const QWidget* frame = window();
+    const QWidget* title =
+        frame != nullptr ? frame->findChild<QWidget*>(QStringLiteral("notice:title")) : nullptr;
+    if (title == nullptr || !title->isVisibleTo(frame)) {
+        return {};
+    }
+    return {frame->geometry().topLeft() + title->mapTo(frame, QPoint(0, 0)), title->size()};
 }
 
 void NoticeWindowController::stepAside() {
     // Every notice comes up at the same place; one already there would be
     // hidden, with no window manager to stack them. Down and to the right by
-    // a title bar's height, as windows cascade, until none is.
+    // a title bar's height, as windows cascade, until none is: its corner and
+    // its title stay in sight above this one's edge.
     constexpr int step = 28;
     constexpr int mostSteps = 12;
     auto* frame = window_.frame<AuxiliaryWindowFrame>();
@@ -97,6 +111,8 @@ void NoticeWindowController::build() {
     // On a screen too low for it, the notice scrolls.
     frame.holdScrolling(view_);
     frame.setFixedSize(NoticeView::width, view_->contentHeight());
+    // Over another notice, or a window of its colour, it shows where it ends.
+    WindowEdge::of(frame);
 }
 
 } // namespace pellacor::app

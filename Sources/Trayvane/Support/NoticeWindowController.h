@@ -25,8 +25,9 @@ class NoticeView;
 // screen it is placed on the screen under the pointer, centred, 60 points
 // below the top of the visible area. A window already on screen stays where
 // it is. A notice that would come up over another notice on screen, over its
-// top left corner (its title), steps down and to the right until it is over
-// none. Main thread only.
+// top left corner or its title, steps down and to the right until it is over
+// none; each draws its edge (`WindowEdge`), so one over another reads as a
+// window of its own. Main thread only.
 class NoticeWindowController {
 public:
     using ScreenMapping = AuxiliaryWindowServices::ScreenMapping;
@@ -52,9 +53,11 @@ public:
 
 private:
     void build();
-    // Whether a window at `frame` would stand over the top left corner of
-    // another notice on screen.
+    // Whether a window at `frame` would stand over the top left corner or
+    // the title of another notice on screen.
     bool coversAnother(const QRect& frame) const;
+    // Where the notice's title stands on the screen; empty while it shows none.
+    QRect titleOnScreen() const;
     void stepAside();
 
     std::shared_ptr<NoticeModel> model_;

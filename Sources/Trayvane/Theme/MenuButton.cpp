@@ -46,6 +46,41 @@ MenuButton::MenuButton(const QString& text, const QString& identifier, QWidget* 
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setMenu(new QMenu(this));
     MenuCheckMark::apply(*menu());
+    // A menu is a window of its own and takes no font from the button.
+    menu()->setFont(font());
+    menu()->installEventFilter(this);
+}
+
+QAction* MenuButton::currentEntry() const {
+    QAction* checked = nullptr;
+    QAction* named = nullptr;
+    QAction* first = nullptr;
+    for (QAction* entry : menu()->actions()) {
+        if (entry->isSeparator() || !entry->isVisible() || !entry->isEnabled()) {
+            continue;
+        }
+        if (checked == nullptr && entry->isChecked()) {
+            checked = entry;
+        }
+        if (named == nullptr && entry->text() == text()) {
+            named = entry;
+        }
+        if (first == nullptr) {
+            first = entry;
+        }
+    }
+    return checked != nullptr ? checked : named != nullptr ? named : first;
+}
+
+bool MenuButton::eventFilter(QObject* watched, QEvent* event) {
+    // Once its entries are made (they may be made as it is about to show),
+    // the menu comes up on its current one.
+    if (watched == menu() && event->type() == QEvent::Show) {
+        if (QAction* current = currentEntry()) {
+            menu()->setActiveAction(current);
+        }
+    }
+    return QPushButton::eventFilter(watched, event);
 }
 
 void MenuButton::setShortensText(bool shortens) {

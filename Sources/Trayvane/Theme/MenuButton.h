@@ -14,6 +14,11 @@ namespace pellacor::app {
 // few characters: the text is then cut in its middle with "…", keeping what
 // tells it from the menu's other choices, and pointing at the button, or
 // the keyboard reaching it, shows the whole text.
+//
+// Its menu lists in the button's font and opens with its current entry
+// highlighted, as a pop-up does: the checked one, else the one the button
+// names; a menu of commands (no entry is current) opens on its first entry.
+// The arrow keys then go on from there.
 class MenuButton final : public QPushButton {
     Q_OBJECT
 
@@ -28,8 +33,13 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // The entry the menu opens on, among those that can be chosen; nothing
+    // when it has none.
+    QAction* currentEntry() const;
+
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 

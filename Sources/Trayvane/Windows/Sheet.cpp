@@ -7,6 +7,7 @@
 #include "Trayvane/Theme/FittingLabel.h"
 #include "Trayvane/Theme/QtText.h"
 #include "Trayvane/Theme/ThemeViews.h"
+#include "Trayvane/Theme/WindowEdge.h"
 #include "Trayvane/Windows/KeyboardReturn.h"
 
 #include <QApplication>
@@ -37,6 +38,9 @@ Sheet::Sheet(const char* identifier, int width, QWidget* parent) : QDialog(paren
     setObjectName(identifier);
     setWindowModality(Qt::WindowModal);
     setFont(AppFont::body());
+    // Over a window of its own colour it shows where it ends, with or
+    // without a window manager.
+    WindowEdge::of(*this);
 }
 
 void Sheet::open() {

@@ -66,6 +66,49 @@ TEST(HandOverTest, AURLThatDidNotRunEndsWithOneAndItsReason) {
     EXPECT_EQ(ending.said, "pellacor: pellacor://pause：Pellacor が終わる途中なので、動かしませんでした\n");
 }
 
+// A profile's name typed as it reads with what a URL cannot carry in it as
+// it is: a blank makes the URL one the grammar cannot read, an "&" ends the
+// name before the rest of it, a "#" begins what a URL leaves aside, a lone
+// "%" is no escape. The refusal, or the profile not found, says how to write
+// it; a name written right, or other parameters after it, get no such word.
+TEST(HandOverTest, ANameTypedWithWhatAURLCannotCarryIsToldHowToWriteIt) {
+    using Rejection = ExternalCommand::Rejection;
+    const struct Case {
+        const char* url;
+        UrlVerdict verdict;
+        const char* said;
+    } cases[] = {
+        {"pellacor://profile?name=A&B 旅行", UrlVerdict::refused(Rejection::unknownCommand),
+         "pellacor: pellacor://profile?name=A&B 旅行 を受け付けませんでした（知らない命令）。"
+         "名前の空白は %20、「&」は %26 と書いてください\n"},
+        {"pellacor://profile?name=A&B旅行",
+         {Outcome::noProfile, std::nullopt},
+         "pellacor: pellacor://profile?name=A&B旅行：その名前のプロファイルはありません。"
+         "名前の「&」は %26 と書いてください\n"},
+        {"pellacor://profile?NAME=No.1 #2&3", UrlVerdict::refused(Rejection::unknownCommand),
+         "pellacor: pellacor://profile?NAME=No.1 #2&3 を受け付けませんでした（知らない命令）。"
+         "名前の空白は %20、「&」は %26、「#」は %23 と書いてください\n"},
+        {"pellacor://profile?name=100%", UrlVerdict::refused(Rejection::unknownCommand),
+         "pellacor: pellacor://profile?name=100% を受け付けませんでした（知らない命令）。"
+         "名前の「%」は %25 と書いてください\n"},
+        {"pellacor://profile?name=A%26B%20%E6%97%85%E8%A1%8C",
+         {Outcome::noProfile, std::nullopt},
+         "pellacor: "
+         "pellacor://profile?name=A%26B%20%E6%97%85%E8%A1%8C：その名前のプロファイルはありません\n"},
+        {"pellacor://profile?name=Travel&from=menu",
+         {Outcome::noProfile, std::nullopt},
+         "pellacor: pellacor://profile?name=Travel&from=menu：その名前のプロファイルはありません\n"},
+        {"pellacor://re veal", UrlVerdict::refused(Rejection::unknownCommand),
+         "pellacor: pellacor://re veal を受け付けませんでした（知らない命令）\n"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.url);
+        const auto told = conclude({each.url}, judged({each.verdict}));
+        EXPECT_EQ(told.status, HandOver::failed);
+        EXPECT_EQ(told.said, each.said);
+    }
+}
+
 TEST(HandOverTest, URLsThatRanOrWaitForStartUpEndWithZeroInSilence) {
     const std::vector<Concluded> quiet = {
         conclude({"pellacor://collapse", "pellacor://pause"},
