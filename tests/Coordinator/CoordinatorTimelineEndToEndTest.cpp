@@ -777,6 +777,35 @@ TEST_F(StartOnAFullNotchedBar, ALaunchBringsTheFoldedControlItemBackBeforeTheRes
     EXPECT_TRUE(logs.contains("app", "隠して空きができ、操作口が出ました"));
 }
 
+// On the rescued full bar, the person moves one hidden application after
+// another to the shown section, as the sections page does: the order writing
+// puts each right of the control item. Room is made before each comes, so the
+// control item never leaves the bar, and each moved application shows,
+// another shown one kept off in its place where the bar has no room.
+TEST_F(StartOnAFullNotchedBar, MovingMoreApplicationsToShownNeverTakesTheControlItemOffTheBar) {
+    Coordinator& c = launched();
+    runUntil([&] { return desktop->onBar(selfID) && isSettledIn(State::collapsed); }, 10s);
+    runFor(20s);
+    for (const std::string app :
+         {"com.example.cobaltide", "com.example.vellumpad", "com.example.brambleclip"}) {
+        SCOPED_TRACE(app);
+        const auto keptOffBefore = c.keptOffForRoom().size();
+        core::Profile moved = c.currentProfile();
+        moved.sections[AppKey(app)] = Section::shown;
+        profiles->put(moved, true);
+        for (int tenth = 0; tenth < 100; ++tenth) {
+            runFor(100ms);
+            ASSERT_TRUE(desktop->onBar(selfID))
+                << "the control item left the bar " << tenth * 100 + 100 << " ms after the move";
+        }
+        EXPECT_TRUE(isSettledIn(State::collapsed));
+        EXPECT_TRUE(desktop->onBar(app));
+        EXPECT_FALSE(c.keptOffForRoom().contains(AppKey(app)));
+        EXPECT_GE(c.keptOffForRoom().size(), keptOffBefore);
+    }
+    EXPECT_TRUE(logs.matching("メニューバーから消え").empty());
+}
+
 // Lanternmeter's first two items have a place in the layout table from an
 // earlier time, its third none. Moved to the shown section, every one of its
 // items ends right of the control item: one without a key would stand left
