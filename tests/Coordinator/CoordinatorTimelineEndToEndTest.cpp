@@ -45,6 +45,14 @@ const Owners alwaysHiddenApps{"com.example.lanternmeter",  "com.example.driftkey
                               "com.example.quillowsync",   "com.example.orbitab",
                               "com.example.saffrontunnel", "com.example.tinderbell"};
 
+Owners names(const std::set<AppKey>& apps) {
+    Owners named;
+    for (const auto& app : apps) {
+        named.insert(app.bundleID());
+    }
+    return named;
+}
+
 Owners operator+(Owners a, const Owners& b) {
     a.insert(b.begin(), b.end());
     return a;
@@ -499,6 +507,7 @@ TEST_P(StartOnTheRescuedBar, BringsTheFoldedControlItemBackAndNeverTakesItForSwi
     Coordinator& c = rescued();
     ASSERT_TRUE(desktop->onBar(selfID));
     const auto linesBefore = logLines().size();
+    const Owners keptOff = names(c.keptOffForRoom());
 
     // Nothing hidden: everything comes onto the bar and the control item folds.
     if (how == "resume") {
@@ -528,7 +537,7 @@ TEST_P(StartOnTheRescuedBar, BringsTheFoldedControlItemBackAndNeverTakesItForSwi
     }
     EXPECT_EQ(c.baseState(), State::collapsed);
     EXPECT_FALSE(c.currentPauseReason().has_value());
-    EXPECT_FALSE(c.keptOffForRoom().empty());
+    EXPECT_EQ(names(c.keptOffForRoom()), keptOff) << "the same room made again, no more";
     const auto lines = logLines();
     EXPECT_TRUE(std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
                              [](const std::string& line) {

@@ -180,7 +180,11 @@ bool NotchWatch::release() {
 }
 
 std::optional<std::set<std::string>> NotchWatch::rest(const std::vector<std::string>& allowed) {
-    return std::exchange(resting_, std::set<std::string>(allowed.begin(), allowed.end()));
+    std::set<std::string> held(allowed.begin(), allowed.end());
+    for (const auto& app : keptOff()) {
+        held.insert(app.bundleID());
+    }
+    return std::exchange(resting_, std::move(held));
 }
 
 std::set<AppKey> NotchWatch::keptOff() const {

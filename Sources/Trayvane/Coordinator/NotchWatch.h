@@ -117,11 +117,13 @@ public:
     std::set<core::AppKey> takeLetGo() { return std::exchange(letGo_, {}); }
     // What the bar is kept without for room: what is hidden and what waits.
     std::set<core::AppKey> keptOff() const;
-    // Notes what a plan lets show while the bar rests collapsed (nothing
-    // revealed, pressed or open), and answers what the plan made at rest
-    // before it let show; nothing the first time. What comes onto the bar
-    // is told by these two, not by the plans made between them, so that
-    // what a press's reveal moved aside comes back as it was.
+    // Notes what the bar holds while it rests collapsed (nothing revealed,
+    // pressed or open): what a plan lets show, with what is kept off for
+    // room, which belongs to the bar though it waits off it; and answers
+    // what it held at rest before, nothing the first time. What comes onto
+    // the bar is told by these two, not by the plans made between them, so
+    // that what a press's reveal moved aside, what the handling puts back
+    // and what it keeps off again after a start come back as they were.
     std::optional<std::set<std::string>> rest(const std::vector<std::string>& allowed);
 
 private:
