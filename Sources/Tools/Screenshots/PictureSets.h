@@ -81,5 +81,6 @@ int renderLayoutFolderGrant(const QString& folder);
 int renderRuleApplicationPanel(const QString& folder);
 int renderSixthShownBesideTheNotch(const QString& folder);
 int renderFullNotchedBar(const QString& folder);
+int renderStartsOnAFullNotchedBar(const QString& folder);
 
 } // namespace pellacor::screenshots

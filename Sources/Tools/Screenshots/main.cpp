@@ -117,6 +117,13 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     // with the control item on the bar; program-full-notch-revealed-menu-light:
     // the menu then names the hidden applications folded behind the chevron
     renderFullNotchedBar,
+    // program-full-notch-launch-light: launched onto a bar beside the notch with
+    // no room for the control item, which comes back on it;
+    // program-full-notch-paused-light: everything revealed, then paused: the
+    // control item folded; program-full-notch-resumed-light and
+    // program-full-notch-resumed-menu-light: resumed, back on the collapsed bar,
+    // its menu naming the application kept off for room
+    renderStartsOnAFullNotchedBar,
     // search-without-compositor: opaque, square corners
     renderSearchWithoutCompositor,
     // rule-sheet-switched-to-dark, -to-light: opened in one appearance, drawn after a switch to the other
