@@ -18,7 +18,8 @@
 namespace pellacor::coordinator {
 
 // The notch handling's own part of the coordinator: what the planner hides
-// and how often that changed, the screen notices and the backing-off watch
+// and how often that changed, what waits off a full bar for room and what the
+// bar held when it last rested, the screen notices and the backing-off watch
 // that asks for checks, and what the checks learnt of the screen in use.
 // The coordinator decides whether the watch runs and makes each check (it
 // reads the bar and steps the planner); this keeps the rules of the watch
