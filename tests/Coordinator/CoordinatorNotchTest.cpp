@@ -169,6 +169,56 @@ TEST_F(Notch, ACrowdedBarMovesTheItemLeftOfTheHousingIntoTheOverflow) {
     EXPECT_FALSE(Probe::notch(c).isChecking());
 }
 
+// On a bar that has no room to spare (the notch handling keeps the shown
+// application off), an application newly moved to the shown section waits off
+// the bar until a check has measured the room beside the housing: with room
+// enough it comes alone; short of room, the plan that lets it come keeps the
+// leftmost shown application off, so the bar never holds both and nothing,
+// the control item least of all, is pushed behind the chevron.
+TEST_F(Notch, AnApplicationComingOntoAFullBarWaitsOffItUntilRoomIsMade) {
+    const std::string left = "com.example.left";
+    const std::string third = "com.example.third";
+    const auto offScreen = Rect(-20000, -20000, 30, 24);
+    Coordinator& c = collapsed();
+    overflowShown();
+    apps->running.insert({left, third});
+
+    // Room enough beside the housing: it comes with the first plan that lets it.
+    reader->items = ownAndApple(1200);
+    reader->items.push_back(item(left, 0, Rect(1000, 0, 40, 24)));
+    setSection(left, core::Section::shown);
+    executor.runUntilIdle();
+    EXPECT_THAT(take(),
+                ::testing::IsSupersetOf({"log(info) ノッチの横に空きを作ってから出します（com.example.left）",
+                                         "notchOverflow(2)", "notchOverflow(1)"}));
+    EXPECT_EQ(visibility->applied,
+              std::vector{VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music", left})});
+    EXPECT_EQ(Probe::notch(c).state().overflow, std::vector{AppKey(shown)});
+    EXPECT_TRUE(Probe::notch(c).waiting().empty());
+    visibility->applied.clear();
+
+    // Short of room: the leftmost shown application makes it, in the same plan.
+    reader->items = ownAndApple(1200);
+    reader->items.push_back(item(left, 0, Rect(870, 0, 40, 24)));
+    reader->items.push_back(item(third, 0, offScreen));
+    setSection(third, core::Section::shown);
+    executor.runUntilIdle();
+    EXPECT_EQ(visibility->applied,
+              std::vector{VisibilityPlan::allow({"app.trayvane.pellacor", "com.apple.Music", third})});
+    EXPECT_EQ(Probe::notch(c).state().overflow, (std::vector{AppKey(shown), AppKey(left)}));
+    EXPECT_EQ(c.keptOffForRoom(), (std::set{AppKey(shown), AppKey(left)}));
+    EXPECT_THAT(logLines(), ::testing::Contains(
+                                "log(info) ノッチで一時的に隠すアプリを変えました（隠す：com.example.left・"
+                                "戻す：・いま 2 個）"));
+
+    // Once let come, it is not held again.
+    take();
+    c.enforce();
+    executor.runUntilIdle();
+    EXPECT_THAT(logLines(), IsEmpty());
+    EXPECT_EQ(visibility->applied.size(), 1U);
+}
+
 class NotchRead;
 
 // What may change during a read; the check then ends with false and no change.

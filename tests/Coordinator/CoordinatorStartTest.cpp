@@ -301,6 +301,120 @@ TEST_F(Starting, TheDecisionTakesTheFirstRowThatApplies) {
     }
 }
 
+// The control item folded behind the chevron by a full bar is not on it,
+// whichever way the start learns so: the shell has seen it drawn and sees it
+// off now (a resume, a permission regained), or has never seen it drawn (a
+// launch) while the read leaves it out or finds it only off the screen.
+// Every such start rescues it, as a running bar does; only an item off the
+// bar without the chevron is one the system setting keeps away.
+TEST_F(Starting, AControlItemFoldedBehindTheChevronIsRescuedAndNeverTakenForSwitchedOff) {
+    const core::Rect onScreen(1300, 0, 28, 24);
+    const core::Rect offScreen(-20000, -20000, 28, 24);
+    const auto missing = HealthProblem::ownItemMissing;
+    const auto wrongFolder = HealthProblem::notInApplicationsFolder;
+    struct Case {
+        const char* name;
+        // Where the read has the control item; nothing: it leaves it out.
+        std::optional<core::Rect> own;
+        bool chevron;
+        std::optional<bool> onBar;
+        std::vector<HealthProblem> problems;
+        State state;
+        std::optional<PauseReason> reason;
+        bool rescued;
+    };
+    const std::vector<Case> cases{
+        {"never drawn, read off the screen", offScreen, true, std::nullopt, {}, State::collapsed, {}, true},
+        {"never drawn, left out of the read", {}, true, std::nullopt, {missing}, State::collapsed, {}, true},
+        {"seen off the bar, read off the screen", offScreen, true, false, {}, State::collapsed, {}, true},
+        {"seen off the bar, left out of the read", {}, true, false, {missing}, State::collapsed, {}, true},
+        {"seen off the bar without the chevron is switched off",
+         offScreen,
+         false,
+         false,
+         {},
+         State::paused,
+         PauseReason::controlRemoved(),
+         false},
+        {"read off the screen without the chevron",
+         offScreen,
+         false,
+         std::nullopt,
+         {},
+         State::collapsed,
+         {},
+         false},
+        {"read on the screen beside the chevron",
+         onScreen,
+         true,
+         std::nullopt,
+         {},
+         State::collapsed,
+         {},
+         false},
+        {"seen on the bar beside the chevron", offScreen, true, true, {}, State::collapsed, {}, false},
+        {"folded with another problem pauses for that problem",
+         offScreen,
+         true,
+         false,
+         {wrongFolder},
+         State::paused,
+         PauseReason::healthProblems({wrongFolder}),
+         false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        reader = std::make_shared<FakeItemReader>(executor);
+        reader->items = {item(otherApp, 0, core::Rect(1000, 0, 40, 24))};
+        if (row.own) {
+            reader->items.push_back(item(selfID, 0, *row.own));
+        }
+        if (row.chevron) {
+            reader->items.push_back(chevronItem());
+        }
+        screens->attached = {{core::Rect(0, 0, 1512, 982), 846}};
+        health->report = reportOf(row.problems);
+        ownItemOnBar = row.onBar;
+        ownItemPlaced = true;
+        coordinator.reset();
+        events.clear();
+        Coordinator& c = start();
+        // The retries of a read that leaves the control item out.
+        executor.advanceBy(1s + 2s);
+        EXPECT_EQ(c.baseState(), row.state);
+        EXPECT_EQ(c.currentPauseReason(), row.reason);
+        EXPECT_EQ(Probe::foldRescue(c), row.rescued);
+        EXPECT_EQ(linesWith("「≪」が出ています（その後ろに畳まれたようです）").size(), row.rescued ? 1U : 0U);
+        EXPECT_EQ(linesWith("メニューバーに追加することを許可").size(),
+                  row.reason == PauseReason::controlRemoved() ? 1U : 0U);
+        c.shutdown();
+    }
+}
+
+// While the shell has never seen the control item drawn, the rescue goes by
+// the place its reads give: an item read off the screen is still folded, and
+// the rescue waits on until one is read on it.
+TEST_F(Starting, TheRescueTakesAControlItemReadOffTheScreenForStillFolded) {
+    const auto own = [](core::Rect frame) { return readOf({item(selfID, 0, frame)}); };
+    screens->attached = {{core::Rect(0, 0, 1512, 982), 846}};
+    reader->items = {item(otherApp, 0, core::Rect(1000, 0, 40, 24)),
+                     item(selfID, 0, core::Rect(-20000, -20000, 28, 24)), chevronItem()};
+    ownItemOnBar = std::nullopt;
+    Coordinator& c = start();
+    ASSERT_TRUE(Probe::foldRescue(c));
+    reader->ownerReads(selfID).immediate(own(core::Rect(-20000, -20000, 28, 24)));
+    reader->ownerReads(selfID).immediate(own(core::Rect(1300, 0, 28, 24)));
+    take();
+    executor.advanceBy(1s);
+    EXPECT_THAT(linesWith("操作口"), IsEmpty());
+    EXPECT_FALSE(Probe::startTask(c).isFinished());
+    executor.advanceBy(2s);
+    EXPECT_THAT(readTimes(ownReadCall), ElementsAre(1s, 3s));
+    EXPECT_THAT(linesWith("操作口"), ElementsAre("log(default) 隠して空きができ、操作口が出ました"));
+    EXPECT_TRUE(Probe::startTask(c).isFinished());
+    EXPECT_EQ(c.baseState(), State::collapsed);
+}
+
 TEST_F(Starting, AStaleAttemptLogsItsReadAndDecidesNothing) {
     reader->allReads.hold();
     Coordinator& c = start();

@@ -45,6 +45,14 @@ const Owners alwaysHiddenApps{"com.example.lanternmeter",  "com.example.driftkey
                               "com.example.quillowsync",   "com.example.orbitab",
                               "com.example.saffrontunnel", "com.example.tinderbell"};
 
+Owners names(const std::set<AppKey>& apps) {
+    Owners named;
+    for (const auto& app : apps) {
+        named.insert(app.bundleID());
+    }
+    return named;
+}
+
 Owners operator+(Owners a, const Owners& b) {
     a.insert(b.begin(), b.end());
     return a;
@@ -485,6 +493,63 @@ protected:
     concurrency::TaskHandle<coordinator::OrderOutcome> orderRun;
 };
 
+// Every start on the rescued bar finds the control item folded again, as
+// the bar it starts from shows everything: after the person's pause (from the
+// General page or a URL, where the control item cannot be reached), and when
+// the permission comes back after it was withdrawn. The shell has seen the
+// control item on the bar and now sees it off; with the chevron standing the
+// start rescues it as the run did, and never pauses for the system setting
+// that keeps it off the bar.
+class StartOnTheRescuedBar : public FullNotchedBar, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(StartOnTheRescuedBar, BringsTheFoldedControlItemBackAndNeverTakesItForSwitchedOff) {
+    const std::string how = GetParam();
+    Coordinator& c = rescued();
+    ASSERT_TRUE(desktop->onBar(selfID));
+    const auto linesBefore = logLines().size();
+    const Owners keptOff = names(c.keptOffForRoom());
+
+    // Nothing hidden: everything comes onto the bar and the control item folds.
+    if (how == "resume") {
+        c.pause();
+        runUntil([&] { return isSettledIn(State::paused); });
+    } else {
+        desktop->simulated->accessibility()->setTrusted(false);
+        runUntil([&] { return isSettledIn(State::needsPermission); }, 5s);
+    }
+    runUntil([&] { return !desktop->onBar(selfID) && chevronOnBar(); }, 5s);
+    runFor(10s);
+    ASSERT_FALSE(desktop->onBar(selfID));
+
+    if (how == "resume") {
+        c.resume();
+    } else {
+        desktop->simulated->accessibility()->setTrusted(true);
+    }
+    // The trust ticks find the permission within one interval; the rescue's
+    // first checks then have it back.
+    const auto deadline = std::chrono::seconds(how == "resume" ? 0 : 2) + std::chrono::seconds(1 + 2 + 3);
+    runUntil([&] { return desktop->onBar(selfID); }, deadline);
+    runUntil([&] { return isSettledIn(State::collapsed); });
+    for (int second = 0; second < 20; ++second) {
+        runFor(1s);
+        ASSERT_TRUE(desktop->onBar(selfID)) << second + 1 << " s after it came";
+    }
+    EXPECT_EQ(c.baseState(), State::collapsed);
+    EXPECT_FALSE(c.currentPauseReason().has_value());
+    EXPECT_EQ(names(c.keptOffForRoom()), keptOff) << "the same room made again, no more";
+    const auto lines = logLines();
+    EXPECT_TRUE(std::none_of(lines.begin() + static_cast<std::ptrdiff_t>(linesBefore), lines.end(),
+                             [](const std::string& line) {
+                                 return line.find("メニューバーに追加することを許可") != std::string::npos;
+                             }));
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartOnTheRescuedBar, ::testing::Values("resume", "permissionRegained"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
+
 class RevealOnAFullNotchedBar : public FullNotchedBar, public ::testing::WithParamInterface<bool> {};
 
 // A click on the control item reveals: what the notch keeps off stays off, so
@@ -646,6 +711,108 @@ TEST_F(FullNotchedBar, AHiddenItemWiderThanTheRoomLeftOpensWhenPressedFromSearch
     runFor(5s);
     EXPECT_EQ(ownersOnBar(), before);
     EXPECT_FALSE(logs.contains("press", "押しても開かないので"));
+}
+
+// Nine applications in the shown section, every one of their items keyed right
+// of the control item in the layout table, as the order writing leaves them
+// once the person has moved them there: collapsed, the bar beside the camera
+// housing has no room for all of them and the control item, which folds
+// behind the system's chevron; unrestricted, as at every start, still less.
+class StartOnAFullNotchedBar : public Timeline {
+protected:
+    static const Owners& nineShown() {
+        static const Owners apps{
+            "com.example.fernlight",   "com.example.murmurtask",    "com.example.zephyrin",
+            "com.example.quillowsync", "com.example.orbitab",       "com.example.lanternmeter",
+            "com.example.tinderbell",  "com.example.saffrontunnel", "com.example.driftkey"};
+        return apps;
+    }
+
+    static ComposedDesktop::Options fullBar() {
+        ComposedDesktop::Options options;
+        std::map<AppKey, Section> sections;
+        for (const auto& app : shownApps + hiddenApps + alwaysHiddenApps) {
+            sections[AppKey(app)] = nineShown().contains(app) ? Section::shown : Section::hidden;
+        }
+        options.profile = makeProfile(std::move(sections), Section::hidden);
+        auto& table = options.scenario.home.layoutTable;
+        table.clear();
+        double position = 0;
+        for (const auto& app : options.scenario.applications) {
+            const std::string id = app.bundleIdentifier.value_or("");
+            if (!nineShown().contains(id)) {
+                continue;
+            }
+            for (std::size_t i = 0; i < app.statusItems.size(); ++i) {
+                table[MenuBarLayoutFile::key(id, "Item-" + std::to_string(i))] = position;
+                position += 0.25;
+            }
+        }
+        return options;
+    }
+
+    // The program starts on the full bar; nothing is waited for.
+    Coordinator& launched(ComposedDesktop::Options options = fullBar()) {
+        options.scenario = defaultDesktop(std::move(options.scenario));
+        desktop = std::make_unique<ComposedDesktop>(executor, std::move(options));
+        Coordinator& c = adopt(desktop->makeCoordinator(), desktop->profiles);
+        c.start(std::nullopt);
+        return c;
+    }
+};
+
+// The control item the program puts on the bar at launch folds at once: the
+// bar has never drawn it, so the shell cannot tell where it is, and the read
+// finds it only at a place off the screen. The start takes it for folded, not
+// for missing or switched off, and hiding makes room for it before the
+// rescue's first checks run out, with the panel below the bar switched off.
+TEST_F(StartOnAFullNotchedBar, ALaunchBringsTheFoldedControlItemBackBeforeTheRescuesFirstChecksEnd) {
+    const auto firstChecks = std::chrono::seconds(1 + 2 + 3);
+    Coordinator& c = launched();
+    runUntil([&] { return desktop->onBar(selfID); }, firstChecks);
+    runUntil([&] { return isSettledIn(State::collapsed); });
+    for (int second = 0; second < 30; ++second) {
+        runFor(1s);
+        ASSERT_TRUE(desktop->onBar(selfID)) << second + 1 << " s after it came";
+    }
+    EXPECT_EQ(c.baseState(), State::collapsed);
+    EXPECT_FALSE(c.currentPauseReason().has_value());
+    EXPECT_EQ(c.keptOffForRoom(), std::set<AppKey>{AppKey("com.example.lanternmeter")})
+        << "one application kept off makes room";
+    EXPECT_TRUE(logs.matching("メニューバーに追加することを許可").empty());
+    EXPECT_TRUE(logs.contains(
+        "app", "操作口がメニューバーに出ておらず、「≪」が出ています（その後ろに畳まれたようです）。"
+               "隠して空きを作り、操作口が出るかを見ます"));
+    EXPECT_TRUE(logs.contains("app", "隠して空きができ、操作口が出ました"));
+}
+
+// On the rescued full bar, the person moves one hidden application after
+// another to the shown section, as the sections page does: the order writing
+// puts each right of the control item. Room is made before each comes, so the
+// control item never leaves the bar, and each moved application shows,
+// another shown one kept off in its place where the bar has no room.
+TEST_F(StartOnAFullNotchedBar, MovingMoreApplicationsToShownNeverTakesTheControlItemOffTheBar) {
+    Coordinator& c = launched();
+    runUntil([&] { return desktop->onBar(selfID) && isSettledIn(State::collapsed); }, 10s);
+    runFor(20s);
+    for (const std::string app :
+         {"com.example.cobaltide", "com.example.vellumpad", "com.example.brambleclip"}) {
+        SCOPED_TRACE(app);
+        const auto keptOffBefore = c.keptOffForRoom().size();
+        core::Profile moved = c.currentProfile();
+        moved.sections[AppKey(app)] = Section::shown;
+        profiles->put(moved, true);
+        for (int tenth = 0; tenth < 100; ++tenth) {
+            runFor(100ms);
+            ASSERT_TRUE(desktop->onBar(selfID))
+                << "the control item left the bar " << tenth * 100 + 100 << " ms after the move";
+        }
+        EXPECT_TRUE(isSettledIn(State::collapsed));
+        EXPECT_TRUE(desktop->onBar(app));
+        EXPECT_FALSE(c.keptOffForRoom().contains(AppKey(app)));
+        EXPECT_GE(c.keptOffForRoom().size(), keptOffBefore);
+    }
+    EXPECT_TRUE(logs.matching("メニューバーから消え").empty());
 }
 
 // Lanternmeter's first two items have a place in the layout table from an

@@ -261,6 +261,22 @@ TEST_F(GeneralPage, EachSwitchOfTheTableIsABoxWithItsHelpInTheTablesOrder) {
         << "the switches' boxes and the login item's";
 }
 
+// The notch switch's help says what it does with the below-bar panel off:
+// it keeps shown applications off the bar while the control item itself is
+// folded, though it has no panel to list them in.
+TEST_F(GeneralPage, TheNotchSwitchsHelpSaysWhatItDoesWithTheBelowBarPanelOff) {
+    const std::string help(app::FeatureSwitchTable::of(FeatureSwitch::notchOverflow).help);
+    const auto labels = page->findChildren<QLabel*>();
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(),
+                            [&](const QLabel* label) { return label->text().toStdString() == help; }));
+    EXPECT_EQ(help.find("「下の段に出す」が入のときだけ"), std::string::npos) << help;
+    EXPECT_NE(help.find("「下の段に出す」が切のときは、このアプリのアイコンが畳まれたときだけ働きます。"
+                        "そのアイコンがメニューバーに戻るように「表示」のアプリを左のものから一時的に隠し、"
+                        "隠したアプリの名前をこのアプリのメニューに出します。"),
+              std::string::npos)
+        << help;
+}
+
 TEST_F(GeneralPage, AWarningAboveTheSwitchesShowsWhileOneCouldNotBeStored) {
     auto* warning = find<QLabel>("general:saveWarning");
     EXPECT_FALSE(shows(warning));

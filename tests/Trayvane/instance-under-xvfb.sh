@@ -222,7 +222,7 @@ EOF
   status=0
   timeout 60 "$shortcuts" run resume >"$work/resume.out" 2>"$work/resume.err" || status=$?
   [ "$status" -eq 1 ] || fail "pellacor-shortcuts run resume ended with $status, not 1"
-  expected="Pellacor は、macOS が新しくなったか、起動のときにキーを押していたか、メニューバーへの表示が切られていたので止まっています。画面で確かめてから、Pellacor のメニューの「再開」を押して再開してください。"
+  expected="Pellacor は、macOS が新しくなったか、起動のときにキーを押していたか、メニューバーへの表示が切られていたので止まっています。画面で確かめてから、Pellacor のメニューか、設定の「一般」のページの「再開」を押して再開してください。メニューバーへの表示が切られていたときは、システム設定でそれを入に戻すと、ひとりでに再開します。"
   [ "$(cat "$work/resume.err")" = "$expected" ] || fail "unexpected text: $(cat "$work/resume.err")"
   report
   everything || fail "the refused resume changed the state: $bar"

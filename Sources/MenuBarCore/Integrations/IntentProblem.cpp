@@ -12,10 +12,15 @@ std::string_view IntentProblem::message(Case problem) {
     case Case::resumeNeedsUser:
         // Given for each pause that only the person on screen may end: a new
         // system version, a key held at launch and the control item taken
-        // off the bar, so the text names all three.
+        // off the bar, so the text names all three. It points only where the
+        // person can reach: without the control item on the bar its menu is
+        // out of reach, the settings window is not (opening the program
+        // again shows it), and the control item put back resumes by itself.
         return "Pellacor は、macOS が新しくなったか、起動のときにキーを押していたか、"
                "メニューバーへの表示が切られていたので止まっています。"
-               "画面で確かめてから、Pellacor のメニューの「再開」を押して再開してください。";
+               "画面で確かめてから、Pellacor のメニューか、設定の「一般」のページの「再開」を押して"
+               "再開してください。メニューバーへの表示が切られていたときは、"
+               "システム設定でそれを入に戻すと、ひとりでに再開します。";
     }
     return {};
 }

@@ -170,6 +170,34 @@ void takeOff(State& working, const State& before, const AppKey& app, double widt
     working.changedAt = now;
 }
 
+// The shown application to take off to make room: one near the notch or
+// under the chevron, else the one with the leftmost item; none that is
+// coming, taken off already, Apple's or the program's.
+std::optional<AppKey> toMakeRoomWith(const State& working, const Input& input,
+                                     const std::vector<ItemSnapshot>& onBar,
+                                     const std::optional<Rect>& chevronFrame, double notchRight,
+                                     const std::set<AppKey>& coming) {
+    auto eligible = [&](const ItemSnapshot& item) {
+        return !item.isApple() && item.ownerBundleID() != input.selfBundleID &&
+               !item.ownerBundleID().empty() && input.profile.section(item.owner()) == Section::shown &&
+               !contains(working.overflow, item.owner()) && !coming.contains(item.owner());
+    };
+    const ItemSnapshot* leftmost = nullptr;
+    for (const auto& item : onBar) {
+        if (ownedByChevronOwner(item) || !eligible(item)) {
+            continue;
+        }
+        const Rect& frame = *item.frame();
+        if (frame.midX() < notchRight || (chevronFrame && frame.intersects(chevronFrame->insetBy(-1, 0)))) {
+            return item.owner();
+        }
+        if (leftmost == nullptr || frame.minX() < leftmost->frame()->minX()) {
+            leftmost = &item;
+        }
+    }
+    return leftmost != nullptr ? std::optional<AppKey>(leftmost->owner()) : std::nullopt;
+}
+
 } // namespace
 
 std::string NotchPlanner::ActiveScreen::description() const {
@@ -275,6 +303,63 @@ std::vector<AppKey> NotchPlanner::absentShown(const Input& input, const std::vec
         return pa != pb ? pa < pb : a < b;
     });
     return result;
+}
+
+NotchPlanner::State NotchPlanner::makeRoom(const State& state, const Input& input,
+                                           const std::set<AppKey>& coming) {
+    if (!input.enabled || !input.notchRight) {
+        return state;
+    }
+    const double notchRight = *input.notchRight;
+    const std::set<AppKey> running = runningApps(input);
+    State working = cleanedUp(state, input, running);
+    std::vector<AppKey> arriving;
+    double needed = restoreMargin;
+    for (const auto& app : coming) {
+        if (running.contains(app) && !app.isApple() && app.bundleID() != input.selfBundleID &&
+            input.profile.section(app) == Section::shown && !contains(working.overflow, app)) {
+            arriving.push_back(app);
+            needed += width(app, input.items);
+        }
+    }
+    const std::vector<ItemSnapshot> onBar = itemsOnBar(input);
+    const auto chevronFrame = chevron(input.items);
+    // Nothing arrives: no room is needed.
+    double room = arriving.empty() ? needed : 0;
+    if (!arriving.empty() && !chevronFrame) {
+        std::optional<double> leftmost;
+        for (const auto& item : onBar) {
+            const double left = item.frame()->minX();
+            if (!ownedByChevronOwner(item) && left >= notchRight) {
+                leftmost = leftmost ? std::min(*leftmost, left) : left;
+            }
+        }
+        room = leftmost ? *leftmost - notchRight : 0;
+    }
+    State roomMade = working;
+    while (room < needed) {
+        const auto chosen = toMakeRoomWith(roomMade, input, onBar, chevronFrame, notchRight, coming);
+        if (!chosen) {
+            break;
+        }
+        const double freed = width(*chosen, onBar);
+        takeOff(roomMade, state, *chosen, freed, input.now);
+        room += freed;
+    }
+    if (room >= needed) {
+        working = std::move(roomMade);
+    } else {
+        // Taking off every other would not make room: they stay, and the
+        // coming ones wait off the bar instead.
+        for (const auto& app : arriving) {
+            takeOff(working, state, app, width(app, input.items), input.now);
+        }
+    }
+    // A changed overflow, by the clean-up too, is a change made now.
+    if (working.overflow != state.overflow) {
+        working.changedAt = input.now;
+    }
+    return working;
 }
 
 NotchPlanner::State NotchPlanner::step(const State& state, const Input& input) {

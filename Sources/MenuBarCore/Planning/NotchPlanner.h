@@ -118,6 +118,19 @@ public:
     // One step: at most one application taken off or put back, paced by `hold`.
     static State step(const State& state, const Input& input);
 
+    // Makes room beside the notch for shown applications about to come onto
+    // the collapsed bar (`coming`, not yet let show), before they come, so
+    // that they push nothing behind the chevron. The room is measured as a
+    // put-back measures it, from the notch to the leftmost item beside it
+    // (none while the chevron stands); while it is short of their width and
+    // the restore margin, shown applications on the bar are taken off, each
+    // with its width, those near the notch or under the chevron first, then
+    // the leftmost. When none is left to take off, the coming ones are taken
+    // off themselves, to come back as any other does once there is room.
+    // Coming applications that do not run or are not shown need no room.
+    // Switched off, or without a notch, the state as it was.
+    static State makeRoom(const State& state, const Input& input, const std::set<AppKey>& coming);
+
     // Running, visible, shown applications that have no item in the bar, ordered by
     // the profile's order, then by bundle identifier.
     static std::vector<AppKey> absentShown(const Input& input, const std::vector<AppKey>& excluding);

@@ -89,5 +89,6 @@ int renderRuleApplicationPanel(const QString& folder);
 int renderSixthShownBesideTheNotch(const QString& folder);
 int renderFullNotchedBar(const QString& folder);
 int renderRescuedRowOnOpenPage(const QString& folder);
+int renderStartsOnAFullNotchedBar(const QString& folder);
 
 } // namespace pellacor::screenshots

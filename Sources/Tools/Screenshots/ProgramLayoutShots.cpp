@@ -265,6 +265,55 @@ int renderRescuedRowOnOpenPage(const QString& folder) {
     return failures;
 }
 
+// Starts on a full bar beside the notch: nine applications in the shown
+// section, keyed right of the control item, leave it no room at any start,
+// which begins on a bar that hides nothing. Launched, the program finds it
+// folded and has it back on the collapsed bar; everything revealed and then
+// paused, as from the General page, the bar hides nothing and the control
+// item folds; resumed, it is back on the collapsed bar, and its menu names
+// the application kept off for room.
+int renderStartsOnAFullNotchedBar(const QString& folder) {
+    RunningProgram program(
+        {.shownRightOfTheControlItem = {
+             "com.example.fernlight", "com.example.murmurtask", "com.example.zephyrin",
+             "com.example.quillowsync", "com.example.orbitab", "com.example.lanternmeter",
+             "com.example.tinderbell", "com.example.saffrontunnel", "com.example.driftkey"}});
+    if (!program.collapsed()) {
+        return 3;
+    }
+    const auto& coordinator = *program.delegate().engine().coordinator();
+    const auto back = [&] {
+        return program.controlItemOnBar() && coordinator.effectiveState() == core::MenuBarState::collapsed;
+    };
+    if (!waitFor(back, std::chrono::seconds(15))) {
+        std::fprintf(stderr,
+                     "pellacor-screenshots: the launch onto the full bar left the control item folded\n");
+        return 3;
+    }
+    // The stand-in settles beside it.
+    waitFor([] { return false; }, std::chrono::seconds(3));
+    int failures = save(theBar(program.picture()), folder, "program-full-notch-launch-light") ? 0 : 1;
+
+    auto& engine = *program.delegate().engine().coordinator();
+    engine.reveal(true);
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    engine.pause();
+    if (!waitFor([&] { return !program.controlItemOnBar(); }, std::chrono::seconds(5))) {
+        std::fprintf(stderr, "pellacor-screenshots: the paused bar kept room for the control item\n");
+        return failures + 2;
+    }
+    failures += save(theBar(program.picture()), folder, "program-full-notch-paused-light") ? 0 : 1;
+    engine.resume();
+    if (!waitFor(back, std::chrono::seconds(15))) {
+        std::fprintf(stderr, "pellacor-screenshots: the resume left the control item folded\n");
+        return failures + 2;
+    }
+    waitFor([] { return false; }, std::chrono::seconds(3));
+    failures += save(theBar(program.picture()), folder, "program-full-notch-resumed-light") ? 0 : 1;
+    failures += saveControlMenu(program, folder, "program-full-notch-resumed-menu-light");
+    return failures;
+}
+
 // The reorder that needs the layout folder: the real dialog, answered with its
 // button, and the bar before and after it follows the profile's order.
 int renderLayoutFolderGrant(const QString& folder) {

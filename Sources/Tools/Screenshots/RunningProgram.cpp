@@ -2,6 +2,11 @@
 
 #include "DemoDesktop/DesktopAppearance.h"
 #include "DemoDesktop/SyntheticClick.h"
+#include "MenuBarCore/Storage/Store.h"
+#include "MenuBarCore/Storage/StoredState.h"
+#include "MenuBarCore/Support/AppIdentity.h"
+#include "Platform/Simulated/MenuBarLayout.h"
+#include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Tools/Screenshots/Picture.h"
 #include "Trayvane/App/EngineComponent.h"
 #include "Trayvane/Common/DefaultsKey.h"
@@ -20,7 +25,39 @@
 
 namespace pellacor::screenshots {
 
-RunningProgram::RunningProgram(Launch launch) {
+namespace {
+
+// The state document with `shown` in the shown section and every other
+// application of the scenario hidden, and the layout table with each of their
+// items right of the control item, in this order from the right.
+void startOnAShownSection(platform::Scenario& scenario, const std::filesystem::path& document,
+                          const std::vector<std::string>& shown) {
+    core::StoredState state = core::StoredState::initial();
+    core::Profile& profile = state.profiles.front();
+    auto& table = scenario.home.layoutTable;
+    table.clear();
+    double position = 0;
+    for (const auto& app : scenario.applications) {
+        const std::string id = app.bundleIdentifier.value_or("");
+        if (id.empty() || id.starts_with("com.apple.") || id == core::bundleIdentifier ||
+            app.statusItems.empty()) {
+            continue;
+        }
+        const bool isShown = std::find(shown.begin(), shown.end(), id) != shown.end();
+        profile.sections[core::AppKey(id)] = isShown ? core::Section::shown : core::Section::hidden;
+        for (std::size_t i = 0; isShown && i < app.statusItems.size(); ++i) {
+            table[platform::MenuBarLayoutFile::key(
+                id, platform::MenuBarLayout::itemName(app.statusItems, i))] = position++;
+        }
+    }
+    table[platform::MenuBarLayoutFile::key(core::bundleIdentifier, "Item-0")] = position + 10;
+    std::filesystem::create_directories(document.parent_path());
+    core::Store(document).save(state);
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const Launch& launch) {
     const bool belowBar = launch.belowBar;
     const bool shiftAtLaunch = launch.shiftAtLaunch;
     const bool layoutFolderGranted = launch.layoutFolderGranted;
@@ -31,6 +68,9 @@ RunningProgram::RunningProgram(Launch launch) {
     scenario.root = computer / "disk";
     std::filesystem::create_directories(scenario.home.folder);
     std::filesystem::create_directories(scenario.root / "Applications");
+    if (!launch.shownRightOfTheControlItem.empty()) {
+        startOnAShownSection(scenario, computer / "data/state.json", launch.shownRightOfTheControlItem);
+    }
     platform_ = std::make_shared<platform::SimulatedPlatform>(scenario);
     app::AppDelegate::Environment environment = app::simulatedEnvironment(executor_, *platform_);
     view_ = std::make_unique<demo::DesktopView>(platform_);

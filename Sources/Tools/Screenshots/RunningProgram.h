@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace pellacor::screenshots {
 
@@ -24,13 +25,19 @@ public:
     // How the program is started: with the below-bar switch on; with Shift
     // held, so it starts paused; with the layout folder granted, as after the
     // first move that asked for it.
+    // With `shownRightOfTheControlItem`, it starts on a bar whose state
+    // document has these applications in the shown section (the others
+    // hidden) and whose layout table keys each of their items right of the
+    // control item, as the order writing leaves them once a person has moved
+    // them there.
     struct Launch {
         bool belowBar = false;
         bool shiftAtLaunch = false;
         bool layoutFolderGranted = false;
+        std::vector<std::string> shownRightOfTheControlItem{};
     };
 
-    explicit RunningProgram(Launch launch);
+    explicit RunningProgram(const Launch& launch);
     ~RunningProgram();
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;

@@ -121,6 +121,13 @@ constexpr int (*pictureSets[])(const QString& folder) = {
     // rows' menus on the sections page kept open, the pointer on its list; the
     // row of the application kept off says so without the window shown again
     renderRescuedRowOnOpenPage,
+    // program-full-notch-launch-light: launched onto a bar beside the notch with
+    // no room for the control item, which comes back on it;
+    // program-full-notch-paused-light: everything revealed, then paused: the
+    // control item folded; program-full-notch-resumed-light and
+    // program-full-notch-resumed-menu-light: resumed, back on the collapsed bar,
+    // its menu naming the application kept off for room
+    renderStartsOnAFullNotchedBar,
     // search-without-compositor: opaque, square corners
     renderSearchWithoutCompositor,
     // rule-sheet-switched-to-dark, -to-light: opened in one appearance, drawn after a switch to the other

@@ -527,6 +527,12 @@ private:
     void updateNotchWatch();
     // Asks the notch handling to make room for a folded control item, or stops asking.
     void setFoldRescue(bool on);
+    // Shown applications that `plan` newly lets onto a collapsed bar with no
+    // room to spare (the notch handling keeps something off, or makes room
+    // for the folded control item) are kept off until a check has made room
+    // for them, which it starts; true when it held one, so that the plan is
+    // made again.
+    bool holdForRoom(const core::VisibilityPlan& plan);
     // The planner's input from a read and the model.
     core::NotchPlanner::Input notchInput(std::vector<core::ItemSnapshot> readItems,
                                          std::set<core::AppKey> visible,

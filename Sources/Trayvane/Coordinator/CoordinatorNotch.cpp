@@ -20,15 +20,17 @@ struct Coordinator::Notch {
     static std::shared_ptr<Coordinator> afterRead(const std::weak_ptr<Coordinator>& weak,
                                                   const core::VisibilityPlan& plan,
                                                   const system::ItemReading::Result& result);
-    // Steps the planner as for a screen without a notch.
+    // Steps the planner as for a screen without a notch; what waits for room comes.
     static bool applyPlainScreen(Coordinator& self);
     // The owners the check's second read asks for: `owners`, and the allowed
-    // applications seen or running in the shown section, and those overflowed now.
+    // applications seen or running in the shown section, those overflowed
+    // now and those waiting for room.
     static std::set<std::string> secondReadOwners(const Coordinator& self, const core::VisibilityPlan& plan,
                                                   std::set<std::string> owners);
-    // Stores the planner's state; true, with a log line, an enforce and the
-    // callback, when the overflow set changed.
-    static bool apply(Coordinator& self, NotchPlanner::State state);
+    // Stores the planner's state, letting what waits for room go with
+    // `letGo`; true, with a log line, an enforce and the callback, when what
+    // the bar is kept without changed.
+    static bool apply(Coordinator& self, NotchPlanner::State state, bool letGo = false);
 };
 
 bool Coordinator::canCheckNotch() const {
@@ -38,10 +40,36 @@ bool Coordinator::canCheckNotch() const {
 
 void Coordinator::notchSettingChanged() {
     if (!isNotchHandlingActive()) {
-        // Every overflowed application comes back at once.
-        Notch::apply(*this, NotchPlanner::State{});
+        // Every overflowed application comes back at once, and so does what waits for room.
+        Notch::apply(*this, NotchPlanner::State{}, true);
     }
     updateNotchWatch();
+}
+
+bool Coordinator::holdForRoom(const core::VisibilityPlan& plan) {
+    // Let go for the room made: they come now.
+    const std::set<AppKey> letGo = notch->takeLetGo();
+    const auto* allowed = plan.allowedBundleIDs();
+    if (allowed == nullptr || !canCheckNotch()) {
+        return false;
+    }
+    const auto allowedBefore = notch->rest(*allowed);
+    if (!allowedBefore || (notch->state().overflow.empty() && !foldRescue)) {
+        return false;
+    }
+    std::set<AppKey> coming;
+    for (const auto& bundleID : *allowed) {
+        const AppKey app(bundleID);
+        if (!allowedBefore->contains(bundleID) && !app.isApple() && bundleID != timings.selfBundleID &&
+            !letGo.contains(app) && profile().section(app) == core::Section::shown) {
+            coming.insert(app);
+        }
+    }
+    if (coming.empty() || !notch->hold(coming)) {
+        return false;
+    }
+    concurrency::spawn(*clocks.executor, Notch::check(weak_from_this()));
+    return true;
 }
 
 void Coordinator::setFoldRescue(bool on) {
@@ -122,7 +150,8 @@ concurrency::Task<bool> Coordinator::Notch::check(std::weak_ptr<Coordinator> wea
     case NotchWatch::Sighting::notched:
         break;
     }
-    if (!NotchPlanner::chevron(firstItems) && self->notch->state().overflow.empty()) {
+    if (!NotchPlanner::chevron(firstItems) && self->notch->state().overflow.empty() &&
+        self->notch->waiting().empty()) {
         co_return false;
     }
 
@@ -143,9 +172,13 @@ concurrency::Task<bool> Coordinator::Notch::check(std::weak_ptr<Coordinator> wea
     for (const auto& bundleID : allowed) {
         visible.insert(AppKey(bundleID));
     }
-    co_return apply(*self, NotchPlanner::step(self->notch->state(),
-                                              self->notchInput(std::move(secondItems), std::move(visible),
-                                                               active.notchRight())));
+    auto input = self->notchInput(std::move(secondItems), std::move(visible), active.notchRight());
+    if (const auto& waiting = self->notch->waiting(); !waiting.empty()) {
+        // Room for what waits, made before it comes; it comes with the plan
+        // that keeps off what makes the room.
+        co_return apply(*self, NotchPlanner::makeRoom(self->notch->state(), input, waiting), true);
+    }
+    co_return apply(*self, NotchPlanner::step(self->notch->state(), input));
 }
 
 std::shared_ptr<Coordinator> Coordinator::Notch::afterRead(const std::weak_ptr<Coordinator>& weak,
@@ -164,7 +197,7 @@ std::shared_ptr<Coordinator> Coordinator::Notch::afterRead(const std::weak_ptr<C
 }
 
 bool Coordinator::Notch::applyPlainScreen(Coordinator& self) {
-    return apply(self, NotchPlanner::step(self.notch->state(), self.notchInput({}, {}, std::nullopt)));
+    return apply(self, NotchPlanner::step(self.notch->state(), self.notchInput({}, {}, std::nullopt)), true);
 }
 
 std::set<std::string> Coordinator::Notch::secondReadOwners(const Coordinator& self,
@@ -183,7 +216,7 @@ std::set<std::string> Coordinator::Notch::secondReadOwners(const Coordinator& se
             owners.insert(bundleID);
         }
     }
-    for (const auto& app : self.notch->state().overflow) {
+    for (const auto& app : self.notch->keptOff()) {
         owners.insert(app.bundleID());
     }
     return owners;
@@ -209,16 +242,17 @@ NotchPlanner::Input Coordinator::notchInput(std::vector<core::ItemSnapshot> read
     };
 }
 
-bool Coordinator::Notch::apply(Coordinator& self, NotchPlanner::State state) {
-    if (!self.notch->store(std::move(state))) {
+bool Coordinator::Notch::apply(Coordinator& self, NotchPlanner::State state, bool letGo) {
+    const bool released = letGo && self.notch->release();
+    if (!self.notch->store(std::move(state)) && !released) {
         return false;
     }
-    const std::set<AppKey> hidden = self.notch->hidden();
+    const std::set<AppKey> keptOff = self.notch->keptOff();
     self.enforce();
     // Whether revealing everything restricts the bar may have changed with it.
     self.updateStandIn();
     if (self.callbacks.onNotchOverflowChange) {
-        self.callbacks.onNotchOverflowChange(hidden);
+        self.callbacks.onNotchOverflowChange(keptOff);
     }
     return true;
 }

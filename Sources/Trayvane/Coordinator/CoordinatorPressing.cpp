@@ -134,7 +134,7 @@ Coordinator::Pressing::press(std::weak_ptr<Coordinator> weak, core::BelowBarEntr
 }
 
 std::set<core::AppKey> Coordinator::keptOffForRoom() const {
-    return isNotchHandlingActive() ? notch->hidden() : std::set<core::AppKey>{};
+    return isNotchHandlingActive() ? notch->keptOff() : std::set<core::AppKey>{};
 }
 
 bool Coordinator::barIsFull() const {

@@ -62,8 +62,19 @@ struct Coordinator::Start {
     static concurrency::Task<void> foldRescue(std::weak_ptr<Coordinator> weak, Generation generation);
     // Whether the rescue may still act: not shut down, and still hiding.
     static bool isRescuing(const Coordinator& self);
-    // The rescue's read shows the control item: read, and not off the bar as the shell sees it.
+    // The read holds the control item only at a place off every attached
+    // screen, where the system keeps an item the bar has no room for. False
+    // when it holds none, one without a frame, or no screen is known.
+    static bool readsOwnItemOffScreen(const Coordinator& self, const std::vector<ItemSnapshot>& read);
+    // The rescue's read shows the control item: read, and not off the bar as
+    // the shell sees it, or, while the shell cannot tell, as the read places it.
     static bool showsOwnItem(const Coordinator& self, const std::vector<ItemSnapshot>& read);
+    // The start's read finds the control item folded behind the chevron: the
+    // chevron stands, the control item exists (read, or with a place on
+    // screen), and it is not on the bar as the shell sees it, or, while the
+    // shell cannot tell (it has never seen the item drawn, as at a launch onto
+    // a full bar), as the read places it or leaves it out.
+    static bool findsOwnItemFolded(const Coordinator& self, const Result& result);
     // A revealed bar or a camera shows everything: a read then proves nothing.
     static bool barShowsEverything(const Coordinator& self);
 };
@@ -243,8 +254,23 @@ void Coordinator::Start::finish(Coordinator& self, const Result& result, const H
         self.setBase(MenuBarState::needsPermission, std::nullopt);
         return;
     }
+    // Folded behind the chevron by a full bar, the control item comes back
+    // once hiding makes room, as it does when it folds while the program
+    // runs: at a launch, a resume or a regained permission alike. A folded
+    // item is never taken for one the system setting keeps off the bar:
+    // pausing would fill the bar further, and leave nothing to click.
+    const bool folded = Start::findsOwnItemFolded(self, result);
+    if (folded && (report.isHealthy() || problems == std::vector{HealthProblem::ownItemMissing})) {
+        core::Log::app().notice(
+            "操作口がメニューバーに出ておらず、「≪」が出ています（その後ろに畳まれたようです）。"
+            "隠して空きを作り、操作口が出るかを見ます");
+        self.setFoldRescue(true);
+        self.setBase(MenuBarState::collapsed, std::nullopt);
+        self.checkOwnItemAppears();
+        return;
+    }
     // Even a healthy read: an item the system keeps off the bar cannot be used.
-    if (self.services.ownItemOnBar && self.services.ownItemOnBar() == false) {
+    if (!folded && self.services.ownItemOnBar && self.services.ownItemOnBar() == false) {
         core::Log::app().error(
             "操作口がメニューバーにありません（システム設定の「メニューバーに追加することを許可」"
             "が切かもしれません）。何も隠しません");
@@ -289,11 +315,59 @@ bool Coordinator::Start::isRescuing(const Coordinator& self) {
     return !self.isShutDown && isShowingState(self.base);
 }
 
+bool Coordinator::Start::readsOwnItemOffScreen(const Coordinator& self,
+                                               const std::vector<ItemSnapshot>& read) {
+    const auto screens = self.notch->screens();
+    if (!screens || screens->empty()) {
+        return false;
+    }
+    bool any = false;
+    for (const auto& item : read) {
+        if (item.ownerBundleID() != self.timings.selfBundleID) {
+            continue;
+        }
+        const auto& frame = item.frame();
+        if (!frame || frame->isEmpty()) {
+            return false;
+        }
+        const core::Point middle{frame->midX(), frame->midY()};
+        if (std::ranges::any_of(*screens, [&](const core::NotchPlanner::Screen& screen) {
+                return screen.frame.contains(middle);
+            })) {
+            return false;
+        }
+        any = true;
+    }
+    return any;
+}
+
 bool Coordinator::Start::showsOwnItem(const Coordinator& self, const std::vector<ItemSnapshot>& read) {
     // A folded item may still be read, at a place off the bar: once the shell
-    // has seen the control item on the bar, it tells when it is not there.
-    return ownsAnItem(read, self.timings.selfBundleID) &&
-           !(self.services.ownItemOnBar && self.services.ownItemOnBar() == false);
+    // has seen the control item on the bar, it tells when it is not there;
+    // until then the place the read gives tells it.
+    if (!ownsAnItem(read, self.timings.selfBundleID)) {
+        return false;
+    }
+    const std::optional<bool> onBar =
+        self.services.ownItemOnBar ? self.services.ownItemOnBar() : std::optional<bool>();
+    return onBar ? *onBar : !readsOwnItemOffScreen(self, read);
+}
+
+bool Coordinator::Start::findsOwnItemFolded(const Coordinator& self, const Result& result) {
+    const auto read = result.value();
+    if (!read || !core::NotchPlanner::chevron(*read)) {
+        return false;
+    }
+    const bool readsOwn = ownsAnItem(*read, self.timings.selfBundleID);
+    if (!readsOwn && !(self.services.ownItemPlaced && self.services.ownItemPlaced())) {
+        return false;
+    }
+    const std::optional<bool> onBar =
+        self.services.ownItemOnBar ? self.services.ownItemOnBar() : std::optional<bool>();
+    if (onBar) {
+        return !*onBar;
+    }
+    return !readsOwn || readsOwnItemOffScreen(self, *read);
 }
 
 bool Coordinator::Start::barShowsEverything(const Coordinator& self) {

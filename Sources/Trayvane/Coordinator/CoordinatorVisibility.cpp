@@ -21,6 +21,8 @@ struct Coordinator::Visibility {
     static std::vector<AppKey> currentOwnerList(const Coordinator& self);
     // What `allowedOnBar` tells, as an allow plan, or no restriction for everything.
     static VisibilityPlan allowedPlan(const Coordinator& self);
+    // What may be shown, planned from the model now.
+    static VisibilityPlan planNow(const Coordinator& self);
     // Keeps what the bar is let show now, before the restriction changes.
     static void noteAllowanceChange(Coordinator& self);
     static concurrency::Task<void> applyPlan(std::weak_ptr<Coordinator> weak, Generation generation,
@@ -62,7 +64,7 @@ std::set<AppKey> Coordinator::notchPlanOverflow() const {
     if (!isNotchHandlingActive()) {
         return {};
     }
-    std::set<AppKey> overflow = notch->hidden();
+    std::set<AppKey> overflow = notch->keptOff();
     if (overflow.empty()) {
         return overflow;
     }
@@ -142,21 +144,18 @@ void Coordinator::Visibility::noteAllowanceChange(Coordinator& self) {
     self.allowanceChange = AllowanceChange{allowedPlan(self), self.clocks.now()};
 }
 
-void Coordinator::enforce() {
-    if (isShutDown) {
-        return;
-    }
-    auto owners = Visibility::currentOwnerList(*this);
-    auto overflow = notchPlanOverflow();
+VisibilityPlan Coordinator::Visibility::planNow(const Coordinator& self) {
+    auto owners = currentOwnerList(self);
+    auto overflow = self.notchPlanOverflow();
     std::set<AppKey> shownForNow;
-    for (const auto& [serial, app] : temporary->shown()) {
+    for (const auto& [serial, app] : self.temporary->shown()) {
         shownForNow.insert(app);
     }
     // Room is made only where the state allows it (a pause may have come
     // meanwhile). The person's pause shows everything, as revealing
     // everything does, and room is made the same way.
-    const bool makeRoom = temporary->makesRoom() && mayMakeRoom();
-    core::MenuBarState state = effectiveState();
+    const bool makeRoom = self.temporary->makesRoom() && self.mayMakeRoom();
+    core::MenuBarState state = self.effectiveState();
     if (makeRoom && state == core::MenuBarState::paused) {
         state = core::MenuBarState::revealedAll;
     }
@@ -165,12 +164,28 @@ void Coordinator::enforce() {
         .currentOwners = std::move(owners),
         .notchOverflow = std::move(overflow),
         .temporarilyShown = std::move(shownForNow),
-        .temporarilyUnrestricted = !temporary->lifts().empty(),
-        .selfBundleID = timings.selfBundleID,
+        .temporarilyUnrestricted = !self.temporary->lifts().empty(),
+        .selfBundleID = self.timings.selfBundleID,
         .makeRoom = makeRoom,
     };
-    auto plan = core::VisibilityPlanner::plan(input, profile());
+    return core::VisibilityPlanner::plan(input, self.profile());
+}
+
+void Coordinator::enforce() {
+    if (isShutDown) {
+        return;
+    }
+    auto plan = Visibility::planNow(*this);
+    // What would come onto a full bar waits until room is made for it, so
+    // that it pushes nothing, the control item least of all, behind the notch.
+    const bool held = holdForRoom(plan);
+    if (held) {
+        plan = Visibility::planNow(*this);
+    }
     restrict(std::move(plan));
+    if (held && callbacks.onNotchOverflowChange) {
+        callbacks.onNotchOverflowChange(notch->keptOff());
+    }
 }
 
 void Coordinator::restrict(VisibilityPlan plan) {

@@ -156,4 +156,41 @@ bool NotchWatch::store(State state) {
     return true;
 }
 
+bool NotchWatch::hold(const std::set<AppKey>& apps) {
+    std::vector<std::string> added;
+    for (const auto& app : apps) {
+        if (waiting_.insert(app).second) {
+            added.push_back(app.bundleID());
+        }
+    }
+    if (added.empty()) {
+        return false;
+    }
+    core::Log::app().info("ノッチの横に空きを作ってから出します（{}）", fmt::join(added, ","));
+    return true;
+}
+
+bool NotchWatch::release() {
+    if (waiting_.empty()) {
+        return false;
+    }
+    letGo_.merge(waiting_);
+    waiting_.clear();
+    return true;
+}
+
+std::optional<std::set<std::string>> NotchWatch::rest(const std::vector<std::string>& allowed) {
+    std::set<std::string> held(allowed.begin(), allowed.end());
+    for (const auto& app : keptOff()) {
+        held.insert(app.bundleID());
+    }
+    return std::exchange(resting_, std::move(held));
+}
+
+std::set<AppKey> NotchWatch::keptOff() const {
+    std::set<AppKey> kept = state_.hidden();
+    kept.insert(waiting_.begin(), waiting_.end());
+    return kept;
+}
+
 } // namespace pellacor::coordinator

@@ -12,12 +12,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace pellacor::coordinator {
 
 // The notch handling's own part of the coordinator: what the planner hides
-// and how often that changed, the screen notices and the backing-off watch
+// and how often that changed, what waits off a full bar for room and what the
+// bar held when it last rested, the screen notices and the backing-off watch
 // that asks for checks, and what the checks learnt of the screen in use.
 // The coordinator decides whether the watch runs and makes each check (it
 // reads the bar and steps the planner); this keeps the rules of the watch
@@ -101,6 +103,30 @@ public:
     // Changes of the hidden set; the fold rescue waits while it moves.
     int changeCount() const { return changeCount_; }
 
+    // -- What waits for room ---------------------------------------------------------
+
+    // Shown applications newly let onto a bar that has no room to spare: kept
+    // off, as what is hidden is, until a check has made room for them.
+    const std::set<core::AppKey>& waiting() const { return waiting_; }
+    // Adds these to the waiting ones (logged); true when one of them is new.
+    bool hold(const std::set<core::AppKey>& apps);
+    // Lets the waiting ones go, room made for them or the handling off: they
+    // come at the next plan, which does not hold them again (`takeLetGo`).
+    // True when there were any.
+    bool release();
+    // The applications let go since it was last asked, and forgets them.
+    std::set<core::AppKey> takeLetGo() { return std::exchange(letGo_, {}); }
+    // What the bar is kept without for room: what is hidden and what waits.
+    std::set<core::AppKey> keptOff() const;
+    // Notes what the bar holds while it rests collapsed (nothing revealed,
+    // pressed or open): what a plan lets show, with what is kept off for
+    // room, which belongs to the bar though it waits off it; and answers
+    // what it held at rest before, nothing the first time. What comes onto
+    // the bar is told by these two, not by the plans made between them, so
+    // that what a press's reveal moved aside, what the handling puts back
+    // and what it keeps off again after a start come back as they were.
+    std::optional<std::set<std::string>> rest(const std::vector<std::string>& allowed);
+
 private:
     friend class PartReads; // the tests' reads
 
@@ -118,6 +144,9 @@ private:
 
     State state_;
     int changeCount_ = 0;
+    std::set<core::AppKey> waiting_;
+    std::set<core::AppKey> letGo_;
+    std::optional<std::set<std::string>> resting_;
     std::optional<concurrency::Instant> lastNotice_;
     std::optional<bool> lastActiveNotched_;
     int plainStreak_ = 0;

@@ -267,6 +267,12 @@ TEST(IntentProblemTest, TextsAndWireNames) {
          {"macOS が新しくなった", "起動のときにキーを押していた", "メニューバーへの表示が切られていた"}) {
         EXPECT_NE(needsUser.find(reason), std::string_view::npos) << reason;
     }
+    // With the control item off the bar its menu is out of reach: the text
+    // also names the settings window's resume, and says that putting the
+    // control item back resumes by itself.
+    for (const char* way : {"設定の「一般」のページの「再開」", "入に戻すと、ひとりでに再開します"}) {
+        EXPECT_NE(needsUser.find(way), std::string_view::npos) << way;
+    }
     for (const auto problem : IntentProblem::allCases) {
         EXPECT_EQ(IntentProblem::fromRawValue(IntentProblem::rawValue(problem)), problem);
     }

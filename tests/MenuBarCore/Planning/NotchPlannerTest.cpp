@@ -271,6 +271,100 @@ TEST(NotchPlannerTest, TakesOffOneApplicationByTheFirstRuleThatYieldsOne) {
     }
 }
 
+// C, newly shown (the profile's new items are shown), is about to come onto
+// the collapsed bar; its item, not let show yet, is read off the screen.
+TEST(NotchPlannerTest, MakesRoomForComingApplicationsBeforeTheyCome) {
+    const auto comingC = [](double width) { return item(C, -20000, width); };
+    const State recentlyBack = [] {
+        State state;
+        state.restoredAt[A] = t0 - 10s;
+        return state;
+    }();
+    struct Case {
+        const char* name;
+        std::vector<ItemSnapshot> items;
+        std::set<AppKey> coming;
+        State before;
+        std::vector<AppKey> overflow;
+        std::map<AppKey, double> widths;
+    } cases[] = {
+        {"room enough for its width (24 at least) and the margin: nothing taken off",
+         {item(A, 748, 20), item(B, 800), item(self, 1400), comingC(20)},
+         {C},
+         {},
+         {},
+         {}},
+        {"short of room: the leftmost taken off, with its width",
+         {item(B, 800), item(A, 720, 30), item(self, 1400), comingC(20)},
+         {C},
+         {},
+         {A},
+         {{A, 30}}},
+        {"the leftmost, then the next, until there is room",
+         {item(B, 750), item(A, 720), item(self, 1400), comingC(40)},
+         {C},
+         {},
+         {A, B},
+         {{A, 24}, {B, 24}}},
+        {"with the chevron standing there is no room; what it swallowed goes first",
+         {chevronAt(705), item(B, 640), item(A, 760), item(self, 1400), comingC(20)},
+         {C},
+         {},
+         {B, A},
+         {{B, 24}, {A, 24}}},
+        {"taken off within a minute of its return it stays off",
+         {item(A, 720, 30), item(self, 1400), comingC(20)},
+         {C},
+         recentlyBack,
+         {A},
+         {{A, 30}}},
+        {"nobody else to take off: the coming one waits off the bar",
+         {item("com.apple.clock", 720), item(self, 1400), comingC(20)},
+         {C},
+         {},
+         {C},
+         {{C, 24}}},
+        {"taking off every other would not do: they stay, the coming one waits",
+         {item(A, 705, 10), item(self, 1400), comingC(100)},
+         {C},
+         {},
+         {C},
+         {{C, 100}}},
+        {"not running, hidden or kept off already: no room needed",
+         {item(A, 705, 10), item(B, 720), item(self, 1400), item(H, -20000)},
+         {D, H, B},
+         [] {
+             State state;
+             state.overflow = {B};
+             state.widths = {{B, 24}};
+             return state;
+         }(),
+         {B},
+         {{B, 24}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto in = input(c.items, t0);
+        in.visible = {A, B, D, H};
+        State result = NotchPlanner::makeRoom(c.before, in, c.coming);
+        EXPECT_EQ(result.overflow, c.overflow);
+        EXPECT_EQ(result.widths, c.widths);
+        EXPECT_EQ(result.changedAt, c.overflow == c.before.overflow ? c.before.changedAt : std::optional(t0));
+        EXPECT_EQ(result.sticky.contains(A), c.before.restoredAt.contains(A));
+    }
+
+    // Switched off or without a notch: nothing changes.
+    for (bool switchedOff : {true, false}) {
+        auto in = input({item(A, 720, 30), comingC(20)}, t0);
+        if (switchedOff) {
+            in.enabled = false;
+        } else {
+            in.notchRight = std::nullopt;
+        }
+        EXPECT_EQ(NotchPlanner::makeRoom(State{}, in, {C}), State{});
+    }
+}
+
 TEST(NotchPlannerTest, AbsentShownApplications) {
     const AppKey Z("com.example.z");
     const AppKey Y("com.example.y");
