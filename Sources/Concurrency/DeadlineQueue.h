@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -20,6 +21,10 @@ namespace pellacor::concurrency {
 // Jobs removed or taken are handed back rather than destroyed here, so that
 // their captures (which may reach back into the owner) go once the owner is
 // consistent again, outside any lock.
+//
+// A job may also say how late it may run (`latest`, its deadline unless
+// given): an owner that wakes at `nextLatest` runs every job due by then in
+// one wake-up, where waking at each deadline would wake once per job.
 class DeadlineQueue {
 public:
     struct Due {
@@ -28,6 +33,8 @@ public:
     };
 
     std::uint64_t add(Instant deadline, Job job);
+    // The same, for a job that may run as late as `latest` (never before `deadline`).
+    std::uint64_t add(Instant deadline, Instant latest, Job job);
     // The job of that id; nothing for ids unknown, taken or removed.
     std::optional<Job> remove(std::uint64_t id);
     // The first job due at or before `limit`, taken out of the queue.
@@ -36,6 +43,8 @@ public:
     DeadlineQueue takeAll() noexcept;
 
     std::optional<Instant> nextDeadline() const;
+    // The earliest time by which some job must run.
+    std::optional<Instant> nextLatest() const;
     std::size_t size() const noexcept { return jobs_.size(); }
     bool empty() const noexcept { return jobs_.empty(); }
 
@@ -44,7 +53,10 @@ private:
 
     // Keyed by (deadline, id): ids grow, so ties come out in the order added.
     std::map<Key, Job> jobs_;
-    std::unordered_map<std::uint64_t, Instant> deadlines_;
+    // Each job's deadline and latest time, by id.
+    std::unordered_map<std::uint64_t, std::pair<Instant, Instant>> deadlines_;
+    // Keyed by (latest, id).
+    std::set<Key> latest_;
     std::uint64_t nextId_ = 1;
 };
 

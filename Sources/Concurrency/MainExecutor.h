@@ -47,6 +47,12 @@ public:
     // Thread-safe: callable from any thread; the job runs on the executor's
     // thread, posts from one thread in order.
     virtual void postFromAnyThread(Job job) = 0;
+    // Thread-safe, like postFromAnyThread, but the job does not wake the
+    // executor's thread: it runs after the next turn that runs anything else,
+    // before the thread waits again. For work that may wait for whatever wakes
+    // the thread next (an idle program should not wake for it alone); whoever
+    // needs it run by a time posts something that wakes the thread by then.
+    virtual void postFromAnyThreadQuietly(Job job) = 0;
 
     // Whether the caller runs on the executor's thread (the one that created it).
     bool isOnExecutorThread() const noexcept { return std::this_thread::get_id() == thread_; }

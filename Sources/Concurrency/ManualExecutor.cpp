@@ -21,11 +21,14 @@ ManualExecutor::~ManualExecutor() {
     ready_.clear();
     ready.clear();
     std::deque<Job> foreign;
+    std::deque<Job> quiet;
     {
         std::lock_guard lock(foreignMutex_);
         foreign.swap(foreign_);
+        quiet.swap(quiet_);
     }
     foreign.clear();
+    quiet.clear();
 }
 
 void ManualExecutor::post(Job job) {
@@ -61,6 +64,22 @@ void ManualExecutor::postFromAnyThread(Job job) {
     foreignArrived_.notify_all();
 }
 
+void ManualExecutor::postFromAnyThreadQuietly(Job job) {
+    // Nobody is woken: a test waiting for foreign work does not see it.
+    std::lock_guard lock(foreignMutex_);
+    quiet_.push_back(std::move(job));
+}
+
+bool ManualExecutor::collectQuiet() {
+    std::lock_guard lock(foreignMutex_);
+    const bool any = !quiet_.empty();
+    while (!quiet_.empty()) {
+        ready_.push_back(std::move(quiet_.front()));
+        quiet_.pop_front();
+    }
+    return any;
+}
+
 void ManualExecutor::collectForeign() {
     std::lock_guard lock(foreignMutex_);
     while (!foreign_.empty()) {
@@ -86,6 +105,10 @@ std::size_t ManualExecutor::runUntilIdle() {
         if (std::optional<DeadlineQueue::Due> due = timers_.takeDue(now_)) {
             due->job();
             ++ran;
+            continue;
+        }
+        // The turn is over: what waited quietly for one runs before the wait.
+        if (ran > 0 && collectQuiet()) {
             continue;
         }
         break;

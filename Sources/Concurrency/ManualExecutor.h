@@ -39,9 +39,12 @@ public:
     Instant now() const override { return now_; }
     WallTime wallNow() const override;
     void postFromAnyThread(Job job) override;
+    void postFromAnyThreadQuietly(Job job) override;
 
     // Runs posted work (from this and other threads) and the timers already
-    // due, until there is none; time does not move. Returns how many jobs ran.
+    // due, until there is none; time does not move. Quiet jobs run at the end
+    // of a call that ran anything else, as the program's executor runs them
+    // before it waits again after a turn. Returns how many jobs ran.
     std::size_t runUntilIdle();
     // Moves time forward to t (never back), running every timer due on the way
     // at its own deadline, in deadline order, FIFO on ties, and all ready work
@@ -64,6 +67,8 @@ public:
 
 private:
     void collectForeign();
+    // Takes the quiet jobs into ready_; whether there were any.
+    bool collectQuiet();
 
     Instant now_{};
     WallTime wallStart_;
@@ -75,6 +80,8 @@ private:
     std::mutex foreignMutex_;
     std::condition_variable foreignArrived_;
     std::deque<Job> foreign_;
+    // Posted quietly, not yet taken into ready_.
+    std::deque<Job> quiet_;
 };
 
 } // namespace pellacor::concurrency

@@ -114,6 +114,27 @@ TEST(ManualExecutorTest, WorkFromOtherThreadsRunsOnTheDrivingThread) {
     EXPECT_FALSE(executor.runUntil([] { return false; }, 1ms));
 }
 
+// What another thread posts quietly waits for a turn that runs something
+// else, and runs at its end, before the executor would wait again: as the
+// program's executor runs it when its loop is about to block.
+TEST(ManualExecutorTest, QuietWorkWaitsForATurnThatRunsSomethingElse) {
+    ManualExecutor executor;
+    std::vector<std::string> log;
+    std::thread([&] { executor.postFromAnyThreadQuietly([&] { log.push_back("quiet"); }); }).join();
+    EXPECT_FALSE(executor.waitForForeignWork(std::chrono::milliseconds(1))) << "it wakes nobody";
+    EXPECT_EQ(executor.runUntilIdle(), 0U);
+    EXPECT_TRUE(log.empty());
+
+    executor.post([&] { log.push_back("posted"); });
+    executor.postAt(Instant(1s), [&] { log.push_back("timer"); });
+    executor.runUntilIdle();
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "quiet"}));
+
+    executor.postFromAnyThreadQuietly([&] { log.push_back("quiet again"); });
+    executor.advanceBy(1s);
+    EXPECT_EQ(log, (std::vector<std::string>{"posted", "quiet", "timer", "quiet again"}));
+}
+
 TEST(ManualExecutorTest, MayBeDestroyedAsSoonAsWorkFromAnotherThreadHasRun) {
     // The poster may still be inside postFromAnyThread when its job has run and
     // the executor goes; ThreadSanitizer watches the overlap.

@@ -1,3 +1,4 @@
+#include "Concurrency/DeadlineQueue.h"
 #include "Concurrency/ManualTimerQueue.h"
 #include "Concurrency/QueueTimer.h"
 #include "Concurrency/SerialQueue.h"
@@ -21,6 +22,26 @@ namespace {
 
 Instant at(Duration d) {
     return Instant(d);
+}
+
+// The time by which some job must run follows every add, removal and take;
+// a latest time before the deadline counts as the deadline.
+TEST(DeadlineQueueTest, TheNextLatestTimeFollowsTheJobsThatAllowSomeDelay) {
+    DeadlineQueue queue;
+    EXPECT_EQ(queue.nextLatest(), std::nullopt);
+    const auto lenient = queue.add(at(100ms), at(150ms), [] {});
+    queue.add(at(120ms), at(130ms), [] {});
+    const auto strict = queue.add(at(200ms), [] {});
+    queue.add(at(300ms), at(250ms), [] {});
+    EXPECT_EQ(queue.nextDeadline(), at(100ms));
+    EXPECT_EQ(queue.nextLatest(), at(130ms));
+    ASSERT_TRUE(queue.takeDue(at(130ms)));
+    EXPECT_EQ(queue.nextLatest(), at(130ms)) << "the one due first was taken, not the strictest";
+    ASSERT_TRUE(queue.takeDue(at(130ms)));
+    EXPECT_EQ(queue.nextLatest(), at(200ms));
+    EXPECT_TRUE(queue.remove(strict));
+    EXPECT_EQ(queue.nextLatest(), at(300ms));
+    EXPECT_FALSE(queue.remove(lenient)) << "taken already";
 }
 
 TEST(ManualTimerQueueTest, RunsJobsAtTheirDeadlinesInOrderWithTiesInQueueOrder) {

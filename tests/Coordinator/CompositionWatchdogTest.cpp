@@ -81,12 +81,13 @@ TEST(CompositionWatchdogTest, TheThreadKeepsNothingOfTheMainThreadsAndPingsNothi
     const std::weak_ptr<system::HangWatchdog> watchdog = desktop->composition->watchdog;
     executor.runUntilIdle();
 
-    // One cycle: its ping reaches the executor through the composition's relay.
+    // One cycle: its ping reaches the executor through the composition's
+    // relay, posted quietly, so it runs with the executor's next turn.
     ASSERT_TRUE(gate->waitParked(1));
     gate->grant();
     ASSERT_TRUE(gate->waitParked(2));
-    ASSERT_TRUE(executor.waitForForeignWork(30s));
-    EXPECT_GE(executor.runUntilIdle(), 1U);
+    executor.post([] {});
+    EXPECT_GE(executor.runUntilIdle(), 2U);
 
     // The thread sleeps in its next cycle.
     desktop.reset();
@@ -98,7 +99,8 @@ TEST(CompositionWatchdogTest, TheThreadKeepsNothingOfTheMainThreadsAndPingsNothi
         std::this_thread::sleep_for(1ms);
     }
     ASSERT_TRUE(watchdog.expired()) << "the watchdog's thread did not end";
-    EXPECT_EQ(executor.runUntilIdle(), 0U) << "a ping was posted after the composition had gone";
+    executor.post([] {});
+    EXPECT_EQ(executor.runUntilIdle(), 1U) << "a ping was posted after the composition had gone";
 }
 
 // A restriction framework that never answers: every start times out and

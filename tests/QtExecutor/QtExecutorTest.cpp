@@ -111,6 +111,37 @@ TEST_F(QtExecutorTest, TheOneTimerFollowsTheEarliestDeadlineAndPostedWorkRunsBet
     EXPECT_EQ(log, (std::vector<std::string>{"first", "posted-by-first", "tie"}));
 }
 
+// A timer may run a little late so that timers due close together share one
+// wake-up of the thread (the twentieth of its delay, at most 100 ms), never
+// early: two timers 10 ms apart, set 400 ms ahead, run one right after the other.
+TEST_F(QtExecutorTest, TimersDueCloseTogetherShareAWakeUpAndNoneRunsEarly) {
+    const Instant base = executor.now();
+    std::vector<Instant> ran;
+    executor.postAt(base + 400ms, [&] { ran.push_back(executor.now()); });
+    executor.postAt(base + 410ms, [&] { ran.push_back(executor.now()); });
+    ASSERT_TRUE(spinUntil([&] { return ran.size() == 2; }));
+    EXPECT_GE(ran[0], base + 400ms);
+    EXPECT_GE(ran[1], base + 410ms);
+    EXPECT_LT(ran[1] - ran[0], 3ms) << "one wake-up for both";
+    EXPECT_EQ(QtExecutor::maximumSlack, 100ms);
+}
+
+// Work posted quietly from another thread does not wake the loop by itself;
+// it runs on the loop's thread, in order, once the loop turns for something
+// else and before it waits again.
+TEST_F(QtExecutorTest, QuietWorkRunsOnTheLoopsThreadOnceItTurns) {
+    std::vector<std::thread::id> threads;
+    std::thread poster([&] {
+        for (int i = 0; i < 3; ++i) {
+            executor.postFromAnyThreadQuietly([&] { threads.push_back(std::this_thread::get_id()); });
+        }
+    });
+    poster.join();
+    executor.postAt(executor.now() + 5ms, [] {});
+    ASSERT_TRUE(spinUntil([&] { return threads.size() == 3; }));
+    EXPECT_EQ(threads, std::vector<std::thread::id>(3, std::this_thread::get_id()));
+}
+
 std::string currentThreadName() {
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof name);

@@ -1,8 +1,10 @@
 #include "Concurrency/Qt/QtExecutor.h"
 
+#include <QAbstractEventDispatcher>
 #include <QMetaObject>
 #include <QObject>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 #include <time.h>
 
@@ -23,6 +25,12 @@ QtExecutor::QtExecutor() : origin_(continuousNow()), receiver_(std::make_unique<
     timer_->setSingleShot(true);
     timer_->setTimerType(Qt::PreciseTimer);
     QObject::connect(timer_, &QTimer::timeout, receiver_.get(), [this] { timerFired(); });
+    // The executor is made on the thread whose loop it drives, which has its
+    // dispatcher by now.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, receiver_.get(),
+                         [this] { runQuiet(); });
+    }
 }
 
 QtExecutor::~QtExecutor() {
@@ -32,6 +40,11 @@ QtExecutor::~QtExecutor() {
     timers = DeadlineQueue{};
     // Queued invocations for the receiver are discarded with it.
     receiver_.reset();
+    std::vector<Job> quiet;
+    {
+        const std::lock_guard lock(quietMutex_);
+        quiet.swap(quiet_);
+    }
 }
 
 void QtExecutor::post(Job job) {
@@ -40,12 +53,36 @@ void QtExecutor::post(Job job) {
 }
 
 void QtExecutor::postFromAnyThread(Job job) {
-    QMetaObject::invokeMethod(receiver_.get(), std::move(job), Qt::QueuedConnection);
+    // What waits quietly rides on this turn, also where the loop is spun
+    // without ever blocking (nested loops, processEvents).
+    QMetaObject::invokeMethod(
+        receiver_.get(),
+        [this, job = std::move(job)] {
+            job();
+            runQuiet();
+        },
+        Qt::QueuedConnection);
+}
+
+void QtExecutor::postFromAnyThreadQuietly(Job job) {
+    const std::lock_guard lock(quietMutex_);
+    quiet_.push_back(std::move(job));
+}
+
+void QtExecutor::runQuiet() {
+    std::vector<Job> quiet;
+    {
+        const std::lock_guard lock(quietMutex_);
+        quiet.swap(quiet_);
+    }
+    for (Job& job : quiet) {
+        job();
+    }
 }
 
 TimerId QtExecutor::postAt(Instant deadline, Job job) {
     assertOnExecutorThread();
-    const TimerId id{timers_.add(deadline, std::move(job))};
+    const TimerId id{timers_.add(deadline, deadline + slackFor(deadline - now()), std::move(job))};
     arm();
     return id;
 }
@@ -71,9 +108,14 @@ void QtExecutor::timerFired() {
     if (std::optional<DeadlineQueue::Due> due = timers_.takeDue(now())) {
         arm();
         due->job();
+        runQuiet();
         return;
     }
     arm();
+}
+
+Duration QtExecutor::slackFor(Duration delay) {
+    return std::clamp(delay / 20, Duration::zero(), Duration(maximumSlack));
 }
 
 void QtExecutor::arm() {
@@ -81,7 +123,11 @@ void QtExecutor::arm() {
         timer_->stop();
         return;
     }
-    Duration left = *timers_.nextDeadline() - now();
+    // A timer due already runs now; otherwise the wake-up waits as long as
+    // every timer allows, so that timers due close together share it.
+    const Instant current = now();
+    const Instant wake = *timers_.nextDeadline() <= current ? current : *timers_.nextLatest();
+    Duration left = wake - current;
     // Round up: firing early only costs a re-arm, but rounding down would spin.
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
     if (wait < std::chrono::milliseconds::zero()) {

@@ -80,13 +80,26 @@ bool HangWatchdog::check() {
 
     if (postNew) {
         std::weak_ptr<HangWatchdog> weak = weak_from_this();
-        environment_.post([weak] {
+        auto answer = [weak] {
             if (auto self = weak.lock()) {
                 std::lock_guard lock(self->sentMutex_);
                 self->sent_.reset();
             }
-        });
+        };
+        awaitingWake_ = static_cast<bool>(environment_.postQuietly);
+        if (awaitingWake_) {
+            environment_.postQuietly(std::move(answer));
+        } else {
+            environment_.post(std::move(answer));
+        }
         return true;
+    }
+    // The ping waited a whole cycle for the main thread to wake by itself:
+    // wake it, with nothing to do but answer. An empty job, so that it can
+    // never answer a later ping in this one's place.
+    if (awaitingWake_) {
+        awaitingWake_ = false;
+        environment_.post([] {});
     }
     if (restricting && outstanding.restricting && now - outstanding.at >= environment_.limit) {
         environment_.exit();
@@ -148,6 +161,13 @@ void HangWatchdog::Relay::post(std::function<void()> job) {
     }
 }
 
+void HangWatchdog::Relay::postQuietly(std::function<void()> job) {
+    const std::lock_guard lock(mutex_);
+    if (executor_ != nullptr) {
+        executor_->postFromAnyThreadQuietly(std::move(job));
+    }
+}
+
 void HangWatchdog::Relay::cut() {
     const std::lock_guard lock(mutex_);
     executor_ = nullptr;
@@ -155,6 +175,10 @@ void HangWatchdog::Relay::cut() {
 
 HangWatchdog::Post HangWatchdog::postThrough(std::shared_ptr<Relay> relay) {
     return [relay = std::move(relay)](std::function<void()> job) { relay->post(std::move(job)); };
+}
+
+HangWatchdog::Post HangWatchdog::postQuietlyThrough(std::shared_ptr<Relay> relay) {
+    return [relay = std::move(relay)](std::function<void()> job) { relay->postQuietly(std::move(job)); };
 }
 
 } // namespace pellacor::system

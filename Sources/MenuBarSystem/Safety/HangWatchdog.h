@@ -18,7 +18,11 @@ namespace pellacor::system {
 //
 // A thread of its own pings the main executor every `interval`; once a ping
 // has stayed unanswered for `limit` while a restriction is active, it logs a
-// fault and ends the process with exit status 70, without clean-up. Time
+// fault and ends the process with exit status 70, without clean-up. Given a
+// quiet way to post, a ping waits for whatever next wakes the main thread (its
+// own periodic checks do, every few seconds), and only a ping still
+// unanswered a cycle later wakes it: an idle program wakes for its own ticks,
+// not for the watchdog's as well. Time
 // before the restriction took effect never counts: a ping posted while nothing
 // was restricted counts from the first cycle that finds a restriction active.
 //
@@ -68,6 +72,11 @@ public:
         concurrency::Duration limit = HangWatchdog::limit;
         concurrency::Duration interval = HangWatchdog::interval;
         Post post;
+        // Posts a job that does not wake the main executor by itself
+        // (`MainExecutor::postFromAnyThreadQuietly`). Set, the pings go this
+        // way, and a ping still outstanding one cycle later is followed by an
+        // empty job through `post`, which wakes the executor to answer it.
+        Post postQuietly;
         // Unset: log the fault and end the process (`endProcess`).
         Exit exit;
         concurrency::Now now = suspendingClock();
@@ -89,6 +98,8 @@ public:
 
         // Any thread.
         void post(std::function<void()> job);
+        // The same without waking the executor (`postFromAnyThreadQuietly`).
+        void postQuietly(std::function<void()> job);
         // Main thread; later posts go nowhere.
         void cut();
 
@@ -131,6 +142,8 @@ public:
     static ThreadSleep threadSleep();
     // Posts through the relay, from any thread.
     static Post postThrough(std::shared_ptr<Relay> relay);
+    // Posts quietly through the relay, from any thread.
+    static Post postQuietlyThrough(std::shared_ptr<Relay> relay);
 
 private:
     HangWatchdog(IsRestricting isRestricting, Environment environment);
@@ -143,6 +156,9 @@ private:
     const Environment environment_;
     mutable std::mutex sentMutex_;
     std::optional<Sent> sent_;
+    // The outstanding ping was posted quietly and the executor has not been
+    // woken for it yet. The watchdog's thread only.
+    bool awaitingWake_ = false;
     std::atomic<bool> stopped_{false};
     std::atomic<bool> started_{false};
     std::atomic<bool> armed_{false};

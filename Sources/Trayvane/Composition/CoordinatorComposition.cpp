@@ -27,6 +27,11 @@ system::HangWatchdog::Environment pingingThrough(system::HangWatchdog::Environme
                                                  const std::shared_ptr<system::HangWatchdog::Relay>& relay) {
     if (!environment.post) {
         environment.post = system::HangWatchdog::postThrough(relay);
+        // The pings ride on the executor's own wake-ups (the trust checks
+        // every 2 s) rather than waking an idle program once more.
+        if (!environment.postQuietly) {
+            environment.postQuietly = system::HangWatchdog::postQuietlyThrough(relay);
+        }
     }
     return environment;
 }

@@ -81,7 +81,8 @@ public:
         // Where the presser's blocking calls run; unset: on `queues.presser`.
         concurrency::OffMain presserRuns{};
         // The watchdog's timing and effects; an unset `post` pings the executor
-        // through `watchdogRelay`, for as long as this object lives.
+        // through `watchdogRelay` (quietly, woken a cycle later if need be),
+        // for as long as this object lives.
         system::HangWatchdog::Environment watchdog{};
         // The program starts the watchdog at once; a test that keeps its process
         // may leave it stopped.

@@ -279,6 +279,48 @@ TEST_F(HangWatchdogTest, ThePingReachesTheMainExecutorAndItsAnswerClearsIt) {
     EXPECT_TRUE(rig->exitedAt());
 }
 
+// Through the real executor, posted quietly as the program posts them: a ping
+// rides on whatever wakes the main thread next and wakes it by itself only
+// when it is still unanswered a cycle later, and a main thread that hangs is
+// ended as surely as when every ping woke it.
+TEST_F(HangWatchdogTest, QuietPingsWakeTheMainExecutorOnlyWhenACycleWentByWithoutAnAnswer) {
+    auto relay = std::make_shared<HangWatchdog::Relay>(executor);
+    auto environment = rig->environment(rig);
+    environment.postQuietly = HangWatchdog::postQuietlyThrough(relay);
+    int wakes = 0;
+    environment.post = [relay, &wakes](std::function<void()> job) {
+        ++wakes;
+        relay->post(std::move(job));
+    };
+    rig->restricting = true;
+    watchdog = HangWatchdog::create([rig = rig] { return rig->restricting.load(); }, environment);
+    watchdog->start();
+
+    // Busy: the main executor turns after every cycle (its own ticks), which
+    // answers each ping on its way; nothing wakes it for the watchdog.
+    for (int i = 0; i < 20; ++i) {
+        rig->cycle();
+        executor.post([] {});
+        executor.runUntilIdle();
+    }
+    EXPECT_EQ(wakes, 0);
+
+    // Idle: no turn of its own. The ping waits a cycle, then one wake-up makes
+    // the executor answer it; the next ping again.
+    for (int i = 0; i < 10; ++i) {
+        rig->cycle();
+        executor.runUntilIdle();
+    }
+    EXPECT_EQ(wakes, 5) << "one wake-up every other cycle";
+    EXPECT_EQ(rig->exitedAt(), std::nullopt);
+
+    // Hung: nothing runs any more, and the limit ends it.
+    const double hungAt = rig->seconds();
+    rig->runUntil(rig->now().time_since_epoch() + 60s, false);
+    ASSERT_TRUE(rig->exitedAt());
+    EXPECT_LE(*rig->exitedAt() - hungAt, 34);
+}
+
 TEST_F(HangWatchdogTest, AStopDuringTheSleepEndsTheThreadBeforeItPostsAgain) {
     rig->restricting = true;
     start();
