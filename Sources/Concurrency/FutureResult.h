@@ -8,9 +8,10 @@ namespace pellacor::concurrency {
 
 // How the wait for a future ended.
 enum class FutureStatus {
-    ready,    // the promise was completed: the value is there
-    broken,   // every copy of the promise went away without a value
-    timedOut, // the wait's time limit passed first (waitFor only)
+    ready,     // the promise was completed: the value is there
+    broken,    // every copy of the promise went away without a value
+    timedOut,  // the wait's time limit passed first (waitFor only)
+    cancelled, // the awaiting task was cancelled first (untilCancelled only)
 };
 
 // What `co_await future` gives: the value, or why there is none. A broken
@@ -28,6 +29,7 @@ public:
     bool hasValue() const noexcept { return status_ == FutureStatus::ready; }
     bool isBroken() const noexcept { return status_ == FutureStatus::broken; }
     bool isTimedOut() const noexcept { return status_ == FutureStatus::timedOut; }
+    bool isCancelled() const noexcept { return status_ == FutureStatus::cancelled; }
     explicit operator bool() const noexcept { return hasValue(); }
 
     T& value() & {
@@ -63,6 +65,7 @@ public:
     bool hasValue() const noexcept { return status_ == FutureStatus::ready; }
     bool isBroken() const noexcept { return status_ == FutureStatus::broken; }
     bool isTimedOut() const noexcept { return status_ == FutureStatus::timedOut; }
+    bool isCancelled() const noexcept { return status_ == FutureStatus::cancelled; }
     explicit operator bool() const noexcept { return hasValue(); }
 
 private:

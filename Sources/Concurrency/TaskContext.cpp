@@ -157,6 +157,25 @@ void TaskContext::wakeSleep() {
         executor_->cancelTimer(parked.timer);
         resumeLater(parked.handle);
     }
+    if (cancelWait_) {
+        // Taken first: ending the wait may start another one.
+        std::function<void()> end = std::move(cancelWait_->end);
+        cancelWait_.reset();
+        end();
+    }
+}
+
+std::uint64_t TaskContext::parkUntilCancelled(std::function<void()> end) {
+    assert(!cancelWait_ && "a task waits in one place at a time");
+    const std::uint64_t token = ++cancelWaitToken_;
+    cancelWait_ = CancelWait{token, std::move(end)};
+    return token;
+}
+
+void TaskContext::unparkCancelWait(std::uint64_t token) noexcept {
+    if (cancelWait_ && cancelWait_->token == token) {
+        cancelWait_.reset();
+    }
 }
 
 void TaskContext::sleepTimerFired(std::uint64_t token) {
@@ -172,6 +191,7 @@ void TaskContext::abandon() noexcept {
     abandoned_.store(true, std::memory_order_release);
     unlink();
     sleep_.reset();
+    cancelWait_.reset();
     state_->releaseJoiners();
     destroyRoot();
 }

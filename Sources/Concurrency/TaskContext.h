@@ -7,6 +7,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -41,8 +42,9 @@ public:
     // The name given to spawn(), for fault lines; may be empty.
     const std::string& name() const noexcept { return name_; }
 
-    // Sets the flag and wakes a pending sleep (on a later turn). Does nothing
-    // once the task has finished.
+    // Sets the flag and wakes a pending sleep (on a later turn), and ends a
+    // wait that a cancel ends (see TaskContext::parkUntilCancelled). Does
+    // nothing once the task has finished.
     void cancel();
 
     // h (a frame of the joiner) resumes on a later turn after this task ends.
@@ -129,7 +131,14 @@ public:
     // Suspends h for delay, or returns false (do not suspend) when the task is
     // already cancelled.
     bool parkSleep(Duration delay, std::coroutine_handle<> h);
-    // Cancellation: ends the pending sleep on a later turn.
+    // A wait, other than a sleep, that a cancel ends: `end` runs once, on the
+    // executor's thread, when the task is cancelled while the wait lasts
+    // (it resumes the waiting frame, on a later turn). One such wait at a
+    // time; the token takes it back when the wait ended otherwise.
+    std::uint64_t parkUntilCancelled(std::function<void()> end);
+    void unparkCancelWait(std::uint64_t token) noexcept;
+    // Cancellation: ends the pending sleep on a later turn, and the wait
+    // that a cancel ends.
     void wakeSleep();
 
     // Executor teardown: forget everything and destroy the frame.
@@ -155,6 +164,12 @@ private:
     std::atomic<bool> abandoned_{false};
     std::optional<ParkedSleep> sleep_;
     std::uint64_t sleepToken_ = 0;
+    struct CancelWait {
+        std::uint64_t token;
+        std::function<void()> end;
+    };
+    std::optional<CancelWait> cancelWait_;
+    std::uint64_t cancelWaitToken_ = 0;
     // The executor's list of unfinished tasks.
     bool linked_ = false;
     TaskContext* previous_ = nullptr;

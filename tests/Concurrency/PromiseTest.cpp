@@ -166,5 +166,48 @@ TEST_F(PromiseTest, CancellingTheAwaitingTaskDoesNotEndTheWait) {
     EXPECT_EQ(task.result(), "kept");
 }
 
+// `alive` lives as long as the frame does.
+Task<std::string> awaitUntilCancelled(Future<std::string> future,
+                                      [[maybe_unused]] std::shared_ptr<int> alive) {
+    auto result = co_await std::move(future).untilCancelled();
+    co_return result.hasValue() ? *std::move(result) : result.isCancelled() ? "cancelled" : "broken";
+}
+
+// A wait until cancelled ends when its task is cancelled, before or while it
+// waits, and lets go of the task then: nothing the promise's holder keeps
+// holds the task's frame any more. A value that came first is the answer.
+TEST_F(PromiseTest, UntilCancelledEndsWithTheTaskAndLetsGoOfItsFrame) {
+    struct Case {
+        const char* name;
+        bool cancelledBefore;
+        bool valueFirst;
+        std::string expected;
+    };
+    const Case cases[]{
+        {"cancelled while it waits", false, false, "cancelled"},
+        {"cancelled before it waits", true, false, "cancelled"},
+        {"the value came first", false, true, "value"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Promise<std::string> promise;
+        auto alive = std::make_shared<int>(0);
+        const std::weak_ptr<int> frame = alive;
+        auto task = spawn(executor, awaitUntilCancelled(promise.future(), std::move(alive)));
+        if (c.cancelledBefore) {
+            task.cancel();
+        }
+        executor.runUntilIdle();
+        if (c.valueFirst) {
+            promise.setValue("value");
+        }
+        task.cancel();
+        executor.runUntilIdle();
+        EXPECT_EQ(task.result(), c.expected);
+        EXPECT_TRUE(frame.expired()) << "the frame is gone while the promise lives on";
+        EXPECT_EQ(promise.setValue("late"), !c.valueFirst) << "a late value goes nowhere";
+    }
+}
+
 } // namespace
 } // namespace PELLACOR_TEST_FILE

@@ -5,12 +5,15 @@
 #include "Concurrency/TaskHandle.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -177,6 +180,160 @@ TEST(SerialQueueTest, RunQueuesItsJobAtOnceWhetherOrNotTheTaskIsAwaited) {
         auto value = queue.run([&ran] { return ++ran; });
     }
     EXPECT_EQ(ran.load(), 2) << "both ran before the queue was gone";
+}
+
+// A job that waits, on its queue's thread, until the test opens it: a call
+// that hangs for as long as the test wants.
+class Gate {
+public:
+    void open() {
+        {
+            std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        wake_.notify_all();
+    }
+    bool isEntered() {
+        std::lock_guard lock(mutex_);
+        return entered_;
+    }
+    bool isLeft() {
+        std::lock_guard lock(mutex_);
+        return left_;
+    }
+    // What the job does: waits for the gate, then gives the thread it ran on.
+    std::thread::id pass() {
+        std::unique_lock lock(mutex_);
+        entered_ = true;
+        wake_.wait(lock, [this] { return open_; });
+        left_ = true;
+        return std::this_thread::get_id();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool open_ = false;
+    bool entered_ = false;
+    bool left_ = false;
+};
+
+// Waits, in real time, for what a queue's thread does and posts nothing about.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+Task<std::optional<std::thread::id>> throughGate(SerialQueue* queue, std::shared_ptr<Gate> gate) {
+    auto job = [gate] { return gate->pass(); };
+    auto passed = co_await queue->runUnlessGivenUp(std::move(job));
+    co_return passed;
+}
+
+// A call given up before it began never runs; one given up while it runs
+// holds up none of the calls after it, which go on on a fresh thread of the
+// queue while it ends on its own, and its thread ends with it.
+TEST(SerialQueueTest, ACallGivenUpNeverRunsOrNoLongerHoldsUpTheCallsAfterIt) {
+    ManualExecutor executor;
+    const auto queue = std::make_shared<SerialQueue>("giving-up");
+    const auto hanging = std::make_shared<Gate>();
+    const auto queued = std::make_shared<Gate>();
+    const std::shared_ptr<void> openAtEnd(nullptr, [hanging, queued](void*) {
+        hanging->open();
+        queued->open();
+    });
+
+    auto first = spawn(executor, throughGate(queue.get(), hanging));
+    auto second = spawn(executor, throughGate(queue.get(), queued));
+    executor.runUntilIdle();
+    ASSERT_TRUE(eventually([&] { return hanging->isEntered(); }));
+    second.cancel();
+    executor.runUntilIdle();
+    ASSERT_TRUE(second.isFinished());
+    EXPECT_EQ(second.result().value_or(std::this_thread::get_id()), std::nullopt) << "nothing passed";
+    EXPECT_EQ(queue->leftBehind(), 0U) << "nothing to leave behind for";
+
+    first.cancel();
+    executor.runUntilIdle();
+    ASSERT_TRUE(first.isFinished()) << "the caller goes on while the call hangs";
+    EXPECT_EQ(first.result().value_or(std::this_thread::get_id()), std::nullopt) << "nothing passed";
+
+    auto later = spawn(executor, queue->run([] { return here(1); }));
+    ASSERT_TRUE(executor.runUntil([&] { return later.isFinished(); })) << "held up by the hanging call";
+    EXPECT_EQ(later.result()->threadName, "giving-up");
+    EXPECT_EQ(queue->leftBehind(), 1U);
+    EXPECT_EQ(threadsNamed("giving-up"), 2U) << "the hanging call's thread and the fresh one";
+
+    hanging->open();
+    EXPECT_TRUE(eventually([&] { return queue->leftBehind() == 0; }));
+    EXPECT_TRUE(eventually([] { return threadsNamed("giving-up") == 1; })) << "its thread ends with it";
+    queued->open();
+    auto last = spawn(executor, queue->run([] { return here(2); }));
+    ASSERT_TRUE(executor.runUntil([&] { return last.isFinished(); }));
+    EXPECT_FALSE(queued->isEntered()) << "the call given up before it began never ran";
+}
+
+// No more than `mostLeftBehind` threads are left to calls that hang: past
+// that, the calls after one more wait for it, until one of the others ends.
+TEST(SerialQueueTest, AtMostSoManyThreadsAreLeftToCallsThatHang) {
+    ManualExecutor executor;
+    const auto queue = std::make_shared<SerialQueue>("few-left");
+    std::vector<std::shared_ptr<Gate>> gates;
+    for (std::size_t i = 0; i <= SerialQueue::mostLeftBehind; ++i) {
+        gates.push_back(std::make_shared<Gate>());
+    }
+    const std::shared_ptr<void> openAtEnd(nullptr, [gates](void*) {
+        for (const auto& gate : gates) {
+            gate->open();
+        }
+    });
+    for (const auto& gate : gates) {
+        auto call = spawn(executor, throughGate(queue.get(), gate));
+        executor.runUntilIdle();
+        ASSERT_TRUE(eventually([&] { return gate->isEntered(); }));
+        call.cancel();
+        executor.runUntilIdle();
+    }
+    std::atomic<bool> ran{false};
+    queue->async([&ran] { ran = true; });
+    EXPECT_EQ(queue->leftBehind(), SerialQueue::mostLeftBehind);
+    EXPECT_FALSE(ran.load()) << "waits behind the last call that hangs";
+
+    gates.front()->open();
+    EXPECT_TRUE(eventually([&] { return ran.load(); })) << "runs once a thread left behind has ended";
+    for (const auto& gate : gates) {
+        gate->open();
+    }
+    EXPECT_TRUE(eventually([&] { return queue->leftBehind() == 0; }));
+}
+
+// A queue that goes while a call given up still hangs does not wait for it,
+// and still runs what was queued after it.
+TEST(SerialQueueTest, AQueueThatGoesDoesNotWaitForACallGivenUp) {
+    ManualExecutor executor;
+    const auto hanging = std::make_shared<Gate>();
+    const std::shared_ptr<void> openAtEnd(nullptr, [hanging](void*) { hanging->open(); });
+    std::atomic<bool> ran{false};
+    {
+        SerialQueue queue("going");
+        auto call = spawn(executor, throughGate(&queue, hanging));
+        executor.runUntilIdle();
+        ASSERT_TRUE(eventually([&] { return hanging->isEntered(); }));
+        call.cancel();
+        executor.runUntilIdle();
+        queue.async([&ran] { ran = true; });
+    }
+    EXPECT_TRUE(ran.load());
+    EXPECT_FALSE(hanging->isLeft());
+    hanging->open();
+    EXPECT_TRUE(eventually([&] { return hanging->isLeft(); }));
+    EXPECT_TRUE(eventually([] { return threadsNamed("going") == 0; }));
 }
 
 } // namespace

@@ -8,8 +8,13 @@
 #include "Support/CoordinatorFixture.h"
 #include "Support/LayoutHome.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <mutex>
+#include <thread>
 
 namespace pellacor::testing {
 namespace PELLACOR_TEST_FILE {
@@ -20,6 +25,78 @@ using core::AppKey;
 using core::Section;
 using platform::MenuBarLayoutFile;
 using platform::PropertyListValue;
+
+// The desktop's preferences, whose next read of the layout table stops
+// answering once armed, as a file system that hangs does, until the test
+// lets it go.
+class HangingTableRead final : public platform::PreferencesDomain {
+public:
+    explicit HangingTableRead(std::shared_ptr<platform::PreferencesDomain> inner)
+        : inner_(std::move(inner)) {}
+    ~HangingTableRead() override { letGo(); }
+
+    void arm() {
+        std::lock_guard lock(mutex_);
+        armed_ = true;
+    }
+    // The armed read has begun and hangs.
+    bool isHanging() {
+        std::lock_guard lock(mutex_);
+        return hanging_;
+    }
+    void letGo() {
+        {
+            std::lock_guard lock(mutex_);
+            released_ = true;
+        }
+        wake_.notify_all();
+    }
+
+    std::optional<platform::PropertyListValue> copyValue(const std::string& key,
+                                                         const std::string& domain) override {
+        {
+            std::unique_lock lock(mutex_);
+            if (armed_ && key == "TrailingItemPreferredPositions") {
+                armed_ = false;
+                hanging_ = true;
+                wake_.wait(lock, [this] { return released_; });
+            }
+        }
+        return inner_->copyValue(key, domain);
+    }
+    void setValue(const std::string& key, std::optional<platform::PropertyListValue> value,
+                  const std::string& domain) override {
+        inner_->setValue(key, std::move(value), domain);
+    }
+    bool synchronize(const std::string& domain) override { return inner_->synchronize(domain); }
+    void discardPending(const std::string& domain) override { inner_->discardPending(domain); }
+    Pending pending(const std::string& domain) override { return inner_->pending(domain); }
+    std::unique_ptr<platform::PreferencesObserving::Observation>
+    observePending(const std::string& domain, std::function<void()> onChange) override {
+        return inner_->observePending(domain, std::move(onChange));
+    }
+    bool isKnown(const std::string& domain) override { return inner_->isKnown(domain); }
+
+private:
+    std::shared_ptr<platform::PreferencesDomain> inner_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool armed_ = false;
+    bool hanging_ = false;
+    bool released_ = false;
+};
+
+// Waits, in real time, for what another thread does and posts nothing about.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
 
 class OrderEndToEnd : public CoordinatorFixture {
 protected:
@@ -73,6 +150,61 @@ TEST_F(OrderEndToEnd, AReorderLeavesTheSimulatedBarInTheProfilesOrder) {
     EXPECT_GT(table.at(keyOf(vellum)), table.at(keyOf(selfID)));
     EXPECT_LT(table.at(keyOf(fern)), table.at(keyOf(selfID)));
     EXPECT_EQ(Probe::profile(c).order, wanted);
+}
+
+// A request whose read of the table never answers is given up at its limit,
+// and lets go of all it held then (nothing of it keeps the service any
+// more); the next request's read does not wait behind the one that hangs,
+// and writes the order.
+TEST_F(OrderEndToEnd, ARequestGivenUpLetsGoOfItsReadAndTheNextOneIsAnswered) {
+    const char* fern = "com.example.fernlight";
+    const char* cobalt = "com.example.cobaltide";
+    home.storeTable({
+        {keyOf(selfID), PropertyListValue::real(20)},
+        {keyOf(cobalt), PropertyListValue::real(12)},
+        {keyOf(fern), PropertyListValue::real(5)},
+    });
+    startProfile = makeProfile({{AppKey(fern), Section::shown}, {AppKey(cobalt), Section::shown}});
+    const std::vector<AppKey> wanted{AppKey(fern), AppKey(cobalt)};
+    startProfile.order = wanted;
+    apps->running = {fern, cobalt};
+
+    const auto queue = std::make_shared<concurrency::SerialQueue>(system::ItemReorderer::queueLabel());
+    const auto hanging = std::make_shared<HangingTableRead>(home.preferences);
+    // However the test ends, the read that hangs ends before the queue goes.
+    const std::shared_ptr<void> letGoAtEnd(nullptr, [hanging](void*) { hanging->letGo(); });
+    auto services = this->services();
+    services.reorderer = std::make_shared<system::ItemReorderer>(queue, hanging, home.fileManager);
+    const std::weak_ptr<system::ItemReordering> service = services.reorderer;
+    coordinator = Coordinator::create(services, timings, clocks());
+    services = {};
+    ASSERT_NE(coordinator, nullptr);
+    Coordinator& c = start();
+    givenCollapsed();
+    ASSERT_TRUE(executor.runUntil([&] { return !Probe::orderWriting(c).placementTask().handle(); }));
+    const long holders = service.use_count();
+
+    hanging->arm();
+    auto first = concurrency::spawn(executor, c.applyOrder(true));
+    executor.runUntilIdle();
+    ASSERT_TRUE(eventually([&] { return hanging->isHanging(); }));
+    executor.advanceBy(timings.orderLimit);
+    ASSERT_TRUE(executor.runUntil([&] { return first.isFinished(); }));
+    EXPECT_EQ(first.result(), OrderOutcome::failed());
+    EXPECT_TRUE(executor.runUntil([&] { return service.use_count() == holders; }))
+        << "the given-up request still holds the service (" << service.use_count() << " holders)";
+
+    auto second = concurrency::spawn(executor, c.applyOrder(true));
+    ASSERT_TRUE(executor.runUntil([&] { return second.isFinished(); }))
+        << "the next read waits behind the one that hangs";
+    ASSERT_TRUE(second.result());
+    EXPECT_EQ(second.result()->kind(), OrderOutcome::Kind::written);
+    home.desktop->reloadLayoutTable();
+    EXPECT_EQ(core::OrderPlanner::currentOrder(home.desktop->layoutTable(), selfID), wanted);
+
+    // The read that hung ends once its file answers, and its thread with it.
+    hanging->letGo();
+    EXPECT_TRUE(eventually([&] { return queue->leftBehind() == 0; }));
 }
 
 } // namespace

@@ -20,6 +20,7 @@ using system::UnavailableReason;
 using ::testing::Contains;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using Read = system::ItemReading::Result;
 using Table = system::SystemResult<LayoutTable>;
 
@@ -542,17 +543,18 @@ TEST_F(StandIn, ThePlacementEndsWithItsOutcomeAndLine) {
         {"an order run under way at the second attempt",
          [this](Coordinator& c) {
              reorderer->reads.immediate(Table::ok(unlisted()));
-             // An order run whose table read is still on its way.
+             // An order run whose table read is still on its way at the
+             // second attempt: the attempt waits for the run, which puts the
+             // stand-in in its place itself, and then finds it there.
              executor.postAt(executor.now() + 500ms, [this, &c] {
-                 reorderer->reads.hold();
+                 reorderer->reads.dueAt(executor.now() + 1500ms, Table::ok(listed()));
                  concurrency::spawn(executor, c.applyOrder(false));
              });
          },
-         OrderOutcome::skipped(),
-         2, // its own read and the order run's
-
-         0,
-         {skippedLine}},
+         OrderOutcome::unchanged(),
+         3, // its own first read, the order run's, and its second
+         1, // the order run's
+         {"log(info) 利用者の切り替えの代わりのアイコンは、もう操作口の右隣にあります"}},
         {"paused while its key is read",
          [this](Coordinator& c) {
              reorderer->reads.dueAt(executor.now() + 200ms, Table::ok(listed()));
@@ -583,6 +585,48 @@ TEST_F(StandIn, ThePlacementEndsWithItsOutcomeAndLine) {
         }
         EXPECT_EQ(lines, row.lines);
     }
+}
+
+// Every write of the layout table goes through the one order run: an order
+// asked for while the stand-in's placement writes waits for that write and
+// is then carried out by the same run, over the table as the placement left
+// it, so that neither write meets the other (no re-read, no failure).
+TEST_F(StandIn, AnOrderAskedForWhileThePlacementWritesWaitsForItsWrite) {
+    const char* second = "com.example.second";
+    startProfile = makeProfile({{core::AppKey(shown), core::Section::shown},
+                                {core::AppKey(hidden), core::Section::hidden},
+                                {core::AppKey(second), core::Section::hidden}});
+    startProfile.order = {core::AppKey(hidden), core::AppKey(second), core::AppKey(shown)};
+    Coordinator& c = enabled();
+    // Left to right: second, hidden, the control item, shown; the stand-in far right.
+    LayoutTable table = listed();
+    table[keyOf(second)] = 160;
+    reorderer->table = table;
+    reorderer->writes.hold(); // the placement's write, on its way
+    shownNow(c);
+    executor.runUntilIdle();
+    ASSERT_THAT(reorderer->log.calls(), ElementsAre("readTable", "write(1)"));
+    reorderer->log.clearCalls();
+    take();
+
+    auto order = spawn(c.applyOrder(true));
+    EXPECT_EQ(order.result(), OrderOutcome::skipped()) << "carried out by the run under way";
+    EXPECT_THAT(reorderer->log.calls(), IsEmpty())
+        << "nothing is read or written beside the placement's write";
+
+    // The placement's write lands and is answered.
+    table[standInKey()] = 99.75;
+    reorderer->table = table;
+    ASSERT_TRUE(reorderer->writes.release(Table::ok(table)));
+    EXPECT_EQ(placement(c), OrderOutcome::written(1));
+    EXPECT_THAT(reorderer->log.calls(), ElementsAre("readTable", "write(1)")) << "the order, after it";
+    EXPECT_EQ(reorderer->written.back(), (LayoutTable{{keyOf(second), 149.75}}))
+        << "written over the table the placement left";
+    EXPECT_EQ(core::OrderPlanner::currentOrder(reorderer->table, selfID),
+              (std::vector<core::AppKey>{core::AppKey(hidden), core::AppKey(second), core::AppKey(shown)}));
+    const auto events = take();
+    EXPECT_THAT(events, Not(Contains(::testing::HasSubstr("動きました"))));
+    EXPECT_THAT(events, Not(Contains(::testing::HasSubstr("error"))));
 }
 
 TEST_F(StandIn, ShowingItAgainStartsAFreshPlacement) {

@@ -4,6 +4,7 @@
 #include "Support/PartReads.h"
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace pellacor::testing {
@@ -56,6 +57,39 @@ TEST_F(OrderWritingTest, RequestsThatWaitForARunAreMergedAndThenWaitForAWritable
     EXPECT_FALSE(writing->hasPending());
     EXPECT_EQ(writing->takeDeferred(), std::optional(true)) << "the left-over request merged in";
     EXPECT_EQ(writing->takeDeferred(), std::nullopt);
+}
+
+// What a waiting step of the placement is answered: the outcome, or
+// "broken" when nothing will answer it any more.
+concurrency::Task<std::string> answerOf(concurrency::Future<OrderOutcome> future) {
+    auto outcome = co_await std::move(future);
+    co_return outcome ? toString(*outcome) : "broken";
+}
+
+// The stand-in's placement writes through the one run: a step begins a run
+// only when none is under way, and otherwise waits for it; a newer step
+// takes the place of an older one, and the run's end lets go of one it did
+// not carry out, so that no step waits for ever.
+TEST_F(OrderWritingTest, AStepOfThePlacementWaitsForTheRunUnderWay) {
+    EXPECT_TRUE(writing->beginRunToPlace());
+    EXPECT_FALSE(writing->beginRunToPlace()) << "one run at a time";
+    EXPECT_FALSE(writing->beginRun(true)) << "an order waits for it too";
+    EXPECT_EQ(writing->takePending(), std::optional(true));
+
+    auto older = concurrency::spawn(executor, answerOf(writing->waitToPlace()));
+    auto newer = concurrency::spawn(executor, answerOf(writing->waitToPlace()));
+    auto taken = writing->takePlacement();
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(writing->takePlacement(), std::nullopt) << "one step waits at a time";
+    taken->setValue(OrderOutcome::written(1));
+    auto left = concurrency::spawn(executor, answerOf(writing->waitToPlace()));
+    writing->endRun();
+    EXPECT_FALSE(writing->isRunning());
+    executor.runUntilIdle();
+    EXPECT_EQ(older.result(), "broken") << "replaced by the newer step";
+    EXPECT_EQ(newer.result(), "written(1)");
+    EXPECT_EQ(left.result(), "broken") << "the run ended without it";
+    EXPECT_TRUE(writing->beginRunToPlace()) << "the next step begins a run of its own";
 }
 
 // Requests refused before the bar recorded the control item's key are made

@@ -6,6 +6,7 @@
 // (the engine adopting what it has seen, the rules page applying a rule at
 // once), it is saved once and rebuilds the page once.
 #include "ProgramRun.h"
+#include "Support/FileFaults.h"
 #include "Support/ForwardingFileSystem.h"
 #include "Trayvane/Settings/RulesModel.h"
 
@@ -205,6 +206,32 @@ TEST(DocumentSavesTest, AChangeMadeJustBeforeTerminationIsSavedByIt) {
     ASSERT_TRUE(program.delegate->settings().sectionsModel()->move({hiddenApp}, Section::shown));
     program.delegate->applicationWillTerminate();
     EXPECT_EQ(program.saved(program.everyday).section(AppKey(hiddenApp)), Section::shown);
+}
+
+// A change whose save comes on a turn when the process has really run out
+// of descriptors is not lost at quit: the page warns, and termination saves
+// it once descriptors are back.
+TEST(DocumentSavesTest, AChangeWhoseSaveRanOutOfDescriptorsIsSavedByTermination) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    Program program(true);
+    program.launch();
+    // A change the bar does not follow, so that its save waits for nothing but its turn.
+    ASSERT_TRUE(
+        program.delegate->settings().profilesModel()->actions().onRename(program.writing, "書きもの"));
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        program.run.executor.runUntilIdle();
+    }
+    ASSERT_TRUE(parts(*program.delegate).settingsStore()->lastSaveFailed());
+    EXPECT_NE(program.delegate->settings().sectionsModel()->saveWarning(), std::nullopt);
+    EXPECT_EQ(program.saved(program.writing).name, "Writing") << "not saved yet";
+    program.delegate->applicationWillTerminate();
+    EXPECT_EQ(program.saved(program.writing).name, "書きもの");
 }
 
 } // namespace PELLACOR_TEST_FILE

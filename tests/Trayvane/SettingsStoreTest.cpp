@@ -719,13 +719,19 @@ TEST_F(SettingsStoreTest, TheEnginesEditsAreMadeOnTheStoredProfileTheyName) {
 
 namespace {
 
-// Counts the document's saves: each writes one temporary beside it first.
+// Counts the document's saves: each writes one temporary beside it first;
+// and the tries, each of which makes the document's folder first.
 class CountingDisk final : public pellacor::testing::ForwardingFileSystem {
 public:
     int saves = 0;
+    int tries = 0;
     std::optional<TemporaryFile> createTemporary(const path& folder, std::string_view prefix) override {
         ++saves;
         return ForwardingFileSystem::createTemporary(folder, prefix);
+    }
+    bool createDirectories(const path& folder) override {
+        ++tries;
+        return ForwardingFileSystem::createDirectories(folder);
     }
 };
 
@@ -869,6 +875,181 @@ TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucc
     executor.runUntilIdle();
     EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
     EXPECT_EQ(core::Store(blocked / "state.json").load(), core::Store::LoadResult::loaded(store->state()));
+}
+
+namespace {
+
+// The lines a save that ran out of descriptors leaves, as it fails and as
+// a later one succeeds.
+std::vector<std::string> shortSaveLines(const std::filesystem::path& file) {
+    return {"error: 保存できませんでした（TemporaryFileError）",
+            "default: 保存のファイル（" + file.string() +
+                "）に一時的な理由で保存できませんでした。ファイルのせいではないので、あとで保存し直します"};
+}
+std::string savedAgainLine(const std::filesystem::path& file) {
+    return "default: 保存のファイル（" + file.string() + "）に保存し直せました";
+}
+
+} // namespace
+
+// A save that fails leaves its change due. One stopped by a fault of the
+// moment (the process really out of descriptors as its turn comes) is tried
+// again by itself a second later, and saves once the fault is over; one
+// stopped by what lies where the document goes is not tried again by
+// itself, since it would only fail again, but termination still tries. The
+// warning stays until a save succeeds.
+TEST_F(TurnSavingStoreTest, AFailedSaveStaysDueAndOnlyAPassingFailureIsTriedAgainByItself) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    using namespace std::chrono_literals;
+    using Change = SettingsStore::Change;
+    struct Case {
+        const char* name;
+        bool passing;
+        // The fault, held while its result lives, over the save's turn.
+        std::function<std::shared_ptr<void>(const std::filesystem::path& folder)> fault;
+    };
+    const Case cases[] = {
+        {"descriptors ran out", true,
+         [](const std::filesystem::path&) {
+             auto exhausted = std::make_shared<pellacor::testing::DescriptorsRunOut>();
+             EXPECT_TRUE(exhausted->holds());
+             return exhausted;
+         }},
+        {"a file where its folder goes", false,
+         [](const std::filesystem::path& folder) {
+             std::filesystem::rename(folder, folder.string() + ".aside");
+             std::ofstream(folder) << "not a folder";
+             return std::shared_ptr<void>(nullptr, [folder](void*) {
+                 std::filesystem::remove(folder);
+                 std::filesystem::rename(folder.string() + ".aside", folder);
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(file.parent_path());
+        ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+        const std::string before = fileBytes();
+        disk->tries = 0;
+        auto store = openOnTurns();
+        Profile changed = store->activeProfile();
+        changed.assign(core::AppKey("com.example.chat"), Section::shown);
+        ASSERT_TRUE(store->updateActive(changed, core::EditOrigin::person));
+        log.clear();
+        told.clear();
+        {
+            const auto held = c.fault(file.parent_path());
+            executor.runUntilIdle();
+        }
+        EXPECT_EQ(disk->tries, 1);
+        EXPECT_EQ(fileBytes(), before);
+        EXPECT_TRUE(store->isSaveDue()) << "the change still waits for its save";
+        EXPECT_EQ(app::sectionsSaveWarning(store->notice()), saveFailedText);
+        EXPECT_EQ(told, std::vector<Change>{Change::saved});
+        if (c.passing) {
+            EXPECT_EQ(lines(), shortSaveLines(file));
+        } else {
+            EXPECT_EQ(lines(),
+                      std::vector<std::string>{"error: 保存できませんでした（FolderCreationError）"});
+        }
+        log.clear();
+        told.clear();
+
+        executor.advanceBy(SettingsStore::firstRereadDelay - 1ms);
+        EXPECT_EQ(disk->tries, 1) << "not tried again before its time";
+        executor.advanceBy(2min);
+        if (c.passing) {
+            EXPECT_EQ(disk->tries, 2) << "tried again a second after it failed, and made";
+            EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+            EXPECT_FALSE(store->isSaveDue());
+            EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
+            EXPECT_EQ(told, std::vector<Change>{Change::saved});
+            EXPECT_EQ(lines(), std::vector<std::string>{savedAgainLine(file)});
+            EXPECT_FALSE(store->saveNow()) << "nothing left for termination";
+        } else {
+            EXPECT_EQ(disk->tries, 1) << "not tried again by itself";
+            EXPECT_EQ(fileBytes(), before);
+            EXPECT_EQ(app::sectionsSaveWarning(store->notice()), saveFailedText);
+            EXPECT_TRUE(store->saveNow()) << "termination tries, and the fault is gone";
+            EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+            EXPECT_EQ(app::sectionsSaveWarning(store->notice()), std::nullopt);
+        }
+    }
+}
+
+// The last change before quitting, whose save ran out of descriptors, is on
+// disk once the program has quit: termination's save (or the store as it
+// goes) makes it, before any later turn came.
+TEST_F(TurnSavingStoreTest, AChangeWhoseSaveRanOutOfDescriptorsIsOnDiskAfterQuitting) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    for (const bool letGo : {false, true}) {
+        SCOPED_TRACE(letGo ? "let go" : "saveNow");
+        std::filesystem::remove_all(file.parent_path());
+        ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+        auto store = openOnTurns();
+        Profile changed = store->activeProfile();
+        changed.assign(core::AppKey("com.example.chat"), Section::shown);
+        store->updateActive(changed, core::EditOrigin::person);
+        {
+            const pellacor::testing::DescriptorsRunOut exhausted;
+            ASSERT_TRUE(exhausted.holds());
+            executor.runUntilIdle();
+        }
+        ASSERT_TRUE(store->lastSaveFailed());
+        const StoredState inMemory = store->state();
+        if (letGo) {
+            store.reset();
+        } else {
+            EXPECT_TRUE(store->saveNow());
+            EXPECT_FALSE(store->lastSaveFailed());
+        }
+        EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(inMemory));
+    }
+}
+
+// While descriptors stay short the save is tried again less and less often,
+// as a read is, and said once; the first try after they are back makes it.
+TEST_F(TurnSavingStoreTest, WhileDescriptorsStayShortTheSaveIsTriedLessOftenAndSaidOnce) {
+#ifdef __SANITIZE_ADDRESS__
+    // UBSan checks a virtual call's object through a pipe of its own: with no
+    // descriptor left it judges the log's sink invalid. The other builds run it.
+    GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
+#endif
+    using namespace std::chrono_literals;
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    const auto store = openOnTurns();
+    Profile changed = store->activeProfile();
+    changed.assign(core::AppKey("com.example.chat"), Section::shown);
+    store->updateActive(changed, core::EditOrigin::person);
+    log.clear();
+    {
+        const pellacor::testing::DescriptorsRunOut exhausted;
+        ASSERT_TRUE(exhausted.holds());
+        // The turn, then tries at 1, 3, 7 and 15 s.
+        executor.runUntilIdle();
+        executor.advanceBy(15s);
+        EXPECT_EQ(disk->saves, 5);
+        executor.advanceBy(15s);
+        EXPECT_EQ(disk->saves, 5) << "the next try comes 16 s after the last";
+    }
+    EXPECT_EQ(lines(), shortSaveLines(file));
+    EXPECT_TRUE(store->isSaveDue());
+    executor.advanceBy(1s);
+    EXPECT_EQ(disk->saves, 6);
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    std::vector<std::string> ended = shortSaveLines(file);
+    ended.push_back(savedAgainLine(file));
+    EXPECT_EQ(lines(), ended);
+    executor.advanceBy(std::chrono::hours(1));
+    EXPECT_EQ(disk->saves, 6) << "nothing more to save";
 }
 
 // Descriptors that ran out at start say nothing about the document: the

@@ -4,6 +4,7 @@
 #include "MenuBarCore/Support/JsonCoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <ctime>
@@ -323,9 +324,25 @@ Store::LoadResult Store::decode(std::string_view bytes) {
     return LoadResult::loaded(std::move(state).value());
 }
 
+bool Store::isPassingError(int error) {
+    switch (error) {
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOSPC:
+    case EDQUOT:
+    case EINTR:
+    case EAGAIN:
+    case EIO:
+        return true;
+    default:
+        return false;
+    }
+}
+
 Store::SaveResult Store::save(const StoredState& state) const {
-    if (const auto error = replaceDocument(state, nullptr, {})) {
-        return SaveResult::failed(errorName(*error));
+    if (const auto failure = replaceDocument(state, nullptr, {})) {
+        return SaveResult::failed(errorName(failure->error), isPassingError(failure->code));
     }
     return SaveResult::saved();
 }
@@ -333,17 +350,17 @@ Store::SaveResult Store::save(const StoredState& state) const {
 Store::Saving Store::save(const StoredState& state, const Seen& seen,
                           std::chrono::system_clock::time_point now) const {
     Saving saving{SaveResult::saved(), std::nullopt, {}, {}, seen};
-    if (const auto error = replaceDocument(state, &saving, now)) {
-        saving.result = SaveResult::failed(errorName(*error));
+    if (const auto failure = replaceDocument(state, &saving, now)) {
+        saving.result = SaveResult::failed(errorName(failure->error), isPassingError(failure->code));
     }
     return saving;
 }
 
-std::optional<Store::Error> Store::replaceDocument(const StoredState& state, Saving* guarded,
-                                                   std::chrono::system_clock::time_point now) const {
+std::optional<Store::Failure> Store::replaceDocument(const StoredState& state, Saving* guarded,
+                                                     std::chrono::system_clock::time_point now) const {
     auto encoded = encode(state);
     if (const auto* error = std::get_if<Error>(&encoded)) {
-        return *error;
+        return Failure{*error};
     }
     auto& bytes = std::get<std::string>(encoded);
 
@@ -351,24 +368,30 @@ std::optional<Store::Error> Store::replaceDocument(const StoredState& state, Sav
     if (folder.empty()) {
         folder = ".";
     }
+    // Each step that can fail starts from no error number, so that the one
+    // read after it is the step's own (a double of the file system that
+    // fails a step by itself leaves none).
+    errno = 0;
     if (!fileSystem_->createDirectories(folder)) {
-        return Error::folderCreation;
+        return Failure{Error::folderCreation, errno};
     }
     if (guarded != nullptr) {
         return replaceGuarded(bytes, *guarded, now);
     }
+    errno = 0;
     if (const auto failure = fileSystem_->replace(fileURL_, bytes, temporaryPrefix(fileURL_))) {
-        return replaceError(*failure);
+        return Failure{replaceError(*failure), errno};
     }
     return std::nullopt;
 }
 
-std::optional<Store::Error> Store::replaceGuarded(const std::string& bytes, Saving& saving,
-                                                  std::chrono::system_clock::time_point now) const {
+std::optional<Store::Failure> Store::replaceGuarded(const std::string& bytes, Saving& saving,
+                                                    std::chrono::system_clock::time_point now) const {
     // The replace refuses the same targets.
+    errno = 0;
     const auto target = fileSystem_->saveTarget(fileURL_);
     if (!target) {
-        return Error::temporaryFile;
+        return Failure{Error::temporaryFile, errno};
     }
     const Keeping keeping{*target,
                           fmt::format("{}.{}", target->filename().string(), keptSuffix(localTime(now)))};
@@ -376,37 +399,44 @@ std::optional<Store::Error> Store::replaceGuarded(const std::string& bytes, Savi
     // A version of its own there now would be kept: when there is no room
     // for it, the save stops before it writes anything.
     if (const Look before = look(*target, saving.seen); before.foreign && !roomToKeep(folderOf(*target), 0)) {
-        return Error::room;
+        return Failure{Error::room};
     }
+    errno = 0;
     auto prepared = fileSystem_->prepare(*target, bytes, temporaryPrefix(fileURL_));
     if (const auto* failure = std::get_if<StoreFileSystem::ReplaceFailure>(&prepared)) {
-        return replaceError(*failure);
+        return Failure{replaceError(*failure), errno};
     }
     const auto& written = std::get<StoreFileSystem::Prepared>(prepared);
     // From here on, what is at the temporary may be the version the exchange
     // took out of place: its name says so, and which file it was before.
     const StoreFileSystem::Prepared made{exchangeName(written.temporary, written.written.inode),
                                          written.written};
+    errno = 0;
     if (!fileSystem_->rename(written.temporary, made.temporary)) {
+        const int code = errno;
         fileSystem_->remove(written.temporary);
-        return Error::rename;
+        return Failure{Error::rename, code};
     }
     // Another program may make the document or take it away between two
     // steps; each round starts from what is there then.
     constexpr int mostRounds = 8;
     for (int round = 0; round < mostRounds; ++round) {
+        errno = 0;
         switch (fileSystem_->exchange(made.temporary, *target)) {
         case StoreFileSystem::Exchange::done:
             return settleExchanged(keeping, made, bytes, saving);
         case StoreFileSystem::Exchange::unsupported:
             return replaceWithoutExchange(keeping, made, bytes, saving);
-        case StoreFileSystem::Exchange::failed:
+        case StoreFileSystem::Exchange::failed: {
+            const int code = errno;
             fileSystem_->remove(made.temporary);
-            return Error::rename;
+            return Failure{Error::rename, code};
+        }
         case StoreFileSystem::Exchange::missing:
             break;
         }
         // No document: the new one goes in its place unless one was made meanwhile.
+        errno = 0;
         switch (fileSystem_->moveToFreeName(made.temporary, *target)) {
         case StoreFileSystem::Placing::done:
             fileSystem_->syncFolder(folderOf(*target));
@@ -414,18 +444,21 @@ std::optional<Store::Error> Store::replaceGuarded(const std::string& bytes, Savi
             return std::nullopt;
         case StoreFileSystem::Placing::taken:
             continue;
-        case StoreFileSystem::Placing::failed:
+        case StoreFileSystem::Placing::failed: {
+            const int code = errno;
             fileSystem_->remove(made.temporary);
-            return Error::rename;
+            return Failure{Error::rename, code};
+        }
         }
     }
+    // Another program kept making and taking away the document: no passing fault.
     fileSystem_->remove(made.temporary);
-    return Error::rename;
+    return Failure{Error::rename};
 }
 
-std::optional<Store::Error> Store::settleExchanged(const Keeping& keeping,
-                                                   const StoreFileSystem::Prepared& made,
-                                                   const std::string& bytes, Saving& saving) const {
+std::optional<Store::Failure> Store::settleExchanged(const Keeping& keeping,
+                                                     const StoreFileSystem::Prepared& made,
+                                                     const std::string& bytes, Saving& saving) const {
     const auto folder = folderOf(keeping.target);
     const Look out = look(made.temporary, saving.seen);
     if (!out.foreign) {
@@ -454,7 +487,7 @@ std::optional<Store::Error> Store::settleExchanged(const Keeping& keeping,
     if (putBack && fileSystem_->stamp(made.temporary) == made.written) {
         fileSystem_->remove(made.temporary);
         fileSystem_->syncFolder(folder);
-        return refusal;
+        return Failure{refusal};
     }
     // Yet another version came out (it came in meanwhile), or the version
     // could not go back and this save's document stays in place: the save
@@ -471,16 +504,16 @@ std::optional<Store::Error> Store::settleExchanged(const Keeping& keeping,
         saving.kept = made.temporary;
     }
     fileSystem_->syncFolder(folder);
-    return putBack ? std::optional<Error>(refusal) : std::nullopt;
+    return putBack ? std::optional<Failure>(Failure{refusal}) : std::nullopt;
 }
 
-std::optional<Store::Error> Store::replaceWithoutExchange(const Keeping& keeping,
-                                                          const StoreFileSystem::Prepared& made,
-                                                          const std::string& bytes, Saving& saving) const {
+std::optional<Store::Failure> Store::replaceWithoutExchange(const Keeping& keeping,
+                                                            const StoreFileSystem::Prepared& made,
+                                                            const std::string& bytes, Saving& saving) const {
     const auto folder = folderOf(keeping.target);
-    auto abandon = [&](Error error) {
+    auto abandon = [&](Error error, int code = 0) {
         fileSystem_->remove(made.temporary);
-        return error;
+        return Failure{error, code};
     };
     // As late as it can be looked at: what arrives after this look is replaced unseen.
     Look found = look(keeping.target, saving.seen);
@@ -505,8 +538,9 @@ std::optional<Store::Error> Store::replaceWithoutExchange(const Keeping& keeping
         saving.seen = Seen{found.stamp, std::move(found.bytes)};
         removeOldestKept(keeping, *name, saving);
     }
+    errno = 0;
     if (!fileSystem_->rename(made.temporary, keeping.target)) {
-        return abandon(Error::rename);
+        return abandon(Error::rename, errno);
     }
     fileSystem_->syncFolder(folder);
     saving.seen = Seen{made.written, bytes};
@@ -619,7 +653,7 @@ std::ostream& operator<<(std::ostream& out, const Store::SaveResult& result) {
     if (result.kind() == Store::SaveResult::Kind::saved) {
         return out << "saved";
     }
-    return out << "failed(" << result.reason() << ")";
+    return out << "failed(" << result.reason() << (result.isPassing() ? ", passing" : "") << ")";
 }
 
 } // namespace pellacor::core

@@ -65,19 +65,28 @@ public:
     public:
         enum class Kind { failed, saved };
 
-        static SaveResult failed(std::string reason) { return SaveResult(Kind::failed, std::move(reason)); }
-        static SaveResult saved() { return SaveResult(Kind::saved, {}); }
+        static SaveResult failed(std::string reason, bool passing = false) {
+            return SaveResult(Kind::failed, std::move(reason), passing);
+        }
+        static SaveResult saved() { return SaveResult(Kind::saved, {}, false); }
 
         Kind kind() const { return kind_; }
         // The name of the error kind that stopped a `failed` save; empty otherwise.
         const std::string& reason() const { return reason_; }
+        // A `failed` save stopped where the system refused a step for a reason
+        // that says nothing about the document or its file (see
+        // `isPassingError`): the same save may well succeed later. Any other
+        // failure stands until something changes.
+        bool isPassing() const { return passing_; }
 
         bool operator==(const SaveResult&) const = default;
 
     private:
-        SaveResult(Kind kind, std::string reason) : kind_(kind), reason_(std::move(reason)) {}
+        SaveResult(Kind kind, std::string reason, bool passing)
+            : kind_(kind), reason_(std::move(reason)), passing_(passing) {}
         Kind kind_;
         std::string reason_;
+        bool passing_;
     };
 
     // The kinds of failure the store reports; `errorName` gives the name a
@@ -94,6 +103,12 @@ public:
         room,           // "NoRoomError": keeping a version written elsewhere would leave its disk too full
     };
     static std::string errorName(Error error);
+    // Whether a step of a save that the system refused with this error
+    // number may well succeed later: descriptors (EMFILE, ENFILE), memory
+    // (ENOMEM) or room on the disk (ENOSPC, EDQUOT) ran short, a signal came
+    // (EINTR), the call would have had to wait (EAGAIN), or the device did not
+    // answer (EIO). None of them says anything about the document or its file.
+    static bool isPassingError(int error);
 
     explicit Store(std::filesystem::path fileURL,
                    std::shared_ptr<StoreFileSystem> fileSystem = StoreFileSystem::standard());
@@ -207,21 +222,29 @@ private:
         std::string base; // the document's name, "." and the suffix of the moment
     };
 
+    // Where a save stopped: the step, and the error number the system refused
+    // it with (0 when the system refused nothing: the store itself stopped).
+    struct Failure {
+        Error error;
+        int code = 0;
+    };
+
     // Encodes `state`, makes its folder and replaces the document; with
     // `guarded`, a version on disk it does not know is kept, and what was
-    // kept and written is noted there (see the guarded `save`). The error
-    // of the step that failed.
-    std::optional<Error> replaceDocument(const StoredState& state, Saving* guarded,
-                                         std::chrono::system_clock::time_point now) const;
-    std::optional<Error> replaceGuarded(const std::string& bytes, Saving& saving,
-                                        std::chrono::system_clock::time_point now) const;
+    // kept and written is noted there (see the guarded `save`). Where it
+    // stopped, when it did.
+    std::optional<Failure> replaceDocument(const StoredState& state, Saving* guarded,
+                                           std::chrono::system_clock::time_point now) const;
+    std::optional<Failure> replaceGuarded(const std::string& bytes, Saving& saving,
+                                          std::chrono::system_clock::time_point now) const;
     // The exchange has happened: the version it replaced lies at the
     // temporary's name. Keeps it, or puts it back when it cannot be kept.
-    std::optional<Error> settleExchanged(const Keeping& keeping, const StoreFileSystem::Prepared& made,
-                                         const std::string& bytes, Saving& saving) const;
+    std::optional<Failure> settleExchanged(const Keeping& keeping, const StoreFileSystem::Prepared& made,
+                                           const std::string& bytes, Saving& saving) const;
     // For a file system that cannot exchange: the old look, keep, then rename.
-    std::optional<Error> replaceWithoutExchange(const Keeping& keeping, const StoreFileSystem::Prepared& made,
-                                                const std::string& bytes, Saving& saving) const;
+    std::optional<Failure> replaceWithoutExchange(const Keeping& keeping,
+                                                  const StoreFileSystem::Prepared& made,
+                                                  const std::string& bytes, Saving& saving) const;
     // Keeps the versions earlier saves left under exchange names; removes the
     // exchange names that still hold their own save's document.
     void keepInterruptedExchanges(const Keeping& keeping, Saving& saving) const;

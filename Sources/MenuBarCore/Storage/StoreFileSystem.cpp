@@ -75,6 +75,10 @@ public:
         std::error_code error;
         std::filesystem::create_directories(folder, error);
         if (error) {
+            // The system's error number, for whoever judges the failure.
+            if (error.category() == std::generic_category() || error.category() == std::system_category()) {
+                errno = error.value();
+            }
             return false;
         }
         return std::filesystem::is_directory(folder, error);
@@ -310,23 +314,31 @@ StoreFileSystem::prepare(const std::filesystem::path& target, std::string_view b
                          std::string_view temporaryPrefix) {
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     removeStaleTemporaries(folder, temporaryPrefix);
+    // A failure leaves the error number of the step that failed, for whoever
+    // judges it: each step starts from none, and the clean-up keeps it.
+    errno = 0;
     auto temporary = createTemporary(folder, temporaryPrefix);
     if (!temporary) {
         return ReplaceFailure::temporaryFile;
     }
     auto abandon = [&](ReplaceFailure failure, bool open) {
+        const int code = errno;
         if (open) {
             close(temporary->descriptor);
         }
         remove(temporary->path);
+        errno = code;
         return failure;
     };
+    errno = 0;
     if (!copyMode(temporary->descriptor, target)) {
         return abandon(ReplaceFailure::temporaryFile, true);
     }
+    errno = 0;
     if (!write(temporary->descriptor, bytes)) {
         return abandon(ReplaceFailure::write, true);
     }
+    errno = 0;
     if (!sync(temporary->descriptor)) {
         return abandon(ReplaceFailure::sync, true);
     }
@@ -335,6 +347,7 @@ StoreFileSystem::prepare(const std::filesystem::path& target, std::string_view b
     // replace by someone else.
     const std::optional<Stamp> made = stamp(temporary->descriptor);
     // Closing can report a write that failed late, so it counts as part of writing.
+    errno = 0;
     if (!close(temporary->descriptor)) {
         return abandon(ReplaceFailure::write, false);
     }
@@ -345,6 +358,7 @@ std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const st
                                                                         std::string_view bytes,
                                                                         std::string_view temporaryPrefix,
                                                                         Stamp* written) {
+    errno = 0;
     const auto target = saveTarget(file);
     if (!target) {
         return ReplaceFailure::temporaryFile;
@@ -354,8 +368,11 @@ std::optional<StoreFileSystem::ReplaceFailure> StoreFileSystem::replace(const st
         return *failure;
     }
     const auto& made = std::get<Prepared>(prepared);
+    errno = 0;
     if (!rename(made.temporary, *target)) {
+        const int code = errno;
         remove(made.temporary);
+        errno = code;
         return ReplaceFailure::rename;
     }
     syncFolder(target->parent_path().empty() ? "." : target->parent_path());

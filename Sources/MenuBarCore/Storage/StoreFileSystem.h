@@ -53,7 +53,9 @@ public:
     // left behind (a process killed mid-save) are removed first. Creates no
     // folders. When it succeeds and `written` is given, that is the stamp of
     // the file as this replace made it (taken before the rename, so that a
-    // later replace by someone else never passes for this one).
+    // later replace by someone else never passes for this one). When it
+    // fails, `errno` is what the system refused the failed step with (0 when
+    // the step failed without the system refusing anything); `prepare` too.
     std::optional<ReplaceFailure> replace(const std::filesystem::path& file, std::string_view bytes,
                                           std::string_view temporaryPrefix, Stamp* written = nullptr);
 

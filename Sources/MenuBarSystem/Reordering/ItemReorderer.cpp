@@ -70,16 +70,16 @@ Result ItemReorderer::writeNow(const MenuBarLayoutShim& shim, const core::Layout
 concurrency::Task<Result> ItemReorderer::runRead(std::shared_ptr<concurrency::SerialQueue> queue,
                                                  MenuBarLayoutShim shim) {
     auto job = [shim] { return readNow(shim); };
-    auto result = co_await queue->run(std::move(job));
-    co_return result;
+    auto result = co_await queue->runUnlessGivenUp(std::move(job));
+    co_return result.value_or(Result::timeout());
 }
 
 concurrency::Task<Result> ItemReorderer::runWrite(std::shared_ptr<concurrency::SerialQueue> queue,
                                                   MenuBarLayoutShim shim, core::LayoutTable entries,
                                                   core::LayoutTable expected) {
     auto job = [shim, entries, expected] { return writeNow(shim, entries, expected); };
-    auto result = co_await queue->run(std::move(job));
-    co_return result;
+    auto result = co_await queue->runUnlessGivenUp(std::move(job));
+    co_return result.value_or(Result::timeout());
 }
 
 } // namespace pellacor::system

@@ -16,7 +16,14 @@ namespace pellacor::system {
 // so the read, compare and write of one call never interleave with another. The
 // queue is one for the whole process (labelled `queueLabel()`, made by whoever
 // composes the program and handed to every reorderer), so this holds across
-// every reorderer.
+// every reorderer. A caller that gives up (its task is cancelled) stops
+// waiting at once and is answered `timeout`: its call, when it has not
+// begun, never runs, and one that hangs on the table's file no longer holds
+// up the calls after it (`SerialQueue::runUnlessGivenUp`); the caller keeps
+// nothing of it. Such a call may still end beside the later ones (the
+// preferences domain takes calls from any thread); a write among them still
+// compares the stored table before it writes, so it writes only over the
+// table it was planned on.
 class ItemReorderer final : public ItemReordering {
 public:
     // Appended to the bundle identifier to label the queue.

@@ -8,7 +8,9 @@ namespace pellacor::system {
 
 // Reads and safely rewrites the system menu bar's layout table. Both calls do
 // their work off the caller's thread and resume the awaiting task on its own
-// executor. Neither gives `timeout` or `systemError`.
+// executor. Neither gives `timeout` or `systemError`, but to a caller whose
+// task was cancelled while it waited: it stops waiting, and `timeout` says
+// that it got no answer.
 class ItemReordering {
 public:
     virtual ~ItemReordering() = default;

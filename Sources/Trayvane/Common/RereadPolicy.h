@@ -13,7 +13,8 @@ namespace pellacor::app {
 // How a file that could not be read at start for a passing reason (descriptors
 // or memory ran short, a signal came) is read again, the same for every file
 // the program reads at start: at once a few times, then on later turns after
-// a second, twice as long each time, up to a minute.
+// a second, twice as long each time, up to a minute. A save that failed for
+// such a reason is tried again on the same later turns.
 struct RereadPolicy {
     // Reads at start before a failure for a passing reason is run with.
     static constexpr int immediateReads = 3;
@@ -28,9 +29,9 @@ struct RereadPolicy {
 };
 
 // The reads on later turns of one such file, as `RereadPolicy` times them,
-// until one gives a verdict on the file or they are stopped. Without an
-// executor there are none. The timer is this object's own and goes with it.
-// Main thread.
+// until one gives a verdict on the file or they are stopped (or the tries
+// again of such a save, until one is made). Without an executor there are
+// none. The timer is this object's own and goes with it. Main thread.
 class Rereading {
 public:
     // `read` reads the file once and answers whether that was the last read.

@@ -552,6 +552,16 @@ private:
     // changed since the attempt began.
     void reportAndAdopt(const std::vector<core::AppKey>& barOrder,
                         const std::vector<core::AppKey>& startOrder, const core::Uuid& startID);
+    // A step of the stand-in's placement, written by the one order run, so
+    // that it never meets another write of the table: a run of its own, or,
+    // while a run is under way, carried out by that run after its request;
+    // `skipped` when the run ends without it (CoordinatorOrder.cpp).
+    concurrency::Task<OrderOutcome> placeStandInThroughRun();
+    // The step as the run carries it out: reads the table and, when it lists
+    // the stand-in away from the control item, writes the one entry that
+    // puts it right of it; `changedBeforeWrite` when the table does not list
+    // it yet or moved under the write (CoordinatorStandIn.cpp).
+    concurrency::Task<OrderOutcome> placeStandInStep(std::shared_ptr<system::ItemReordering> service);
 
     // Turns the read after a Command-drag into section changes of the active
     // profile, unless what is shown changed during the read (CoordinatorDrag.cpp).

@@ -80,11 +80,17 @@ concurrency::Task<void> runRequest(concurrency::Task<OrderOutcome> request,
 // the OrderWriting's.
 struct Coordinator::Order {
     static concurrency::Task<OrderOutcome> apply(std::weak_ptr<Coordinator> weak, bool reordered);
+    static concurrency::Task<OrderOutcome> placeStandIn(std::weak_ptr<Coordinator> weak);
+    // The rest of a run: carries out what waited for it, orders and a step
+    // of the stand-in's placement, while the state allows writing, then ends
+    // it. The outcome of the last order request it carried out.
+    static concurrency::Task<std::optional<OrderOutcome>>
+    serveWaiting(std::weak_ptr<Coordinator> weak, std::shared_ptr<system::ItemReordering> service);
     // One request, given up when the service has not answered within
     // `orderLimit`: the request is cancelled, so that a late answer writes
     // nothing, and the run goes on.
-    static concurrency::Task<OrderOutcome> applyWithinLimit(std::weak_ptr<Coordinator> weak, bool reordered,
-                                                            std::shared_ptr<system::ItemReordering> service);
+    static concurrency::Task<OrderOutcome> withinLimit(std::weak_ptr<Coordinator> weak,
+                                                       concurrency::Task<OrderOutcome> request);
     // One attempt and, when the table moved before the write, one more at once.
     static concurrency::Task<OrderOutcome> applyOnce(std::weak_ptr<Coordinator> weak, bool reordered,
                                                      std::shared_ptr<system::ItemReordering> service);
@@ -238,25 +244,70 @@ concurrency::Task<OrderOutcome> Coordinator::Order::apply(std::weak_ptr<Coordina
     const std::shared_ptr<system::ItemReordering> service = self->services.reorderer;
     self.reset();
 
-    OrderOutcome result = co_await applyWithinLimit(weak, reordered, service);
-    while (true) {
-        self = weak.lock();
-        if (!self || !self->orderWriting->hasPending() || !self->canWriteNow()) {
-            break;
-        }
-        const bool next = *self->orderWriting->takePending();
-        self.reset();
-        result = co_await applyWithinLimit(weak, next, service);
-    }
-    if (self) {
-        self->orderWriting->endRun();
-    }
-    co_return result;
+    const OrderOutcome first = co_await withinLimit(weak, applyOnce(weak, reordered, service));
+    const std::optional<OrderOutcome> last = co_await serveWaiting(weak, service);
+    co_return last.value_or(first);
 }
 
-concurrency::Task<OrderOutcome>
-Coordinator::Order::applyWithinLimit(std::weak_ptr<Coordinator> weak, bool reordered,
-                                     std::shared_ptr<system::ItemReordering> service) {
+concurrency::Task<OrderOutcome> Coordinator::placeStandInThroughRun() {
+    return Order::placeStandIn(weak_from_this());
+}
+
+concurrency::Task<OrderOutcome> Coordinator::Order::placeStandIn(std::weak_ptr<Coordinator> weak) {
+    auto self = weak.lock();
+    if (!self || !self->canWriteNow()) {
+        co_return OrderOutcome::skipped();
+    }
+    // A run under way carries the step out after its request, so that the
+    // two writes never meet.
+    if (!self->orderWriting->beginRunToPlace()) {
+        auto turn = self->orderWriting->waitToPlace();
+        self.reset();
+        auto outcome = co_await std::move(turn);
+        co_return outcome ? *outcome : OrderOutcome::skipped();
+    }
+    const std::shared_ptr<system::ItemReordering> service = self->services.reorderer;
+    auto step = self->placeStandInStep(service);
+    self.reset();
+    const OrderOutcome outcome = co_await withinLimit(weak, std::move(step));
+    (void)co_await serveWaiting(weak, service);
+    co_return outcome;
+}
+
+concurrency::Task<std::optional<OrderOutcome>>
+Coordinator::Order::serveWaiting(std::weak_ptr<Coordinator> weak,
+                                 std::shared_ptr<system::ItemReordering> service) {
+    std::optional<OrderOutcome> last;
+    while (true) {
+        auto self = weak.lock();
+        if (!self) {
+            co_return last;
+        }
+        if (!self->canWriteNow()) {
+            break;
+        }
+        if (const auto next = self->orderWriting->takePending()) {
+            self.reset();
+            last = co_await withinLimit(weak, applyOnce(weak, *next, service));
+            continue;
+        }
+        if (auto waiting = self->orderWriting->takePlacement()) {
+            auto step = self->placeStandInStep(service);
+            self.reset();
+            const OrderOutcome outcome = co_await withinLimit(weak, std::move(step));
+            waiting->setValue(outcome);
+            continue;
+        }
+        break;
+    }
+    if (const auto self = weak.lock()) {
+        self->orderWriting->endRun();
+    }
+    co_return last;
+}
+
+concurrency::Task<OrderOutcome> Coordinator::Order::withinLimit(std::weak_ptr<Coordinator> weak,
+                                                                concurrency::Task<OrderOutcome> request) {
     concurrency::MainExecutor* executor = nullptr;
     Duration limit{};
     {
@@ -271,13 +322,12 @@ Coordinator::Order::applyWithinLimit(std::weak_ptr<Coordinator> weak, bool reord
     // would hold the run, and every later request merged into it, for ever.
     concurrency::Promise<OrderOutcome> promise;
     auto future = promise.future();
-    auto request = concurrency::spawn(
-        *executor, runRequest(applyOnce(weak, reordered, std::move(service)), std::move(promise)), "order");
+    auto running = concurrency::spawn(*executor, runRequest(std::move(request), std::move(promise)), "order");
     auto result = co_await std::move(future).waitFor(limit);
     if (result) {
         co_return *result;
     }
-    request.cancel();
+    running.cancel();
     if (!result.isTimedOut()) {
         // The request went away without an outcome: nothing was written.
         co_return OrderOutcome::skipped();

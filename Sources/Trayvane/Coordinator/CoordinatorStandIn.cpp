@@ -1,4 +1,5 @@
 #include "Concurrency/TaskContext.h"
+#include "Concurrency/WhileAlive.h"
 #include "MenuBarCore/Planning/NotchPlanner.h"
 #include "MenuBarCore/Planning/OrderPlanner.h"
 #include "MenuBarCore/Planning/UserSwitcherStandIn.h"
@@ -55,11 +56,14 @@ struct Coordinator::StandIn {
     static concurrency::Task<OrderOutcome> placement(std::weak_ptr<Coordinator> weak, Generation generation);
     // Puts the stand-in right of the control item in the layout table: up to four
     // attempts, at once and after 1, 2 and 3 s more, while the system has not
-    // listed it yet or the table moves under the write.
+    // listed it yet or the table moves under the write. Each attempt is a
+    // step the order run carries out, after any order it is writing.
     static concurrency::Task<OrderOutcome> placeNextToControl(std::weak_ptr<Coordinator> weak,
                                                               Generation generation);
-    // Whether a placement attempt may go on: the stand-in shown, the table
-    // writable, and no order write under way.
+    // One attempt, as the order run carries it out.
+    static concurrency::Task<OrderOutcome> step(std::weak_ptr<Coordinator> weak,
+                                                std::shared_ptr<system::ItemReordering> service);
+    // Whether a placement attempt may go on: the stand-in shown and the table writable.
     static bool mayPlace(const Coordinator& self);
     static concurrency::Task<std::optional<system::PressOutcome>>
     pressRealOne(std::weak_ptr<Coordinator> weak);
@@ -172,27 +176,20 @@ concurrency::Task<OrderOutcome> Coordinator::StandIn::placement(std::weak_ptr<Co
 }
 
 bool Coordinator::StandIn::mayPlace(const Coordinator& self) {
-    return self.isUserSwitcherStandInShown && self.canWriteNow() && !self.orderWriting->isRunning();
+    return self.isUserSwitcherStandInShown && self.canWriteNow();
 }
 
 concurrency::Task<OrderOutcome> Coordinator::StandIn::placeNextToControl(std::weak_ptr<Coordinator> weak,
                                                                          Generation generation) {
-    std::shared_ptr<system::ItemReordering> service;
-    std::string selfID;
     concurrency::Sleep sleep;
     {
         auto self = weak.lock();
         if (!self || !self->services.reorderer) {
             co_return OrderOutcome::skipped();
         }
-        service = self->services.reorderer;
-        selfID = self->timings.selfBundleID;
         sleep = self->clocks.sleep;
     }
-    const std::string key = core::OrderPlanner::followerKey(selfID, standInItemName);
     const std::vector<Duration> delays = standInPlacementDelays();
-    const auto& log = core::Log::app();
-
     for (std::size_t attempt = 0; attempt < delays.size(); ++attempt) {
         if (attempt > 0) {
             co_await sleep(delays[attempt]);
@@ -200,39 +197,74 @@ concurrency::Task<OrderOutcome> Coordinator::StandIn::placeNextToControl(std::we
         if (!concurrency::lockIfCurrent(weak, &Coordinator::standInPlacement, generation, &mayPlace)) {
             co_return OrderOutcome::skipped();
         }
-        const auto read = co_await service->readTable();
-        if (!read.isOk()) {
-            if (read.reason() == system::UnavailableReason::layoutFolderNotGranted) {
-                co_return OrderOutcome::needsFolder();
-            }
-            co_return OrderOutcome::failed();
-        }
-        const core::LayoutTable table = *read.value();
-        // The system lists a new item in the table a moment after it appears.
-        if (!table.contains(key)) {
-            continue;
-        }
-        if (!concurrency::lockIfCurrent(weak, &Coordinator::standInPlacement, generation, &mayPlace)) {
+        auto place = [](Coordinator& self) { return self.placeStandInThroughRun(); };
+        const auto outcome = co_await concurrency::awaitWhileAlive(weak, place);
+        if (!outcome) {
             co_return OrderOutcome::skipped();
         }
-        const auto value = core::OrderPlanner::followerValue(table, selfID, standInItemName, {});
-        if (!value) {
-            co_return OrderOutcome::unchanged();
+        // Not listed yet, or the table moved under the write: the next attempt.
+        if (outcome->kind() != OrderOutcome::Kind::changedBeforeWrite) {
+            co_return *outcome;
         }
-        // One entry, written only over the table as read.
-        core::LayoutTable entry;
-        entry.emplace(key, *value);
-        const auto written = co_await service->write(std::move(entry), table);
-        if (written.isOk()) {
-            log.info("利用者の切り替えの代わりのアイコンを、操作口の右隣に置きました");
-            co_return OrderOutcome::written(1);
+    }
+    co_return OrderOutcome::failed();
+}
+
+concurrency::Task<OrderOutcome>
+Coordinator::placeStandInStep(std::shared_ptr<system::ItemReordering> service) {
+    return StandIn::step(weak_from_this(), std::move(service));
+}
+
+concurrency::Task<OrderOutcome> Coordinator::StandIn::step(std::weak_ptr<Coordinator> weak,
+                                                           std::shared_ptr<system::ItemReordering> service) {
+    std::string selfID;
+    {
+        const auto self = weak.lock();
+        if (!self || !mayPlace(*self)) {
+            co_return OrderOutcome::skipped();
         }
-        if (written.reason() == system::UnavailableReason::layoutChanged) {
-            continue;
+        selfID = self->timings.selfBundleID;
+    }
+    const std::string key = core::OrderPlanner::followerKey(selfID, standInItemName);
+    const auto& log = core::Log::app();
+    const auto read = co_await service->readTable();
+    // Given up for a late answer: the run has gone on without it.
+    if (concurrency::isCancelled()) {
+        co_return OrderOutcome::skipped();
+    }
+    if (!read.isOk()) {
+        if (read.reason() == system::UnavailableReason::layoutFolderNotGranted) {
+            co_return OrderOutcome::needsFolder();
         }
-        log.error("利用者の切り替えの代わりのアイコンを、操作口の右隣に置けませんでした");
         co_return OrderOutcome::failed();
     }
+    const core::LayoutTable table = *read.value();
+    // The system lists a new item in the table a moment after it appears.
+    if (!table.contains(key)) {
+        co_return OrderOutcome::changedBeforeWrite();
+    }
+    if (const auto self = weak.lock(); !self || !mayPlace(*self)) {
+        co_return OrderOutcome::skipped();
+    }
+    const auto value = core::OrderPlanner::followerValue(table, selfID, standInItemName, {});
+    if (!value) {
+        co_return OrderOutcome::unchanged();
+    }
+    // One entry, written only over the table as read.
+    core::LayoutTable entry;
+    entry.emplace(key, *value);
+    const auto written = co_await service->write(std::move(entry), table);
+    if (concurrency::isCancelled()) {
+        co_return OrderOutcome::skipped();
+    }
+    if (written.isOk()) {
+        log.info("利用者の切り替えの代わりのアイコンを、操作口の右隣に置きました");
+        co_return OrderOutcome::written(1);
+    }
+    if (written.reason() == system::UnavailableReason::layoutChanged) {
+        co_return OrderOutcome::changedBeforeWrite();
+    }
+    log.error("利用者の切り替えの代わりのアイコンを、操作口の右隣に置けませんでした");
     co_return OrderOutcome::failed();
 }
 

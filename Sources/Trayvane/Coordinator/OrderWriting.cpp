@@ -41,7 +41,25 @@ void OrderWriting::endRun() {
         merge(deferred_, *pending_);
     }
     pending_.reset();
+    placementStep_.reset();
     isRunning_ = false;
+}
+
+bool OrderWriting::beginRunToPlace() {
+    if (isRunning_) {
+        return false;
+    }
+    isRunning_ = true;
+    return true;
+}
+
+concurrency::Future<OrderOutcome> OrderWriting::waitToPlace() {
+    placementStep_.emplace();
+    return placementStep_->future();
+}
+
+std::optional<concurrency::Promise<OrderOutcome>> OrderWriting::takePlacement() {
+    return std::exchange(placementStep_, std::nullopt);
 }
 
 void OrderWriting::waitForControlKey(bool reordered, concurrency::Duration after) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Concurrency/MainExecutor.h"
+#include "Concurrency/Promise.h"
 #include "Concurrency/Sleep.h"
 #include "Concurrency/Task.h"
 #include "Concurrency/TaskSlot.h"
@@ -16,7 +17,9 @@ namespace pellacor::coordinator {
 // The layout-order writing's own part of the coordinator: whether a run
 // writes now, the requests that wait (for the run under way, or for a state
 // in which the table may be written, or for the bar to record the control
-// item's key), whether a reorder waits for the layout folder's grant, whether
+// item's key), the step of the stand-in's placement that waits for the run
+// under way (every write of the table goes through the one run, so that no
+// two writes meet), whether a reorder waits for the layout folder's grant, whether
 // a table without the control item's key has been said to be a fault, and
 // the delayed placement of shown applications. A waiting
 // request is a flag, `reordered`; requests merged into one are a reorder if
@@ -54,12 +57,26 @@ public:
     bool hasPending() const { return pending_.has_value(); }
     std::optional<bool> takePending();
     // The run is over; a request that still waits for it waits for a state
-    // that allows writing instead.
+    // that allows writing instead, and a step of the placement that waits for
+    // it is not carried out.
     void endRun();
     // The request waits until the state allows writing.
     void defer(bool reordered) { merge(deferred_, reordered); }
     // The request waiting for such a state, taken.
     std::optional<bool> takeDeferred();
+
+    // -- The stand-in's placement, written by the run -----------------------------
+
+    // A run begins for a step of the stand-in's placement, unless one is
+    // under way: then the step waits for it (`waitToPlace`), and this is false.
+    bool beginRunToPlace();
+    // The step waits for the run under way, which carries it out after the
+    // request it is on and answers through the future; a newer step takes its
+    // place (the older one's future breaks), and so does the run's end
+    // without carrying it out.
+    concurrency::Future<OrderOutcome> waitToPlace();
+    // The step that waits for the run, taken: what to answer it with.
+    std::optional<concurrency::Promise<OrderOutcome>> takePlacement();
 
     // -- A reorder that waits for the layout folder ------------------------------
 
@@ -107,6 +124,7 @@ private:
     bool reorderWaitingForFolder_ = false;
     std::optional<bool> pending_;
     std::optional<bool> deferred_;
+    std::optional<concurrency::Promise<OrderOutcome>> placementStep_;
     std::optional<bool> waitingForKey_;
     bool refusalSaid_ = false;
     concurrency::TaskSlot<> keyWait_;

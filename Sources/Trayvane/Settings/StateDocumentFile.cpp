@@ -116,7 +116,8 @@ StateDocumentFile::StateDocumentFile(const core::Store& store, Clock now, concur
                                      Events events, Loaded loaded)
     : store_(store), now_(std::move(now)), executor_(executor), events_(std::move(events)),
       startContent_(std::move(loaded.state)), block_(loaded.block), seen_(std::move(loaded.seen)),
-      rereading_(executor, [this] { return reread(); }) {
+      rereading_(executor, [this] { return reread(); }),
+      savingAgain_(executor, [this] { return saveAgain(); }) {
     if (block_ == SaveBlock::notYetRead()) {
         rereading_.start();
     }
@@ -174,11 +175,16 @@ bool StateDocumentFile::saveChange(const core::StoredState& state) {
     if (block_) {
         return false;
     }
-    if (!saveDue_) {
-        saveDue_ = true;
+    saveDue_ = true;
+    if (!saveTurnPosted_) {
+        saveTurnPosted_ = true;
         // Whatever else changes on this turn goes with it.
         executor_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (alive.lock() && events_.saveDue) {
+            if (!alive.lock()) {
+                return;
+            }
+            saveTurnPosted_ = false;
+            if (events_.saveDue) {
                 events_.saveDue();
             }
         });
@@ -190,8 +196,20 @@ bool StateDocumentFile::saveDueNow(const core::StoredState& state) {
     if (!saveDue_) {
         return false;
     }
-    saveDue_ = false;
     return persist(state);
+}
+
+bool StateDocumentFile::saveAgain() {
+    if (!saveDue_ || block_) {
+        return true;
+    }
+    savingAgainNow_ = true;
+    if (events_.saveDue) {
+        events_.saveDue();
+    }
+    savingAgainNow_ = false;
+    // Still due for a passing reason (or held by the holder): later, less often.
+    return !saveDue_ || !lastFailurePassing_;
 }
 
 bool StateDocumentFile::persist(const core::StoredState& state) {
@@ -202,12 +220,37 @@ bool StateDocumentFile::persist(const core::StoredState& state) {
     auto saving = store_.save(state, seen_, clock());
     seen_ = std::move(saving.seen);
     logKeeping(saving, store_.fileURL());
+    const core::Log log = core::Log::app();
     if (saving.result.kind() == core::Store::SaveResult::Kind::failed) {
-        core::Log::app().error("保存できませんでした（{}）", saving.result.reason());
+        // The change stays due: the next change, a try on a later turn or
+        // termination saves it.
+        saveDue_ = true;
+        const bool passing = saving.result.isPassing();
+        // A try again that fails as the save before it did says nothing new.
+        if (!(savingAgainNow_ && passing && lastFailurePassing_)) {
+            log.error("保存できませんでした（{}）", saving.result.reason());
+        }
         lastSaveFailed_ = true;
+        lastFailurePassing_ = passing;
+        if (!passing) {
+            // It would only fail again; the next change or termination tries.
+            savingAgain_.stop();
+        } else if (executor_ != nullptr && !savingAgainNow_ && !savingAgain_.isWaiting()) {
+            log.notice(
+                "保存のファイル（{}）に一時的な理由で保存できませんでした。ファイルのせいではないので、"
+                "あとで保存し直します",
+                store_.fileURL().string());
+            savingAgain_.start();
+        }
         return false;
     }
+    if (lastSaveFailed_) {
+        log.notice("保存のファイル（{}）に保存し直せました", store_.fileURL().string());
+    }
+    saveDue_ = false;
     lastSaveFailed_ = false;
+    lastFailurePassing_ = false;
+    savingAgain_.stop();
     return true;
 }
 

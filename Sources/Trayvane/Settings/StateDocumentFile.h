@@ -28,7 +28,14 @@ namespace pellacor::app {
 // again at once, and then, saving nothing, on later turns (`Rereading`);
 // what such a read gives is handed to the holder in place of the
 // show-everything content, unless the holder kept its own changes to that
-// content first (`keepUnread`). Main thread.
+// content first (`keepUnread`). A save that fails leaves its change due: the
+// next change, and termination, save it; one that failed for a passing
+// reason (descriptors, memory or disk space ran short, a signal came, the
+// device did not answer) is also tried again on later turns, on the same
+// rhythm as a read, until it is made or fails for another reason; any other
+// failure (the folder cannot be made or written, another program's version
+// cannot be kept) is not tried again by itself, since it would only fail
+// again. Main thread.
 class StateDocumentFile {
 public:
     // Why saving is forbidden: for the whole run, or, `notYetRead`, until the
@@ -61,7 +68,8 @@ public:
         // run on in place of the one run on meanwhile (`saveBlock` says
         // already what the read found).
         std::function<void(core::StoredState)> read;
-        // The save of the changes of an earlier turn is due: the holder makes
+        // The save of the changes of an earlier turn is due, or a save that
+        // failed for a passing reason is to be tried again: the holder makes
         // it with `saveDueNow`.
         std::function<void()> saveDue;
     };
@@ -93,10 +101,13 @@ public:
     // one turn go together) and tells `saveDue` then. True when saved, or
     // when a save is due; never while saving is blocked.
     bool saveChange(const core::StoredState& state);
-    // A change waits for its save.
+    // A change waits for its save: not saved yet, or its save failed.
     bool isSaveDue() const { return saveDue_; }
-    // Makes the due save of `state` at once: false when none was due, or it failed.
+    // Makes the due save of `state` at once: false when none was due, or it
+    // failed (the change then stays due).
     bool saveDueNow(const core::StoredState& state);
+    // A save that failed for a passing reason is to be tried again on a later turn.
+    bool isSavingAgain() const { return savingAgain_.isWaiting(); }
 
     // The content used after an unreadable or newer file: one fallback
     // profile whose new items are shown, active, no rules, so nothing is hidden.
@@ -123,6 +134,9 @@ private:
     // The guarded save: false without writing while a block stands, or when
     // the save failed (logged; `notice` then says so until a save succeeds).
     bool persist(const core::StoredState& state);
+    // A save tried again on a later turn: true when nothing is left to try
+    // (it was made, nothing is due, or it failed for a reason that stays).
+    bool saveAgain();
 
     core::Store store_;
     Clock now_;
@@ -133,11 +147,20 @@ private:
     // The version of the file the program last read or wrote.
     core::Store::Seen seen_;
     bool lastSaveFailed_ = false;
+    // The last failed save failed for a passing reason.
+    bool lastFailurePassing_ = false;
     bool saveDue_ = false;
+    // The turn that makes the due save is posted.
+    bool saveTurnPosted_ = false;
+    // The save tried again now is one of `savingAgain_`'s: it says nothing
+    // of a failure that goes on as before.
+    bool savingAgainNow_ = false;
     // The due save's turn finds the file gone once this is let go.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    // Last, so that it goes first: no read is tried any more.
+    // Last, so that they go first: no read or save is tried any more.
     Rereading rereading_;
+    // The tries again of a save that failed for a passing reason, timed as reads are.
+    Rereading savingAgain_;
 };
 
 } // namespace pellacor::app

@@ -233,6 +233,65 @@ TEST(StoreTest, ALoadThatFailsForWantOfDescriptorsIsNoVerdictOnTheFile) {
     EXPECT_EQ(TempDir::read(file), document("1"));
 }
 
+// A save stopped by a fault of the moment (the process out of descriptors)
+// says so, for its caller to try again; one stopped by what lies where the
+// document goes, or by a limit that stays, does not. Each fault is the
+// system's own, below the store. Either way the document stays as it was.
+TEST(StoreTest, ASaveStoppedForAPassingReasonSaysSoAndNoOtherDoes) {
+    struct Case {
+        const char* name;
+        // Makes the fault; what it returns holds it while it lives.
+        std::function<std::shared_ptr<void>(const fs::path& folder)> fault;
+        Store::SaveResult expected;
+    };
+    const std::vector<Case> cases{
+        {"descriptors ran out",
+         [](const fs::path&) {
+             auto exhausted = std::make_shared<pellacor::testing::DescriptorsRunOut>();
+             EXPECT_TRUE(exhausted->holds());
+             return exhausted;
+         },
+         Store::SaveResult::failed("TemporaryFileError", true)},
+        {"no file grows",
+         [](const fs::path&) {
+             auto full = std::make_shared<pellacor::testing::FileWritesFail>();
+             EXPECT_TRUE(full->holds());
+             return full;
+         },
+         Store::SaveResult::failed("WriteError")},
+        {"a file where its folder goes",
+         [](const fs::path& folder) {
+             fs::remove_all(folder);
+             std::ofstream(folder) << "not a folder";
+             return std::shared_ptr<void>();
+         },
+         Store::SaveResult::failed("FolderCreationError")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+#ifdef __SANITIZE_ADDRESS__
+        // UBSan checks a virtual call's object through a pipe of its own: with
+        // no descriptor left it judges the log's sink invalid.
+        if (std::string_view(c.name) == "descriptors ran out") {
+            continue;
+        }
+#endif
+        TempDir temp;
+        const auto file = temp / "Trayvane/state.json";
+        const Store store(file);
+        std::optional<Store::Saving> saving;
+        {
+            const auto held = c.fault(file.parent_path());
+            saving = store.save(goodState(), {}, std::chrono::system_clock::now());
+        }
+        EXPECT_EQ(saving->result, c.expected);
+        std::error_code error;
+        EXPECT_FALSE(fs::exists(file, error)) << "nothing written";
+    }
+    EXPECT_TRUE(Store::isPassingError(ENOSPC)) << "a full disk may well have room later";
+    EXPECT_FALSE(Store::isPassingError(EACCES));
+}
+
 TEST(StoreTest, SaveThenLoadGivesTheSameDocument) {
     TempDir temp;
     Store store(temp / "deep/er/Trayvane/state.json");
