@@ -7,29 +7,31 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace pellacor::testing {
 
 // The active profile's owner for a coordinator under test, standing for the
-// state document's store: it makes each edit the coordinator sends, then
-// tells the coordinator, as the store's followers do. Nothing is saved, so a
-// hold holds nothing.
+// state document's store: it makes each edit the coordinator sends and
+// answers what it did, and tells the coordinator of changes made outside it,
+// as the store's followers do. Nothing is saved.
 class HeldProfile final : public coordinator::ProfileSource {
 public:
     explicit HeldProfile(core::Profile profile) : profile_(std::move(profile)) {}
 
     const core::Profile& activeProfile() const override { return profile_; }
-    void edit(const core::ProfileEdit& edit) override {
+    std::optional<coordinator::ProfileChange> edit(const core::ProfileEdit& edit) override {
         if (onEdit) {
             onEdit(edit);
         }
         core::Profile before = profile_;
-        if (edit.applyTo(profile_)) {
-            tell({.before = std::move(before), .origin = edit.origin()});
+        if (!edit.applyTo(profile_)) {
+            return std::nullopt;
         }
+        return coordinator::ProfileChange{
+            .before = std::move(before), .after = profile_, .origin = edit.origin(), .engineOwn = true};
     }
-    std::shared_ptr<void> holdSave() override { return nullptr; }
 
     // Puts `next` in place as a change made outside the coordinator (a
     // switch, another profile's content; `onPage`: the person's change on
@@ -37,7 +39,10 @@ public:
     void put(core::Profile next, bool onPage = false) {
         core::Profile before = std::exchange(profile_, std::move(next));
         if (profile_ != before) {
-            tell({.before = std::move(before), .origin = core::EditOrigin::person, .changedOffBar = onPage});
+            tell({.before = std::move(before),
+                  .after = profile_,
+                  .origin = core::EditOrigin::person,
+                  .changedOffBar = onPage});
         }
     }
 
@@ -64,11 +69,10 @@ public:
         : owner_(std::move(owner)), onEdit_(std::move(onEdit)) {}
 
     const core::Profile& activeProfile() const override { return owner_->activeProfile(); }
-    void edit(const core::ProfileEdit& edit) override {
+    std::optional<coordinator::ProfileChange> edit(const core::ProfileEdit& edit) override {
         onEdit_(edit);
-        owner_->edit(edit);
+        return owner_->edit(edit);
     }
-    std::shared_ptr<void> holdSave() override { return owner_->holdSave(); }
 
 private:
     std::shared_ptr<coordinator::ProfileSource> owner_;

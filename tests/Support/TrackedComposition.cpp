@@ -17,6 +17,7 @@ TrackedComposition::operator()(concurrency::MainExecutor& executor,
     services.reader = std::make_shared<TrackedItemReader>(services.reader, calls);
     services.reorderer = std::make_shared<TrackedItemReorderer>(services.reorderer, calls);
     services.hover = std::make_shared<TrackedHoverSensor>(services.hover, calls);
+    services.visibility = std::make_shared<TrackedVisibility>(services.visibility, calls);
     return composition;
 }
 

@@ -1,5 +1,7 @@
 #include "Support/TrackedServices.h"
 
+#include "Concurrency/Sleep.h"
+
 #include <utility>
 
 namespace pellacor::testing {
@@ -45,14 +47,42 @@ TrackedItemReorderer::TrackedItemReorderer(std::shared_ptr<system::ItemReorderin
                                            std::shared_ptr<OffMainCalls> calls)
     : inner_(std::move(inner)), calls_(std::move(calls)) {}
 
+namespace {
+
+concurrency::Task<TableResult> readTableIn(std::shared_ptr<OffMainCalls> calls,
+                                           std::shared_ptr<system::ItemReordering> inner) {
+    if (calls->tableReadTakes > concurrency::Duration::zero()) {
+        co_await concurrency::sleep(calls->tableReadTakes);
+    }
+    auto result = co_await tracked(calls, &OffMainCalls::tableReads, inner->readTable());
+    co_return result;
+}
+
+} // namespace
+
 concurrency::Task<TableResult> TrackedItemReorderer::readTable() {
-    return tracked(calls_, &OffMainCalls::tableReads, inner_->readTable());
+    return readTableIn(calls_, inner_);
 }
 
 concurrency::Task<TableResult> TrackedItemReorderer::write(core::LayoutTable entries,
                                                            core::LayoutTable expected) {
     return tracked(calls_, &OffMainCalls::tableWrites,
                    inner_->write(std::move(entries), std::move(expected)));
+}
+
+TrackedVisibility::TrackedVisibility(std::shared_ptr<system::VisibilityControlling> inner,
+                                     std::shared_ptr<OffMainCalls> calls)
+    : inner_(std::move(inner)), calls_(std::move(calls)) {}
+
+concurrency::Task<system::SystemResult<core::VisibilityPlan>>
+TrackedVisibility::apply(core::VisibilityPlan plan) {
+    ++calls_->restrictionRequests;
+    return inner_->apply(std::move(plan));
+}
+
+void TrackedVisibility::removeRestriction() {
+    ++calls_->restrictionRequests;
+    inner_->removeRestriction();
 }
 
 TrackedHoverSensor::TrackedHoverSensor(std::shared_ptr<system::HoverSensing> inner,

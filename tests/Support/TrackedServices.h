@@ -2,8 +2,10 @@
 
 #include "Concurrency/OffMain.h"
 #include "Concurrency/SerialQueue.h"
+#include "Concurrency/Time.h"
 #include "MenuBarSystem/Reading/ItemReading.h"
 #include "MenuBarSystem/Reordering/ItemReordering.h"
+#include "MenuBarSystem/Visibility/VisibilityControlling.h"
 #include "MenuBarSystem/Watching/HoverSensing.h"
 
 #include <memory>
@@ -23,6 +25,13 @@ struct OffMainCalls {
     int tableWrites = 0;
     int hitTests = 0;
     int pressCalls = 0;
+    // What the engine asked of the restriction: plans put into force and
+    // removals (told on the main thread, counted all the same).
+    int restrictionRequests = 0;
+    // How long, in the executor's time, each read of the layout table waits
+    // before it reads: a table that answers slowly (a network home, a stalled
+    // disk), in virtual time.
+    concurrency::Duration tableReadTakes{};
 
     int itemReads() const { return fullReads + ownerReads; }
 };
@@ -49,6 +58,19 @@ public:
 
 private:
     std::shared_ptr<system::ItemReordering> inner_;
+    std::shared_ptr<OffMainCalls> calls_;
+};
+
+class TrackedVisibility final : public system::VisibilityControlling {
+public:
+    TrackedVisibility(std::shared_ptr<system::VisibilityControlling> inner,
+                      std::shared_ptr<OffMainCalls> calls);
+    core::VisibilityPlan currentPlan() const override { return inner_->currentPlan(); }
+    concurrency::Task<system::SystemResult<core::VisibilityPlan>> apply(core::VisibilityPlan plan) override;
+    void removeRestriction() override;
+
+private:
+    std::shared_ptr<system::VisibilityControlling> inner_;
     std::shared_ptr<OffMainCalls> calls_;
 };
 

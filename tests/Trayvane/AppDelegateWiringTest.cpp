@@ -1087,10 +1087,13 @@ TEST(AppDelegateWiringTest, ASwitchFromTheControlItemsMenuReachesTheOpenBelowBar
     };
     ASSERT_FALSE(listed()) << "shown in this profile";
 
+    // The panel follows the store's news of the switch, told on the turn after.
     parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(first);
+    run.executor.runUntilIdle();
     EXPECT_TRUE(listed()) << "hidden again in the first profile, at once";
     EXPECT_EQ(run.coordinator().currentProfile().id(), first);
     parts(delegate).statusItems().controlItem()->actions().onSwitchProfile(second);
+    run.executor.runUntilIdle();
     EXPECT_FALSE(listed());
 }
 
@@ -1163,7 +1166,10 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     EXPECT_EQ(model.actions().storedName(first), parts(delegate).settingsStore()->state().profiles[0].name);
     EXPECT_FALSE(model.actions().storedName(core::Uuid::random()));
 
+    // The profile bar follows the store's news of each edit, told on the turn after.
+    const auto turn = [&] { run.executor.runUntilIdle(); };
     EXPECT_TRUE(model.actions().onAdd(" Work\n"));
+    turn();
     ASSERT_EQ(model.choices().size(), 2U) << "the list follows the edit";
     EXPECT_EQ(model.active()->name, "Work") << "added under the normalized name, and made active";
     EXPECT_FALSE(model.actions().onAdd("ＷＯＲＫ")) << "refused: taken in other letters";
@@ -1174,6 +1180,7 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     const core::Uuid second = model.active()->id;
     EXPECT_TRUE(model.actions().onRename(second, "出張"));
     EXPECT_FALSE(model.actions().onRename(second, "出張")) << "no change";
+    turn();
     EXPECT_EQ(model.active()->name, "出張");
     model.actions().onSwitch(first);
     run.time->settle();
@@ -1186,9 +1193,11 @@ TEST(AppDelegateWiringTest, TheProfileBarsActionsAreEditsByTheUser) {
     EXPECT_EQ(model.actions().ruleCount(second), 2);
     EXPECT_EQ(model.actions().ruleCount(first), 0);
     model.actions().onDelete(second);
+    turn();
     EXPECT_EQ(model.choices().size(), 1U);
     EXPECT_TRUE(parts(delegate).settingsStore()->state().rules.empty()) << "they went with it";
     model.actions().onDelete(first);
+    turn();
     EXPECT_EQ(model.choices().size(), 1U) << "the last profile stays";
 }
 

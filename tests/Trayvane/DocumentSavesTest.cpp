@@ -4,7 +4,9 @@
 // page takes another profile. Whoever makes the change (the rules, the
 // control item's menu, the sections page), and whatever follows from it
 // (the engine adopting what it has seen, the rules page applying a rule at
-// once), it is saved once and rebuilds the page once.
+// once), it is saved once, on the turn after, and rebuilds the page once.
+// What the engine learns from the bar afterwards (the bar's order, read back
+// once written) is a change of its own, with its own save.
 #include "ProgramRun.h"
 #include "Support/FileFaults.h"
 #include "Support/ForwardingFileSystem.h"
@@ -192,7 +194,10 @@ TEST(DocumentSavesTest, EachChangeIsSavedOnceAndRebuildsTheSectionsPageOnce) {
             Program program(granted);
             program.launch();
             c.before(program);
-            EXPECT_EQ(program.costOf([&] { c.change(program); }), (Cost{1, 1}));
+            // With the layout folder granted, the change's order is written
+            // and the bar's read back, which the profile takes in: the
+            // engine's own change, with its own save.
+            EXPECT_EQ(program.costOf([&] { c.change(program); }), (granted ? Cost{2, 1} : Cost{1, 1}));
             c.check(program);
         }
     }
@@ -232,6 +237,70 @@ TEST(DocumentSavesTest, AChangeWhoseSaveRanOutOfDescriptorsIsSavedByTermination)
     EXPECT_EQ(program.saved(program.writing).name, "Writing") << "not saved yet";
     program.delegate->applicationWillTerminate();
     EXPECT_EQ(program.saved(program.writing).name, "書きもの");
+}
+
+// A layout table that answers slowly (each read 25 s, under the order's
+// 30 s limit) never holds a save back: with a switch every 20 s, so that
+// every order run still reads when the next switch comes, each switch is on
+// disk on the turn after it, and a crash meanwhile would lose none of them.
+TEST(DocumentSavesTest, EverySwitchIsOnDiskOnTheTurnAfterWhileTheLayoutTableAnswersSlowly) {
+    Program program(true);
+    program.launch();
+    program.run.calls->tableReadTakes = 25s;
+    for (int i = 0; i < 15; ++i) {
+        SCOPED_TRACE("switch " + std::to_string(i + 1));
+        const core::Uuid next = i % 2 == 0 ? program.writing : program.everyday;
+        parts(*program.delegate).statusItems().controlItem()->actions().onSwitchProfile(next);
+        program.run.executor.runUntilIdle();
+        const auto loaded = core::Store(program.computer.folder / "data/Trayvane/state.json").load();
+        ASSERT_TRUE(loaded.state());
+        EXPECT_EQ(loaded.state()->activeProfileID, next);
+        program.run.time->runFor(20s);
+    }
+}
+
+// An application seen for the first time is taken into the profile by the
+// engine itself, which acts on what it did there and then: its launch asks
+// the restriction once (a removal while nothing is hidden), and taking it in
+// asks nothing more, however the profile's store then tells its followers.
+TEST(DocumentSavesTest, ANewlySeenApplicationCostsOneRestrictionRequestAndNoMoreWhileNothingIsHidden) {
+    struct Case {
+        const char* name;
+        std::function<void(Program&)> before;
+        bool readable;
+        int requests;
+    };
+    const Case cases[] = {
+        {"collapsed, new applications shown",
+         [](Program& p) {
+             core::Profile profile = p.delegate->settings().sectionsModel()->profile();
+             profile.newItemSection = Section::shown;
+             p.delegate->settings().sectionsModel()->actions().onChange(profile);
+         },
+         true, 1},
+        {"collapsed, new applications hidden", [](Program&) {}, true, 0},
+        {"paused", [](Program& p) { p.run.coordinator().pause(); }, true, 1},
+        {"waiting for the permission",
+         [](Program& p) {
+             p.run.simulated->accessibility()->setTrusted(false);
+             ASSERT_TRUE(p.run.reaches(MenuBarState::needsPermission));
+         },
+         false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Program program(false);
+        program.launch();
+        c.before(program);
+        program.run.time->runFor(10s);
+        const int before = program.run.calls->restrictionRequests;
+        program.start(mailApp);
+        program.run.time->runFor(10s);
+        EXPECT_EQ(program.run.coordinator().currentProfile().sections.count(AppKey(mailApp)),
+                  c.readable ? 1U : 0U)
+            << "taken into the profile once read";
+        EXPECT_EQ(program.run.calls->restrictionRequests - before, c.requests);
+    }
 }
 
 } // namespace PELLACOR_TEST_FILE

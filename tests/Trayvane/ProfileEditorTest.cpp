@@ -283,8 +283,8 @@ TEST_F(ProfileEditorTest, TheFollowersOfANewcomersAdoptionFindTheReadThatBrought
     openCollapsedOverTheBar();
     ASSERT_FALSE(store->activeProfile().sections.contains(AppKey(c)));
     std::vector<bool> readInPlace;
-    const auto watching = store->observers.observe([&](SettingsStore::Change change) {
-        if (change == SettingsStore::Change::activeProfile) {
+    const auto watching = store->observers.observe([&](const SettingsStore::News& news) {
+        if (news.activeProfile) {
             const auto& items = coordinator->currentItems();
             readInPlace.push_back(std::ranges::any_of(
                 items, [&](const core::ItemSnapshot& item) { return item.ownerBundleID() == c; }));

@@ -64,6 +64,8 @@ struct RulesInProgram : ::testing::Test {
         // A second profile that shows the hidden application, then back to the first.
         ASSERT_TRUE(delegate->settings().profilesModel()->actions().onAdd("Writing"));
         writing = *parts(*delegate).settingsStore()->state().activeProfileIDResolved();
+        // The page follows the store's news of the switch, told on the turn after.
+        run.time->settle();
         core::Profile profile = delegate->settings().sectionsModel()->profile();
         profile.assign(AppKey(hiddenApp), core::Section::shown);
         delegate->settings().sectionsModel()->actions().onChange(profile);

@@ -7,10 +7,14 @@
 #include "Support/StoragePrinters.h"
 #include "Support/TempDir.h"
 #include "Trayvane/Settings/ProfileEditor.h"
+#include "Trayvane/Settings/ProfilesModel.h"
 #include "Trayvane/Settings/RulesDocumentText.h"
 #include "Trayvane/Settings/SectionsDocumentText.h"
+#include "Trayvane/Settings/SectionsModel.h"
+#include "Trayvane/Settings/StoreFollowers.h"
 #include "Trayvane/StatusItem/DocumentMenuNotice.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -31,6 +35,24 @@ using core::StoredState;
 using core::Uuid;
 
 namespace {
+
+// What the store's news of a turn tell, in the order its followers take them.
+enum class Change { document, activeProfile, saved, read };
+
+void append(std::vector<Change>& told, const SettingsStore::News& news) {
+    if (news.document) {
+        told.push_back(Change::document);
+    }
+    if (news.activeProfile) {
+        told.push_back(Change::activeProfile);
+    }
+    if (news.saved) {
+        told.push_back(Change::saved);
+    }
+    if (news.read) {
+        told.push_back(Change::read);
+    }
+}
 
 const std::string newerText = "新しいバージョンのアプリが書いた保存なので、変えた振り分けは保存しません"
                               "（ファイルはそのまま残しています）。";
@@ -229,50 +251,115 @@ TEST_F(SettingsStoreTest, UpdateActiveReplacesTheStoredProfileWithItsIdAndRefuse
               std::vector<std::string>{"error: 保存に無いプロファイルの変更が届きました（足しません）"});
 }
 
-// While the engine writes the order a change set off, the change's save
-// waits, so that the order it then takes in from the bar goes into the same
-// save; it is made on the turn after the last hold goes, and termination
-// makes it whatever holds it.
-TEST_F(SettingsStoreTest, AHeldSaveIsMadeOnceAfterTheLastHoldGoesAndAtTerminationAnyway) {
+// The store alone decides when it saves: a change is on disk on the turn
+// after it was made, whatever the engine is doing meanwhile; what the engine
+// takes in later (the bar's order) is a change of its own, saved on the turn
+// after it, or with a change whose save is still due.
+TEST_F(SettingsStoreTest, AChangeIsSavedOnTheTurnAfterAndTheEnginesLaterChangeHasItsOwnSave) {
     ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
     concurrency::ManualExecutor executor;
     const auto store =
         std::make_shared<SettingsStore>(core::Store(file), std::chrono::system_clock::now, &executor);
     int saves = 0;
-    const auto counting = store->observers.observe(
-        [&](SettingsStore::Change change) { saves += change == SettingsStore::Change::saved ? 1 : 0; });
+    const auto counting =
+        store->observers.observe([&](const SettingsStore::News& news) { saves += news.saved ? 1 : 0; });
     const Uuid active = store->activeProfile().id();
     const core::AppKey app("com.example.a");
 
-    auto first = store->holdSave();
-    auto second = store->holdSave();
-    EXPECT_TRUE(store->apply(
-        core::ProfileEdit::assigning(active, {{app, Section::shown}}, core::EditOrigin::person)));
+    EXPECT_TRUE(
+        store->edit(core::ProfileEdit::assigning(active, {{app, Section::shown}}, core::EditOrigin::person)));
     executor.runUntilIdle();
-    EXPECT_EQ(saves, 0) << "held";
-    EXPECT_TRUE(store->apply(core::ProfileEdit::ordering(active, {app}, core::EditOrigin::engine)));
-    first.reset();
+    EXPECT_EQ(saves, 1) << "on the turn after";
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    EXPECT_TRUE(store->edit(core::ProfileEdit::ordering(active, {app}, core::EditOrigin::engine)));
     executor.runUntilIdle();
-    EXPECT_EQ(saves, 0) << "still held by the second";
-    second.reset();
-    executor.runUntilIdle();
-    EXPECT_EQ(saves, 1) << "both changes in one save";
+    EXPECT_EQ(saves, 2) << "the engine's own change, its own save";
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
 
-    auto held = store->holdSave();
-    EXPECT_TRUE(store->apply(
+    // Made on one turn, the person's and the engine's go into one save.
+    EXPECT_TRUE(store->edit(
         core::ProfileEdit::assigning(active, {{app, Section::hidden}}, core::EditOrigin::person)));
-    EXPECT_TRUE(store->saveNow()) << "termination does not wait";
-    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
-    held.reset();
+    EXPECT_TRUE(store->edit(
+        core::ProfileEdit::ordering(active, {core::AppKey("com.example.b"), app}, core::EditOrigin::engine)));
     executor.runUntilIdle();
-    EXPECT_EQ(saves, 2) << "nothing was left to save";
+    EXPECT_EQ(saves, 3);
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+
+    // Termination does not wait for the turn.
+    EXPECT_TRUE(
+        store->edit(core::ProfileEdit::assigning(active, {{app, Section::shown}}, core::EditOrigin::person)));
+    EXPECT_TRUE(store->saveNow());
+    EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
+    executor.runUntilIdle();
+    EXPECT_EQ(saves, 4) << "nothing was left to save on the turn after";
+}
+
+// The store's followers are told once for a turn's changes, once they are
+// in place and saved, each in the order the code gives them: the profile
+// bar, the sections page's warning and then its profile, the panels (only
+// when the profile places an application otherwise), and for a document read
+// on a later turn where it lies and then the rules.
+TEST_F(SettingsStoreTest, TheFollowersTakeATurnsNewsOnceInTheirOrder) {
+    ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
+    concurrency::ManualExecutor executor;
+    const auto store =
+        std::make_shared<SettingsStore>(core::Store(file), std::chrono::system_clock::now, &executor);
+    const auto profiles = std::make_shared<app::ProfilesModel>();
+    profiles->setChoices(store->choices());
+    const auto sections =
+        std::make_shared<app::SectionsModel>(store->activeProfile(), "app.trayvane.pellacor");
+    std::vector<std::string> told;
+    const auto bar =
+        profiles->observers.observe([&](app::ProfilesModel::Property) { told.emplace_back("bar"); });
+    const auto page = sections->observers.observe([&](app::SectionsModel::Property property) {
+        if (property == app::SectionsModel::Property::saveWarning) {
+            told.emplace_back("warning");
+        } else if (property == app::SectionsModel::Property::profile) {
+            told.emplace_back("page profile");
+        }
+    });
+    const app::StoreFollowers followers{
+        .profiles = profiles,
+        .sections = sections,
+        .coordinator = {},
+        .afterActiveProfile = [&] { told.emplace_back("panels"); },
+        .afterRead = [&] { told.emplace_back("rules"); },
+    };
+    const auto following = followers.follow(store);
+    const Uuid active = store->activeProfile().id();
+    const core::AppKey seen("com.example.seen");
+    const core::AppKey moved("com.example.moved");
+
+    // The engine takes in what it saw, and the bar's order: nothing the
+    // panels list changes.
+    EXPECT_TRUE(
+        store->edit(core::ProfileEdit::adopting(active, {{seen, Section::shown}}, core::EditOrigin::engine)));
+    EXPECT_TRUE(store->edit(core::ProfileEdit::ordering(active, {seen}, core::EditOrigin::engine)));
+    EXPECT_TRUE(told.empty()) << "nobody is told on the turn of the changes";
+    executor.runUntilIdle();
+    EXPECT_EQ(told, std::vector<std::string>{"page profile"});
+
+    // A person's Command-drag moves an application: the panels follow.
+    told.clear();
+    EXPECT_TRUE(store->edit(
+        core::ProfileEdit::assigning(active, {{moved, Section::hidden}}, core::EditOrigin::person)));
+    executor.runUntilIdle();
+    EXPECT_EQ(told, (std::vector<std::string>{"page profile", "panels"}));
+
+    // A profile added as a copy of the one in use and made active: the bar,
+    // then the page; it places everything alike.
+    told.clear();
+    StoredState added = store->state();
+    ASSERT_TRUE(added.addProfile("外出"));
+    EXPECT_TRUE(store->replace(added, "追加", core::EditOrigin::person));
+    executor.runUntilIdle();
+    EXPECT_EQ(told, (std::vector<std::string>{"bar", "page profile"}));
+    EXPECT_EQ(sections->profile(), store->activeProfile());
 }
 
 // Whatever changed the document, its observers hear of it once it is in
 // place and saved; of the active profile only when that really changed.
 TEST_F(SettingsStoreTest, ObserversAreToldOfEveryChangeAndOfTheActiveProfileOnlyWhenItChanged) {
-    using Change = SettingsStore::Change;
     using Act = std::function<void(SettingsStore&, StoredState)>;
     const auto withOrder = [](Profile profile) {
         profile.order = {core::AppKey("com.example.b"), core::AppKey("com.example.a")};
@@ -330,8 +417,8 @@ TEST_F(SettingsStoreTest, ObserversAreToldOfEveryChangeAndOfTheActiveProfileOnly
         ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
         const auto store = open();
         std::vector<Change> told;
-        const auto subscription = store->observers.observe([&](Change change) {
-            told.push_back(change);
+        const auto subscription = store->observers.observe([&](const SettingsStore::News& news) {
+            append(told, news);
             EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()))
                 << "told once saved";
         });
@@ -379,7 +466,7 @@ TEST_F(SettingsStoreTest, WithoutAnyProfileTheActiveOneIsOneFallbackHeldInMemory
     EXPECT_EQ(a, b);
     EXPECT_TRUE(editor.choices().empty());
     // The engine's change of it is made in memory; there is nowhere to save it.
-    EXPECT_TRUE(store->apply(core::ProfileEdit::assigning(
+    EXPECT_TRUE(store->edit(core::ProfileEdit::assigning(
         a.id(), {{core::AppKey("com.example.a"), Section::shown}}, core::EditOrigin::engine)));
     EXPECT_EQ(store->activeProfile().section(core::AppKey("com.example.a")), Section::shown);
     EXPECT_TRUE(store->state().profiles.empty());
@@ -652,9 +739,9 @@ TEST_F(SettingsStoreTest, AVersionWrittenElsewhereWithNoRoomToKeepItIsLeftInPlac
 
 // The engine's changes are made on the stored profile they name, whichever
 // is active, and told as any other change; one that changes nothing, or
-// names a profile the document does not hold, is neither saved nor told.
+// names a profile the document does not hold, is neither saved nor told. An
+// edit answers what it did to the active profile.
 TEST_F(SettingsStoreTest, TheEnginesEditsAreMadeOnTheStoredProfileTheyName) {
-    using Change = SettingsStore::Change;
     const core::AppKey chat("com.example.chat");
     const core::AppKey fresh("com.example.new");
     struct Case {
@@ -698,7 +785,8 @@ TEST_F(SettingsStoreTest, TheEnginesEditsAreMadeOnTheStoredProfileTheyName) {
         const std::string bytes = fileBytes();
         const auto store = open();
         std::vector<Change> told;
-        const auto subscription = store->observers.observe([&](Change change) { told.push_back(change); });
+        const auto subscription =
+            store->observers.observe([&](const SettingsStore::News& news) { append(told, news); });
         const core::ProfileEdit edit = c.edit(stored);
         StoredState expected = stored;
         for (auto& profile : expected.profiles) {
@@ -706,7 +794,15 @@ TEST_F(SettingsStoreTest, TheEnginesEditsAreMadeOnTheStoredProfileTheyName) {
                 edit.applyTo(profile);
             }
         }
-        EXPECT_EQ(store->apply(edit), c.changed);
+        const auto did = store->edit(edit);
+        const bool activeChanged =
+            std::find(c.told.begin(), c.told.end(), Change::activeProfile) != c.told.end();
+        ASSERT_EQ(did.has_value(), activeChanged) << "it answers what it did to the active profile";
+        if (did) {
+            EXPECT_EQ(did->after, store->activeProfile());
+            EXPECT_EQ(did->before, stored.profiles[1]);
+            EXPECT_TRUE(did->engineOwn);
+        }
         EXPECT_EQ(told, c.told);
         EXPECT_EQ(store->state(), expected);
         if (c.changed) {
@@ -739,13 +835,13 @@ public:
 struct TurnSavingStoreTest : SettingsStoreTest {
     concurrency::ManualExecutor executor;
     std::shared_ptr<CountingDisk> disk = std::make_shared<CountingDisk>();
-    std::vector<SettingsStore::Change> told;
+    std::vector<Change> told;
     core::Subscription telling;
 
     std::shared_ptr<SettingsStore> openOnTurns(
         const std::filesystem::path& at, SettingsStore::Clock now = [] { return keptAt; }) {
         auto store = std::make_shared<SettingsStore>(core::Store(at, disk), std::move(now), &executor);
-        telling = store->observers.observe([this](SettingsStore::Change change) { told.push_back(change); });
+        telling = store->observers.observe([this](const SettingsStore::News& news) { append(told, news); });
         return store;
     }
     std::shared_ptr<SettingsStore> openOnTurns() { return openOnTurns(file); }
@@ -756,7 +852,6 @@ struct TurnSavingStoreTest : SettingsStoreTest {
 // Whichever way the changes of one turn came, they reach the disk together
 // on the next, and the observers hear of that save once, after the changes.
 TEST_F(TurnSavingStoreTest, TheChangesOfOneTurnAreSavedTogetherOnTheNext) {
-    using Change = SettingsStore::Change;
     ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
     const std::string bytes = fileBytes();
     const auto store = openOnTurns();
@@ -767,8 +862,10 @@ TEST_F(TurnSavingStoreTest, TheChangesOfOneTurnAreSavedTogetherOnTheNext) {
     StoredState edited = store->state();
     edited.removeRule(edited.rules[0].id());
     EXPECT_TRUE(store->replace(edited, "ルールの削除", core::EditOrigin::person));
-    EXPECT_TRUE(store->apply(core::ProfileEdit::ordering(
-        edited.profiles[0].id(), {core::AppKey("com.example.a")}, core::EditOrigin::engine)));
+    EXPECT_FALSE(store->edit(core::ProfileEdit::ordering(
+        edited.profiles[0].id(), {core::AppKey("com.example.a")}, core::EditOrigin::engine)))
+        << "a profile not in use";
+    EXPECT_EQ(store->state().profiles[0].order, std::vector<core::AppKey>{core::AppKey("com.example.a")});
     EXPECT_TRUE(store->isSaveDue());
     EXPECT_EQ(disk->saves, 0);
     EXPECT_EQ(fileBytes(), bytes) << "nothing is written on the turn of the changes";
@@ -777,8 +874,8 @@ TEST_F(TurnSavingStoreTest, TheChangesOfOneTurnAreSavedTogetherOnTheNext) {
     EXPECT_EQ(disk->saves, 1);
     EXPECT_FALSE(store->isSaveDue());
     EXPECT_EQ(core::Store(file).load(), core::Store::LoadResult::loaded(store->state()));
-    EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::document,
-                                         Change::document, Change::saved}));
+    EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::saved}))
+        << "once, for the turn";
 
     // The next turn's change is the next save.
     work.assign(core::AppKey("com.example.notes"), Section::hidden);
@@ -854,7 +951,6 @@ TEST_F(TurnSavingStoreTest, AVersionWrittenElsewhereBeforeTheSavesTurnIsKept) {
 // A save that fails on its turn is told, and the warning says so until a
 // later one succeeds.
 TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucceeds) {
-    using Change = SettingsStore::Change;
     const auto blocked = dir.write("blocker", "not a folder");
     const auto store = openOnTurns(blocked / "state.json");
     Profile changed = store->activeProfile();
@@ -864,7 +960,8 @@ TEST_F(TurnSavingStoreTest, AFailedSaveOnItsTurnIsToldAndWarnedAboutUntilOneSucc
     log.clear();
     told.clear();
     executor.runUntilIdle();
-    EXPECT_EQ(told, std::vector<Change>{Change::saved});
+    EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::saved}))
+        << "the change and its save, told together";
     EXPECT_TRUE(store->lastSaveFailed());
     EXPECT_EQ(app::sectionsSaveWarning(store->notice()), saveFailedText);
     EXPECT_EQ(lines(), std::vector<std::string>{"error: 保存できませんでした（FolderCreationError）"});
@@ -905,7 +1002,6 @@ TEST_F(TurnSavingStoreTest, AFailedSaveStaysDueAndOnlyAPassingFailureIsTriedAgai
     GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
 #endif
     using namespace std::chrono_literals;
-    using Change = SettingsStore::Change;
     struct Case {
         const char* name;
         bool passing;
@@ -949,7 +1045,7 @@ TEST_F(TurnSavingStoreTest, AFailedSaveStaysDueAndOnlyAPassingFailureIsTriedAgai
         EXPECT_EQ(fileBytes(), before);
         EXPECT_TRUE(store->isSaveDue()) << "the change still waits for its save";
         EXPECT_EQ(app::sectionsSaveWarning(store->notice()), saveFailedText);
-        EXPECT_EQ(told, std::vector<Change>{Change::saved});
+        EXPECT_EQ(told, (std::vector<Change>{Change::document, Change::activeProfile, Change::saved}));
         if (c.passing) {
             EXPECT_EQ(lines(), shortSaveLines(file));
         } else {
@@ -1062,7 +1158,6 @@ TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterT
     // descriptor left it judges the log's sink invalid. The other builds run it.
     GTEST_SKIP() << "UBSan cannot check virtual calls without descriptors";
 #endif
-    using Change = SettingsStore::Change;
     using namespace std::chrono_literals;
     const StoredState stored = twoProfiles();
     ASSERT_EQ(core::Store(file).save(stored), core::Store::SaveResult::saved());
@@ -1085,7 +1180,7 @@ TEST_F(TurnSavingStoreTest, ADocumentNotReadForWantOfDescriptorsIsTakenOnALaterT
                   "で保存しません）"}))
         << "one line for the attempts at once";
     Profile placeholder = store->activeProfile();
-    EXPECT_TRUE(store->apply(core::ProfileEdit::adopting(
+    EXPECT_TRUE(store->edit(core::ProfileEdit::adopting(
         placeholder.id(), {{core::AppKey("com.example.seen"), Section::shown}}, core::EditOrigin::engine)))
         << "the engine adopts what it sees into the content it runs on";
     executor.runUntilIdle();
@@ -1302,16 +1397,16 @@ TEST_F(RereadingStoreTest, AChangeMadeBeforeTheDocumentIsReadStaysAndTheDocument
          }},
         {"a Command-drag",
          [&](SettingsStore& store, EditOrigin origin) {
-             store.apply(
+             store.edit(
                  core::ProfileEdit::assigning(store.activeProfile().id(), {{chat, Section::hidden}}, origin));
          }},
         {"the bar's order taken",
          [&](SettingsStore& store, EditOrigin origin) {
-             store.apply(core::ProfileEdit::ordering(store.activeProfile().id(), {chat}, origin));
+             store.edit(core::ProfileEdit::ordering(store.activeProfile().id(), {chat}, origin));
          }},
         {"an application adopted",
          [&](SettingsStore& store, EditOrigin origin) {
-             store.apply(
+             store.edit(
                  core::ProfileEdit::adopting(store.activeProfile().id(), {{chat, Section::shown}}, origin));
          }},
     };

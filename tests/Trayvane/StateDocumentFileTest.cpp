@@ -39,8 +39,8 @@ public:
     }
 };
 
-// A file on that disk, saving on the executor's next turn, with a holder that
-// keeps what it runs on and makes each due save of it as the store does.
+// A file on that disk, with a holder that keeps what it runs on and makes
+// each save the file asks for of it, as the store does.
 struct StateDocumentFileTest : ::testing::Test {
     pellacor::testing::TempDir dir;
     std::filesystem::path place = dir / "Trayvane/state.json";
@@ -77,28 +77,30 @@ struct StateDocumentFileTest : ::testing::Test {
 
 } // namespace
 
-// The changes of one turn are one save, on the next turn, of what the holder
-// holds then; a file let go before that turn is not called into.
-TEST_F(StateDocumentFileTest, TheChangesOfOneTurnAreOneSaveOfWhatIsHeldOnTheNext) {
+// With an executor a change only makes a save due, which the holder makes
+// when it decides, of what it holds then; the changes made before are one
+// save. Without one, each change is saved as it is made.
+TEST_F(StateDocumentFileTest, AChangeMakesASaveDueThatTheHolderMakesOfWhatItHoldsThen) {
     open(&executor);
     held = withProfile("仕事");
     EXPECT_TRUE(file->saveChange(held));
     held = withProfile("外出");
     EXPECT_TRUE(file->saveChange(held));
     EXPECT_TRUE(file->isSaveDue());
-    EXPECT_EQ(onDisk(), std::nullopt) << "nothing written on the turn of the changes";
-
     executor.runUntilIdle();
-    EXPECT_EQ(dueSaves, 1);
+    EXPECT_EQ(onDisk(), std::nullopt) << "nothing written until the holder says";
+    EXPECT_EQ(dueSaves, 0) << "nothing asks the holder for a save that did not fail";
+
+    EXPECT_TRUE(file->saveDueNow(held));
     EXPECT_FALSE(file->isSaveDue());
     EXPECT_EQ(onDisk(), held);
     EXPECT_FALSE(file->saveDueNow(held)) << "nothing is due any more";
 
+    open(nullptr);
     held = withProfile("自宅");
     EXPECT_TRUE(file->saveChange(held));
-    file.reset();
-    executor.runUntilIdle();
-    EXPECT_EQ(dueSaves, 1) << "the due save's turn finds the file gone";
+    EXPECT_FALSE(file->isSaveDue());
+    EXPECT_EQ(onDisk(), held);
 }
 
 // A file the program could not take is never written, with or without an

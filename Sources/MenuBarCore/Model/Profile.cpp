@@ -4,6 +4,7 @@
 #include "MenuBarCore/Support/Localized.h"
 #include "MenuBarCore/Text/Text.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <utility>
@@ -24,6 +25,17 @@ const std::set<std::string, std::less<>>& Profile::initialNames() {
 Section Profile::section(const AppKey& app) const {
     auto entry = sections.find(app);
     return entry != sections.end() ? entry->second : newItemSection;
+}
+
+bool Profile::placesAlike(const Profile& other) const {
+    if (newItemSection != other.newItemSection) {
+        return false;
+    }
+    const auto sameIn = [](const Profile& one, const Profile& two) {
+        return std::all_of(one.sections.begin(), one.sections.end(),
+                           [&two](const auto& entry) { return two.section(entry.first) == entry.second; });
+    };
+    return sameIn(*this, other) && sameIn(other, *this);
 }
 
 bool Profile::assign(const AppKey& app, Section section) {

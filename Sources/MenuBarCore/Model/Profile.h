@@ -34,6 +34,10 @@ public:
 
     // The application's entry, else `newItemSection` (no exception for Apple applications).
     Section section(const AppKey& app) const;
+    // Every application, one seen for the first time too, gets the same
+    // section from `other` as from this profile: taking in applications
+    // into their section for new ones, or a new order, places nothing anew.
+    bool placesAlike(const Profile& other) const;
 
     // Puts the application into the section. Refused (false) for an Apple
     // application; false when it is there already. `order` is never touched.

@@ -266,6 +266,11 @@ public:
     // nothing while collapsed.
     const std::set<core::AppKey>& foldedWhileRevealed() const { return foldedRevealed; }
     std::optional<bool> trusted() const { return accessibilityTrusted; }
+    // The applications of the latest read that `into` does not place yet,
+    // taken in as the engine takes in what it sees: one edit of that
+    // profile, logged; nothing when there are none. What a profile that
+    // becomes active takes in the same change.
+    std::optional<core::ProfileEdit> adoptionInto(const core::Profile& into) const;
     const std::set<std::string>& runningBundleIDs() const { return services.appWatcher->runningBundleIDs(); }
     // The applications whose items the program lets the bar show: those both
     // the restriction in force and the one last asked for allow (the bar holds
@@ -352,10 +357,12 @@ public:
 
     // -- Layout order ---------------------------------------------------------------
 
-    // The profile's owner changed the active profile (`change` says how): the
-    // coordinator enforces again and decides, here alone, whether the change
-    // is put on the bar by writing the layout order. Another profile's id
-    // forgets a reorder that waits for the layout folder.
+    // The profile's owner changed the active profile (`change` says how; told
+    // once the turn that made it is over, never of a change all the
+    // coordinator's own): the coordinator enforces again and decides, here
+    // alone and from `change`, whether the change is put on the bar by
+    // writing the layout order. Another profile's id forgets a reorder that
+    // waits for the layout folder.
     void profileChanged(const ProfileChange& change);
     // Writes the order the active profile asks for into the layout table;
     // `reordered` when the user changed the order itself, so the profile's order
@@ -421,9 +428,14 @@ public:
 private:
     // The active profile, read where its owner holds it.
     const core::Profile& profile() const { return services.profiles->activeProfile(); }
-    // The applications of a read the active profile does not place yet, with
-    // the section each would get.
-    std::map<core::AppKey, core::Section> newcomersIn(const std::vector<core::ItemSnapshot>& read) const;
+    // The adoption into `into` of the applications of `read` it does not
+    // place yet, each given the section it would get, logged; nothing when
+    // there are none (CoordinatorReading.cpp).
+    std::optional<core::ProfileEdit> adoption(const core::Profile& into,
+                                              const std::vector<core::ItemSnapshot>& read) const;
+    // What the bar shows depends on the profile now: hiding, or making room
+    // for a press; not while starting, waiting for the permission or paused.
+    bool planFollowsProfile() const;
     // The feature switches, at their places in `core::allFeatureSwitches`.
     std::array<bool, core::featureSwitchCount> switches{};
 

@@ -195,11 +195,13 @@ void Coordinator::finishDragSort(const DragSorting::Grab& grab, const system::It
         moves.insert_or_assign(change.app, change.to);
     }
     log.info("⌘ドラッグで区画を変えました（{}）", describeChanges(changes));
-    // The owner makes the change and tells the coordinator, which enforces
-    // it; the items are on the bar where the person put them, so no order is
-    // written, and one waiting for the layout folder stays waiting.
-    services.profiles->edit(
-        core::ProfileEdit::assigning(current.id(), std::move(moves), core::EditOrigin::person));
+    // The owner makes the change; the restriction follows it. The items are
+    // on the bar where the person put them, so no order is written, and one
+    // waiting for the layout folder stays waiting.
+    if (services.profiles->edit(
+            core::ProfileEdit::assigning(current.id(), std::move(moves), core::EditOrigin::person))) {
+        enforce();
+    }
 }
 
 } // namespace pellacor::coordinator

@@ -117,11 +117,9 @@ struct Coordinator::Order {
     static std::set<core::AppKey> runningApps(const Coordinator& self);
     static concurrency::Task<void> refreshLayoutOrder(std::weak_ptr<Coordinator> weak);
     static concurrency::Task<OrderOutcome> placeMissingShown(std::weak_ptr<Coordinator> weak);
-    // Writes the order after a change of the profile, holding the change's
-    // save meanwhile; tells when a change made on the sections page needs the
-    // layout folder.
-    static concurrency::Task<void> afterChange(std::weak_ptr<Coordinator> weak, bool reordered, bool onPage,
-                                               std::shared_ptr<void> saveHold);
+    // Writes the order after a change of the profile; tells when a change
+    // made on the sections page needs the layout folder.
+    static concurrency::Task<void> afterChange(std::weak_ptr<Coordinator> weak, bool reordered, bool onPage);
     static concurrency::Task<void> folderGranted(std::weak_ptr<Coordinator> weak);
 };
 
@@ -177,9 +175,9 @@ void Coordinator::profileChanged(const ProfileChange& change) {
     if (isShutDown) {
         return;
     }
-    const core::Profile& now = profile();
-    const bool switched = now.id() != change.before.id();
-    if (switched) {
+    const core::Profile& now = change.after;
+    const core::Profile& before = change.before;
+    if (change.switched()) {
         orderWriting->forgetReorderWaitingForFolder();
     }
     enforce();
@@ -190,29 +188,24 @@ void Coordinator::profileChanged(const ProfileChange& change) {
     // engine took in from the bar, and a Command-drag, are on the bar already
     // (applications it newly shows get their places from the placement).
     std::optional<bool> reordered;
-    if (switched) {
-        reordered = !now.order.empty() && now.order != change.before.order;
+    if (change.switched()) {
+        reordered = !now.order.empty() && now.order != before.order;
     } else if (change.changedOffBar && change.origin == core::EditOrigin::person &&
-               (now.sections != change.before.sections || now.order != change.before.order)) {
-        reordered = now.order != change.before.order;
+               (now.sections != before.sections || now.order != before.order)) {
+        reordered = now.order != before.order;
     }
     if (!reordered || !services.reorderer) {
         return;
     }
-    // Taken now, before the change's save comes due on the next turn.
-    concurrency::spawn(
-        *clocks.executor,
-        Order::afterChange(weak_from_this(), *reordered, change.changedOffBar, services.profiles->holdSave()),
-        "profile order");
+    concurrency::spawn(*clocks.executor,
+                       Order::afterChange(weak_from_this(), *reordered, change.changedOffBar),
+                       "profile order");
 }
 
 concurrency::Task<void> Coordinator::Order::afterChange(std::weak_ptr<Coordinator> weak, bool reordered,
-                                                        bool onPage, std::shared_ptr<void> saveHold) {
+                                                        bool onPage) {
     auto apply = [reordered](Coordinator& self) { return self.applyOrder(reordered); };
     const auto outcome = co_await concurrency::awaitWhileAlive(weak, apply);
-    // The order the run took in from the bar is in the document now: the
-    // change and it are saved together once the hold goes.
-    saveHold.reset();
     if (!onPage || !outcome || outcome->kind() != OrderOutcome::Kind::needsFolder) {
         co_return;
     }

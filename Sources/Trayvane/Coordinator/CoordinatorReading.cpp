@@ -49,7 +49,7 @@ void Coordinator::absorbFullRead(const system::ItemReading::Result& result, std:
         if (!knownUntrusted()) {
             beginStarting();
         }
-    } else if (changed) {
+    } else if (changed && planFollowsProfile()) {
         enforce();
     }
 }
@@ -57,44 +57,58 @@ void Coordinator::absorbFullRead(const system::ItemReading::Result& result, std:
 void Coordinator::absorbQuickFind(const std::string& bundleID, std::vector<ItemSnapshot> merged) {
     const bool changed = absorbItems(std::move(merged));
     reading->noteQuickFind(bundleID);
-    if (changed) {
+    if (changed && planFollowsProfile()) {
         enforce();
     }
 }
 
-std::map<core::AppKey, core::Section> Coordinator::newcomersIn(const std::vector<ItemSnapshot>& read) const {
+bool Coordinator::planFollowsProfile() const {
+    // Paused (unless a press makes room), starting or waiting for the
+    // permission, nothing is hidden whatever the profile holds.
+    return !isShutDown && (isShowingState(base) || (temporary->makesRoom() && mayMakeRoom()));
+}
+
+std::optional<core::ProfileEdit> Coordinator::adoptionInto(const core::Profile& into) const {
+    return adoption(into, reading->items());
+}
+
+std::optional<core::ProfileEdit> Coordinator::adoption(const core::Profile& into,
+                                                       const std::vector<ItemSnapshot>& read) const {
     std::set<core::AppKey> placed;
-    for (const auto& [app, section] : profile().sections) {
+    for (const auto& [app, section] : into.sections) {
         placed.insert(app);
     }
     // The profile is copied only when the read brings an application it does not place.
     if (core::IdentityMatcher::newApps(read, placed).empty()) {
-        return {};
+        return std::nullopt;
     }
-    core::Profile adopting = profile();
-    return core::IdentityMatcher::adoptNewApps(adopting, read, timings.selfBundleID);
+    core::Profile adopting = into;
+    const auto newcomers = core::IdentityMatcher::adoptNewApps(adopting, read, timings.selfBundleID);
+    if (newcomers.empty()) {
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    names.reserve(newcomers.size());
+    for (const auto& [app, section] : newcomers) {
+        names.push_back(app.bundleID());
+    }
+    core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）", core::rawValue(into.newItemSection),
+                          fmt::join(names, ","));
+    return core::ProfileEdit::adopting(into.id(), newcomers, core::EditOrigin::engine);
 }
 
 bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
     const bool ownersAdded = reading->noteOwners(read);
-    const auto newcomers = newcomersIn(read);
-    // The read is in place before anyone hears of it, so whoever follows the
-    // profile's change below builds from the new items.
+    const auto adopting = adoption(profile(), read);
+    // The read is in place before the profile changes, so that whoever
+    // follows the profile builds from the new items.
     const bool itemsChanged = reading->keep(std::move(read));
 
-    const bool added = !newcomers.empty();
-    if (added) {
-        std::vector<std::string> names;
-        names.reserve(newcomers.size());
-        for (const auto& [app, section] : newcomers) {
-            names.push_back(app.bundleID());
-        }
-        const core::Section section = profile().newItemSection;
-        core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）", core::rawValue(section),
-                              fmt::join(names, ","));
-        services.profiles->edit(
-            core::ProfileEdit::adopting(profile().id(), newcomers, core::EditOrigin::engine));
-        if (section == core::Section::shown) {
+    if (adopting) {
+        // What it did is known here: the callers enforce it, and what the
+        // adoption shows is placed.
+        services.profiles->edit(*adopting);
+        if (profile().newItemSection == core::Section::shown) {
             schedulePlaceShown(0s);
         }
     }
@@ -103,7 +117,7 @@ bool Coordinator::absorbItems(std::vector<ItemSnapshot> read) {
         const std::vector<ItemSnapshot> changed = reading->items();
         callbacks.onItemsChange(changed);
     }
-    return added || ownersAdded;
+    return adopting.has_value() || ownersAdded;
 }
 
 } // namespace pellacor::coordinator

@@ -1,12 +1,5 @@
 #include "Trayvane/Settings/ProfileEditor.h"
 
-#include "MenuBarCore/Matching/IdentityMatcher.h"
-#include "MenuBarCore/Support/Log.h"
-
-#include <fmt/format.h>
-#include <fmt/ranges.h>
-#include <string>
-
 namespace pellacor::app {
 
 ProfileEditor::ProfileEditor(std::shared_ptr<SettingsStore> store,
@@ -42,21 +35,12 @@ void ProfileEditor::adoptSeen(core::StoredState& state) const {
         return;
     }
     for (auto& profile : state.profiles) {
-        if (profile.id() != *activeID) {
-            continue;
-        }
-        const auto newcomers = core::IdentityMatcher::adoptNewApps(profile, coordinator->currentItems(),
-                                                                   coordinator->ownBundleID());
-        if (!newcomers.empty()) {
-            std::vector<std::string> names;
-            names.reserve(newcomers.size());
-            for (const auto& [app, section] : newcomers) {
-                names.push_back(app.bundleID());
+        if (profile.id() == *activeID) {
+            if (const auto adoption = coordinator->adoptionInto(profile)) {
+                adoption->applyTo(profile);
             }
-            core::Log::app().info("初めて見るアプリを「{}」に入れました（{}）",
-                                  core::rawValue(profile.newItemSection), fmt::join(names, ","));
+            return;
         }
-        return;
     }
 }
 

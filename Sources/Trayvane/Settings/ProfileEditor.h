@@ -32,10 +32,10 @@ public:
 
     // Runs `body` on a copy of the document. A body that changes nothing
     // leaves everything as it was (no save, no log, no callback). Otherwise
-    // the store takes the copy: it saves it (a failed save shows as its
-    // warning), logs it under `label` and tells its followers, which bring
-    // the profile bar, the sections page, the coordinator and the panels up
-    // to date. A profile that becomes active takes in the same change the
+    // the store takes the copy: it logs it under `label`, and on the turn
+    // after saves it (a failed save shows as its warning) and tells its
+    // followers, which bring the profile bar, the sections page, the
+    // coordinator and the panels up to date. A profile that becomes active takes in the same change the
     // applications the coordinator has already read on the bar and it does
     // not place yet, as the coordinator's next read would put them (so the
     // switch and that adoption are one change, saved and told once); the
@@ -48,7 +48,8 @@ public:
 
     // What the editor reports, handed over once by `connect`.
     struct Actions {
-        // An edit changed the document (after the store's followers).
+        // An edit changed the document (in place; the store's followers
+        // hear of it on the turn after).
         std::function<void()> onEdited{};
     };
     void connect(Actions actions) { actions_ = std::move(actions); }
@@ -56,7 +57,8 @@ public:
 
 private:
     // Puts the applications the coordinator has read, and the newly active
-    // profile does not place, into its section for new ones.
+    // profile does not place, into its section for new ones, as the
+    // coordinator takes them in (`Coordinator::adoptionInto`).
     void adoptSeen(core::StoredState& state) const;
 
     std::shared_ptr<SettingsStore> store_;

@@ -23,8 +23,9 @@ std::vector<core::SectionRow> SectionsModel::rows(core::Section section) const {
 }
 
 void SectionsModel::setProfile(core::Profile profile) {
-    // The bar's order taken into the profile, which the rows already follow
-    // (the bar's order came first), changes nothing shown: no rebuild.
+    // A profile that differs only in an order that leaves the rows' order as
+    // it is (the rows follow the bar's order where it has a place) changes
+    // nothing shown: no rebuild.
     if (layoutOrder_ && profile.order != profile_.order &&
         profile.orderFollowingBar(*layoutOrder_) == profile_.orderFollowingBar(*layoutOrder_)) {
         core::Profile sameOrder = profile_;

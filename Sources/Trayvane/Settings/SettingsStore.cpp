@@ -10,13 +10,8 @@ SettingsStore::SettingsStore(const core::Store& store, Clock now, concurrency::M
     : file_(store, std::move(now), executor,
             StateDocumentFile::Events{
                 .read = [this](core::StoredState state) { takeRead(std::move(state)); },
-                // A held save waits for the hold to go (`releaseSave`).
-                .saveDue =
-                    [this] {
-                        if (saveHolds_ == 0) {
-                            saveNow();
-                        }
-                    },
+                // A save that failed for a passing reason, tried again.
+                .saveDue = [this] { saveNow(); },
             }),
       state_(file_.takeContentAtStart()), executor_(executor) {}
 
@@ -29,8 +24,8 @@ SettingsStore::~SettingsStore() {
 void SettingsStore::takeRead(core::StoredState state) {
     core::Profile before = activeProfile();
     state_ = std::move(state);
-    tell(std::move(before), core::EditOrigin::engine);
-    observers.notify(Change::read);
+    // What was read is what the file holds: nothing to save.
+    changed(before, {.origin = core::EditOrigin::engine, .saves = false, .read = true});
 }
 
 void SettingsStore::keepChangesUnread(core::EditOrigin origin) {
@@ -44,35 +39,13 @@ const core::Profile& SettingsStore::activeProfile() const {
     return active != nullptr ? *active : fallback_;
 }
 
-std::shared_ptr<void> SettingsStore::holdSave() {
-    ++saveHolds_;
-    return {nullptr, [this, alive = std::weak_ptr<bool>(alive_)](void*) {
-                if (alive.lock()) {
-                    releaseSave();
-                }
-            }};
-}
-
-void SettingsStore::releaseSave() {
-    if (--saveHolds_ > 0 || !file_.isSaveDue() || executor_ == nullptr) {
-        return;
-    }
-    executor_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.lock() && saveHolds_ == 0) {
-            saveNow();
-        }
-    });
-}
-
 bool SettingsStore::updateActive(const core::Profile& profile, core::EditOrigin origin, bool onPage) {
     for (auto& stored : state_.profiles) {
         if (stored.id() == profile.id()) {
             keepChangesUnread(origin);
             core::Profile before = activeProfile();
             stored = profile;
-            const bool saved = save();
-            tell(std::move(before), origin, onPage);
-            return saved;
+            return changed(before, {.origin = origin, .onPage = onPage}).saved;
         }
     }
     core::Log::app().error("保存に無いプロファイルの変更が届きました（足しません）");
@@ -83,23 +56,24 @@ bool SettingsStore::replace(core::StoredState state, std::string_view label, cor
     keepChangesUnread(origin);
     core::Profile before = activeProfile();
     state_ = std::move(state);
-    const bool saved = save();
+    const Done done = record(before, {.origin = origin});
     core::Log::app().info("プロファイルの{}：{} 個", label, state_.profiles.size());
-    tell(std::move(before), origin);
-    return saved;
+    if (executor_ == nullptr) {
+        endTurn();
+    }
+    return done.saved;
 }
 
-bool SettingsStore::apply(const core::ProfileEdit& edit) {
+std::optional<coordinator::ProfileChange> SettingsStore::edit(const core::ProfileEdit& edit) {
+    const Made made{.origin = edit.origin(), .byEngine = true};
     for (auto& stored : state_.profiles) {
         if (stored.id() == edit.profileID()) {
             core::Profile before = activeProfile();
             if (!edit.applyTo(stored)) {
-                return false;
+                return std::nullopt;
             }
             keepChangesUnread(edit.origin());
-            save();
-            tell(std::move(before), edit.origin());
-            return true;
+            return changed(before, made).active;
         }
     }
     // Without a stored profile the engine runs on the fallback, which is
@@ -107,13 +81,87 @@ bool SettingsStore::apply(const core::ProfileEdit& edit) {
     if (state_.profiles.empty() && edit.profileID() == fallback_.id()) {
         core::Profile before = fallback_;
         if (edit.applyTo(fallback_)) {
-            tell(std::move(before), edit.origin());
-            return true;
+            return changed(before, {.origin = edit.origin(), .byEngine = true, .saves = false}).active;
         }
-        return false;
+        return std::nullopt;
     }
     core::Log::app().error("保存に無いプロファイルの変更が届きました（足しません）");
-    return false;
+    return std::nullopt;
+}
+
+SettingsStore::Done SettingsStore::record(const core::Profile& before, Made made) {
+    Done done;
+    if (activeProfile() != before) {
+        done.active = coordinator::ProfileChange{.before = before,
+                                                 .after = activeProfile(),
+                                                 .origin = made.origin,
+                                                 .changedOffBar = made.onPage,
+                                                 .engineOwn = made.byEngine};
+    }
+    // Saved at once without an executor; with one, due on the turn after.
+    done.saved = made.saves && file_.saveChange(state_);
+    const bool first = !pending_;
+    if (first) {
+        pending_ = News{};
+        pendingBefore_ = before;
+    }
+    pending_->document = true;
+    pending_->read = pending_->read || made.read;
+    // Over the turn, of the changes of the active profile: the person's when
+    // any was theirs, on the page when any was, the engine's own only when
+    // every one was.
+    if (done.active) {
+        auto& active = pending_->activeProfile;
+        if (!active) {
+            active = coordinator::ProfileChange{.before = *pendingBefore_,
+                                                .after = activeProfile(),
+                                                .origin = made.origin,
+                                                .changedOffBar = made.onPage,
+                                                .engineOwn = made.byEngine};
+        } else {
+            if (made.origin == core::EditOrigin::person) {
+                active->origin = core::EditOrigin::person;
+            }
+            active->changedOffBar = active->changedOffBar || made.onPage;
+            active->engineOwn = active->engineOwn && made.byEngine;
+        }
+    }
+    if (first && executor_ != nullptr) {
+        executor_->post([this, alive = std::weak_ptr<bool>(alive_)] {
+            if (alive.lock()) {
+                endTurn();
+            }
+        });
+    }
+    return done;
+}
+
+SettingsStore::Done SettingsStore::changed(const core::Profile& before, Made made) {
+    Done done = record(before, made);
+    if (executor_ == nullptr) {
+        endTurn();
+    }
+    return done;
+}
+
+void SettingsStore::endTurn() {
+    if (!pending_) {
+        return;
+    }
+    News news = *std::exchange(pending_, std::nullopt);
+    const core::Profile before = *std::exchange(pendingBefore_, std::nullopt);
+    // The changes of the turn are saved before anyone hears of them, so what
+    // the notice says is about the document with every one of them.
+    if (executor_ != nullptr && file_.isSaveDue()) {
+        file_.saveDueNow(state_);
+        news.saved = true;
+    }
+    if (!news.activeProfile || activeProfile() == before) {
+        news.activeProfile.reset();
+    } else {
+        news.activeProfile->after = activeProfile();
+    }
+    tell(news);
 }
 
 bool SettingsStore::saveNow() {
@@ -121,18 +169,12 @@ bool SettingsStore::saveNow() {
         return false;
     }
     const bool saved = file_.saveDueNow(state_);
-    observers.notify(Change::saved);
+    tell({.document = false, .activeProfile = std::nullopt, .saved = true, .read = false});
     return saved;
 }
 
-void SettingsStore::tell(core::Profile activeBefore, core::EditOrigin origin, bool onPage) {
-    // Decided before anyone is told: an observer may change the document again.
-    const bool activeChanged = activeProfile() != activeBefore;
-    observers.notify(Change::document);
-    if (activeChanged) {
-        lastActiveChange_ = {.before = std::move(activeBefore), .origin = origin, .changedOffBar = onPage};
-        observers.notify(Change::activeProfile);
-    }
+void SettingsStore::tell(const News& news) {
+    observers.notify(news);
 }
 
 std::vector<ProfileChoice> SettingsStore::choices() const {

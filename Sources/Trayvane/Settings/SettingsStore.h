@@ -36,32 +36,33 @@ namespace pellacor::app {
 // of change come in: the profile editor's edits, made on a copy and put in
 // place with `replace`; the sections page's changes of the active profile,
 // through `updateActive`; and the engine's changes of a profile, as edits
-// made here on the stored profile (`edit`). Each is in effect at once, and
-// the store then tells its observers what changed, so everything that shows
-// or runs on the document follows it from one place: the engine among them,
-// told after its own state is updated. Given the main
-// executor, the changes of one turn are saved together on the next turn
-// (`saveNow` makes that save at once, as termination does); without one,
-// each as it is made. Main thread.
+// made here on the stored profile (`edit`, which answers what it did). Each
+// is in effect at once. Given the main executor, the store owns when it
+// saves and tells: on the turn after the changes of a turn, it saves them
+// together, then tells its observers once what they did (`News`), so no
+// follower is told from inside the operation that made a change, and
+// nothing it saves waits for anything else (`saveNow` makes a due save at
+// once, as termination does). Without an executor, each change is saved and
+// told as it is made. Main thread.
 class SettingsStore final : public coordinator::ProfileSource {
 public:
-    // What the observers are told, in this order, after every change.
-    enum class Change {
-        // The document changed in memory (and, without an executor, a save
-        // was tried): the profiles offered and the notice may read
-        // differently now.
-        document,
-        // The active profile changed: another one is active, or the same one
-        // with other content.
-        activeProfile,
-        // A save made on a turn after the changes it saves was tried: the
+    // What the changes of one turn did, told once when they are all in
+    // place and saved.
+    struct News {
+        // The document changed in memory: the profiles offered and the
         // notice may read differently now.
-        saved,
+        bool document = false;
+        // How the active profile changed over the turn (another one is
+        // active, or the same one with other content); nothing when it is as
+        // it was.
+        std::optional<coordinator::ProfileChange> activeProfile;
+        // A save was tried: the notice may read differently now.
+        bool saved = false;
         // The document that could not be read at start was read on a later
-        // turn and taken in place of the content run on meanwhile (told after
-        // `document` and `activeProfile`): what shows where the document lies,
-        // and its rules, may read differently now.
-        read,
+        // turn and taken in place of the content run on meanwhile: what
+        // shows where the document lies, and its rules, may read differently
+        // now.
+        bool read = false;
     };
 
     using SaveBlock = StateDocumentFile::SaveBlock;
@@ -74,8 +75,8 @@ public:
     static constexpr concurrency::Duration longestRereadDelay = RereadPolicy::longestDelay;
 
     // Loads the document; never saves (what loading adds reaches the file with
-    // the first saved edit). With `executor`, saves wait for its next turn,
-    // and a document not yet read is read again on later turns.
+    // the first saved edit). With `executor`, changes are saved and told on
+    // the turn after, and a document not yet read is read again on later turns.
     explicit SettingsStore(const core::Store& store, Clock now = std::chrono::system_clock::now,
                            concurrency::MainExecutor* executor = nullptr);
     // A save still due is made first; no read is tried any more.
@@ -91,27 +92,24 @@ public:
     // The document's active profile, valid until the next change; a fallback
     // profile (new items hidden, made once) when the document has none.
     const core::Profile& activeProfile() const override;
-    // Stores the profile in place of the stored one with its id and saves;
-    // refused (and logged) for a profile the document does not hold, which
-    // leaves everything as it was. `onPage`: the person changed it where
-    // only a write of the layout order puts it on the bar (the sections
-    // page). True when the document was saved, or, with an executor, when a
-    // save is due (never while saving is blocked).
+    // Stores the profile in place of the stored one with its id; refused (and
+    // logged) for a profile the document does not hold, which leaves
+    // everything as it was. `onPage`: the person changed it where only a
+    // write of the layout order puts it on the bar (the sections page). True
+    // when the document was saved, or, with an executor, when a save is due
+    // (never while saving is blocked).
     bool updateActive(const core::Profile& profile, core::EditOrigin origin, bool onPage = false);
-    // Puts an edited document in place of the one in memory and saves it (a
-    // failed save shows in `notice`), logging the change under `label`.
-    // True as for `updateActive`.
+    // Puts an edited document in place of the one in memory (a failed save
+    // shows in `notice`), logging the change under `label`. True as for
+    // `updateActive`.
     bool replace(core::StoredState state, std::string_view label, core::EditOrigin origin);
-    // Makes the engine's change on the stored profile it names and saves;
-    // refused (and logged) for a profile the document does not hold. A
-    // change that changes nothing is not saved and not told. True when the
-    // document changed.
-    bool apply(const core::ProfileEdit& edit);
-    // The same for the engine, which does not ask for the answer.
-    void edit(const core::ProfileEdit& edit) override { apply(edit); }
-    // A due save waits while a hold is kept; see `coordinator::ProfileSource`.
-    std::shared_ptr<void> holdSave() override;
-    // Makes the save that waits for the next turn at once, then tells
+    // Makes the engine's change on the stored profile it names; refused (and
+    // logged) for a profile the document does not hold. A change that
+    // changes nothing is neither saved nor told. What it did to the active
+    // profile; its followers other than the engine are told of it with the
+    // turn's other changes.
+    std::optional<coordinator::ProfileChange> edit(const core::ProfileEdit& edit) override;
+    // Makes the save that waits for the turn after at once and tells
     // `saved`: at termination, before anything that reads the file. False
     // when no save was due, or it failed.
     bool saveNow();
@@ -124,28 +122,45 @@ public:
     // it word it.
     DocumentNotice notice() const { return file_.notice(); }
 
-    // Told after `updateActive`, `replace` and `apply` (not after a refused
-    // or empty one), after a save made on a later turn, and after the
-    // document was read on a later turn.
-    core::Observers<Change> observers;
-    // How the active profile last changed: what its followers hand the
-    // engine with `activeProfile`.
-    const coordinator::ProfileChange& lastActiveChange() const { return lastActiveChange_; }
+    // Told once for the changes of a turn (after `updateActive`, `replace`
+    // and `edit`, not after a refused or empty one), for a save made on a
+    // later turn than its changes, and for the document read on a later turn.
+    core::Observers<News> observers;
 
 private:
+    // One change of the turn: who made it, and how.
+    struct Made {
+        core::EditOrigin origin;
+        bool onPage = false;
+        bool byEngine = false;
+        // The document is to be saved with it (not what was read from the
+        // file, nor the fallback profile of a document without any).
+        bool saves = true;
+        // It is the document read on a later turn.
+        bool read = false;
+    };
+
     // The document read on a later turn, in place of the content run on meanwhile.
     void takeRead(core::StoredState state);
     // Before a change: the person's change to the content run on while the
     // document is not read stays, so the document is not read in its place
     // any more; the engine's own is made again on the document once read.
     void keepChangesUnread(core::EditOrigin origin);
-    // After a change in memory: what `updateActive` answers.
-    bool save() { return file_.saveChange(state_); }
-    // Tells the observers of a change, the active profile's when it differs
-    // from the one that was active before.
-    void tell(core::Profile activeBefore, core::EditOrigin origin, bool onPage = false);
-    // The save that came due while held is made on the next turn.
-    void releaseSave();
+    // After a change in memory made with the active profile `before` in
+    // place: the save is due and the change joins the turn's news, told on
+    // the turn after (at once without an executor). What it did to the
+    // active profile, and what `updateActive` answers.
+    struct Done {
+        std::optional<coordinator::ProfileChange> active;
+        bool saved = false;
+    };
+    Done changed(const core::Profile& before, Made made);
+    // The same without telling yet, for a caller that logs the change first.
+    Done record(const core::Profile& before, Made made);
+    // The turn after the changes: their save, then the news.
+    void endTurn();
+    // Tells the observers `news`, with `saved` when a save was tried.
+    void tell(const News& news);
 
     StateDocumentFile file_;
     // The document in memory, the only copy the program edits.
@@ -153,8 +168,10 @@ private:
     // The active profile of a document without profiles.
     core::Profile fallback_ = StateDocumentFile::fallbackProfile(core::Section::hidden);
     concurrency::MainExecutor* executor_;
-    int saveHolds_ = 0;
-    coordinator::ProfileChange lastActiveChange_{.before = fallback_};
+    // The news of the changes not told yet, and the active profile before
+    // the first of them; a turn to tell them is posted while there are some.
+    std::optional<News> pending_;
+    std::optional<core::Profile> pendingBefore_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -175,20 +175,8 @@ bool StateDocumentFile::saveChange(const core::StoredState& state) {
     if (block_) {
         return false;
     }
+    // The holder makes it on a turn of its choosing (`saveDueNow`).
     saveDue_ = true;
-    if (!saveTurnPosted_) {
-        saveTurnPosted_ = true;
-        // Whatever else changes on this turn goes with it.
-        executor_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-            if (!alive.lock()) {
-                return;
-            }
-            saveTurnPosted_ = false;
-            if (events_.saveDue) {
-                events_.saveDue();
-            }
-        });
-    }
     return true;
 }
 

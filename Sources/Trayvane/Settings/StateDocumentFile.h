@@ -16,8 +16,8 @@
 
 namespace pellacor::app {
 
-// The state document's file: read once at start, saved behind a guard, on
-// the turn after a change. A file missing, unreadable or written by a newer
+// The state document's file: read once at start, saved behind a guard when
+// its holder says (with an executor; at once without one). A file missing, unreadable or written by a newer
 // version gives a safe content to run on; one it could not read, or that a
 // newer version wrote, is never overwritten in this run; a version another
 // program put there since the program last read or wrote the file is kept
@@ -68,14 +68,13 @@ public:
         // run on in place of the one run on meanwhile (`saveBlock` says
         // already what the read found).
         std::function<void(core::StoredState)> read;
-        // The save of the changes of an earlier turn is due, or a save that
-        // failed for a passing reason is to be tried again: the holder makes
-        // it with `saveDueNow`.
+        // A save that failed for a passing reason is to be tried again: the
+        // holder makes it with `saveDueNow`.
         std::function<void()> saveDue;
     };
 
-    // Reads the file; never writes it. With `executor`, saves wait for its
-    // next turn, and a file not yet read is read again on later turns.
+    // Reads the file; never writes it. With `executor`, saves wait for the
+    // holder, and a file not yet read is read again on later turns.
     StateDocumentFile(const core::Store& store, Clock now, concurrency::MainExecutor* executor,
                       Events events);
     StateDocumentFile(const StateDocumentFile&) = delete;
@@ -97,9 +96,10 @@ public:
     void keepUnread();
 
     // After a change to `state` in memory: saves it at once without an
-    // executor; with one, makes a save due on the next turn (the changes of
-    // one turn go together) and tells `saveDue` then. True when saved, or
-    // when a save is due; never while saving is blocked.
+    // executor; with one, makes a save due, which the holder makes with
+    // `saveDueNow` when it decides (the store: on the turn after, the changes
+    // of one turn together). True when saved, or when a save is due; never
+    // while saving is blocked.
     bool saveChange(const core::StoredState& state);
     // A change waits for its save: not saved yet, or its save failed.
     bool isSaveDue() const { return saveDue_; }
@@ -150,13 +150,9 @@ private:
     // The last failed save failed for a passing reason.
     bool lastFailurePassing_ = false;
     bool saveDue_ = false;
-    // The turn that makes the due save is posted.
-    bool saveTurnPosted_ = false;
     // The save tried again now is one of `savingAgain_`'s: it says nothing
     // of a failure that goes on as before.
     bool savingAgainNow_ = false;
-    // The due save's turn finds the file gone once this is let go.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     // Last, so that they go first: no read or save is tried any more.
     Rereading rereading_;
     // The tries again of a save that failed for a passing reason, timed as reads are.

@@ -10,70 +10,50 @@ namespace pellacor::app {
 
 namespace {
 
-void followDocument(const SettingsStore& store, const StoreFollowers& followers) {
-    if (const auto profiles = followers.profiles.lock()) {
+// One turn's news, each follower in its turn.
+void followNews(const SettingsStore& store, const SettingsStore::News& news,
+                const StoreFollowers& followers) {
+    const auto profiles = followers.profiles.lock();
+    const auto sections = followers.sections.lock();
+    if (profiles && news.document) {
         profiles->setChoices(store.choices());
     }
-    if (const auto sections = followers.sections.lock()) {
+    if (sections && (news.document || news.saved)) {
         sections->setSaveWarning(sectionsSaveWarning(store.notice()));
     }
-}
-
-void followSave(const SettingsStore& store, const StoreFollowers& followers) {
-    if (const auto sections = followers.sections.lock()) {
-        sections->setSaveWarning(sectionsSaveWarning(store.notice()));
+    if (const auto& change = news.activeProfile) {
+        if (sections && sections->profile() != store.activeProfile()) {
+            sections->setProfile(store.activeProfile());
+        }
+        if (const auto coordinator = followers.coordinator.lock(); coordinator && !change->engineOwn) {
+            coordinator->profileChanged(*change);
+        }
+        // What the panels list follows the sections alone: a profile that
+        // places every application as before (the engine taking in what it
+        // saw, a new order) lists nothing anew.
+        if (followers.afterActiveProfile && !change->after.placesAlike(change->before)) {
+            followers.afterActiveProfile();
+        }
     }
-}
-
-void followActiveProfile(const SettingsStore& store, const StoreFollowers& followers) {
-    // Copied: what follows may change the profile again.
-    // NOLINTNEXTLINE(performance-unnecessary-copy-initialization)
-    const coordinator::ProfileChange change = store.lastActiveChange();
-    if (const auto sections = followers.sections.lock();
-        sections && sections->profile() != store.activeProfile()) {
-        sections->setProfile(store.activeProfile());
-    }
-    if (const auto coordinator = followers.coordinator.lock()) {
-        coordinator->profileChanged(change);
-    }
-    if (followers.afterActiveProfile) {
-        followers.afterActiveProfile();
-    }
-}
-
-void followRead(const SettingsStore& store, const StoreFollowers& followers) {
-    if (const auto sections = followers.sections.lock()) {
-        sections->setDocumentPlace(documentPlaceLine(store.notice()));
-    }
-    if (followers.afterRead) {
-        followers.afterRead();
+    if (news.read) {
+        if (sections) {
+            sections->setDocumentPlace(documentPlaceLine(store.notice()));
+        }
+        if (followers.afterRead) {
+            followers.afterRead();
+        }
     }
 }
 
 } // namespace
 
 core::Subscription StoreFollowers::follow(const std::shared_ptr<SettingsStore>& store) const {
-    return store->observers.observe(
-        [weakStore = std::weak_ptr<SettingsStore>(store), followers = *this](SettingsStore::Change change) {
-            const auto store = weakStore.lock();
-            if (!store) {
-                return;
-            }
-            switch (change) {
-            case SettingsStore::Change::document:
-                followDocument(*store, followers);
-                break;
-            case SettingsStore::Change::activeProfile:
-                followActiveProfile(*store, followers);
-                break;
-            case SettingsStore::Change::saved:
-                followSave(*store, followers);
-                break;
-            case SettingsStore::Change::read:
-                followRead(*store, followers);
-                break;
-            }
-        });
+    return store->observers.observe([weakStore = std::weak_ptr<SettingsStore>(store),
+                                     followers = *this](const SettingsStore::News& news) {
+        if (const auto store = weakStore.lock()) {
+            followNews(*store, news, followers);
+        }
+    });
 }
 
 } // namespace pellacor::app

@@ -15,20 +15,17 @@ class ProfilesModel;
 class SectionsModel;
 class SettingsStore;
 
-// What follows the state document's store, all from one subscription and so
-// in one order. After every change: the profile bar's choices, then the
-// sections page's warning. After a change of the active profile, whoever made
-// it (the profile editor, the sections page, the coordinator itself): the
-// sections page's profile (its rows follow), then the coordinator, which
-// reads the profile from the store and decides whether to write the layout
-// order, then `afterActiveProfile` (the panels' refresh). The page is handed
-// the profile only when its own differs, so a change it made comes back as
-// nothing to do. After a save made on a later
-// turn than its changes, the sections page's warning again. After the
-// document was read on a later turn than the start (it could not be read
-// then), the sections page's line on where it lies, then `afterRead` (the
-// rules page and the rules). Every target is held weakly and skipped once
-// gone. Main thread.
+// What follows the state document's store, all from one subscription: told
+// once for each turn's changes, when they are in place and saved, each
+// follower in the order `follow` takes them. The profile bar's choices, then
+// the sections page's warning (after every change and every save); when the
+// active profile changed, the sections page's profile (its rows follow; it
+// is handed the profile only when its own differs, so a change it made comes
+// back as nothing to do), then the coordinator (unless the change was all
+// its own, which it acted on as it made it), then `afterActiveProfile` (the
+// panels' refresh, when the profile places any application otherwise); when the document was read on a later
+// turn than the start (it could not be read then), the sections page's line on where it lies, then
+// `afterRead` (the rules page and the rules). Every target is held weakly and skipped once gone. Main thread.
 struct StoreFollowers {
     std::weak_ptr<ProfilesModel> profiles;
     std::weak_ptr<SectionsModel> sections;

@@ -4,6 +4,7 @@
 #include "MenuBarCore/Support/Localized.h"
 #include "Support/ModelPrinters.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -129,6 +130,45 @@ TEST(ProfileTest, TheBarsOrderKeepsTheApplicationsItHasNoPlaceForWhereThePersonP
         auto profile = makeProfile();
         profile.order = keys(c.own);
         EXPECT_EQ(profile.orderFollowingBar(keys(c.bar)), keys(c.merged));
+    }
+}
+
+// Two profiles place alike when every application, one not seen yet too,
+// gets the same section from both: what a list of hidden items follows.
+TEST(ProfileTest, PlacesAlikeWhenEveryApplicationGetsTheSameSectionFromBoth) {
+    const AppKey a("com.example.a");
+    const AppKey b("com.example.b");
+    const Profile base(Uuid::random(), "p", {{a, Section::shown}}, {a}, Section::hidden);
+    struct Case {
+        const char* name;
+        std::function<void(Profile&)> change;
+        bool alike;
+    };
+    const Case cases[] = {
+        {"another order",
+         [&](Profile& p) {
+             p.order = {b, a};
+         },
+         true},
+        {"another name", [](Profile& p) { p.name = "q"; }, true},
+        {"a newcomer put into the section for new ones", [&](Profile& p) { p.assign(b, Section::hidden); },
+         true},
+        {"a newcomer put elsewhere", [&](Profile& p) { p.assign(b, Section::shown); }, false},
+        {"an application moved", [&](Profile& p) { p.assign(a, Section::alwaysHidden); }, false},
+        {"another section for new ones", [](Profile& p) { p.newItemSection = Section::shown; }, false},
+        {"an entry dropped for one the section for new ones gives it too",
+         [&](Profile& p) {
+             p.sections.clear();
+             p.newItemSection = Section::shown;
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Profile changed = base;
+        c.change(changed);
+        EXPECT_EQ(changed.placesAlike(base), c.alike);
+        EXPECT_EQ(base.placesAlike(changed), c.alike);
     }
 }
 
