@@ -3,7 +3,11 @@
 #include "MenuBarCore/Support/Log.h"
 #include "Support/LogCapture.h"
 #include "Support/Rewire.h"
+#include "Trayvane/Onboarding/PermissionGuideModel.h"
 #include "Trayvane/Panels/SearchModel.h"
+#include "Trayvane/Settings/GeneralModel.h"
+#include "Trayvane/Settings/ProfilesModel.h"
+#include "Trayvane/Settings/RulesModel.h"
 
 #include <functional>
 #include <gmock/gmock.h>
@@ -138,6 +142,52 @@ TEST(HandedOnceDeathTest, ASecondHandOverWritesAFaultLineAndStopsADebugBuild) {
                 second.run(held);
             },
             AllOf(HasSubstr(faultLine), HasSubstr("actions handed over a second time")));
+    }
+}
+
+// The components hand their `connect` to the one type: a second call is the
+// same stop, naming the component.
+TEST(HandedOnceDeathTest, AComponentConnectedTwiceStopsADebugBuild) {
+    const std::vector<std::pair<std::string, std::function<void()>>> components{
+        {"SearchModel",
+         [] {
+             app::SearchModel model([](const std::string& id) { return id; });
+             model.connect({});
+             model.connect({});
+         }},
+        {"GeneralModel",
+         [] {
+             app::GeneralModel model;
+             model.connect({});
+             model.connect({});
+         }},
+        {"ProfilesModel",
+         [] {
+             app::ProfilesModel model;
+             model.connect({});
+             model.connect({});
+         }},
+        {"RulesModel",
+         [] {
+             app::RulesModel model;
+             model.connect({});
+             model.connect({});
+         }},
+        {"PermissionGuideModel",
+         [] {
+             app::PermissionGuideModel model;
+             model.connect({});
+             model.connect({});
+         }},
+    };
+    for (const auto& [owner, twice] : components) {
+        SCOPED_TRACE(owner);
+        EXPECT_DEATH(
+            {
+                core::Log::setSinks({std::make_shared<core::StandardErrorSink>()});
+                twice();
+            },
+            HasSubstr(owner + " の知らせ先はもう渡されています"));
     }
 }
 #endif
