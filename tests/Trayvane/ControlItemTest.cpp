@@ -4,6 +4,7 @@
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Platform/Simulated/SimulatedProgramStatusItem.h"
 #include "Support/LogCapture.h"
+#include "Support/Rewire.h"
 #include "Trayvane/StatusItem/SymbolImage.h"
 #include "Trayvane/Theme/BroomIcon.h"
 #include "Trayvane/Theme/TemplateImage.h"
@@ -274,8 +275,7 @@ TEST_F(ControlItemTest, AMenuThatStaysOpenKeepsTheButtonUntilItHidesAndItsEntryH
     EXPECT_TRUE(button.isHighlighted());
     EXPECT_EQ(platform->desktop()->windows().size(), before + 1);
     std::vector<std::string> toggles;
-    chosen.onToggle = [&](bool) { toggles.push_back("toggle"); };
-    item->connect(chosen);
+    rewire(*item, [&](auto& actions) { actions.onToggle = [&](bool) { toggles.push_back("toggle"); }; });
     button.click({});
     EXPECT_TRUE(toggles.empty()) << "a click while the menu is open belongs to the menu";
 
@@ -297,8 +297,7 @@ TEST_F(ControlItemTest, AMenuThatStaysOpenKeepsTheButtonUntilItHidesAndItsEntryH
 TEST_F(ControlItemTest, MenuIsRebuiltOnEveryOpening) {
     item->show(MenuBarState::collapsed, std::nullopt);
     bool checking = false;
-    fixtureActions.isCheckingForUpdate = [&] { return checking; };
-    item->connect(fixtureActions);
+    rewire(*item, [&](auto& actions) { actions.isCheckingForUpdate = [&] { return checking; }; });
     click(StatusItem::ClickEvent::Kind::rightMouseUp);
     checking = true;
     item->show(MenuBarState::revealed, std::nullopt);
@@ -318,8 +317,9 @@ TEST_F(ControlItemTest, MenuIsRebuiltOnEveryOpening) {
 
 TEST_F(ControlItemTest, ChosenEntriesCallTheirCallbacks) {
     const auto work = core::Uuid::random();
-    fixtureActions.profileChoices = [&] { return std::vector<ProfileChoice>{{work, "仕事", true}}; };
-    item->connect(fixtureActions);
+    rewire(*item, [&](auto& actions) {
+        actions.profileChoices = [&] { return std::vector<ProfileChoice>{{work, "仕事", true}}; };
+    });
     item->hotkeyNote = "note";
     item->show(MenuBarState::paused, PauseReason::osVersionChanged());
     for (const char* title :
@@ -387,10 +387,9 @@ TEST_F(ControlItemTest, EntriesNobodyActsOnShowDisabledButKeepTheirText) {
         EXPECT_NE(std::find(disabled.begin(), disabled.end(), title), disabled.end()) << title;
     }
 
-    bare.connect({
-        .onPause = [] {},
-        .onResume = [] {},
-        .onOpenHelp = [](std::optional<HelpTopic>) {},
+    rewire(bare, [](auto& actions) {
+        actions.onResume = [] {};
+        actions.onOpenHelp = [](std::optional<HelpTopic>) {};
     });
     const auto wired = titles(bare.menuModel(), true);
     for (const char* title :

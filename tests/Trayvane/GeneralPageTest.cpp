@@ -1,5 +1,6 @@
 #include "DemoDesktop/OffscreenApplication.h"
 #include "DemoDesktop/SyntheticClick.h"
+#include "Support/Rewire.h"
 #include "Trayvane/Common/FeatureSwitchTable.h"
 #include "Trayvane/Settings/GeneralPageLook.h"
 #include "Trayvane/Settings/GeneralSettingsView.h"
@@ -302,9 +303,7 @@ TEST_F(GeneralPage, TheWholeRowOfABoxTakesTheClick) {
 }
 
 TEST_F(GeneralPage, WithoutACallbackABoxDoesNothingAndKeepsItsLook) {
-    app::GeneralModel::Actions withoutSwitches = model.actions();
-    withoutSwitches.onSetSwitch = nullptr;
-    model.connect(std::move(withoutSwitches));
+    app::rewire(model, [](auto& actions) { actions.onSetSwitch = nullptr; });
     auto* drag = box("general:dragSort");
     click(drag);
     EXPECT_TRUE(asked.empty());

@@ -68,7 +68,7 @@ const std::map<std::string, std::string> names{
 // The real panel over the default simulated desktop (one 1512 × 982 screen),
 // driven through its controller as the program drives it.
 struct SearchWindowTest : ::testing::Test, pellacor::testing::DesktopWithIcons {
-    std::shared_ptr<SearchModel> model = std::make_shared<SearchModel>([](const std::string& id) {
+    static std::string nameOf(const std::string& id) {
         // "com.example.twin0" … "twin3": the names that part only near their ends.
         const std::string twin = "com.example.twin";
         if (id.starts_with(twin)) {
@@ -76,7 +76,8 @@ struct SearchWindowTest : ::testing::Test, pellacor::testing::DesktopWithIcons {
         }
         const auto found = names.find(id);
         return found == names.end() ? id : found->second;
-    });
+    }
+    std::shared_ptr<SearchModel> model = std::make_shared<SearchModel>(nameOf);
     std::shared_ptr<SearchWindow> window = makeWindow(platform->screens());
     std::unique_ptr<SearchController> controller = makeController();
     std::vector<BelowBarEntry> pressed;
@@ -217,6 +218,10 @@ TEST_F(SearchWindowTest, OpensCentredOnThePointersScreenAsAKeyWindowOfTheProgram
 }
 
 TEST_F(SearchWindowTest, WithoutScreensThePanelKeepsItsFrameAndStillOpens) {
+    // A controller of its own over a model and a window of their own: the
+    // fixture's controller lets go of its model as it goes.
+    controller.reset();
+    model = std::make_shared<SearchModel>(nameOf);
     window = makeWindow(std::make_shared<pellacor::testing::NoScreens>());
     controller = makeController();
     show(five);

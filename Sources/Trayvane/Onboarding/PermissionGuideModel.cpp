@@ -20,15 +20,15 @@ void PermissionGuideModel::setTrusted(std::optional<bool> trusted) {
 }
 
 void PermissionGuideModel::openSettings() const {
-    call(actions_.onOpenSettings);
+    call(actions_->onOpenSettings);
 }
 
 void PermissionGuideModel::relaunch() const {
-    call(actions_.onRelaunch);
+    call(actions_->onRelaunch);
 }
 
 void PermissionGuideModel::close() const {
-    call(actions_.onClose);
+    call(actions_->onClose);
 }
 
 PermissionGuideModel::Status PermissionGuideModel::status(std::optional<bool> trusted) {

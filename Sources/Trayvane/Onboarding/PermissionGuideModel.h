@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Theme/ThemeColor.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
         std::function<void()> onRelaunch{};
         std::function<void()> onClose{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
 
     void openSettings() const;
     void relaunch() const;
@@ -55,7 +56,7 @@ public:
 private:
     std::optional<bool> trusted_;
     core::Observers<> observers_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"PermissionGuideModel"};
 };
 
 } // namespace pellacor::app

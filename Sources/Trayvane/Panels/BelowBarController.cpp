@@ -83,8 +83,8 @@ void BelowBarController::closeByUser() {
     isOpen_ = false;
     panel_->hide();
     listed_.withdraw();
-    if (actions_.onClosedByUser) {
-        actions_.onClosedByUser();
+    if (actions_->onClosedByUser) {
+        actions_->onClosedByUser();
     }
 }
 
@@ -92,8 +92,8 @@ void BelowBarController::makePanel() {
     panel_ = std::make_unique<BelowBarPanel>();
     view_ = new BelowBarView(services_.icons, services_.name, cellFrames_, panel_.get());
     view_->setActions({.onPress = [this](const core::BelowBarEntry& entry) {
-        if (actions_.onPress) {
-            actions_.onPress(entry);
+        if (actions_->onPress) {
+            actions_->onPress(entry);
         }
     }});
     view_->move(0, 0);
@@ -169,7 +169,7 @@ void BelowBarController::startWatchingOutside() {
                 event.modifierFlags | (services_.input ? services_.input->modifierFlags() : 0);
             const core::Point pointer = services_.input ? services_.input->mouseLocation() : event.location;
             const std::optional<core::Rect> control =
-                actions_.controlFrame ? actions_.controlFrame() : std::nullopt;
+                actions_->controlFrame ? actions_->controlFrame() : std::nullopt;
             if (BelowBarModel::mouseDownCloses(event.kind, flags, pointer, control)) {
                 closeByUser();
             }

@@ -7,6 +7,7 @@
 #include "Platform/ProgramWindows.h"
 #include "Platform/Screens.h"
 #include "Platform/StatusBar.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Panels/BelowBarCellFrames.h"
 #include "Trayvane/Panels/BelowBarModel.h"
@@ -66,8 +67,8 @@ public:
         // The control item's frame now (screen coordinates), nothing when unknown.
         std::function<std::optional<core::Rect>()> controlFrame{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     // Opens (or opens again) the panel with these entries, under the control
     // item when its frame is given, on the screen of the pointer.
@@ -110,7 +111,7 @@ private:
     bool isOpen_ = false;
     std::optional<core::Rect> frame_;
     ListedPanel listed_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"BelowBarController"};
 };
 
 } // namespace pellacor::app

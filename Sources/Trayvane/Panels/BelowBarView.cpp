@@ -114,8 +114,8 @@ std::optional<core::BelowBarEntry> BelowBarView::entry(QPointF at) const {
 }
 
 void BelowBarView::press(const core::BelowBarEntry& entry) const {
-    if (actions_.onPress) {
-        actions_.onPress(entry);
+    if (actions_->onPress) {
+        actions_->onPress(entry);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Planning/BelowBarEntry.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Panels/BelowBarCellFrames.h"
 #include "Trayvane/Panels/BelowBarModel.h"
@@ -38,7 +39,7 @@ public:
         // A cell was pressed.
         Press onPress{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
 
     // Builds the cells for these entries, in list order.
     void setEntries(std::vector<core::BelowBarEntry> entries);
@@ -72,7 +73,7 @@ private:
     QSize size_;
     int columnLimit_ = BelowBarModel::maxColumns;
     std::optional<core::BelowBarEntry> rightPressed_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"BelowBarView"};
 };
 
 } // namespace pellacor::app

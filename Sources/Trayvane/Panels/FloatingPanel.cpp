@@ -81,8 +81,8 @@ void FloatingPanel::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);
         return;
     }
-    if (actions_.onCancel) {
-        actions_.onCancel();
+    if (actions_->onCancel) {
+        actions_->onCancel();
     }
     event->accept();
 }

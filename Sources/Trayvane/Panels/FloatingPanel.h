@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Geometry/Geometry.h"
+#include "Trayvane/Common/HandedOnce.h"
 
 #include <QPoint>
 #include <QWidget>
@@ -30,8 +31,8 @@ public:
         // The panel has become the active window; told likewise.
         std::function<void()> onBecomeKey{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     // Whether a window's clear pixels show what lies behind it on a display
     // of the Qt platform `platform`: on X11 only while a compositing manager
@@ -52,7 +53,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    Actions actions_;
+    HandedOnce<Actions> actions_{"FloatingPanel"};
 };
 
 } // namespace pellacor::app

@@ -21,8 +21,8 @@ SearchController::SearchController(std::shared_ptr<SearchModel> model,
 }
 
 SearchController::~SearchController() {
-    model_->connect({});
-    window_->connect({});
+    model_->disconnect();
+    window_->disconnect();
 }
 
 void SearchController::show(std::vector<core::SearchCandidate> candidates) {
@@ -74,8 +74,8 @@ void SearchController::presented(std::size_t candidateCount, bool key) {
         close("キーになれない");
         return;
     }
-    if (actions_.onOpen) {
-        actions_.onOpen();
+    if (actions_->onOpen) {
+        actions_->onOpen();
     }
 }
 
@@ -103,7 +103,7 @@ void SearchController::press(const core::BelowBarEntry& entry) {
     if (!isOpen_) {
         return;
     }
-    if (actions_.isBusy && actions_.isBusy()) {
+    if (actions_->isBusy && actions_->isBusy()) {
         core::Log::app().notice("前に押したのを待っているので、検索の窓を残します（{}）", entry.bundleID);
         beep_();
         return;
@@ -111,8 +111,8 @@ void SearchController::press(const core::BelowBarEntry& entry) {
     // Copied: closing clears the query, and with it the results the entry may come from.
     const core::BelowBarEntry pressed = entry;
     close("押した");
-    if (actions_.onPress) {
-        actions_.onPress(pressed);
+    if (actions_->onPress) {
+        actions_->onPress(pressed);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Planning/BelowBarEntry.h"
 #include "MenuBarCore/Planning/SearchCandidate.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Panels/SearchModel.h"
 #include "Trayvane/Panels/SearchWindowing.h"
@@ -41,8 +42,8 @@ public:
         // Whether an earlier press is still pending; not set counts as not busy.
         std::function<bool()> isBusy{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     // Opens the panel with these candidates, the query empty and the first row
     // selected; nothing while it is open.
@@ -75,7 +76,7 @@ private:
     // Counts the showings; the window's answer for an earlier one, or one
     // arriving after the controller has gone, is not heard.
     std::shared_ptr<std::uint64_t> showing_ = std::make_shared<std::uint64_t>(0);
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SearchController"};
 };
 
 } // namespace pellacor::app

@@ -61,32 +61,32 @@ void SearchField::sync(const std::string& value) {
 }
 
 void SearchField::report() {
-    if (actions_.onTextChange) {
-        actions_.onTextChange(shownText().toStdString());
+    if (actions_->onTextChange) {
+        actions_->onTextChange(shownText().toStdString());
     }
 }
 
 void SearchField::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Up:
-        if (actions_.onMove) {
-            actions_.onMove(-1);
+        if (actions_->onMove) {
+            actions_->onMove(-1);
         }
         break;
     case Qt::Key_Down:
-        if (actions_.onMove) {
-            actions_.onMove(1);
+        if (actions_->onMove) {
+            actions_->onMove(1);
         }
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (actions_.onSubmit) {
-            actions_.onSubmit();
+        if (actions_->onSubmit) {
+            actions_->onSubmit();
         }
         break;
     case Qt::Key_Escape:
-        if (actions_.onCancel) {
-            actions_.onCancel();
+        if (actions_->onCancel) {
+            actions_->onCancel();
         }
         break;
     default:

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trayvane/Common/HandedOnce.h"
+
 #include <QLineEdit>
 #include <functional>
 #include <string>
@@ -28,7 +30,7 @@ public:
         std::function<void()> onCancel{};
         std::function<void(const std::string& text)> onTextChange{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
 
     // The text as the user sees it: the committed text with the input
     // method's composition at the cursor.
@@ -46,7 +48,7 @@ private:
     void report();
 
     QString composing_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SearchField"};
 };
 
 } // namespace pellacor::app

@@ -121,10 +121,10 @@ void SearchModel::select(const core::SearchCandidate& candidate) {
 
 void SearchModel::submit() {
     const auto listed = results();
-    if (selection_ < 0 || static_cast<std::size_t>(selection_) >= listed.size() || !actions_.onPress) {
+    if (selection_ < 0 || static_cast<std::size_t>(selection_) >= listed.size() || !actions_->onPress) {
         return;
     }
-    actions_.onPress(listed[static_cast<std::size_t>(selection_)].entry);
+    actions_->onPress(listed[static_cast<std::size_t>(selection_)].entry);
 }
 
 } // namespace pellacor::app

@@ -4,6 +4,7 @@
 #include "MenuBarCore/Planning/SearchCandidate.h"
 #include "MenuBarCore/Planning/SearchList.h"
 #include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/Common/HandedOnce.h"
 
 #include <functional>
 #include <map>
@@ -71,8 +72,10 @@ public:
         std::function<void(const core::BelowBarEntry&)> onPress{};
         std::function<void()> onCancel{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
+    // Lets go of them for good: a controller that goes before its model.
+    void disconnect() { actions_.cut(); }
 
     core::Observers<Property> observers;
 
@@ -94,7 +97,7 @@ private:
     std::string notice_;
     // The candidates with their names folded; rebuilt with them.
     core::SearchList::Prepared prepared_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SearchModel"};
 };
 
 } // namespace pellacor::app

@@ -91,8 +91,8 @@ void SearchRows::reveal(int top, int bottom) {
         made->setSelected(static_cast<int>(index) == selection_);
         made->setIcon(icons_ ? icons_->image(candidate.entry.bundleID) : std::nullopt);
         connect(made, &QAbstractButton::clicked, this, [this, candidate] {
-            if (actions_.onClick) {
-                actions_.onClick(candidate);
+            if (actions_->onClick) {
+                actions_->onClick(candidate);
             }
         });
         made->show();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Planning/SearchCandidate.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Common/IconStore.h"
 #include "Trayvane/Theme/NameCut.h"
 
@@ -41,7 +42,7 @@ public:
         // A row was clicked.
         std::function<void(const core::SearchCandidate&)> onClick{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
 
     // Lists these results, the one at `selection` drawn selected; rows are
     // made again as they come into view.
@@ -76,7 +77,7 @@ private:
     std::vector<TellingPart> telling_;
     int selection_ = 0;
     std::map<std::size_t, SearchRow*> rows_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SearchRows"};
 };
 
 } // namespace pellacor::app

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trayvane/Common/HandedOnce.h"
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -22,8 +24,10 @@ public:
         // dismissed the panel while it was presented.
         std::function<void(const std::string& reason)> onDismissedByUser{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
+    // Lets go of them for good: a controller that goes before its window.
+    void disconnect() { actions_.cut(); }
 
     // Shows the panel over the model (content built afresh) and makes it the
     // key window; `answer` hears whether it became key: at once when it did
@@ -41,7 +45,7 @@ protected:
     SearchWindowing& operator=(const SearchWindowing&) = default;
 
 private:
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SearchWindowing"};
 };
 
 } // namespace pellacor::app

@@ -4,6 +4,7 @@
 #include "MenuBarCore/Model/MenuBarState.h"
 #include "MenuBarCore/Support/Observers.h"
 #include "MenuBarSystem/Login/LoginItemStatus.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 
 #include <array>
@@ -114,8 +115,8 @@ public:
         std::function<void()> onResume{};
         std::function<void()> onOpenHelp{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     core::Observers<Property> observers;
 
@@ -132,7 +133,7 @@ private:
 
     // Each switch as it reads when absent from the defaults.
     static std::array<bool, core::featureSwitchCount> defaultSwitches();
-    Actions actions_;
+    HandedOnce<Actions> actions_{"GeneralModel"};
 };
 
 } // namespace pellacor::app

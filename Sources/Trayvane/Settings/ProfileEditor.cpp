@@ -22,8 +22,8 @@ bool ProfileEditor::edit(bool byUser, std::string_view label, const Body& body) 
     // A failed save shows as the store's warning. The coordinator follows
     // the store, and writes the order another profile brings.
     store_->replace(std::move(copy), label, byUser ? core::EditOrigin::person : core::EditOrigin::engine);
-    if (actions_.onEdited) {
-        actions_.onEdited();
+    if (actions_->onEdited) {
+        actions_->onEdited();
     }
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MenuBarCore/Storage/StoredState.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Coordinator/Coordinator.h"
 #include "Trayvane/Settings/SettingsStore.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
@@ -52,8 +53,8 @@ public:
         // hear of it on the turn after).
         std::function<void()> onEdited{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
 private:
     // Puts the applications the coordinator has read, and the newly active
@@ -63,7 +64,7 @@ private:
 
     std::shared_ptr<SettingsStore> store_;
     std::weak_ptr<coordinator::Coordinator> coordinator_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"ProfileEditor"};
 };
 
 } // namespace pellacor::app

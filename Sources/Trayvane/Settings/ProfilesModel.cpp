@@ -43,7 +43,7 @@ std::optional<std::string> ProfilesModel::problem(std::string_view name,
     // The store refuses a name that a profile is stored under, too, even when
     // the list shows that profile by another name; saying so here beats a
     // vague failure after the attempt.
-    if (shownTaken || (actions_.isNameTaken && actions_.isNameTaken(*candidate, renaming))) {
+    if (shownTaken || (actions_->isNameTaken && actions_->isNameTaken(*candidate, renaming))) {
         return core::localized("「%@」はもうあります。別の名前にしてください。", {*candidate});
     }
     return std::nullopt;
@@ -61,7 +61,7 @@ bool ProfilesModel::isUnchangedName(const core::Uuid& profileID, std::string_vie
     }
     // The default profile shows a localized name but is stored under its
     // own; typing the stored one changes nothing either.
-    const auto stored = actions_.storedName ? actions_.storedName(profileID) : std::nullopt;
+    const auto stored = actions_->storedName ? actions_->storedName(profileID) : std::nullopt;
     return stored && Text::canonicallyEqual(*stored, *normalized);
 }
 

@@ -2,6 +2,7 @@
 
 #include "MenuBarCore/Support/Observers.h"
 #include "MenuBarCore/Support/Uuid.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
 
 #include <functional>
@@ -73,14 +74,14 @@ public:
         // deleted). Unset, none.
         std::function<int(const core::Uuid&)> ruleCount{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     core::Observers<Property> observers;
 
 private:
     std::vector<ProfileChoice> choices_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"ProfilesModel"};
 };
 
 } // namespace pellacor::app

@@ -28,7 +28,7 @@ bool RulesModel::exists(std::string_view bundleID, core::AppRule::Condition cond
 }
 
 std::optional<std::string> RulesModel::frontmostNote(const std::string& bundleID) const {
-    if (!actions_.isMenuBarOnly || !actions_.isMenuBarOnly(bundleID)) {
+    if (!actions_->isMenuBarOnly || !actions_->isMenuBarOnly(bundleID)) {
         return std::nullopt;
     }
     return core::localized("メニューバーだけのアプリは前面に来ないので、「%@」では切り替わりません。",

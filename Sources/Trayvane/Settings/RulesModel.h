@@ -3,6 +3,7 @@
 #include "MenuBarCore/Model/AppRule.h"
 #include "MenuBarCore/Support/Observers.h"
 #include "MenuBarCore/Support/Uuid.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Settings/RuleAppChoice.h"
 #include "Trayvane/Settings/RuleRow.h"
 #include "Trayvane/StatusItem/ProfileChoice.h"
@@ -87,8 +88,8 @@ public:
         // windows of its own, running or not.
         std::function<bool(const std::string&)> isMenuBarOnly{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     core::Observers<Property> observers;
 
@@ -96,7 +97,7 @@ private:
     std::vector<RuleRow> rows_;
     std::vector<ProfileChoice> profiles_;
     std::optional<std::string> documentWarning_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"RulesModel"};
 };
 
 } // namespace pellacor::app

@@ -161,11 +161,11 @@ bool SectionsModel::move(const std::vector<std::string>& bundleIDs, core::Sectio
     // Told after the profile is whole again, then the rows follow it.
     observers.notify(Property::profile);
     rebuild();
-    if (actions_.onChange) {
-        actions_.onChange(profile_);
+    if (actions_->onChange) {
+        actions_->onChange(profile_);
     }
-    if (actions_.onMove) {
-        actions_.onMove();
+    if (actions_->onMove) {
+        actions_->onMove();
     }
     return true;
 }
@@ -243,8 +243,8 @@ void SectionsModel::orderChanged(std::vector<core::AppKey> order, const core::Pr
     // The bar will follow: until it reports its own order, the rows keep this one.
     layoutOrder_ = std::move(order);
     rebuild();
-    if (actions_.onReorder) {
-        actions_.onReorder(profile_);
+    if (actions_->onReorder) {
+        actions_->onReorder(profile_);
     }
 }
 
@@ -256,8 +256,8 @@ void SectionsModel::setNewItemSection(core::Section section) {
     core::Log::app().info("新しいアイコンの置き場所を「{}」にしました", core::rawValue(section));
     observers.notify(Property::profile);
     rebuild();
-    if (actions_.onChange) {
-        actions_.onChange(profile_);
+    if (actions_->onChange) {
+        actions_->onChange(profile_);
     }
 }
 

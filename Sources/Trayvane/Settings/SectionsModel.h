@@ -8,6 +8,7 @@
 #include "MenuBarCore/Model/Section.h"
 #include "MenuBarCore/Planning/SectionRow.h"
 #include "MenuBarCore/Support/Observers.h"
+#include "Trayvane/Common/HandedOnce.h"
 
 #include <functional>
 #include <optional>
@@ -145,8 +146,8 @@ public:
         std::function<void()> onMove{};
         std::function<void(const core::Profile&)> onReorder{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     core::Observers<Property> observers;
 
@@ -172,7 +173,7 @@ private:
     std::optional<std::vector<core::AppKey>> layoutOrder_;
     std::optional<core::MenuBarState> menuBarState_;
     std::set<core::AppKey> keptOffForRoom_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SectionsModel"};
 };
 
 } // namespace pellacor::app

@@ -49,8 +49,8 @@ SettingsCheckBox::SettingsCheckBox(const QString& label, QWidget* parent) : QAbs
     FocusRing::attach(*this, ringRadius, ringOutset);
 
     connect(this, &QAbstractButton::clicked, this, [this] {
-        if (actions_.onRequest) {
-            actions_.onRequest(!on_);
+        if (actions_->onRequest) {
+            actions_->onRequest(!on_);
         }
     });
     showState();

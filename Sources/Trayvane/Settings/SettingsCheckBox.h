@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trayvane/Common/HandedOnce.h"
+
 #include <QAbstractButton>
 #include <functional>
 #include <utility>
@@ -31,7 +33,7 @@ public:
         // Called with the wanted state, the negation of the one shown.
         std::function<void(bool)> onRequest{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -45,7 +47,7 @@ private:
     bool on_ = false;
     SymbolView* mark_ = nullptr;
     QLabel* label_ = nullptr;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SettingsCheckBox"};
 };
 
 } // namespace pellacor::app

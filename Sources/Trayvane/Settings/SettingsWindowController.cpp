@@ -46,7 +46,7 @@ SettingsWindowController::~SettingsWindowController() {
         services_.executor->cancelTimer(*refreshTimer_);
     }
     if (auto* frame = this->frame()) {
-        frame->setWindowActions({});
+        frame->dropWindowActions();
     }
 }
 
@@ -73,8 +73,8 @@ void SettingsWindowController::show() {
     const bool reused = window_.isBuilt();
     const core::Log log = core::Log::app();
     log.info("設定の窓を出します");
-    if (actions_.onShow) {
-        actions_.onShow();
+    if (actions_->onShow) {
+        actions_->onShow();
     }
     if (!window_.isBuilt()) {
         makeWindow();
@@ -172,8 +172,8 @@ void SettingsWindowController::relist() {
 }
 
 void SettingsWindowController::startRefreshing() {
-    if (actions_.onRefresh) {
-        actions_.onRefresh();
+    if (actions_->onRefresh) {
+        actions_->onRefresh();
     }
     if (refreshTimer_) {
         return;
@@ -201,8 +201,8 @@ void SettingsWindowController::tick(concurrency::Instant deadline) {
     if (!isSeen()) {
         return;
     }
-    if (actions_.onRefresh) {
-        actions_.onRefresh();
+    if (actions_->onRefresh) {
+        actions_->onRefresh();
     }
 }
 

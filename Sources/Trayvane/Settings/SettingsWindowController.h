@@ -2,6 +2,7 @@
 
 #include "Concurrency/MainExecutor.h"
 #include "Concurrency/Time.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Settings/SettingsNavigation.h"
 #include "Trayvane/Settings/SettingsRootView.h"
 #include "Trayvane/Windows/AuxiliaryWindowController.h"
@@ -74,8 +75,8 @@ public:
         // Asked near the start of every `show`.
         std::function<void()> onShow{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     SettingsNavigation& navigation() { return navigation_; }
     // The window, once built: a sheet's parent while it is on screen.
@@ -109,7 +110,7 @@ private:
     AuxiliaryWindowController window_;
     SettingsRootView* root_ = nullptr;
     std::optional<concurrency::TimerId> refreshTimer_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"SettingsWindowController"};
 };
 
 } // namespace pellacor::app

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Windows/AuxiliaryWindowFrame.h"
 
 #include <functional>
@@ -23,7 +24,9 @@ public:
         std::function<void()> onClose{};
         std::function<void()> onGeometryChange{};
     };
-    void setWindowActions(WindowActions actions) { windowActions_ = std::move(actions); }
+    void setWindowActions(WindowActions actions) { windowActions_.take(std::move(actions)); }
+    // Lets go of them for good: a controller that goes before its frame.
+    void dropWindowActions() { windowActions_.cut(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -31,7 +34,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    WindowActions windowActions_;
+    HandedOnce<WindowActions> windowActions_{"SettingsWindowFrame"};
 };
 
 } // namespace pellacor::app

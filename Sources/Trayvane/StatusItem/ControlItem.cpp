@@ -201,14 +201,14 @@ void ControlItem::buttonPressed(const std::optional<platform::StatusItem::ClickE
     const ControlClick click = ControlClick::decide(event, keyboard, state_);
     switch (click.kind) {
     case ControlClick::Kind::openPermissionGuide:
-        call(actions_.onOpenPermissionGuide);
+        call(actions_->onOpenPermissionGuide);
         return;
     case ControlClick::Kind::openMenu:
         openMenu();
         return;
     case ControlClick::Kind::toggle:
-        if (actions_.onToggle) {
-            actions_.onToggle(click.withAll);
+        if (actions_->onToggle) {
+            actions_->onToggle(click.withAll);
         }
         return;
     }
@@ -219,21 +219,21 @@ std::vector<ControlMenuEntry> ControlItem::menuModel() const {
     facts.state = state_;
     facts.pauseReason = pauseReason_;
     facts.hotkeyNote = hotkeyNote;
-    if (actions_.documentNotice) {
-        facts.documentNotice = actions_.documentNotice();
+    if (actions_->documentNotice) {
+        facts.documentNotice = actions_->documentNotice();
     }
-    if (actions_.keptOffForRoom) {
-        facts.keptOffForRoom = actions_.keptOffForRoom();
+    if (actions_->keptOffForRoom) {
+        facts.keptOffForRoom = actions_->keptOffForRoom();
     }
-    if (actions_.foldedWhileRevealed) {
-        facts.foldedWhileRevealed = actions_.foldedWhileRevealed();
+    if (actions_->foldedWhileRevealed) {
+        facts.foldedWhileRevealed = actions_->foldedWhileRevealed();
     }
     facts.userSwitchAvailable = userSwitchAvailable;
-    if (actions_.profileChoices) {
-        facts.profiles = actions_.profileChoices();
+    if (actions_->profileChoices) {
+        facts.profiles = actions_->profileChoices();
     }
-    facts.profileIsAutomatic = actions_.profileIsAutomatic && actions_.profileIsAutomatic();
-    facts.isCheckingForUpdate = actions_.isCheckingForUpdate && actions_.isCheckingForUpdate();
+    facts.profileIsAutomatic = actions_->profileIsAutomatic && actions_->profileIsAutomatic();
+    facts.isCheckingForUpdate = actions_->isCheckingForUpdate && actions_->isCheckingForUpdate();
     auto entries = ControlMenu::build(facts);
     withoutUnhandled(entries);
     return entries;
@@ -244,32 +244,32 @@ bool ControlItem::handles(ControlAction action) const {
     case ControlAction::none:
         return false;
     case ControlAction::revealAll:
-        return static_cast<bool>(actions_.onToggle);
+        return static_cast<bool>(actions_->onToggle);
     case ControlAction::pause:
-        return static_cast<bool>(actions_.onPause);
+        return static_cast<bool>(actions_->onPause);
     case ControlAction::resume:
-        return static_cast<bool>(actions_.onResume);
+        return static_cast<bool>(actions_->onResume);
     case ControlAction::permissionGuide:
-        return static_cast<bool>(actions_.onOpenPermissionGuide);
+        return static_cast<bool>(actions_->onOpenPermissionGuide);
     case ControlAction::switchUser:
-        return static_cast<bool>(actions_.onSwitchUser);
+        return static_cast<bool>(actions_->onSwitchUser);
     case ControlAction::settings:
-        return static_cast<bool>(actions_.onOpenSettings);
+        return static_cast<bool>(actions_->onOpenSettings);
     case ControlAction::help:
     case ControlAction::notice:
-        return static_cast<bool>(actions_.onOpenHelp);
+        return static_cast<bool>(actions_->onOpenHelp);
     case ControlAction::about:
-        return static_cast<bool>(actions_.onOpenAbout);
+        return static_cast<bool>(actions_->onOpenAbout);
     case ControlAction::feedback:
-        return static_cast<bool>(actions_.onSendFeedback);
+        return static_cast<bool>(actions_->onSendFeedback);
     case ControlAction::update:
-        return static_cast<bool>(actions_.onCheckForUpdate);
+        return static_cast<bool>(actions_->onCheckForUpdate);
     case ControlAction::profile:
-        return static_cast<bool>(actions_.onSwitchProfile);
+        return static_cast<bool>(actions_->onSwitchProfile);
     case ControlAction::manageProfiles:
-        return static_cast<bool>(actions_.onManageProfiles);
+        return static_cast<bool>(actions_->onManageProfiles);
     case ControlAction::quit:
-        return static_cast<bool>(actions_.terminate);
+        return static_cast<bool>(actions_->terminate);
     }
     return false;
 }
@@ -299,56 +299,56 @@ void ControlItem::choose(const ControlMenuEntry& entry) {
         return;
     case ControlAction::revealAll:
         // The state may have moved on while the menu was open.
-        if (state_ == MenuBarState::collapsed && actions_.onToggle) {
-            actions_.onToggle(true);
+        if (state_ == MenuBarState::collapsed && actions_->onToggle) {
+            actions_->onToggle(true);
         }
         return;
     case ControlAction::pause:
-        call(actions_.onPause);
+        call(actions_->onPause);
         return;
     case ControlAction::resume:
-        call(actions_.onResume);
+        call(actions_->onResume);
         return;
     case ControlAction::permissionGuide:
-        call(actions_.onOpenPermissionGuide);
+        call(actions_->onOpenPermissionGuide);
         return;
     case ControlAction::switchUser:
         core::Log::app().info("操作口のメニューで利用者の切り替えが押されました");
-        call(actions_.onSwitchUser);
+        call(actions_->onSwitchUser);
         return;
     case ControlAction::settings:
         core::Log::app().info("「設定…」が押されました");
-        call(actions_.onOpenSettings);
+        call(actions_->onOpenSettings);
         return;
     case ControlAction::help:
-        if (actions_.onOpenHelp) {
-            actions_.onOpenHelp(std::nullopt);
+        if (actions_->onOpenHelp) {
+            actions_->onOpenHelp(std::nullopt);
         }
         return;
     case ControlAction::notice:
-        if (actions_.onOpenHelp) {
-            actions_.onOpenHelp(entry.topic);
+        if (actions_->onOpenHelp) {
+            actions_->onOpenHelp(entry.topic);
         }
         return;
     case ControlAction::about:
-        call(actions_.onOpenAbout);
+        call(actions_->onOpenAbout);
         return;
     case ControlAction::feedback:
-        call(actions_.onSendFeedback);
+        call(actions_->onSendFeedback);
         return;
     case ControlAction::update:
-        call(actions_.onCheckForUpdate);
+        call(actions_->onCheckForUpdate);
         return;
     case ControlAction::profile:
-        if (entry.profileID && actions_.onSwitchProfile) {
-            actions_.onSwitchProfile(*entry.profileID);
+        if (entry.profileID && actions_->onSwitchProfile) {
+            actions_->onSwitchProfile(*entry.profileID);
         }
         return;
     case ControlAction::manageProfiles:
-        call(actions_.onManageProfiles);
+        call(actions_->onManageProfiles);
         return;
     case ControlAction::quit:
-        call(actions_.terminate);
+        call(actions_->terminate);
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include "Platform/InputState.h"
 #include "Platform/ProgramWindows.h"
 #include "Platform/StatusBar.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/Coordinator/PauseReason.h"
 #include "Trayvane/StatusItem/ControlMenu.h"
 #include "Trayvane/StatusItem/StatusItemMenu.h"
@@ -72,8 +73,8 @@ public:
         std::function<std::vector<std::string>()> foldedWhileRevealed{};
     };
     // Replaces every action at once.
-    void connect(Actions actions) { actions_ = std::move(actions); }
-    const Actions& actions() const { return actions_; }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
+    const Actions& actions() const { return actions_.get(); }
 
     bool userSwitchAvailable = false;
     // A notice about a hot key that clashes or did not register; set at launch.
@@ -124,7 +125,7 @@ private:
     std::optional<coordinator::PauseReason> pauseReason_;
     bool sawReplicas_ = false;
     std::optional<int> lastReplicaCount_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"ControlItem"};
 };
 
 } // namespace pellacor::app

@@ -137,8 +137,8 @@ void UserSwitcherItem::refreshLook() {
 
 void UserSwitcherItem::buttonPressed() {
     core::Log::app().info("利用者の切り替えの代わりのアイコンが押されました");
-    if (actions_.onPress) {
-        actions_.onPress();
+    if (actions_->onPress) {
+        actions_->onPress();
     }
 }
 
@@ -170,8 +170,8 @@ void UserSwitcherItem::showFallbackMenu() {
 
 void UserSwitcherItem::switchUserPressed() {
     core::Log::app().info("予備のメニューで利用者の切り替えが押されました");
-    if (actions_.onSwitchUser) {
-        actions_.onSwitchUser();
+    if (actions_->onSwitchUser) {
+        actions_->onSwitchUser();
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/ProgramWindows.h"
 #include "Platform/StatusBar.h"
 #include "Platform/UserAccount.h"
+#include "Trayvane/Common/HandedOnce.h"
 #include "Trayvane/StatusItem/StatusItemMenu.h"
 #include "Trayvane/StatusItem/UserSwitcherLook.h"
 
@@ -63,7 +64,7 @@ public:
         // The fallback menu's switch-user command.
         std::function<void()> onSwitchUser{};
     };
-    void connect(Actions actions) { actions_ = std::move(actions); }
+    void connect(Actions actions) { actions_.take(std::move(actions)); }
 
     // Whether the fallback menu offers the switch-user command.
     bool userSwitchAvailable = false;
@@ -110,7 +111,7 @@ private:
     bool removeAfterFallback_ = false;
     std::unique_ptr<QMenu> fallbackMenu_;
     std::optional<UserSwitcherLook> shownLook_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"UserSwitcherItem"};
 };
 
 } // namespace pellacor::app

@@ -107,8 +107,8 @@ void RadioGroup::setChosen(std::optional<std::size_t> index) {
 }
 
 void RadioGroup::pick(std::size_t index) {
-    if (actions_.onPick) {
-        actions_.onPick(index);
+    if (actions_->onPick) {
+        actions_->onPick(index);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trayvane/Common/HandedOnce.h"
+
 #include <QObject>
 #include <QPushButton>
 #include <QString>
@@ -70,7 +72,7 @@ public:
         // The choice the person picked, by its index.
         std::function<void(std::size_t index)> onPick{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -80,7 +82,7 @@ private:
     QWidget& owner_;
     std::vector<RadioChoice*> choices_;
     std::optional<std::size_t> chosen_;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"RadioGroup"};
 };
 
 } // namespace pellacor::app

@@ -19,7 +19,7 @@ AuxiliaryWindowController::~AuxiliaryWindowController() {
     // A window destroyed on screen is hidden on its way out: nothing to tell
     // the entry that goes with this.
     if (frame_) {
-        frame_->setActions({});
+        frame_->dropActions();
     }
 }
 

@@ -16,8 +16,8 @@ AuxiliaryWindowFrame::AuxiliaryWindowFrame(QWidget* parent) : QWidget(parent) {
 void AuxiliaryWindowFrame::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // A spontaneous hide is the window system minimising it: still open.
-    if (actions_.onHidden && !event->spontaneous()) {
-        actions_.onHidden();
+    if (actions_->onHidden && !event->spontaneous()) {
+        actions_->onHidden();
     }
 }
 

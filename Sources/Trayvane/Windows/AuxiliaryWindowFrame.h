@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Trayvane/Common/HandedOnce.h"
+
 #include <QSize>
 #include <QWidget>
 #include <functional>
@@ -34,7 +36,9 @@ public:
         // The frame left the screen (not by a minimise).
         std::function<void()> onHidden{};
     };
-    void setActions(Actions actions) { actions_ = std::move(actions); }
+    void setActions(Actions actions) { actions_.take(std::move(actions)); }
+    // Lets go of them for good: a controller that goes before its frame.
+    void dropActions() { actions_.cut(); }
 
     // Nothing: no limit.
     void setSizeLimit(std::optional<QSize> limit);
@@ -66,7 +70,7 @@ private:
     std::optional<QSize> naturalMinimum_;
     // The area `holdScrolling` made, if it did.
     QScrollArea* scrolling_ = nullptr;
-    Actions actions_;
+    HandedOnce<Actions> actions_{"AuxiliaryWindowFrame"};
 };
 
 } // namespace pellacor::app
