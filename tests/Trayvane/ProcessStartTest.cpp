@@ -63,6 +63,19 @@ bool boundLike(const std::filesystem::path& errors, rlim_t limit) {
 }
 
 // The address space the process has mapped now.
+// Threads that keep every thread stack the C library has cached from this
+// process's earlier threads (a test run that started and joined some before
+// this forked), so that a thread started later needs memory of its own.
+void holdCachedStacks() {
+    for (int i = 0; i < 16; ++i) {
+        std::thread([] {
+            for (;;) {
+                pause();
+            }
+        }).detach();
+    }
+}
+
 rlim_t mappedNow() {
     std::ifstream statm("/proc/self/statm");
     rlim_t pages = 0;
@@ -208,6 +221,7 @@ TEST(ProcessStartTest, MemoryThatCannotBeHadEndsTheProcessWithALineSayingSo) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const int status = ForkedChild::run([&] {
+            holdCachedStacks();
             if (!app::setUpProcess() || !boundLike(errors, mappedNow() + rlim_t{4} * 1024 * 1024)) {
                 return 3;
             }

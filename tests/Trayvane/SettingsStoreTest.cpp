@@ -296,9 +296,10 @@ TEST_F(SettingsStoreTest, AChangeIsSavedOnTheTurnAfterAndTheEnginesLaterChangeHa
 
 // The store's followers are told once for a turn's changes, once they are
 // in place and saved, each in the order the code gives them: the profile
-// bar, the sections page's warning and then its profile, the panels (only
-// when the profile places an application otherwise), and for a document read
-// on a later turn where it lies and then the rules.
+// bar, the sections page's warning and then its profile, the panels (for
+// the engine's own change only when it places or orders an application
+// otherwise), and for a document read on a later turn where it lies and then
+// the rules.
 TEST_F(SettingsStoreTest, TheFollowersTakeATurnsNewsOnceInTheirOrder) {
     ASSERT_EQ(core::Store(file).save(twoProfiles()), core::Store::SaveResult::saved());
     concurrency::ManualExecutor executor;
@@ -330,14 +331,20 @@ TEST_F(SettingsStoreTest, TheFollowersTakeATurnsNewsOnceInTheirOrder) {
     const core::AppKey seen("com.example.seen");
     const core::AppKey moved("com.example.moved");
 
-    // The engine takes in what it saw, and the bar's order: nothing the
-    // panels list changes.
+    // The engine takes in what it saw, into the section for new ones:
+    // nothing the panels list changes (the read that saw it refreshed them).
     EXPECT_TRUE(
         store->edit(core::ProfileEdit::adopting(active, {{seen, Section::shown}}, core::EditOrigin::engine)));
-    EXPECT_TRUE(store->edit(core::ProfileEdit::ordering(active, {seen}, core::EditOrigin::engine)));
-    EXPECT_TRUE(told.empty()) << "nobody is told on the turn of the changes";
+    EXPECT_TRUE(told.empty()) << "nobody is told on the turn of the change";
     executor.runUntilIdle();
     EXPECT_EQ(told, std::vector<std::string>{"page profile"});
+
+    // The engine takes in the bar's order, by which the panels list: they
+    // follow.
+    told.clear();
+    EXPECT_TRUE(store->edit(core::ProfileEdit::ordering(active, {seen}, core::EditOrigin::engine)));
+    executor.runUntilIdle();
+    EXPECT_EQ(told, (std::vector<std::string>{"page profile", "panels"}));
 
     // A person's Command-drag moves an application: the panels follow.
     told.clear();
@@ -347,13 +354,13 @@ TEST_F(SettingsStoreTest, TheFollowersTakeATurnsNewsOnceInTheirOrder) {
     EXPECT_EQ(told, (std::vector<std::string>{"page profile", "panels"}));
 
     // A profile added as a copy of the one in use and made active: the bar,
-    // then the page; it places everything alike.
+    // the page, the panels.
     told.clear();
     StoredState added = store->state();
     ASSERT_TRUE(added.addProfile("外出"));
     EXPECT_TRUE(store->replace(added, "追加", core::EditOrigin::person));
     executor.runUntilIdle();
-    EXPECT_EQ(told, (std::vector<std::string>{"bar", "page profile"}));
+    EXPECT_EQ(told, (std::vector<std::string>{"bar", "page profile", "panels"}));
     EXPECT_EQ(sections->profile(), store->activeProfile());
 }
 

@@ -28,10 +28,12 @@ void followNews(const SettingsStore& store, const SettingsStore::News& news,
         if (const auto coordinator = followers.coordinator.lock(); coordinator && !change->engineOwn) {
             coordinator->profileChanged(*change);
         }
-        // What the panels list follows the sections alone: a profile that
-        // places every application as before (the engine taking in what it
-        // saw, a new order) lists nothing anew.
-        if (followers.afterActiveProfile && !change->after.placesAlike(change->before)) {
+        // The panels list by section and in the profile's order. The
+        // engine's own change that keeps both (taking in a newcomer it has
+        // just read, which refreshed them already) lists nothing anew.
+        const bool listsAlike =
+            change->after.placesAlike(change->before) && change->after.order == change->before.order;
+        if (followers.afterActiveProfile && !(change->engineOwn && listsAlike)) {
             followers.afterActiveProfile();
         }
     }

@@ -23,9 +23,10 @@ class SettingsStore;
 // is handed the profile only when its own differs, so a change it made comes
 // back as nothing to do), then the coordinator (unless the change was all
 // its own, which it acted on as it made it), then `afterActiveProfile` (the
-// panels' refresh, when the profile places any application otherwise); when the document was read on a later
-// turn than the start (it could not be read then), the sections page's line on where it lies, then
-// `afterRead` (the rules page and the rules). Every target is held weakly and skipped once gone. Main thread.
+// panels' refresh; for the engine's own change only when it places or orders
+// an application otherwise); when the document was read on a later turn than
+// the start (it could not be read then), the sections page's line on where it
+// lies, then `afterRead` (the rules page and the rules). Every target is held weakly and skipped once gone. Main thread.
 struct StoreFollowers {
     std::weak_ptr<ProfilesModel> profiles;
     std::weak_ptr<SectionsModel> sections;

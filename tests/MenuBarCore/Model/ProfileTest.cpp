@@ -150,7 +150,7 @@ TEST(ProfileTest, PlacesAlikeWhenEveryApplicationGetsTheSameSectionFromBoth) {
              p.order = {b, a};
          },
          true},
-        {"another name", [](Profile& p) { p.name = "q"; }, true},
+        {"another name", [](Profile& p) { p.name = std::string(2, 'q'); }, true},
         {"a newcomer put into the section for new ones", [&](Profile& p) { p.assign(b, Section::hidden); },
          true},
         {"a newcomer put elsewhere", [&](Profile& p) { p.assign(b, Section::shown); }, false},
