@@ -3,6 +3,7 @@
 #include "Concurrency/ManualExecutor.h"
 #include "Concurrency/OffMain.h"
 #include "Concurrency/TaskHandle.h"
+#include "Support/Eventually.h"
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +23,7 @@
 namespace PELLACOR_TEST_FILE {
 
 using namespace pellacor::concurrency;
+using pellacor::testing::eventually;
 
 namespace {
 
@@ -217,18 +219,6 @@ private:
     bool entered_ = false;
     bool left_ = false;
 };
-
-// Waits, in real time, for what a queue's thread does and posts nothing about.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 Task<std::optional<std::thread::id>> throughGate(SerialQueue* queue, std::shared_ptr<Gate> gate) {
     auto job = [gate] { return gate->pass(); };

@@ -6,6 +6,7 @@
 #include "MenuBarSystem/Reordering/ItemReorderer.h"
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Support/CoordinatorFixture.h"
+#include "Support/Eventually.h"
 #include "Support/LayoutHome.h"
 
 #include <chrono>
@@ -85,18 +86,6 @@ private:
     bool hanging_ = false;
     bool released_ = false;
 };
-
-// Waits, in real time, for what another thread does and posts nothing about.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
 
 class OrderEndToEnd : public CoordinatorFixture {
 protected:

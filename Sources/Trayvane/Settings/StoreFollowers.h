@@ -26,7 +26,8 @@ class SettingsStore;
 // panels' refresh; for the engine's own change only when it places or orders
 // an application otherwise); when the document was read on a later turn than
 // the start (it could not be read then), the sections page's line on where it
-// lies, then `afterRead` (the rules page and the rules). Every target is held weakly and skipped once gone. Main thread.
+// lies, then `afterRead` (the rules page and the rules). Every target is
+// held weakly and skipped once gone. Main thread.
 struct StoreFollowers {
     std::weak_ptr<ProfilesModel> profiles;
     std::weak_ptr<SectionsModel> sections;

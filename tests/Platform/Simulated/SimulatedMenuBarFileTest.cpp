@@ -2,6 +2,7 @@
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Platform/Simulated/SimulatedPlatform.h"
 #include "Support/DesktopBuilders.h"
+#include "Support/Eventually.h"
 #include "Support/PlistlibFile.h"
 #include "Support/SlowFile.h"
 #include "Support/TempDir.h"
@@ -20,6 +21,7 @@ namespace PELLACOR_TEST_FILE {
 using namespace pellacor;
 using namespace pellacor::platform;
 using pellacor::testing::application;
+using pellacor::testing::eventually;
 using pellacor::testing::statusItem;
 using namespace std::chrono_literals;
 using Dictionary = PropertyListValue::Dictionary;
@@ -63,17 +65,6 @@ struct SimulatedMenuBarFileTest : ::testing::Test {
     }
     // The time after which the bar records an item shown now.
     void letRecordFallDue() { advance(SimulatedDesktop::recordDelay); }
-    // Waits, by the wall clock, for work on the bar's own thread.
-    static bool eventually(const std::function<bool()>& condition) {
-        const auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                return false;
-            }
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
-    }
 };
 
 const Dictionary& tableOf(const Dictionary& contents) {
