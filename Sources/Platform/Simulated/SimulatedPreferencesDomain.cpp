@@ -347,21 +347,22 @@ SimulatedPreferencesDomain::Contents SimulatedPreferencesDomain::read(const std:
             }
         }
     }
+    // One logger for the lines, made before the choice: clang's sanitizer
+    // takes a temporary made under a case label for one used out of scope.
+    const core::Log log("preferences");
     switch (said) {
     case Said::nothing:
         break;
     case Said::cannotReadNow:
-        core::Log("preferences")
-            .notice("設定のファイル {} を今は読めません（{}）。読めるまで、読むたびに読み直します", path,
-                    contents->reason);
+        log.notice("設定のファイル {} を今は読めません（{}）。読めるまで、読むたびに読み直します", path,
+                   contents->reason);
         break;
     case Said::readsAgain:
-        core::Log("preferences").notice("設定のファイル {} をまた読めるようになりました", path);
+        log.notice("設定のファイル {} をまた読めるようになりました", path);
         break;
     case Said::refused:
-        core::Log("preferences")
-            .error("設定のファイル {} を読めません（{}）。中の値は使わず、上書きもしません", path,
-                   contents->reason);
+        log.error("設定のファイル {} を読めません（{}）。中の値は使わず、上書きもしません", path,
+                  contents->reason);
         break;
     }
     return contents;
