@@ -1,6 +1,7 @@
 #include "MenuBarCore/Matching/IdentityName.h"
 
 #include "MenuBarCore/Model/ItemSnapshot.h"
+#include "MenuBarCore/Support/HashCombine.h"
 #include "MenuBarCore/Support/JsonCoding.h"
 #include "MenuBarCore/Text/Text.h"
 
@@ -17,19 +18,6 @@ constexpr std::size_t identifierLimit = 64;
 bool isIdentifierCharacter(char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_';
-}
-
-constexpr std::uint64_t fnvOffsetBasis = 0xcbf29ce484222325ULL;
-constexpr std::uint64_t fnvPrime = 0x100000001b3ULL;
-
-// 64-bit FNV-1a; unsigned arithmetic wraps, which is the "modulo 2^64" the hash wants.
-std::uint64_t fnv1a64(std::string_view bytes) {
-    std::uint64_t hash = fnvOffsetBasis;
-    for (char byte : bytes) {
-        hash ^= static_cast<std::uint8_t>(byte);
-        hash *= fnvPrime;
-    }
-    return hash;
 }
 
 std::string upperHex16(std::uint64_t value) {

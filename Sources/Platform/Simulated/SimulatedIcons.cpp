@@ -1,5 +1,6 @@
 #include "Platform/Simulated/SimulatedIcons.h"
 
+#include "MenuBarCore/Support/HashCombine.h"
 #include "MenuBarCore/Support/RegularFileReader.h"
 
 #include <algorithm>
@@ -94,16 +95,6 @@ double segmentCoverage(double px, double py, double ax, double ay, double bx, do
     return width / 2 + 0.5 - distance;
 }
 
-// FNV-1a: the same on every machine, unlike std::hash.
-std::uint64_t fingerprint(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 std::optional<Colour> parseColour(const std::optional<std::string>& text) {
     if (!text || text->size() != 7 || (*text)[0] != '#') {
         return std::nullopt;
@@ -184,7 +175,7 @@ ApplicationIcon SimulatedIcons::of(const SimulatedApplication& application) {
 
 ApplicationIcon SimulatedIcons::generated(const SimulatedApplication& application) {
     const std::uint64_t hash =
-        fingerprint(application.bundleIdentifier.value_or("") + "\n" + application.localizedName);
+        core::fnv1a64(application.bundleIdentifier.value_or("") + "\n" + application.localizedName);
     const Colour colour =
         parseColour(application.iconColor).value_or(fromHue(static_cast<double>((hash >> 40U) % 360U)));
     Canvas canvas(side);

@@ -1,6 +1,7 @@
 #include "Trayvane/Integrations/InstanceAddress.h"
 
 #include "MenuBarCore/Storage/Store.h"
+#include "MenuBarCore/Support/HashCombine.h"
 #include "MenuBarCore/Support/Log.h"
 #include "Trayvane/Integrations/InstanceClient.h"
 #include "Trayvane/Integrations/InstanceSystemCalls.h"
@@ -157,17 +158,6 @@ Verdict look(const std::filesystem::path& folder) {
     return verdict;
 }
 
-// 64 bits of FNV-1a over the text: the same path gives the same name in
-// every process and every build.
-std::uint64_t pathKey(std::string_view text) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char c : text) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
-
 // Closes a folder of this user's that has just gone aside to `aside` to
 // everyone else; a folder of another user's, or anything else, stays as it is.
 void closeMovedFolder(const std::filesystem::path& aside) {
@@ -216,7 +206,7 @@ InstanceAddress::runtimeFolder(const std::filesystem::path& document,
         resolved = document.lexically_normal();
     }
     return std::filesystem::path(*runtime) / runtimeFolderName /
-           fmt::format("{}-{:016x}", folderName, pathKey(resolved.string()));
+           fmt::format("{}-{:016x}", folderName, core::fnv1a64(resolved.string()));
 }
 
 std::optional<std::filesystem::path> InstanceAddress::runtimeFolder() {
