@@ -7,6 +7,7 @@
 #include "Platform/Simulated/MenuBarLayoutFile.h"
 #include "Support/CoordinatorFixture.h"
 #include "Support/Eventually.h"
+#include "Support/HookedPreferencesDomain.h"
 #include "Support/LayoutHome.h"
 
 #include <chrono>
@@ -27,14 +28,11 @@ using core::Section;
 using platform::MenuBarLayoutFile;
 using platform::PropertyListValue;
 
-// The desktop's preferences, whose next read of the layout table stops
-// answering once armed, as a file system that hangs does, until the test
-// lets it go.
-class HangingTableRead final : public platform::PreferencesDomain {
+// Holds the desktop's next read of the layout table once armed, as a file
+// system that hangs does, until the test lets it go.
+class HangingTableRead {
 public:
-    explicit HangingTableRead(std::shared_ptr<platform::PreferencesDomain> inner)
-        : inner_(std::move(inner)) {}
-    ~HangingTableRead() override { letGo(); }
+    ~HangingTableRead() { letGo(); }
 
     void arm() {
         std::lock_guard lock(mutex_);
@@ -52,34 +50,17 @@ public:
         }
         wake_.notify_all();
     }
-
-    std::optional<platform::PropertyListValue> copyValue(const std::string& key,
-                                                         const std::string& domain) override {
-        {
-            std::unique_lock lock(mutex_);
-            if (armed_ && key == "TrailingItemPreferredPositions") {
-                armed_ = false;
-                hanging_ = true;
-                wake_.wait(lock, [this] { return released_; });
-            }
+    // The domain's hook before each read.
+    void beforeRead(const std::string& key) {
+        std::unique_lock lock(mutex_);
+        if (armed_ && key == "TrailingItemPreferredPositions") {
+            armed_ = false;
+            hanging_ = true;
+            wake_.wait(lock, [this] { return released_; });
         }
-        return inner_->copyValue(key, domain);
     }
-    void setValue(const std::string& key, std::optional<platform::PropertyListValue> value,
-                  const std::string& domain) override {
-        inner_->setValue(key, std::move(value), domain);
-    }
-    bool synchronize(const std::string& domain) override { return inner_->synchronize(domain); }
-    void discardPending(const std::string& domain) override { inner_->discardPending(domain); }
-    Pending pending(const std::string& domain) override { return inner_->pending(domain); }
-    std::unique_ptr<platform::PreferencesObserving::Observation>
-    observePending(const std::string& domain, std::function<void()> onChange) override {
-        return inner_->observePending(domain, std::move(onChange));
-    }
-    bool isKnown(const std::string& domain) override { return inner_->isKnown(domain); }
 
 private:
-    std::shared_ptr<platform::PreferencesDomain> inner_;
     std::mutex mutex_;
     std::condition_variable wake_;
     bool armed_ = false;
@@ -159,11 +140,13 @@ TEST_F(OrderEndToEnd, ARequestGivenUpLetsGoOfItsReadAndTheNextOneIsAnswered) {
     apps->running = {fern, cobalt};
 
     const auto queue = std::make_shared<concurrency::SerialQueue>(system::ItemReorderer::queueLabel());
-    const auto hanging = std::make_shared<HangingTableRead>(home.preferences);
+    const auto hanging = std::make_shared<HangingTableRead>();
     // However the test ends, the read that hangs ends before the queue goes.
     const std::shared_ptr<void> letGoAtEnd(nullptr, [hanging](void*) { hanging->letGo(); });
+    const auto preferences = std::make_shared<HookedPreferencesDomain>(home.preferences);
+    preferences->beforeCopy = [hanging](const std::string& key) { hanging->beforeRead(key); };
     auto services = this->services();
-    services.reorderer = std::make_shared<system::ItemReorderer>(queue, hanging, home.fileManager);
+    services.reorderer = std::make_shared<system::ItemReorderer>(queue, preferences, home.fileManager);
     const std::weak_ptr<system::ItemReordering> service = services.reorderer;
     coordinator = Coordinator::create(services, timings, clocks());
     services = {};

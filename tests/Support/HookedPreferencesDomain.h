@@ -9,9 +9,10 @@
 
 namespace pellacor::testing {
 
-// Passes every call on to another preferences domain, with one change a test
-// can switch on: a value set is changed on its way, as a system that
-// normalises what it stores would. It fails nothing of its own: a test that
+// Passes every call on to another preferences domain, with two hooks a test
+// can set: a value set is changed on its way, as a system that normalises
+// what it stores would; and a read may be held before it goes on, as a file
+// system that hangs would hold it. It fails nothing of its own: a test that
 // needs a write to fail makes the file write fail below the domain (see
 // `FileWritesFail`), so the double fails exactly as the real domain does.
 class HookedPreferencesDomain final : public platform::PreferencesDomain {
@@ -20,9 +21,14 @@ public:
         : inner_(std::move(inner)) {}
 
     std::function<platform::PropertyListValue(platform::PropertyListValue)> transformSet;
+    // Called with the key before each read, on the reading thread.
+    std::function<void(const std::string&)> beforeCopy;
 
     std::optional<platform::PropertyListValue> copyValue(const std::string& key,
                                                          const std::string& domain) override {
+        if (beforeCopy) {
+            beforeCopy(key);
+        }
         return inner_->copyValue(key, domain);
     }
     void setValue(const std::string& key, std::optional<platform::PropertyListValue> value,
